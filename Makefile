@@ -1,0 +1,30 @@
+# Two entry points: `make test` builds everything and runs every test; `make run` builds and
+# starts the server. Both install missing packages first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build test run sanitize clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+sanitize:
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DVELMORA_SANITIZE=ON"
+
+run: build
+	@$(BUILD_DIR)/native/mcp/velmora-mcp $(ARGS)
+
+clean:
+	rm -rf build build-asan
