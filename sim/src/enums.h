@@ -1,0 +1,158 @@
+#pragma once
+// The simulation's small enumerations: one unsigned byte each, values from 0 without gaps, and
+// one printed name per value. Saves store the values; tool results, causal facts and texts
+// print the names, so every printer goes through fmt_name and its one table.
+//
+// Each enumeration is written once as a list; the list makes both the enumerators (in value
+// order) and the name table, so a name can never drift from its value.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace velmora::sim {
+
+#define VELMORA_WEATHER(X) X(Clear) X(Overcast) X(Rain) X(Wind) X(Heatwave) X(ColdSnap)
+
+#define VELMORA_PREDATOR_KIND(X) X(GroundBeetle) X(WolfSpider) X(GreenWoodpecker)
+
+#define VELMORA_SEASON(X) X(Spring) X(Summer) X(Autumn) X(Winter)
+
+#define VELMORA_LANDSCAPE(X) X(Meadow) X(WoodlandEdge) X(SandyHeath) X(Wetland)
+
+#define VELMORA_TILE_MATERIAL(X) \
+  X(Air) X(Grass) X(Topsoil) X(Subsoil) X(Clay) X(Sand) X(Stone) X(Tunnel) X(Chamber) X(Water)
+
+#define VELMORA_BROOD_STAGE(X) X(Egg) X(Larva) X(Pupa)
+
+#define VELMORA_ANT_ROLE(X) X(Nurse) X(Builder) X(Forager) X(Soldier)
+
+#define VELMORA_ACTIVITY(X)                                                                       \
+  X(Idle)                                                                                         \
+  X(Wander) X(SurfaceSearch) X(Feed) X(ReturnHome) X(Unload) X(FindBrood) X(CarryBrood)           \
+      X(PlaceBrood) X(FeedLarva) X(FindDigSite) X(Dig) X(CarrySpoil) X(FindCorpse) X(CarryCorpse) \
+          X(Ventilate) X(Hygiene) X(Allogrooming)
+
+#define VELMORA_ITEM_KIND(X) \
+  X(FoodSeed) X(FoodInsect) X(Honeydew) X(Corpse) X(PlacedUpgrade) X(AlateQueen) X(AlateMale)
+
+#define VELMORA_DEATH_CAUSE(X)                                                          \
+  X(None)                                                                               \
+  X(Eclosion) X(OldAge) X(Starvation) X(Dehydration) X(HealthFailure) X(PredatorAttack) \
+      X(RivalCombat) X(PredatorLifespan) X(SoldierDefense) X(Flooding)
+
+#define VELMORA_CONDITION(X) X(Stable) X(Impaired) X(Critical)
+
+// Weather events are 28 + Weather and season events 34 + Season, in those enumerations' order.
+#define VELMORA_WORLD_EVENT_KIND(X)                                                               \
+  X(FirstEgg)                                                                                     \
+  X(FirstWorker) X(FirstTrail) X(FirstChamber) X(FirstMidden) X(WinterSurvived) X(Pop100)         \
+      X(FirstDig) X(NuptialFlight) X(FirstPredator) X(StructuralCollapse) X(QueenLayingPaused)    \
+          X(QueenLayingResumed) X(EntranceFloodRisk) X(StormBegan) X(StormEnded) X(HeatwaveOnset) \
+              X(ColdSnapOnset) X(WorkerEclosed) X(AntDied) X(PredatorArrived) X(PredatorDeparted) \
+                  X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled) X(ColonyExtinct)     \
+                      X(EcosystemExtinct) X(FoodSpoiled) X(WeatherClear) X(WeatherOvercast)       \
+                          X(WeatherRain) X(WeatherWind) X(WeatherHeatwave) X(WeatherColdSnap)     \
+                              X(SeasonSpring) X(SeasonSummer) X(SeasonAutumn) X(SeasonWinter)     \
+                                  X(GranaryFull) X(GranaryEmpty) X(FoodPlaced) X(FoodHarvested)   \
+                                      X(FoodDelivered) X(AmbientFoodCycle)                        \
+                                          X(FoodPlacementRejected) X(QueenDied)                   \
+                                              X(HoneydewProduced)
+
+#define VELMORA_OVERLAY_FIELD(X)                                                                  \
+  X(Moisture)                                                                                     \
+  X(Temperature) X(Oxygen) X(CarbonDioxide) X(SoilStress) X(OrganicLoad) X(MicrobialPressure)     \
+      X(PheromoneTrail) X(PheromoneAlarm) X(PheromoneNest) X(Trails) X(Activity) X(TopologyDepth) \
+          X(Contamination) X(None)
+
+#define VELMORA_EVENT_CATEGORY(X)                                                                \
+  X(ColonyMilestone)                                                                             \
+  X(WorkerEclosed) X(AntDied) X(QueenDied) X(PredatorArrived) X(PredatorDeparted)                \
+      X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled) X(FoodSpoiled) X(ColonyExtinct) \
+          X(EcosystemExtinct) X(WorldAction) X(CommandApplied) X(CommandRejected)
+
+#define VELMORA_COMMAND_OUTCOME(X)                                                                \
+  X(Applied)                                                                                      \
+  X(RejectedOutOfBounds) X(RejectedInvalidEntity) X(RejectedInvalidPlacement) X(RejectedSequence) \
+      X(RejectedInputLimit) X(RejectedModeLocked) X(Unsupported)
+
+#define VELMORA_REPLY_SEVERITY(X) X(Informational) X(Success) X(Warning) X(Error)
+
+#define VELMORA_SUBJECT_KIND(X) X(Ant) X(Brood) X(Item) X(Tile) X(Colony) X(Predator)
+
+// The one admitted species. Its printed name is not its enumerator, so it has its own writer.
+enum class Species : uint8_t { LasiusNiger = 0 };
+
+// The number of values of an enumeration; a byte at or above it is not a value.
+template <typename E>
+inline constexpr uint8_t enum_count = 0;
+template <>
+inline constexpr uint8_t enum_count<Species> = 1;
+
+#define VELMORA_ENUMERATOR(name) name,
+#define VELMORA_ENUM_NAME(name) std::string_view{#name},
+#define VELMORA_PLUS_ONE(name) +1
+
+// Declares the enumeration, its count and fmt_name, which returns the bare name of a value and
+// an empty text for a byte outside the enumeration (decoders refuse those before they get here).
+#define VELMORA_DECLARE_ENUM(Type, LIST)                                           \
+  enum class Type : uint8_t { LIST(VELMORA_ENUMERATOR) };                          \
+  template <>                                                                      \
+  inline constexpr uint8_t enum_count<Type> = 0 LIST(VELMORA_PLUS_ONE);            \
+  inline constexpr std::array<std::string_view, enum_count<Type>> Type##_NAMES = { \
+      LIST(VELMORA_ENUM_NAME)};                                                    \
+  constexpr std::string_view fmt_name(Type v) {                                    \
+    const auto i = static_cast<size_t>(v);                                         \
+    return i < Type##_NAMES.size() ? Type##_NAMES[i] : std::string_view{};         \
+  }
+
+VELMORA_DECLARE_ENUM(Weather, VELMORA_WEATHER)
+VELMORA_DECLARE_ENUM(PredatorKind, VELMORA_PREDATOR_KIND)
+VELMORA_DECLARE_ENUM(Season, VELMORA_SEASON)
+VELMORA_DECLARE_ENUM(Landscape, VELMORA_LANDSCAPE)
+VELMORA_DECLARE_ENUM(TileMaterial, VELMORA_TILE_MATERIAL)
+VELMORA_DECLARE_ENUM(BroodStage, VELMORA_BROOD_STAGE)
+VELMORA_DECLARE_ENUM(AntRole, VELMORA_ANT_ROLE)
+VELMORA_DECLARE_ENUM(Activity, VELMORA_ACTIVITY)
+VELMORA_DECLARE_ENUM(ItemKind, VELMORA_ITEM_KIND)
+VELMORA_DECLARE_ENUM(DeathCause, VELMORA_DEATH_CAUSE)
+VELMORA_DECLARE_ENUM(Condition, VELMORA_CONDITION)
+VELMORA_DECLARE_ENUM(WorldEventKind, VELMORA_WORLD_EVENT_KIND)
+VELMORA_DECLARE_ENUM(OverlayField, VELMORA_OVERLAY_FIELD)
+VELMORA_DECLARE_ENUM(EventCategory, VELMORA_EVENT_CATEGORY)
+VELMORA_DECLARE_ENUM(CommandOutcome, VELMORA_COMMAND_OUTCOME)
+VELMORA_DECLARE_ENUM(ReplySeverity, VELMORA_REPLY_SEVERITY)
+VELMORA_DECLARE_ENUM(SubjectKind, VELMORA_SUBJECT_KIND)
+
+#undef VELMORA_DECLARE_ENUM
+#undef VELMORA_PLUS_ONE
+#undef VELMORA_ENUM_NAME
+#undef VELMORA_ENUMERATOR
+
+constexpr std::string_view fmt_name(Species) { return "lasius-niger"; }
+
+// The enumeration value of a byte read from outside, or none when the byte is not a value.
+template <typename E>
+constexpr std::optional<E> enum_from_byte(uint8_t raw) {
+  if (raw >= enum_count<E>) return std::nullopt;
+  return static_cast<E>(raw);
+}
+
+template <typename E>
+requires std::is_enum_v<E>
+constexpr uint8_t to_byte(E e) { return static_cast<uint8_t>(e); }
+
+// The world event that announces a weather or a season.
+constexpr WorldEventKind weather_event_kind(Weather w) {
+  return static_cast<WorldEventKind>(static_cast<uint8_t>(WorldEventKind::WeatherClear) +
+                                     static_cast<uint8_t>(w));
+}
+constexpr WorldEventKind season_event_kind(Season s) {
+  return static_cast<WorldEventKind>(static_cast<uint8_t>(WorldEventKind::SeasonSpring) +
+                                     static_cast<uint8_t>(s));
+}
+
+}  // namespace velmora::sim
