@@ -1,0 +1,237 @@
+#pragma once
+// The compact binary encoding in which every stored record is written: unsigned integers as
+// LEB128 varints of a fixed width, signed integers zigzag-mapped first, floats as their
+// little-endian bit patterns, one-byte booleans and presence tags, and counted sequences,
+// strings and byte strings. The format carries no names, tags, versions or checksums; a reader
+// must know the exact shape of what it reads.
+//
+// CompactWriter appends to a growing byte vector and never fails. CompactReader walks a byte
+// span with a forward-only cursor and a sticky error: the first error wins, every later read
+// returns zero and consumes nothing, and finish() reports the error, so a record decodes as a
+// plain list of reads with one check at the end. Record codecs built on these two live in
+// compact_codec.h.
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora::sim {
+
+using u128 = unsigned __int128;
+
+// The one-byte error code of the encoding. Its values are fixed: loaders tell a short input
+// (UnexpectedEnd) from a damaged one by the code alone. Readers of this system produce only
+// UnexpectedEnd, BadVarint, BadBool, BadUtf8, BadPresenceTag and DecodeRejected.
+enum class EncodingError : uint8_t {
+  NeverSupported = 0,
+  NotYetSupported = 1,
+  BufferFull = 2,
+  LengthUnknown = 3,
+  UnexpectedEnd = 4,
+  BadVarint = 5,
+  BadBool = 6,
+  BadChar = 7,
+  BadUtf8 = 8,
+  BadPresenceTag = 9,
+  EnumIndexTooLarge = 10,
+  BadEncoding = 11,
+  BadChecksum = 12,
+  EncodeRejected = 13,
+  DecodeRejected = 14,
+  TextCollectFailed = 15,
+};
+
+// The fixed English text of a code; callers put their own context in front of it.
+std::string_view describe(EncodingError e);
+
+// A reader never reserves more than this many bytes of elements on the strength of a declared
+// count; beyond it, storage grows only as elements actually arrive.
+inline constexpr size_t MAX_RESERVE_BYTES = size_t{1} << 20;
+
+// Value types with an unsigned varint form, and their signed counterparts for zigzag.
+template <class T>
+concept VarintType = std::same_as<T, uint16_t> || std::same_as<T, uint32_t> ||
+    std::same_as<T, uint64_t> || std::same_as<T, u128>;
+template <class T>
+concept ZigzagType =
+    std::same_as<T, int16_t> || std::same_as<T, int32_t> || std::same_as<T, int64_t>;
+
+class CompactWriter {
+ public:
+  CompactWriter() = default;
+
+  void write_byte(uint8_t value) { out_.push_back(value); }
+  void write_bool(bool value) { out_.push_back(value ? 1 : 0); }
+  // The varint of the value's own width (16, 32, 64 or 128 bits), always in its shortest form.
+  template <VarintType T>
+  void write_unsigned(T value);
+  // Zigzag-mapped to the unsigned type of the same width, then that varint.
+  template <ZigzagType T>
+  void write_signed(T value);
+  void write_float32(float value);
+  void write_float64(double value);
+  // The tag of an optional value: 1 when a value follows, 0 when none does.
+  void write_presence(bool present) { out_.push_back(present ? 1 : 0); }
+  void write_variant_index(uint32_t index) { write_unsigned(index); }
+  // The element count of a sequence, string or map.
+  void write_length(uint64_t count) { write_unsigned(count); }
+  void write_text(std::string_view text);
+  void write_byte_string(std::span<const uint8_t> bytes);
+  // Raw bytes with no count, for headers that records carry in front of their body.
+  void write_raw(std::span<const uint8_t> bytes);
+
+  const std::vector<uint8_t>& bytes() const { return out_; }
+  std::vector<uint8_t> take() && { return std::move(out_); }
+
+ private:
+  std::vector<uint8_t> out_;
+};
+
+class CompactReader {
+ public:
+  explicit CompactReader(std::span<const uint8_t> input) : in_(input) {}
+
+  uint8_t read_byte();
+  // BadBool for any byte other than 0 and 1.
+  bool read_bool();
+  // BadVarint when the value needs more bytes than its width allows, or when the last permitted
+  // byte carries bits beyond the width; forms longer than needed are accepted.
+  template <VarintType T>
+  T read_unsigned();
+  template <ZigzagType T>
+  T read_signed();
+  // Every bit pattern is accepted unchanged, NaNs included.
+  float read_float32();
+  double read_float64();
+  // True when a value follows; BadPresenceTag for any tag other than 0 and 1.
+  bool read_presence();
+  // DecodeRejected unless the index is below `variants`.
+  uint32_t read_variant_index(uint32_t variants);
+  uint64_t read_length();
+  // UnexpectedEnd at once when the count exceeds the remaining input, then BadUtf8 when the
+  // bytes are not valid UTF-8; nothing is copied before both tests pass.
+  std::string read_text();
+  std::vector<uint8_t> read_byte_string();
+
+  // How many elements of `element_size` bytes to reserve for a declared count: none when fewer
+  // bytes remain than the count (each element takes at least one byte), otherwise the count
+  // capped at MAX_RESERVE_BYTES worth of elements.
+  size_t reserve_capacity(uint64_t count, size_t element_size) const;
+
+  size_t remaining() const { return in_.size() - pos_; }
+  bool failed() const { return error_.has_value(); }
+  // Marks the read as failed; the first error wins. Record codecs use it for their own checks.
+  void fail(EncodingError e) {
+    if (!error_) error_ = e;
+  }
+  // The first error, if any.
+  std::optional<EncodingError> finish() const { return error_; }
+
+ private:
+  // Takes one byte; UnexpectedEnd (and 0) at the end of the input or after an earlier error.
+  bool take(uint8_t& b);
+
+  std::span<const uint8_t> in_;
+  size_t pos_ = 0;
+  std::optional<EncodingError> error_;
+};
+
+// ---- template definitions ----
+
+namespace compact_detail {
+
+template <class T>
+struct VarintLimits;
+// At most L bytes; the last permitted byte may be at most M (the bits the width has left).
+template <>
+struct VarintLimits<uint16_t> {
+  static constexpr int L = 3;
+  static constexpr uint8_t M = 3;
+};
+template <>
+struct VarintLimits<uint32_t> {
+  static constexpr int L = 5;
+  static constexpr uint8_t M = 15;
+};
+template <>
+struct VarintLimits<uint64_t> {
+  static constexpr int L = 10;
+  static constexpr uint8_t M = 1;
+};
+template <>
+struct VarintLimits<u128> {
+  static constexpr int L = 19;
+  static constexpr uint8_t M = 3;
+};
+
+template <class S>
+struct UnsignedOf;
+template <>
+struct UnsignedOf<int16_t> {
+  using type = uint16_t;
+};
+template <>
+struct UnsignedOf<int32_t> {
+  using type = uint32_t;
+};
+template <>
+struct UnsignedOf<int64_t> {
+  using type = uint64_t;
+};
+
+}  // namespace compact_detail
+
+template <VarintType T>
+void CompactWriter::write_unsigned(T value) {
+  uint8_t buf[compact_detail::VarintLimits<T>::L];
+  size_t n = 0;
+  while (value >= 0x80) {
+    buf[n++] = static_cast<uint8_t>(static_cast<uint8_t>(value) | 0x80);
+    value >>= 7;
+  }
+  buf[n++] = static_cast<uint8_t>(value);
+  out_.insert(out_.end(), buf, buf + n);
+}
+
+template <ZigzagType T>
+void CompactWriter::write_signed(T value) {
+  using U = typename compact_detail::UnsignedOf<T>::type;
+  constexpr int W = sizeof(T) * 8;
+  // The right shift of a signed value is arithmetic: all ones for a negative value.
+  const U u = static_cast<U>(static_cast<U>(value) << 1) ^ static_cast<U>(value >> (W - 1));
+  write_unsigned(u);
+}
+
+template <VarintType T>
+T CompactReader::read_unsigned() {
+  constexpr int L = compact_detail::VarintLimits<T>::L;
+  constexpr uint8_t M = compact_detail::VarintLimits<T>::M;
+  T result = 0;
+  uint8_t b = 0;
+  for (int k = 0; k < L - 1; ++k) {
+    if (!take(b)) return 0;
+    result |= static_cast<T>(static_cast<T>(b & 0x7F) << (7 * k));
+    if ((b & 0x80) == 0) return result;
+  }
+  if (!take(b)) return 0;
+  if (b > M) {
+    fail(EncodingError::BadVarint);
+    return 0;
+  }
+  return result | static_cast<T>(static_cast<T>(b) << (7 * (L - 1)));
+}
+
+template <ZigzagType T>
+T CompactReader::read_signed() {
+  using U = typename compact_detail::UnsignedOf<T>::type;
+  const U u = read_unsigned<U>();
+  return static_cast<T>(static_cast<U>(u >> 1) ^ static_cast<U>(U{0} - (u & 1)));
+}
+
+}  // namespace velmora::sim
