@@ -380,6 +380,16 @@ struct CompactFormCodec<std::vector<T>, Form> {
   }
 };
 
+template <class T, size_t N, class Form>
+struct CompactFormCodec<std::array<T, N>, Form> {
+  static void write(CompactWriter& w, const std::array<T, N>& v, const Form& form) {
+    for (const T& e : v) compact_write(w, e, form);
+  }
+  static void read(CompactReader& r, std::array<T, N>& v, const Form& form) {
+    for (T& e : v) compact_read(r, e, form);
+  }
+};
+
 template <class T, class Form>
 struct CompactFormCodec<std::optional<T>, Form> {
   static void write(CompactWriter& w, const std::optional<T>& v, const Form& form) {
