@@ -15,6 +15,7 @@
 
 namespace velmora::sim {
 
+// clang-format off
 #define VELMORA_WEATHER(X) X(Clear) X(Overcast) X(Rain) X(Wind) X(Heatwave) X(ColdSnap)
 
 #define VELMORA_PREDATOR_KIND(X) X(GroundBeetle) X(WolfSpider) X(GreenWoodpecker)
@@ -23,65 +24,61 @@ namespace velmora::sim {
 
 #define VELMORA_LANDSCAPE(X) X(Meadow) X(WoodlandEdge) X(SandyHeath) X(Wetland)
 
-#define VELMORA_TILE_MATERIAL(X) \
-  X(Air) X(Grass) X(Topsoil) X(Subsoil) X(Clay) X(Sand) X(Stone) X(Tunnel) X(Chamber) X(Water)
+#define VELMORA_TILE_MATERIAL(X)                                                                  \
+  X(Air) X(Grass) X(Topsoil) X(Subsoil) X(Clay) X(Sand) X(Stone) X(Tunnel) X(Chamber)             \
+  X(Water)
 
 #define VELMORA_BROOD_STAGE(X) X(Egg) X(Larva) X(Pupa)
 
 #define VELMORA_ANT_ROLE(X) X(Nurse) X(Builder) X(Forager) X(Soldier)
 
 #define VELMORA_ACTIVITY(X)                                                                       \
-  X(Idle)                                                                                         \
-  X(Wander) X(SurfaceSearch) X(Feed) X(ReturnHome) X(Unload) X(FindBrood) X(CarryBrood)           \
-      X(PlaceBrood) X(FeedLarva) X(FindDigSite) X(Dig) X(CarrySpoil) X(FindCorpse) X(CarryCorpse) \
-          X(Ventilate) X(Hygiene) X(Allogrooming)
+  X(Idle) X(Wander) X(SurfaceSearch) X(Feed) X(ReturnHome) X(Unload) X(FindBrood)                 \
+  X(CarryBrood) X(PlaceBrood) X(FeedLarva) X(FindDigSite) X(Dig) X(CarrySpoil) X(FindCorpse)      \
+  X(CarryCorpse) X(Ventilate) X(Hygiene) X(Allogrooming)
 
-#define VELMORA_ITEM_KIND(X) \
+#define VELMORA_ITEM_KIND(X)                                                                      \
   X(FoodSeed) X(FoodInsect) X(Honeydew) X(Corpse) X(PlacedUpgrade) X(AlateQueen) X(AlateMale)
 
-#define VELMORA_DEATH_CAUSE(X)                                                          \
-  X(None)                                                                               \
-  X(Eclosion) X(OldAge) X(Starvation) X(Dehydration) X(HealthFailure) X(PredatorAttack) \
-      X(RivalCombat) X(PredatorLifespan) X(SoldierDefense) X(Flooding)
+#define VELMORA_DEATH_CAUSE(X)                                                                    \
+  X(None) X(Eclosion) X(OldAge) X(Starvation) X(Dehydration) X(HealthFailure)                     \
+  X(PredatorAttack) X(RivalCombat) X(PredatorLifespan) X(SoldierDefense) X(Flooding)
 
 #define VELMORA_CONDITION(X) X(Stable) X(Impaired) X(Critical)
 
 // Weather events are 28 + Weather and season events 34 + Season, in those enumerations' order.
 #define VELMORA_WORLD_EVENT_KIND(X)                                                               \
-  X(FirstEgg)                                                                                     \
-  X(FirstWorker) X(FirstTrail) X(FirstChamber) X(FirstMidden) X(WinterSurvived) X(Pop100)         \
-      X(FirstDig) X(NuptialFlight) X(FirstPredator) X(StructuralCollapse) X(QueenLayingPaused)    \
-          X(QueenLayingResumed) X(EntranceFloodRisk) X(StormBegan) X(StormEnded) X(HeatwaveOnset) \
-              X(ColdSnapOnset) X(WorkerEclosed) X(AntDied) X(PredatorArrived) X(PredatorDeparted) \
-                  X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled) X(ColonyExtinct)     \
-                      X(EcosystemExtinct) X(FoodSpoiled) X(WeatherClear) X(WeatherOvercast)       \
-                          X(WeatherRain) X(WeatherWind) X(WeatherHeatwave) X(WeatherColdSnap)     \
-                              X(SeasonSpring) X(SeasonSummer) X(SeasonAutumn) X(SeasonWinter)     \
-                                  X(GranaryFull) X(GranaryEmpty) X(FoodPlaced) X(FoodHarvested)   \
-                                      X(FoodDelivered) X(AmbientFoodCycle)                        \
-                                          X(FoodPlacementRejected) X(QueenDied)                   \
-                                              X(HoneydewProduced)
+  X(FirstEgg) X(FirstWorker) X(FirstTrail) X(FirstChamber) X(FirstMidden) X(WinterSurvived)       \
+  X(Pop100) X(FirstDig) X(NuptialFlight) X(FirstPredator) X(StructuralCollapse)                   \
+  X(QueenLayingPaused) X(QueenLayingResumed) X(EntranceFloodRisk) X(StormBegan) X(StormEnded)     \
+  X(HeatwaveOnset) X(ColdSnapOnset) X(WorkerEclosed) X(AntDied) X(PredatorArrived)                \
+  X(PredatorDeparted) X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled)                  \
+  X(ColonyExtinct) X(EcosystemExtinct) X(FoodSpoiled) X(WeatherClear) X(WeatherOvercast)          \
+  X(WeatherRain) X(WeatherWind) X(WeatherHeatwave) X(WeatherColdSnap) X(SeasonSpring)             \
+  X(SeasonSummer) X(SeasonAutumn) X(SeasonWinter) X(GranaryFull) X(GranaryEmpty)                  \
+  X(FoodPlaced) X(FoodHarvested) X(FoodDelivered) X(AmbientFoodCycle)                             \
+  X(FoodPlacementRejected) X(QueenDied) X(HoneydewProduced)
 
 #define VELMORA_OVERLAY_FIELD(X)                                                                  \
-  X(Moisture)                                                                                     \
-  X(Temperature) X(Oxygen) X(CarbonDioxide) X(SoilStress) X(OrganicLoad) X(MicrobialPressure)     \
-      X(PheromoneTrail) X(PheromoneAlarm) X(PheromoneNest) X(Trails) X(Activity) X(TopologyDepth) \
-          X(Contamination) X(None)
+  X(Moisture) X(Temperature) X(Oxygen) X(CarbonDioxide) X(SoilStress) X(OrganicLoad)              \
+  X(MicrobialPressure) X(PheromoneTrail) X(PheromoneAlarm) X(PheromoneNest) X(Trails)             \
+  X(Activity) X(TopologyDepth) X(Contamination) X(None)
 
-#define VELMORA_EVENT_CATEGORY(X)                                                                \
-  X(ColonyMilestone)                                                                             \
-  X(WorkerEclosed) X(AntDied) X(QueenDied) X(PredatorArrived) X(PredatorDeparted)                \
-      X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled) X(FoodSpoiled) X(ColonyExtinct) \
-          X(EcosystemExtinct) X(WorldAction) X(CommandApplied) X(CommandRejected)
+#define VELMORA_EVENT_CATEGORY(X)                                                                 \
+  X(ColonyMilestone) X(WorkerEclosed) X(AntDied) X(QueenDied) X(PredatorArrived)                  \
+  X(PredatorDeparted) X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled)                  \
+  X(FoodSpoiled) X(ColonyExtinct) X(EcosystemExtinct) X(WorldAction) X(CommandApplied)            \
+  X(CommandRejected)
 
 #define VELMORA_COMMAND_OUTCOME(X)                                                                \
-  X(Applied)                                                                                      \
-  X(RejectedOutOfBounds) X(RejectedInvalidEntity) X(RejectedInvalidPlacement) X(RejectedSequence) \
-      X(RejectedInputLimit) X(RejectedModeLocked) X(Unsupported)
+  X(Applied) X(RejectedOutOfBounds) X(RejectedInvalidEntity) X(RejectedInvalidPlacement)          \
+  X(RejectedSequence) X(RejectedInputLimit) X(RejectedModeLocked) X(Unsupported)
 
 #define VELMORA_REPLY_SEVERITY(X) X(Informational) X(Success) X(Warning) X(Error)
 
 #define VELMORA_SUBJECT_KIND(X) X(Ant) X(Brood) X(Item) X(Tile) X(Colony) X(Predator)
+
+// clang-format on
 
 // The one admitted species. Its printed name is not its enumerator, so it has its own writer.
 enum class Species : uint8_t { LasiusNiger = 0 };
