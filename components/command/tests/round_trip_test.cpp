@@ -1,0 +1,273 @@
+// Canonical text must parse back to the command it came from: the front door executes the
+// canonical text, not what was typed. Checked over the documented example lines and over random
+// and mutated lines, which also must never crash the lexer or the parser.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "command_parser.h"
+#include "test_printers.h"
+#include "tokenizer.h"
+
+namespace velmora::command {
+namespace {
+
+// Example command lines of the command language's documentation for the verbs whose grammars
+// exist, as typed there.
+const char* const CORPUS[] = {
+    "inspect tile 10,12",
+    "inspect ant 0:1",
+    "inspect ant W-04F2",
+    "inspect ant W-04f2",
+    "INSPECT ant 0:1",
+    "inspect Ant 0:1",
+    "inspect brood 17",
+    "inspect QUEEN W-04f2",
+    "inspect alates 4",
+    "follow ant 0:1",
+    "relocate brood 17 10,12",
+    "relocate ant 2:5 1,1",
+    "relocate ant 0:1 \"12,34\"",
+    "relocate brood 17 12 , 34",
+    "watch oxygen",
+    "unwatch oxygen",
+    "watch predator 3 health",
+    "unwatch predator 3 health",
+    "watch ant 1:0",
+    "unwatch ant 1:0",
+    "watch ant 1:0 energy",
+    "watch CO2",
+    "watch Depth",
+    "watch queen 0:1 Species",
+    "watch brood 5 health",
+    "watch ant 1:0 rest_ticks_left",
+    "watch item 2 units",
+    "overlay none",
+    "overlay moisture",
+    "overlay trail",
+    "overlay PHEROMONE_NEST",
+    "overlay off",
+    "overlay SOIL-STRESS",
+    "overlay soil_stress",
+    "acts",
+    "log",
+    "status",
+    "minimap",
+    "charts",
+    "charts days",
+    "charts Days",
+    "charts MONTHS",
+    "legend",
+    "legend show",
+    "legend hide",
+    "legend HIDE",
+    "wiki getting-started",
+    "wiki brood",
+    "wiki Brood",
+    "time 4x",
+    "time 64x",
+    "time 64",
+    "time 0.5x",
+    "time 0.5",
+    "time 4.000x",
+    "time 1.23456x",
+    "time 1.2345x",
+    "time 0.0625x",
+    "time 0.0004x",
+    "time 1.5x",
+    "advance 10",
+    "advance +10",
+    "why ant 0:1 death",
+    "why ant 0:1 changed-task",
+    "why ant 2:7",
+    "why tile 3,4",
+    "explain 42",
+    "pin cause 42",
+    "PIN CAUSE 7",
+    "pin tile 10,12",
+    "pin tile 3,4",
+    "pin tile 1,1",
+    "pin ant 0:1",
+    "pin ant 1/0:1",
+    "pin ant 2/0:1",
+    "pin brood 1/17",
+    "pin brood 17",
+    "pin food 5",
+    "unpin tile 10,12",
+    "unpin cause 42",
+    "help",
+    "help overlay",
+    "help query",
+    "help OVERLAY",
+    "help status",
+    "save \"founding-colony\"",
+    "load \"founding-colony\"",
+    "load \"a\"",
+    "save \"a\\\"b\"",
+    "save \"a\\\\b\"",
+};
+
+// parse, render, parse again: the same command, and rendering is stable. A time rate is
+// rounded to three decimals on the way, so only its canonical text is compared.
+void expect_round_trip(const TerminalCommand& command) {
+  const std::string text = command.fmt();
+  auto again = parse_command(text);
+  if (text.size() > MAX_LINE_BYTES) {
+    // Normalising can lengthen a line (aliases expand); such a text cannot be re-read.
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().kind, CommandErrorKind::input_too_long);
+    return;
+  }
+  ASSERT_TRUE(again.has_value()) << "canonical [" << text
+                                 << "]: " << testing::PrintToString(again.error());
+  EXPECT_EQ(again->fmt(), text);
+  if (command.tag() != CommandTag::Time) {
+    EXPECT_TRUE(*again == command) << text;
+  }
+}
+
+TEST(RoundTrip, DocumentedExamplesAreStable) {
+  for (const char* line : CORPUS) {
+    SCOPED_TRACE(line);
+    auto command = parse_command(line);
+    ASSERT_TRUE(command.has_value()) << testing::PrintToString(command.error());
+    expect_round_trip(*command);
+  }
+}
+
+// Pieces that make random lines likely to reach deep into the grammars.
+const char* const PIECES[] = {
+    "inspect", "follow",  "relocate",  "watch",  "unwatch", "overlay",  "acts",     "log",
+    "charts",  "status",  "minimap",   "legend", "wiki",    "time",     "advance",  "why",
+    "explain", "pin",     "unpin",     "help",   "save",    "load",     "query",    "mark",
+    "setup",   "colony",  "settings",  "frob",   "ant",     "ANTS",     "queen",    "brood",
+    "tile",    "chamber", "entity",    "alates", "item",    "predator", "food",     "corpse",
+    "cause",   "oxygen",  "co2",       "energy", "health",  "hp",       "units",    "days",
+    "show",    "hide",    "trail",     "off",    "0:1",     "W-04F2",   "W-",       "2:5",
+    "+10",     "0",       "17",        "10001",  "4x",      "0.5x",     "1e-50x",   "65x",
+    "nanx",    "10,12",   "\"10,12\"", "\"\"",   "\"a b\"", "\"x|y\"",  "\"\\\"\"", "\"\\\\\"",
+    "\"\\n\"", "\"",      "\\",        ",",      "|",       "<",        ">",        "=",
+    "%",       " ",       "  ",        "\t",     "\v",      "\n",       "\x7f",     "\xc3\xa9",
+    "\x80",    "",  // "" stands for a NUL byte
+};
+
+constexpr size_t VERB_PIECES = 28;  // the first pieces are verbs
+
+std::string random_piece(std::mt19937_64& rng) {
+  const char* piece = PIECES[rng() % std::size(PIECES)];
+  return *piece ? std::string(piece) : std::string(1, '\0');
+}
+
+std::string random_line(std::mt19937_64& rng) {
+  std::string line;
+  const int shape = static_cast<int>(rng() % 10);
+  if (shape == 0) {
+    // Raw bytes, sometimes past the line limit.
+    const size_t len = rng() % 2 == 0 ? rng() % 64 : 4000 + rng() % 200;
+    for (size_t i = 0; i < len; ++i) line.push_back(static_cast<char>(rng() & 0xFF));
+    return line;
+  }
+  if (shape == 1) {
+    // Many small tokens, around the token limit.
+    const size_t n = 240 + rng() % 30;
+    for (size_t i = 0; i < n; ++i) line += (rng() % 2) ? ", " : "a ";
+    return line;
+  }
+  if (shape == 2) {
+    // A long quoted value, around its limit, with escapes.
+    line = "help \"";
+    const size_t n = 250 + rng() % 12;
+    for (size_t i = 0; i < n; ++i) line += (rng() % 8 == 0) ? "\\\"" : "v";
+    if (rng() % 4) line += "\"";
+    return line;
+  }
+  // Mostly a verb first, so that the argument grammars see most of the lines.
+  if (rng() % 5) line = std::string(PIECES[rng() % VERB_PIECES]) + " ";
+  const size_t n = rng() % 6;
+  for (size_t i = 0; i < n; ++i) {
+    line += random_piece(rng);
+    if (rng() % 3) line += ' ';
+  }
+  return line;
+}
+
+std::string mutate(std::string line, std::mt19937_64& rng) {
+  const int edits = 1 + static_cast<int>(rng() % 3);
+  for (int e = 0; e < edits; ++e) {
+    const size_t at = line.empty() ? 0 : rng() % (line.size() + 1);
+    switch (rng() % 4) {
+      case 0:
+        line.insert(line.begin() + static_cast<long>(at), static_cast<char>(rng() & 0xFF));
+        break;
+      case 1:
+        if (at < line.size()) line.erase(at, 1);
+        break;
+      case 2:
+        if (at < line.size()) line[at] = "\" ,|\\%=<>x0:W-"[rng() % 14];
+        break;
+      default:
+        line.insert(at, " " + random_piece(rng) + " ");
+        break;
+    }
+  }
+  return line;
+}
+
+void check_line(const std::string& line) {
+  auto tokens = tokenize(line);
+  if (tokens) {
+    ASSERT_LE(tokens->size(), MAX_TOKENS);
+    uint64_t previous_end = 0;
+    for (const Token& t : *tokens) {
+      ASSERT_LE(previous_end, t.start);
+      ASSERT_LT(t.start, t.end);
+      ASSERT_LE(t.end, line.size());
+      if (t.kind == TokenKind::Word) {
+        ASSERT_EQ(t.text, line.substr(t.start, t.end - t.start));
+      }
+      if (t.kind == TokenKind::Quoted) {
+        ASSERT_LE(t.text.size(), MAX_QUOTED_BYTES);
+      }
+      previous_end = t.end;
+    }
+  } else {
+    ASSERT_LE(tokens.error().start, tokens.error().end);
+    ASSERT_LE(tokens.error().end, line.size());
+  }
+  auto command = parse_command(line);
+  if (!command) {
+    ASSERT_LE(command.error().start, command.error().end);
+    ASSERT_LE(command.error().end, line.size());
+    ASSERT_FALSE(command.error().message.empty());
+    ASSERT_FALSE(command.error().example.empty());
+    return;
+  }
+  expect_round_trip(*command);
+}
+
+TEST(RoundTrip, RandomLinesGiveACommandOrAnError) {
+  std::mt19937_64 rng(0x7e41'5eedull);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = random_line(rng);
+    SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
+    check_line(line);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RoundTrip, MutatedExamplesGiveACommandOrAnError) {
+  std::mt19937_64 rng(0xc0ffee);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = mutate(CORPUS[rng() % std::size(CORPUS)], rng);
+    SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
+    check_line(line);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::command
