@@ -9,8 +9,6 @@ namespace velmora::sim {
 
 namespace {
 
-constexpr float OXYGEN_TARGET[] = {0.95f, 0.08f, 0.08f, 0.08f, 0.08f,
-                                   0.08f, 0.08f, 0.72f, 0.58f, 0.32f};
 constexpr float LANDSCAPE_OFFSET_C[] = {0.0f, -1.5f, 2.5f, -1.0f};
 constexpr float WEATHER_OFFSET_C[] = {0.0f, 0.0f, -1.0f, 0.0f, 5.0f, -5.0f};
 
@@ -20,11 +18,6 @@ float lookup(const float (&table)[N], uint8_t i, float fallback) {
 }
 
 }  // namespace
-
-// A byte outside the material list never comes from a valid world; it is treated as rock.
-float oxygen_target(TileMaterial m) {
-  return lookup(OXYGEN_TARGET, static_cast<uint8_t>(m), 0.08f);
-}
 
 float landscape_offset_c(Landscape l) {
   return lookup(LANDSCAPE_OFFSET_C, static_cast<uint8_t>(l), 0.0f);

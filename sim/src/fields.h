@@ -5,6 +5,7 @@
 // weather and a heat or cold event.
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,7 +18,12 @@
 namespace velmora::sim {
 
 // The oxygen a cell of this material settles at. Open materials are exactly those above 0.5.
-float oxygen_target(TileMaterial m);
+// A byte outside the material list never comes from a valid world; it is treated as rock.
+constexpr float oxygen_target(TileMaterial m) {
+  constexpr float TARGET[] = {0.95f, 0.08f, 0.08f, 0.08f, 0.08f, 0.08f, 0.08f, 0.72f, 0.58f, 0.32f};
+  const auto i = static_cast<uint8_t>(m);
+  return i < std::size(TARGET) ? TARGET[i] : 0.08f;
+}
 // The oxygen target of cell i; a cell past the end of the tile list counts as open air.
 inline float oxygen_target_at(Tiles tiles, size_t i) {
   return i < tiles.size() ? oxygen_target(tiles[i]) : 0.95f;
