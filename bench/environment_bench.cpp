@@ -7,69 +7,51 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fnv1a.h"
 #include "site.h"
+#include "terrain.h"
 
 namespace {
 
 using namespace velmora::sim;
 
-// A standard map with a fixed layout: air above row 8, grass, topsoil and subsoil bands, a pond
-// with a flooded tunnel beneath it, a nest shaft with galleries, 2,000 ants spread over the
-// tunnels, some food on the surface and corpses in the chambers.
+// The standard map generated from a fixed seed with one nest, its pond tunnel flooded, 2,000
+// ants spread over the open tiles below the surface band, some food on the surface and corpses
+// in the nest.
 struct BenchSite {
   SharedSite site;
   std::vector<Vec2f> positions;
   std::vector<uint8_t> states;
 
   BenchSite() {
-    std::vector<TileMaterial> tiles(GRID_CELLS, TileMaterial::Stone);
-    std::vector<float> moisture(GRID_CELLS, 0.4f);
-    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-      for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
-        TileMaterial m = TileMaterial::Stone;
-        if (y < 8) {
-          m = TileMaterial::Air;
-        } else if (y == 8) {
-          m = TileMaterial::Grass;
-        } else if (y < 24) {
-          m = TileMaterial::Topsoil;
-        } else if (y < 120) {
-          m = (x / 7 + y / 5) % 9 == 0 ? TileMaterial::Sand : TileMaterial::Subsoil;
-        }
-        tiles[tile_index(x, y)] = m;
+    const TilePos nest{277, 40};
+    Terrain terrain = generate_terrain(12'345, std::span<const TilePos>(&nest, 1), std::nullopt);
+    for (uint32_t x = POND_FIRST_COLUMN; x <= POND_LAST_COLUMN; ++x) {
+      terrain.tiles[tile_index(x, POND_LAST_ROW + 1)] = TileMaterial::Tunnel;
+      terrain.moisture[tile_index(x, POND_LAST_ROW + 1)] = 0.9f;
+    }
+    site = SharedSite::create(12'345, std::move(terrain));
+    for (uint32_t x = POND_FIRST_COLUMN; x <= POND_LAST_COLUMN; ++x) {
+      site.flood_flags[tile_index(x, POND_LAST_ROW + 1)] = 1;
+      site.flood_counters[tile_index(x, POND_LAST_ROW + 1)] = 3;
+    }
+    OpenTilesInRect open(SURFACE_ROWS, MAP_HEIGHT, std::nullopt);
+    while (positions.size() < 2'000) {
+      const auto p = open.open_tiles_in_rect_next(site.tiles);
+      if (!p) open = OpenTilesInRect(SURFACE_ROWS, MAP_HEIGHT, std::nullopt);
+      if (p) {
+        positions.push_back(*p);
+        states.push_back(static_cast<uint8_t>(positions.size() % 19));
       }
-    }
-    for (uint32_t x = 254; x <= 265; ++x) {
-      for (uint32_t y = 8; y <= 11; ++y) tiles[tile_index(x, y)] = TileMaterial::Water;
-      tiles[tile_index(x, 12)] = TileMaterial::Tunnel;
-      moisture[tile_index(x, 12)] = 0.9f;
-    }
-    for (uint32_t shaft = 40; shaft < MAP_WIDTH; shaft += 60) {
-      for (uint32_t y = 8; y < 200; ++y) tiles[tile_index(shaft, y)] = TileMaterial::Tunnel;
-      for (uint32_t g = 30; g < 200; g += 20) {
-        for (uint32_t x = shaft - 10; x <= shaft + 10; ++x) {
-          tiles[tile_index(x, g)] = x % 5 == 0 ? TileMaterial::Chamber : TileMaterial::Tunnel;
-        }
-      }
-    }
-    site = SharedSite::create(12'345, std::move(tiles), std::move(moisture));
-    for (uint32_t x = 254; x <= 265; ++x) {
-      site.flood_flags[tile_index(x, 12)] = 1;
-      site.flood_counters[tile_index(x, 12)] = 3;
-    }
-    for (uint32_t k = 0; k < 2'000; ++k) {
-      const uint32_t shaft = 40 + (k % 9) * 60;
-      const uint32_t g = 30 + (k % 8) * 20;
-      positions.push_back(tile_centre(shaft - 10 + k % 21, g));
-      states.push_back(static_cast<uint8_t>(k % 18));
     }
     for (uint16_t k = 0; k < 120; ++k) {
       site.food.add(static_cast<uint16_t>(k * 4 + 3), 7, ItemKind::FoodSeed);
-      site.corpses.add(static_cast<uint16_t>(40 + (k % 9) * 60), 30, std::nullopt);
+      site.corpses.add(static_cast<uint16_t>(270 + k % 16), 40, std::nullopt);
     }
   }
 };

@@ -14,15 +14,14 @@ constexpr uint32_t MOISTURE_ROWS = 96;
 
 }  // namespace
 
-SharedSite SharedSite::create(uint64_t seed, std::vector<TileMaterial> tiles,
-                              std::vector<float> moisture) {
+SharedSite SharedSite::create(uint64_t seed, Terrain terrain) {
   SharedSite site;
   site.seed = seed;
-  site.landscape = landscape_for_seed(seed);
-  site.flood_flags.assign(tiles.size(), 0);
-  site.flood_counters.assign(tiles.size(), 0);
-  site.tiles = std::move(tiles);
-  site.moisture = std::move(moisture);
+  site.landscape = landscape_from_seed(seed);
+  site.flood_flags.assign(terrain.tiles.size(), 0);
+  site.flood_counters.assign(terrain.tiles.size(), 0);
+  site.tiles = std::move(terrain.tiles);
+  site.moisture = std::move(terrain.moisture);
   // No override, event or real air yet: the natural weather of step 0 and the landscape set
   // the temperatures.
   site.reset_fields();

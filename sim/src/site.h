@@ -15,6 +15,7 @@
 #include "fields.h"
 #include "food_store.h"
 #include "predator_store.h"
+#include "terrain.h"
 #include "tiles.h"
 #include "weather.h"
 
@@ -23,12 +24,6 @@ namespace velmora::sim {
 // Behaviour states the environment step reacts to.
 inline constexpr uint8_t BEHAVIOUR_VENTILATE = 16;
 inline constexpr uint8_t BEHAVIOUR_HYGIENE = 17;
-
-// The landscape a seed gives when nothing else chooses one: the top two bits of the mixed seed.
-constexpr Landscape landscape_for_seed(uint64_t seed) {
-  const uint64_t mixed = ((seed >> 47) ^ (seed >> 29) ^ seed) * 0x9E3779B97F4A7C15ull;
-  return static_cast<Landscape>(mixed >> 62);
-}
 
 struct SharedSite {
   std::vector<TileMaterial> tiles;  // grid order
@@ -60,8 +55,7 @@ struct SharedSite {
 
   // A fresh site on the given terrain: Sandbox clock at step 0, the seed's landscape, fields
   // from that landscape and the natural weather of step 0, empty stores, no flooding.
-  static SharedSite create(uint64_t seed, std::vector<TileMaterial> tiles,
-                           std::vector<float> moisture);
+  static SharedSite create(uint64_t seed, Terrain terrain);
 
   uint64_t pace() const { return pace_divisor == 0 ? 1 : pace_divisor; }
   // Environment steps so far: the site tick over the pace.

@@ -20,7 +20,8 @@ std::vector<TileMaterial> stone() {
 }
 
 SharedSite site_with(std::vector<TileMaterial> tiles, float moisture = 0.0f) {
-  SharedSite s = SharedSite::create(0, std::move(tiles), std::vector<float>(GRID_CELLS, moisture));
+  SharedSite s =
+      SharedSite::create(0, Terrain{std::move(tiles), std::vector<float>(GRID_CELLS, moisture)});
   s.weather_override = static_cast<uint8_t>(Weather::Clear);  // keep the moisture still
   return s;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace velmora::sim {
@@ -12,7 +13,8 @@ std::vector<TileMaterial> stone() {
 }
 
 SharedSite site_with(uint64_t seed, std::vector<TileMaterial> tiles, float moisture = 0.0f) {
-  return SharedSite::create(seed, std::move(tiles), std::vector<float>(GRID_CELLS, moisture));
+  return SharedSite::create(seed,
+                            Terrain{std::move(tiles), std::vector<float>(GRID_CELLS, moisture)});
 }
 
 float surface_cell_temperature(const SharedSite& s, uint32_t row) {
@@ -60,7 +62,7 @@ TEST(SharedSite, LandscapeComesFromTheTopBitsOfTheMixedSeed) {
   bool seen[4] = {};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "seed=" << c.seed);
-    EXPECT_EQ(landscape_for_seed(c.seed), c.landscape);
+    EXPECT_EQ(landscape_from_seed(c.seed), c.landscape);
     seen[static_cast<int>(c.landscape)] = true;
   }
   for (bool s : seen) EXPECT_TRUE(s);
@@ -177,6 +179,31 @@ TEST(SharedSite, PaceOfZeroCountsAsOne) {
   s.pace_divisor = 60;
   EXPECT_EQ(s.steps(), 0u);
   EXPECT_FALSE(s.is_calendar_step());
+}
+
+TEST(SharedSite, GeneratedSitesAreIdenticalForOneSeed) {
+  const TilePos nest{326, 40};
+  auto build = [&] {
+    SharedSite s = SharedSite::create(
+        12'345, generate_terrain(12'345, std::span<const TilePos>(&nest, 1), std::nullopt));
+    const std::vector<Vec2f> ants = {tile_centre(327, 40), tile_centre(327, 39)};
+    const std::vector<uint8_t> states = {BEHAVIOUR_VENTILATE, BEHAVIOUR_HYGIENE};
+    for (uint64_t t = 0; t < 1'300; ++t) {
+      s.field_step(ants, states);
+      if (s.is_calendar_step()) s.hourly_weather();
+      ++s.tick;
+    }
+    return s;
+  };
+  const SharedSite a = build();
+  const SharedSite b = build();
+  EXPECT_EQ(a.landscape, landscape_from_seed(12'345));
+  EXPECT_EQ(a.clock.tick, 1'300u);
+  EXPECT_TRUE(a.fields == b.fields);
+  EXPECT_EQ(a.moisture, b.moisture);
+  EXPECT_EQ(a.flood_counters, b.flood_counters);
+  EXPECT_EQ(a.wind, b.wind);
+  EXPECT_NE(a.wind, 0.0f);
 }
 
 }  // namespace

@@ -127,8 +127,9 @@ TEST(WeatherRolls, DependOnlyOnTheHourIndexAndHourOfDay) {
 
 // A small site: the grids are full-size, the terrain does not matter to the weather.
 SharedSite weather_site(uint64_t seed) {
-  return SharedSite::create(seed, std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone),
-                            std::vector<float>(GRID_CELLS, 0.0f));
+  return SharedSite::create(seed,
+                            Terrain{std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone),
+                                    std::vector<float>(GRID_CELLS, 0.0f)});
 }
 
 // Runs the hourly update at the start of hour `hour` (site tick = steps with pace 1).
