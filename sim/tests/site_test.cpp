@@ -48,6 +48,25 @@ TEST(SharedSite, NewSiteDefaults) {
   EXPECT_EQ(s.fields.spare.size(), GRID_CELLS);
 }
 
+TEST(SharedSite, NewSiteFieldValues) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(0, 0)] = TileMaterial::Air;
+  tiles[tile_index(1, 0)] = TileMaterial::Tunnel;
+  const SharedSite s = site_with(7, std::move(tiles), 0.6f);
+  const struct {
+    uint32_t x, y;
+    float stress, co2;
+  } cases[] = {
+      {0, 0, 0.08f, 0.0175f}, {1, 0, 0.08f, 0.098f}, {2, 0, 0.3f, 0.322f}, {2, 260, 0.8f, 0.322f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << c.x << "," << c.y);
+    EXPECT_FLOAT_EQ(s.fields.soil_stress[tile_index(c.x, c.y)], c.stress);
+    EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(c.x, c.y)], c.co2);
+    EXPECT_EQ(s.fields.organic_load[tile_index(c.x, c.y)], 0.0f);
+    EXPECT_EQ(s.fields.microbial_pressure[tile_index(c.x, c.y)], 0.0f);
+  }
+}
+
 TEST(SharedSite, LandscapeComesFromTheTopBitsOfTheMixedSeed) {
   const struct {
     uint64_t seed;
