@@ -130,6 +130,7 @@ bool read_text(JsonCursor& in, std::string_view member, std::string& out) {
 }
 
 bool read_character(JsonCursor& in, std::string_view member, char32_t& out) {
+  in.peek();  // the place of the value, past any white space
   const TextPlace at = in.place();
   std::string text;
   if (!read_text(in, member, text)) return false;
@@ -145,6 +146,7 @@ bool read_flag(JsonCursor& in, std::string_view member, bool& out) {
 }
 
 bool read_small_count(JsonCursor& in, std::string_view member, uint8_t& out) {
+  in.peek();
   const TextPlace at = in.place();
   std::string number;
   if (!expect_kind(in, Kind::Number, member) || !in.read_number(number)) return false;
@@ -166,8 +168,8 @@ bool read_small_count(JsonCursor& in, std::string_view member, uint8_t& out) {
 template <typename E, size_t M>
 bool read_enum(JsonCursor& in, std::string_view member, const std::string_view (&forms)[M],
                E& out) {
-  const TextPlace at = in.place();
   const Kind kind = in.peek();
+  const TextPlace at = in.place();
   std::string form;
   if (kind == Kind::String) {
     if (!in.read_string(form)) return false;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -35,6 +36,14 @@ class Localiser {
  public:
   // The built-in catalogue alone, current.
   static Localiser builtin();
+
+  // The built-in catalogue followed by every valid catalogue file of the locale folders, sorted
+  // by display name; current is the catalogue whose code is `saved`, else the built-in one.
+  // Never fails: a bad folder or file is skipped with a line in diagnostics().
+  static Localiser load(std::optional<std::string_view> saved);
+  // The same over the given folders, searched in order.
+  static Localiser load_from(std::optional<std::string_view> saved,
+                             std::span<const std::filesystem::path> folders);
 
   // Stops the program unless `locales` is non-empty and `current` indexes it.
   Localiser(std::vector<LocaleCatalogue> locales, std::vector<std::string> diagnostics,
