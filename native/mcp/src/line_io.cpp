@@ -1,0 +1,88 @@
+#include "line_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "utf8_stream.h"
+
+namespace velmora::mcp {
+
+bool LineReader::refill() {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    if (n > 0) {
+      pos_ = 0;
+      len_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return false;
+  }
+}
+
+Result<std::optional<InputLine>, std::string> LineReader::next() {
+  InputLine line;
+  Utf8Validator utf8;
+  bool got_any = false;
+  bool saw_line_feed = false;
+  size_t content_bytes = 0;  // all bytes before the line feed, kept or not
+  char last_byte = 0;
+  while (!saw_line_feed) {
+    if (pos_ == len_) {
+      if (eof_ || error_ != 0 || !refill()) break;
+    }
+    const char* begin = buf_.data() + pos_;
+    const size_t avail = len_ - pos_;
+    const void* lf = std::memchr(begin, '\n', avail);
+    const size_t chunk = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : avail;
+    got_any = true;
+    utf8.feed(std::string_view(begin, lf ? chunk + 1 : chunk));
+    if (chunk > 0) {
+      // Bytes past limit + 1 cannot change the verdict (over the limit either way), so they
+      // are checked and dropped rather than held.
+      const size_t room = limit_ + 1 - line.text.size();
+      line.text.append(begin, chunk < room ? chunk : room);
+      content_bytes += chunk;
+      last_byte = begin[chunk - 1];
+    }
+    pos_ += lf ? chunk + 1 : chunk;
+    saw_line_feed = lf != nullptr;
+  }
+  if (error_ != 0) return Fail{std::string(std::strerror(error_))};
+  if (!got_any) return std::optional<InputLine>{};
+  if (!utf8.complete()) return Fail{std::string(INVALID_UTF8_TEXT)};
+  size_t length = content_bytes;
+  if (saw_line_feed && length > 0 && last_byte == '\r') --length;
+  line.over_limit = length > limit_;
+  if (!line.over_limit) line.text.resize(length);
+  return std::optional<InputLine>{std::move(line)};
+}
+
+Result<Unit, std::string> write_line(int fd, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  out.append(text);
+  out += '\n';
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n >= 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return Fail{std::string(std::strerror(errno))};
+  }
+  return Unit{};
+}
+
+void write_diagnostic(std::string_view text) { (void)write_line(STDERR_FILENO, text); }
+
+}  // namespace velmora::mcp

@@ -1,0 +1,84 @@
+#include "rpc.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "json_writer.h"
+#include "rpc_methods.h"
+
+namespace velmora::mcp {
+
+Json rpc_error(int code, std::string message, Json id) {
+  return Json{{"error", {{"code", code}, {"message", std::move(message)}}},
+              {"id", std::move(id)},
+              {"jsonrpc", "2.0"}};
+}
+
+Json rpc_error_str(std::string_view message, Json id) {
+  return rpc_error(RPC_INVALID_REQUEST, std::string(message), std::move(id));
+}
+
+Json rpc_success(Json id, Json result) {
+  return Json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+}
+
+namespace {
+
+// The result of a method, or the error response when the method is not served.
+std::optional<Json> dispatch(ServerState& /*state*/, const std::string& method,
+                             const Json& params) {
+  if (method == "ping") return Json::object();
+  if (method == "initialize") return initialize_result(params);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
+  if (line.over_limit) return rpc_error_str("request exceeds 1 MiB", nullptr);
+  auto parsed = parse_json_strict(line.text);
+  if (!parsed)
+    return rpc_error(RPC_PARSE_ERROR, "invalid JSON: " + describe(parsed.error()), nullptr);
+  const Json& request = *parsed;
+  // The method is checked before the id: a message that cannot be a request is answered even
+  // without an id, since it cannot be a notification either.
+  const bool is_object = request.is_object();
+  const auto id_it = is_object ? request.find("id") : request.end();
+  const bool has_id = is_object && id_it != request.end();
+  const auto method_it = is_object ? request.find("method") : request.end();
+  if (!is_object || method_it == request.end() || !method_it->is_string()) {
+    return rpc_error_str("request is missing method", has_id ? *id_it : Json(nullptr));
+  }
+  if (!has_id) return std::nullopt;  // a notification: not answered, not run
+  const auto params_it = request.find("params");
+  static const Json NO_PARAMS = nullptr;
+  const Json& params = params_it != request.end() ? *params_it : NO_PARAMS;
+  const std::string& method = method_it->get_ref<const std::string&>();
+  auto result = dispatch(state, method, params);
+  if (!result) return rpc_error(RPC_METHOD_NOT_FOUND, "unsupported MCP method: " + method, *id_it);
+  return rpc_success(*id_it, std::move(*result));
+}
+
+Result<Unit, std::string> write_response(int fd, const Json& response) {
+  return write_line(fd, dump_compact(response));
+}
+
+void run_line_loop(ServerState& state, LineReader& in, int out_fd) {
+  for (;;) {
+    auto line = in.next();
+    if (!line) {
+      write_diagnostic("velmora-mcp stdin error: " + line.error());
+      return;
+    }
+    if (!line->has_value()) return;
+    const auto response = respond_to_line(state, **line);
+    if (!response) continue;
+    if (auto written = write_response(out_fd, *response); !written) {
+      write_diagnostic("velmora-mcp stdout error: " + written.error());
+      return;
+    }
+  }
+}
+
+}  // namespace velmora::mcp

@@ -1,0 +1,57 @@
+#include "default_save_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora::mcp {
+namespace {
+
+using Cwd = Result<std::filesystem::path, std::string>;
+
+TEST(DefaultSaveDir, FirstUsableCandidateWins) {
+  const Cwd cwd = std::filesystem::path("/work/dir");
+  const std::string none_prefix = "LOCALAPPDATA and USERPROFILE were unavailable; ";
+  const struct {
+    const char* name;
+    DataDirEnv env;
+    std::string path;
+    std::optional<std::string> warning;
+  } cases[] = {
+      {"local app data", {"/lad", "/xdg", "/home/u", "/prof"}, "/lad/Velmora/saves", {}},
+      {"trailing separator", {"/lad/", {}, {}, {}}, "/lad/Velmora/saves", {}},
+      {"relative local app data kept as is", {"lad", {}, {}, {}}, "lad/Velmora/saves", {}},
+      {"empty local app data", {"", "/xdg", "/home/u", {}}, "/xdg/Velmora/saves", {}},
+      {"relative xdg skipped",
+       {{}, "xdg", "/home/u", {}},
+       "/home/u/.local/share/Velmora/saves",
+       {}},
+      {"home", {{}, {}, "/home/u", "/prof"}, "/home/u/.local/share/Velmora/saves", {}},
+      {"user profile",
+       {{}, "", "", "/prof"},
+       "/prof/AppData/Local/Velmora/saves",
+       "LOCALAPPDATA was unavailable; using the Windows profile-derived data directory"},
+      {"working directory",
+       {{}, {}, {}, ""},
+       "/work/dir/Velmora/saves",
+       none_prefix + "using the process working directory as the final fallback"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DefaultSaveDir d = default_save_dir(c.env, cwd);
+    EXPECT_EQ(d.path.string(), c.path);
+    EXPECT_EQ(d.warning, c.warning);
+  }
+}
+
+TEST(DefaultSaveDir, UnreadableWorkingDirectoryFallsBackToARelativePath) {
+  const Cwd cwd = Fail{std::string("No such file or directory")};
+  const DefaultSaveDir d = default_save_dir(DataDirEnv{}, cwd);
+  EXPECT_EQ(d.path.string(), "./Velmora/saves");
+  EXPECT_EQ(d.warning,
+            "LOCALAPPDATA and USERPROFILE were unavailable; the process working directory could "
+            "not be resolved (No such file or directory); using a relative directory");
+}
+
+}  // namespace
+}  // namespace velmora::mcp

@@ -1,0 +1,148 @@
+#include "line_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velmora::mcp {
+namespace {
+
+// A descriptor positioned at the start of `bytes`; a regular file never blocks a reader.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& bytes) : file_(std::tmpfile()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    std::fflush(file_);
+    ::lseek(fileno(file_), 0, SEEK_SET);
+  }
+  ~InputFile() { std::fclose(file_); }
+  int fd() const { return fileno(file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+struct Read {
+  std::string text;
+  bool over_limit;
+};
+
+// Every line up to the end, or up to the first failure (returned beside the lines).
+std::vector<Read> read_all(LineReader& reader, std::string* failure) {
+  std::vector<Read> lines;
+  for (;;) {
+    auto line = reader.next();
+    if (!line) {
+      *failure = line.error();
+      return lines;
+    }
+    if (!line->has_value()) return lines;
+    lines.push_back({(*line)->text, (*line)->over_limit});
+  }
+}
+
+TEST(LineReader, SplitsLinesAndRemovesLineEnds) {
+  InputFile in("a\nb\r\nc\rd\n\n\r\ne");
+  LineReader reader(in.fd());
+  std::string failure;
+  const auto lines = read_all(reader, &failure);
+  EXPECT_EQ(failure, "");
+  // A lone carriage return stays; the last line needs no line feed.
+  const std::vector<std::string> expected = {"a", "b", "c\rd", "", "", "e"};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i].text, expected[i]) << i;
+  auto after = reader.next();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->has_value());
+}
+
+TEST(LineReader, LimitCountsTheLineWithoutItsEnd) {
+  InputFile in("abcd\nabcde\nabcd\r\nabcd\r\r\nabc\r");
+  LineReader reader(in.fd(), 4);
+  std::string failure;
+  const auto lines = read_all(reader, &failure);
+  ASSERT_EQ(lines.size(), 5u);
+  const struct {
+    std::string text;
+    bool over;
+  } expected[] = {{"abcd", false}, {"", true}, {"abcd", false}, {"", true}, {"abc\r", false}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].over_limit, expected[i].over);
+    if (!expected[i].over) {
+      EXPECT_EQ(lines[i].text, expected[i].text);
+    }
+    EXPECT_LE(lines[i].text.size(), 5u);
+  }
+}
+
+TEST(LineReader, FullSizeLinesAcrossManyReads) {
+  const std::string at_limit(MAX_REQUEST_BYTES, 'x');
+  const std::string huge(3 * MAX_REQUEST_BYTES, 'y');
+  InputFile in(at_limit + "\r\n" + at_limit + "z\n" + huge + "\nnext\n");
+  LineReader reader(in.fd());
+  std::string failure;
+  const auto lines = read_all(reader, &failure);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(lines[0].over_limit);
+  EXPECT_EQ(lines[0].text, at_limit);
+  EXPECT_TRUE(lines[1].over_limit);
+  EXPECT_TRUE(lines[2].over_limit);
+  // An over-long line is consumed, not held.
+  EXPECT_LE(lines[2].text.size(), MAX_REQUEST_BYTES + 1);
+  EXPECT_EQ(lines[3].text, "next");
+}
+
+TEST(LineReader, BytesThatAreNotUtf8EndTheInput) {
+  const struct {
+    std::string in;
+    size_t good_lines;
+  } cases[] = {
+      {"ok\n\xFF\nnever\n", 1},
+      {"\xC3\n", 0},                                            // cut short by the line feed
+      {"ok\n\xC3", 1},                                          // cut short by the end of input
+      {std::string(2 * MAX_REQUEST_BYTES, 'x') + "\xFF\n", 0},  // past the part that is kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.good_lines);
+    InputFile in(c.in);
+    LineReader reader(in.fd());
+    std::string failure;
+    const auto lines = read_all(reader, &failure);
+    EXPECT_EQ(lines.size(), c.good_lines);
+    EXPECT_EQ(failure, INVALID_UTF8_TEXT);
+  }
+}
+
+TEST(LineReader, ReportsTheSystemTextOfAFailedRead) {
+  const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  LineReader reader(dir);
+  auto line = reader.next();
+  ::close(dir);
+  ASSERT_FALSE(line);
+  EXPECT_EQ(line.error(), "Is a directory");
+}
+
+TEST(WriteLine, WritesTheLineAndReportsAClosedReader) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_TRUE(write_line(fds[1], "{}"));
+  char buf[8] = {};
+  ASSERT_EQ(::read(fds[0], buf, sizeof buf), 3);
+  EXPECT_EQ(std::string(buf, 3), "{}\n");
+  ::close(fds[0]);
+  auto failed = write_line(fds[1], "{}");
+  ::close(fds[1]);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Broken pipe");
+}
+
+}  // namespace
+}  // namespace velmora::mcp

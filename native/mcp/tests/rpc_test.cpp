@@ -1,0 +1,130 @@
+#include "rpc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json_writer.h"
+
+namespace velmora::mcp {
+namespace {
+
+// The response line for one input line, or "" when nothing is written.
+std::string answer(const std::string& text, bool over_limit = false) {
+  ServerState state;
+  auto response = respond_to_line(state, InputLine{text, over_limit});
+  return response ? dump_compact(*response) : "";
+}
+
+constexpr const char* INITIALIZE_TAIL =
+    R"("jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},)"
+    R"("instructions":"Use run_command for the exact terminal grammar, then step for )"
+    R"(deterministic observation.","protocolVersion":)";
+
+TEST(RespondToLine, ErrorTableAndEdgeCases) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", R"({"error":{"code":-32700,"message":"invalid JSON: EOF while parsing a value at )"
+           R"(line 1 column 0"},"id":null,"jsonrpc":"2.0"})"},
+      {"{} {}", R"({"error":{"code":-32700,"message":"invalid JSON: trailing characters at line )"
+                R"(1 column 4"},"id":null,"jsonrpc":"2.0"})"},
+      {R"({"id":1,"method":"ping")", R"({"error":{"code":-32700,"message":"invalid JSON: EOF )"
+                                     R"(while parsing an object at line 1 column 23"},)"
+                                     R"("id":null,"jsonrpc":"2.0"})"},
+      {"[1]", R"({"error":{"code":-32600,"message":"request is missing method"},"id":null,)"
+              R"("jsonrpc":"2.0"})"},
+      {R"([{"id":1,"method":"ping"}])",
+       R"({"error":{"code":-32600,"message":"request is missing method"},"id":null,)"
+       R"("jsonrpc":"2.0"})"},
+      {R"({"jsonrpc":"2.0"})", R"({"error":{"code":-32600,"message":"request is missing )"
+                               R"(method"},"id":null,"jsonrpc":"2.0"})"},
+      {R"({"id":7})", R"({"error":{"code":-32600,"message":"request is missing method"},)"
+                      R"("id":7,"jsonrpc":"2.0"})"},
+      {R"({"id":7,"method":3})", R"({"error":{"code":-32600,"message":"request is missing )"
+                                 R"(method"},"id":7,"jsonrpc":"2.0"})"},
+      {R"({"method":null})", R"({"error":{"code":-32600,"message":"request is missing )"
+                             R"(method"},"id":null,"jsonrpc":"2.0"})"},
+      {R"({"id":"a","method":"nope"})",
+       R"({"error":{"code":-32601,"message":"unsupported MCP method: nope"},"id":"a",)"
+       R"("jsonrpc":"2.0"})"},
+      {R"({"id":1,"method":"Ping"})",
+       R"({"error":{"code":-32601,"message":"unsupported MCP method: Ping"},"id":1,)"
+       R"("jsonrpc":"2.0"})"},
+      {R"({"id":2,"method":"tools/list"})",
+       R"({"error":{"code":-32601,"message":"unsupported MCP method: tools/list"},"id":2,)"
+       R"("jsonrpc":"2.0"})"},
+      {R"({"id":3,"method":"tools/call","params":{"name":"step"}})",
+       R"({"error":{"code":-32601,"message":"unsupported MCP method: tools/call"},"id":3,)"
+       R"("jsonrpc":"2.0"})"},
+      // Notifications: nothing is written, whatever the method.
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},
+      {R"({"method":"ping"})", ""},
+      {R"({"method":"nope","params":[1]})", ""},
+      {R"({"method":"tools/call","params":{"name":"step"}})", ""},
+      // An id that is null is present.
+      {R"({"id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+      {R"({"id":1,"method":"ping","params":"ignored","extra":true})",
+       R"({"id":1,"jsonrpc":"2.0","result":{}})"},
+      // A later duplicate member counts.
+      {R"({"id":1,"method":3,"method":"ping","id":2})", R"({"id":2,"jsonrpc":"2.0","result":{}})"},
+      {"  {\"id\":1,\"method\":\"ping\"}\t\r", R"({"id":1,"jsonrpc":"2.0","result":{}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(answer(c.in), c.out);
+  }
+}
+
+TEST(RespondToLine, EchoesTheIdInTheFormItIsHeld) {
+  const struct {
+    std::string id;
+    std::string echoed;
+  } cases[] = {
+      {"0", "0"},
+      {"-5", "-5"},
+      {"1.0", "1.0"},
+      {"1e2", "100.0"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"18446744073709551616", "1.8446744073709552e+19"},
+      {R"("x\u00e9")", "\"x\xC3\xA9\""},
+      {"true", "true"},
+      {R"([1,{"b":2,"a":1}])", R"([1,{"a":1,"b":2}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(answer(R"({"method":"ping","id":)" + c.id + "}"),
+              R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})");
+  }
+}
+
+TEST(RespondToLine, InitializeEchoesOnlyAStringProtocolVersion) {
+  const struct {
+    std::string params;
+    std::string version;
+  } cases[] = {
+      {"", R"("2025-06-18")"},
+      {R"(,"params":null)", R"("2025-06-18")"},
+      {R"(,"params":{})", R"("2025-06-18")"},
+      {R"(,"params":{"protocolVersion":20250618})", R"("2025-06-18")"},
+      {R"(,"params":["2025-11-25"])", R"("2025-06-18")"},
+      {R"(,"params":{"protocolVersion":"2025-11-25"})", R"("2025-11-25")"},
+      {R"(,"params":{"protocolVersion":""})", R"("")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(answer(R"({"id":1,"method":"initialize")" + c.params + "}"),
+              std::string(R"({"id":1,)") + INITIALIZE_TAIL + c.version +
+                  R"(,"serverInfo":{"name":"velmora-native","version":"0.1.2-a"}}})");
+  }
+}
+
+TEST(RespondToLine, OverLongLineIsRefusedWhateverItHolds) {
+  EXPECT_EQ(answer(R"({"id":1,"method":"ping"})", /*over_limit=*/true),
+            R"({"error":{"code":-32600,"message":"request exceeds 1 MiB"},"id":null,)"
+            R"("jsonrpc":"2.0"})");
+}
+
+}  // namespace
+}  // namespace velmora::mcp

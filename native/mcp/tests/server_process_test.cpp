@@ -1,0 +1,287 @@
+// The built server as a client meets it: a child process on three pipes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "line_io.h"
+
+namespace velmora::mcp {
+namespace {
+
+struct Launch {
+  std::vector<std::string> args = {};
+  std::string input = {};
+  std::optional<std::vector<std::string>> env = {};  // nullopt: this process's environment
+  std::optional<std::string> cwd = {};
+  bool close_output_early = false;  // close the reading end of standard output at once
+};
+
+struct Outcome {
+  bool exited = false;
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> p;
+  for (auto& s : v) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Feeds the input and collects both outputs until the server closes them, then waits for it.
+// poll() lets the server write while it is still being fed, so no size of input deadlocks.
+Outcome run_server(Launch launch) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    return {};
+  }
+  std::vector<std::string> argv_storage = {VELMORA_MCP_BINARY};
+  argv_storage.insert(argv_storage.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv = c_strings(argv_storage);
+  std::vector<std::string> env_storage = launch.env.value_or(std::vector<std::string>{});
+  std::vector<char*> envp = c_strings(env_storage);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (launch.cwd && ::chdir(launch.cwd->c_str()) != 0) ::_exit(126);
+    if (launch.env) {
+      ::execve(argv[0], argv.data(), envp.data());
+    } else {
+      ::execv(argv[0], argv.data());
+    }
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  int in_fd = in[1];
+  int out_fd = out[0];
+  int err_fd = err[0];
+  if (launch.close_output_early) {
+    ::close(out_fd);
+    out_fd = -1;
+  }
+  Outcome outcome;
+  size_t written = 0;
+  if (launch.input.empty()) {
+    ::close(in_fd);
+    in_fd = -1;
+  }
+  while (out_fd >= 0 || err_fd >= 0) {
+    pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "poll failed";
+      break;
+    }
+    if (in_fd >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = ::write(in_fd, launch.input.data() + written,
+                                std::min<size_t>(launch.input.size() - written, 65536));
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 && errno != EINTR && errno != EAGAIN) written = launch.input.size();
+      if (written == launch.input.size()) {
+        ::close(in_fd);
+        in_fd = -1;
+      }
+    }
+    int* readers[2] = {&out_fd, &err_fd};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    for (int k = 0; k < 2; ++k) {
+      if (*readers[k] < 0 || !(fds[k + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[65536];
+      const ssize_t n = ::read(*readers[k], buf, sizeof buf);
+      if (n > 0) {
+        sinks[k]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(*readers[k]);
+        *readers[k] = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) ::close(in_fd);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.exited = WIFEXITED(status);
+  outcome.exit_code = outcome.exited ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::string ping(const std::string& id) { return R"({"id":)" + id + R"(,"method":"ping"})"; }
+std::string pong(const std::string& id) {
+  return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})";
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-mcp-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ServerProcess, BuildInfoIsOneSortedLineAndNothingElse) {
+  const Outcome o = run_server({.args = {"--build-info"}});
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.err, "");
+  const std::regex line(
+      R"re(\{"arch":"[a-z0-9_]+","commit":"[0-9a-f]{40}","component":"velmora-mcp",)re"
+      R"re("os":"[a-z0-9_]+","profile":"(release|debug)","schema":"velmora\.build-info\.v1"\}\n)re");
+  EXPECT_TRUE(std::regex_match(o.out, line)) << o.out;
+}
+
+TEST(ServerProcess, ArgumentErrorsExitWithCodeTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"--save-dir"}, "--save-dir requires a path"},
+      {{"--build-info", "x"}, "unknown argument: --build-info"},
+      {{"--save-dir", "a", "b"}, "unknown argument: --save-dir"},
+      {{"a", "--save-dir"}, "unknown argument: a"},
+      {{"\xFF"}, "unknown argument: \xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Outcome o = run_server({.args = c.args, .input = ping("1") + "\n"});
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "velmora-mcp argument error: " + c.reason + "\n");
+  }
+}
+
+TEST(ServerProcess, SaveDirIsTakenAsGivenWithoutWarning) {
+  const Outcome o = run_server({.args = {"--save-dir", "--build-info"}, .env = {{}}});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=--build-info\n");
+}
+
+TEST(ServerProcess, DefaultSaveDirFollowsTheEnvironment) {
+  TempDir work;
+  const std::string w = work.path().string();
+  const struct {
+    std::vector<std::string> env;
+    std::string err;
+  } cases[] = {
+      {{"LOCALAPPDATA=/tmp/x"}, "velmora-mcp ready; save_dir=/tmp/x/Velmora/saves\n"},
+      {{"HOME=/home/u"}, "velmora-mcp ready; save_dir=/home/u/.local/share/Velmora/saves\n"},
+      // With no data folder at all the warning comes first and the server still serves.
+      {{"PATH=/usr/bin"},
+       "velmora-mcp save-directory warning: LOCALAPPDATA and USERPROFILE were unavailable; "
+       "using the process working directory as the final fallback\n"
+       "velmora-mcp ready; save_dir=" +
+           w + "/Velmora/saves\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env[0]);
+    const Outcome o = run_server({.input = ping("1") + "\n", .env = c.env, .cwd = w});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.out, pong("1") + "\n");
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(work.path()));  // nothing is created at start-up
+}
+
+TEST(ServerProcess, ServesASessionLineByLine) {
+  const std::string input = std::string("\n") +     //
+                            "[1]\n" +               //
+                            R"({"id":7})" + "\n" +  //
+                            R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n" +
+                            R"({"id":null,"method":"ping"})" + "\n" +     //
+                            R"({"id":"a","method":"nope"})" + "\r\n" +    //
+                            "{} {}\n" +                                   //
+                            R"({"id":1,"method":"initialize"})" + "\n" +  //
+                            ping("2");  // the last line needs no line feed
+  const Outcome o = run_server({.args = {"--save-dir", "/nonexistent/saves"}, .input = input});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=/nonexistent/saves\n");
+  EXPECT_EQ(
+      o.out,
+      R"({"error":{"code":-32700,"message":"invalid JSON: EOF while parsing a value at line 1 )"
+      R"(column 0"},"id":null,"jsonrpc":"2.0"})"
+      "\n"
+      R"({"error":{"code":-32600,"message":"request is missing method"},"id":null,)"
+      R"("jsonrpc":"2.0"})"
+      "\n"
+      R"({"error":{"code":-32600,"message":"request is missing method"},"id":7,"jsonrpc":"2.0"})"
+      "\n"
+      R"({"id":null,"jsonrpc":"2.0","result":{}})"
+      "\n"
+      R"({"error":{"code":-32601,"message":"unsupported MCP method: nope"},"id":"a",)"
+      R"("jsonrpc":"2.0"})"
+      "\n"
+      R"({"error":{"code":-32700,"message":"invalid JSON: trailing characters at line 1 )"
+      R"(column 4"},"id":null,"jsonrpc":"2.0"})"
+      "\n"
+      R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},)"
+      R"("instructions":"Use run_command for the exact terminal grammar, then step for )"
+      R"(deterministic observation.","protocolVersion":"2025-06-18","serverInfo":)"
+      R"({"name":"velmora-native","version":"0.1.2-a"}}})"
+      "\n" +
+          pong("2") + "\n");
+}
+
+TEST(ServerProcess, OverLongLineIsRefusedAndTheNextLineServed) {
+  // A ping padded with blanks to exactly the limit is served; one byte more is refused.
+  std::string at_limit = ping("1");
+  at_limit += std::string(MAX_REQUEST_BYTES - at_limit.size(), ' ');
+  const std::string two_mib(2 * MAX_REQUEST_BYTES, 'x');
+  const std::string input =
+      at_limit + "\r\n" + at_limit + " \n" + two_mib + "\n" + ping("2") + "\n";
+  const Outcome o = run_server({.args = {"--save-dir", "s"}, .input = input});
+  const std::string refused =
+      R"({"error":{"code":-32600,"message":"request exceeds 1 MiB"},"id":null,"jsonrpc":"2.0"})";
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n" + refused + "\n" + refused + "\n" + pong("2") + "\n");
+}
+
+TEST(ServerProcess, BytesThatAreNotUtf8EndTheRun) {
+  const std::string input =
+      ping("1") + "\n" + "{\"id\":2,\"method\":\"\xFF\"}\n" + ping("3") + "\n";
+  const Outcome o = run_server({.args = {"--save-dir", "s"}, .input = input});
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n");
+  EXPECT_EQ(o.err,
+            "velmora-mcp ready; save_dir=s\n"
+            "velmora-mcp stdin error: stream did not contain valid UTF-8\n");
+}
+
+TEST(ServerProcess, ClosedOutputEndsTheRunWithoutACrash) {
+  const Outcome o = run_server({.args = {"--save-dir", "s"},
+                                .input = ping("1") + "\n" + ping("2") + "\n",
+                                .close_output_early = true});
+  EXPECT_TRUE(o.exited);  // not killed by a signal
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=s\nvelmora-mcp stdout error: Broken pipe\n");
+}
+
+}  // namespace
+}  // namespace velmora::mcp
