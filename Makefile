@@ -23,8 +23,10 @@ test: build
 sanitize:
 	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DVELMORA_SANITIZE=ON"
 
-run: build
-	@$(BUILD_DIR)/native/mcp/velmora-mcp $(ARGS)
+# The build's own output goes to standard error, so standard output carries only responses.
+run:
+	@$(MAKE) --no-print-directory build >&2
+	@exec $(BUILD_DIR)/native/mcp/velmora-mcp $(ARGS)
 
 clean:
 	rm -rf build build-asan
