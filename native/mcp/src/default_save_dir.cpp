@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#include "app_data_dir.h"
 
 namespace velmora::mcp {
 namespace {
@@ -37,12 +40,15 @@ DataDirEnv read_data_dir_env() {
 }
 
 std::optional<std::filesystem::path> local_app_data_dir(const DataDirEnv& env) {
-  if (usable(env.local_app_data)) return std::filesystem::path(*env.local_app_data);
-  if (usable(env.xdg_data_home) && std::filesystem::path(*env.xdg_data_home).is_absolute()) {
-    return std::filesystem::path(*env.xdg_data_home);
-  }
-  if (usable(env.home)) return std::filesystem::path(*env.home) / ".local" / "share";
-  return std::nullopt;
+  // One rule for every user of the data folder; this only feeds it the captured variables.
+  return localisation::local_app_data_dir(
+      [&env](std::string_view name) -> std::optional<std::string> {
+        if (name == "LOCALAPPDATA") return env.local_app_data;
+        if (name == "XDG_DATA_HOME") return env.xdg_data_home;
+        if (name == "HOME") return env.home;
+        if (name == "USERPROFILE") return env.user_profile;
+        return std::nullopt;
+      });
 }
 
 DefaultSaveDir default_save_dir(const DataDirEnv& env,
