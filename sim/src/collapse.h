@@ -1,0 +1,43 @@
+#pragma once
+// Dug space that does not last: saturated ground gives way under wide open spaces, and whatever
+// stood on a collapsing tile is pushed to a neighbouring one.
+
+#include <cstdint>
+#include <vector>
+
+#include "ant_store.h"
+#include "brood_store.h"
+#include "site.h"
+#include "tiles.h"
+
+namespace velmora::sim {
+
+// Wet ground collapses on site ticks that are multiples of this.
+inline constexpr uint64_t WET_COLLAPSE_EVERY = 64;
+// Soil stress above which an open tile below the surface band may collapse.
+inline constexpr float WET_COLLAPSE_STRESS = 0.65f;
+
+// The material ground at a row turns back into when it collapses.
+constexpr TileMaterial native_material(uint32_t row) {
+  if (row < 120) return TileMaterial::Subsoil;
+  if (row < 234) return TileMaterial::Clay;
+  return TileMaterial::Stone;
+}
+
+// Buffers of the wet collapse's fallback search.
+struct CollapseScratch {
+  std::vector<uint8_t> visited;
+  std::vector<TilePos> stack;
+};
+
+// Every open tile below the surface band, over the whole grid width in row-major order, whose
+// soil stress exceeds WET_COLLAPSE_STRESS and that at most one solid orthogonal neighbour holds
+// up, becomes the native material of its row at once (later tiles of the pass see it). Ants,
+// brood and food on it move to the first standable of the tiles above, below, left and right,
+// or else to the first standable tile a depth-first search over the grid meets; with none they
+// stay inside the rock. Corpses, predators and alates stay. The collapsed tiles are appended to
+// `collapsed` in the order they fell.
+void collapse_wet_tunnels(SharedSite& site, AntStore& ants, BroodStore& brood,
+                          CollapseScratch& scratch, std::vector<TilePos>& collapsed);
+
+}  // namespace velmora::sim

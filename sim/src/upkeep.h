@@ -1,0 +1,18 @@
+#pragma once
+// The colony's end-of-tick upkeep: brood spread off crowded tiles, the granary's events, the
+// per-ant position buffers and the colony's lifetime records.
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora::sim {
+
+// What the granary holds without a living queen, and in her first year.
+inline constexpr uint32_t BASE_GRANARY_CAPACITY = 9'999;
+
+// The granary's capacity for a living queen of the given age in ticks, or without one (none). It
+// climbs along a smooth step from BASE_GRANARY_CAPACITY after the queen's first year to ten
+// times that four years later, in exact integer arithmetic.
+uint32_t granary_capacity_for(std::optional<uint32_t> queen_age);
+
+}  // namespace velmora::sim
