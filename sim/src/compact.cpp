@@ -83,28 +83,28 @@ void CompactWriter::write_float32(float value) {
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   const uint8_t b[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                         static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-  out_.insert(out_.end(), b, b + 4);
+  append(b, 4);
 }
 
 void CompactWriter::write_float64(double value) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
-  out_.insert(out_.end(), b, b + 8);
+  append(b, 8);
 }
 
 void CompactWriter::write_text(std::string_view text) {
   write_length(text.size());
-  out_.insert(out_.end(), text.begin(), text.end());
+  append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void CompactWriter::write_byte_string(std::span<const uint8_t> bytes) {
   write_length(bytes.size());
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  append(bytes.data(), bytes.size());
 }
 
 void CompactWriter::write_raw(std::span<const uint8_t> bytes) {
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  append(bytes.data(), bytes.size());
 }
 
 bool CompactReader::take(uint8_t& b) {
@@ -208,6 +208,18 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
   pos_ += bytes.size();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::span<const uint8_t> CompactReader::read_raw(size_t n) {
+  if (error_) return {};
+  if (n > remaining()) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  const auto bytes = in_.subspan(pos_, n);
+  pos_ += n;
+  return bytes;
 }
 
 size_t CompactReader::reserve_capacity(uint64_t count, size_t element_size) const {

@@ -11,6 +11,7 @@
 // plain list of reads with one check at the end. Record codecs built on these two live in
 // compact_codec.h.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,15 @@ class CompactWriter {
   std::vector<uint8_t> take() && { return std::move(out_); }
 
  private:
+  // Appends with the capacity doubled ahead of need: a record of several megabytes is written
+  // in small pieces and large runs, and growth by insertion alone proved far slower.
+  void append(const uint8_t* data, size_t n) {
+    if (out_.capacity() - out_.size() < n) {
+      out_.reserve(std::max(out_.size() + n, 2 * out_.capacity()));
+    }
+    out_.insert(out_.end(), data, data + n);
+  }
+
   std::vector<uint8_t> out_;
 };
 
@@ -118,6 +128,9 @@ class CompactReader {
   // bytes are not valid UTF-8; nothing is copied before both tests pass.
   std::string read_text();
   std::vector<uint8_t> read_byte_string();
+  // The next n bytes as they are, for runs of fixed-size values; UnexpectedEnd (and an empty
+  // span) when fewer remain.
+  std::span<const uint8_t> read_raw(size_t n);
 
   // How many elements of `element_size` bytes to reserve for a declared count: none when fewer
   // bytes remain than the count (each element takes at least one byte), otherwise the count
@@ -196,7 +209,7 @@ void CompactWriter::write_unsigned(T value) {
     value >>= 7;
   }
   buf[n++] = static_cast<uint8_t>(value);
-  out_.insert(out_.end(), buf, buf + n);
+  append(buf, n);
 }
 
 template <ZigzagType T>

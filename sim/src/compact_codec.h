@@ -26,9 +26,11 @@
 // runs out of memory; storage reserved up front follows CompactReader::reserve_capacity.
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -189,6 +191,45 @@ template <>
 struct CompactCodec<std::vector<uint8_t>> {
   static void write(CompactWriter& w, const std::vector<uint8_t>& v) { w.write_byte_string(v); }
   static void read(CompactReader& r, std::vector<uint8_t>& v) { v = r.read_byte_string(); }
+};
+
+// Float grids dominate the size of every record that has them, so a run of floats moves as one
+// block of little-endian bytes.
+template <>
+struct CompactCodec<std::vector<float>> {
+  static void write(CompactWriter& w, const std::vector<float>& v) {
+    w.write_length(v.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      w.write_raw({reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(float)});
+    } else {
+      for (float f : v) w.write_float32(f);
+    }
+  }
+  static void read(CompactReader& r, std::vector<float>& v) {
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    // A count the input cannot hold fails before anything is allocated; otherwise the elements
+    // are all there and take exactly their own size.
+    if (count > r.remaining() / 4) {
+      r.fail(EncodingError::UnexpectedEnd);
+      return;
+    }
+    const auto raw = r.read_raw(static_cast<size_t>(count) * 4);
+    std::vector<float> items(static_cast<size_t>(count));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!raw.empty()) std::memcpy(items.data(), raw.data(), raw.size());
+    } else {
+      for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t bits = static_cast<uint32_t>(raw[4 * i]) |
+                              static_cast<uint32_t>(raw[4 * i + 1]) << 8 |
+                              static_cast<uint32_t>(raw[4 * i + 2]) << 16 |
+                              static_cast<uint32_t>(raw[4 * i + 3]) << 24;
+        items[i] = std::bit_cast<float>(bits);
+      }
+    }
+    v = std::move(items);
+  }
 };
 
 // ---- containers ----
