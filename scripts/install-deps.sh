@@ -3,7 +3,7 @@
 # apt-get; otherwise names the missing packages and fails.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config zlib1g-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config zlib1g-dev nlohmann-json3-dev libgtest-dev libgmock-dev
           libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,5 @@
 #include "catalogue_validation.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -58,7 +56,7 @@ void write_set_member(std::string& out, std::string_view member) {
         out += "\\0";
         break;
       default:
-        if (u_isprint(static_cast<UChar32>(c))) {
+        if (is_printable(c)) {
           append_utf8(out, c);
         } else {
           char hex[16];

@@ -1,9 +1,99 @@
 #include "unicode_text.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <algorithm>
+#include <iterator>
+
+#include "unicode_tables.h"
 
 namespace velmora::localisation {
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr char32_t CAPITAL_SIGMA = 0x03A3;
+constexpr char32_t SMALL_SIGMA = 0x03C3;
+constexpr char32_t FINAL_SMALL_SIGMA = 0x03C2;
+
+bool in_ranges(std::span<const unicode_tables::CodeRange> table, char32_t c) {
+  const auto after = std::upper_bound(table.begin(), table.end(), c,
+                                      [](char32_t v, const auto& r) { return v < r.first; });
+  return after != table.begin() && c <= std::prev(after)->last;
+}
+
+// Like next_scalar, but never stops: a malformed sequence becomes one U+FFFD for each maximal
+// prefix of a well-formed sequence (or for a lone bad byte), the usual replacement policy.
+char32_t next_scalar_or_replacement(std::string_view text, size_t& pos) {
+  char32_t c;
+  if (next_scalar(text, pos, c)) return c;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b0 = byte(pos++);
+  size_t more = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    more = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    more = 2;
+    if (b0 == 0xE0) low = 0xA0;   // overlong
+    if (b0 == 0xED) high = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    more = 3;
+    if (b0 == 0xF0) low = 0x90;   // overlong
+    if (b0 == 0xF4) high = 0x8F;  // past U+10FFFF
+  }
+  for (size_t i = 0; i < more && pos < text.size(); ++i) {
+    const unsigned char b = byte(pos);
+    if (b < low || b > high) break;
+    ++pos;
+    low = 0x80, high = 0xBF;
+  }
+  return REPLACEMENT;
+}
+
+// Before a capital sigma's final form is chosen, case-ignorable characters (accents, apostrophes,
+// modifier letters) are looked through; a character that is both cased and case-ignorable counts
+// as case-ignorable.
+enum class CaseClass { Ignorable, Cased, Other };
+
+CaseClass case_class(char32_t c) {
+  if (in_ranges(unicode_tables::case_ignorable(), c)) return CaseClass::Ignorable;
+  return in_ranges(unicode_tables::cased(), c) ? CaseClass::Cased : CaseClass::Other;
+}
+
+// Whether a cased letter follows text[pos...] once case-ignorable characters are skipped.
+bool cased_letter_follows(std::string_view text, size_t pos) {
+  while (pos < text.size()) {
+    const CaseClass k = case_class(next_scalar_or_replacement(text, pos));
+    if (k != CaseClass::Ignorable) return k == CaseClass::Cased;
+  }
+  return false;
+}
+
+void append_lower(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    return;
+  }
+  const auto runs = unicode_tables::lower_runs();
+  const auto run = std::upper_bound(runs.begin(), runs.end(), c,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  if (run != runs.begin()) {
+    const auto& r = *std::prev(run);
+    if (c <= r.last && (c - r.first) % r.stride == 0) {
+      append_utf8(out, static_cast<char32_t>(static_cast<int32_t>(c) + r.delta));
+      return;
+    }
+  }
+  const auto expansions = unicode_tables::lower_expansions();
+  const auto e = std::lower_bound(expansions.begin(), expansions.end(), c,
+                                  [](const auto& x, char32_t v) { return x.from < v; });
+  if (e != expansions.end() && e->from == c) {
+    for (uint32_t i = 0; i < e->length; ++i) append_utf8(out, e->to[i]);
+    return;
+  }
+  append_utf8(out, c);
+}
+
+}  // namespace
 
 bool next_scalar(std::string_view text, size_t& pos, char32_t& out) {
   if (pos >= text.size()) return false;
@@ -69,11 +159,9 @@ std::string utf8_of(char32_t c) {
   return s;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+bool is_white_space(char32_t c) { return in_ranges(unicode_tables::white_space(), c); }
+
+bool is_printable(char32_t c) { return in_ranges(unicode_tables::printing(), c); }
 
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
@@ -97,11 +185,22 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string to_lower_full(std::string_view text) {
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  s.toLower(icu::Locale::getRoot());
   std::string out;
-  s.toUTF8String(out);
+  out.reserve(text.size());
+  bool after_cased = false;  // the last character that is not case-ignorable is cased
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_scalar_or_replacement(text, pos);
+    if (c == CAPITAL_SIGMA) {
+      // The final form ends a word: a cased letter before it and none after it.
+      const bool ends_word = after_cased && !cased_letter_follows(text, pos);
+      append_utf8(out, ends_word ? FINAL_SMALL_SIGMA : SMALL_SIGMA);
+    } else {
+      append_lower(out, c);
+    }
+    const CaseClass k = case_class(c);
+    if (k != CaseClass::Ignorable) after_cased = k == CaseClass::Cased;
+  }
   return out;
 }
 

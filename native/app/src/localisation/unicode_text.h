@@ -1,7 +1,7 @@
 #pragma once
 // The few Unicode operations the catalogues need: UTF-8 decoding and encoding, trimming by the
-// White_Space property, and the full lower-case mapping. Nothing here depends on the process
-// locale.
+// White_Space property, the full lower-case mapping and whether a character prints. Nothing here
+// depends on the process locale; the character data is in unicode_tables.
 
 #include <cstddef>
 #include <string>
@@ -24,12 +24,20 @@ std::string utf8_of(char32_t c);
 // U+2028, U+2029, U+202F, U+205F, U+3000.
 bool is_white_space(char32_t c);
 
+// Whether c shows as itself when written in a message: visible characters and U+0020 do; controls,
+// format characters, surrogates, private use, unassigned code points, line and paragraph
+// separators and the spaces other than U+0020 do not.
+bool is_printable(char32_t c);
+
 // The text without leading and trailing White_Space characters; the text must be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-// The full Unicode lower-case mapping of valid UTF-8 text, without language tailoring (one
-// character may become several, as U+0130 does).
+// The full Unicode lower-case mapping of UTF-8 text, without language tailoring: one character
+// may become several (U+0130 becomes U+0069 U+0307), and a capital sigma that ends a word (a
+// cased letter before it and none after it, looking through case-ignorable characters) becomes
+// the final small sigma. Malformed UTF-8 becomes U+FFFD, one for each maximal prefix of a
+// well-formed sequence or lone bad byte.
 std::string to_lower_full(std::string_view text);
 
 }  // namespace velmora::localisation
