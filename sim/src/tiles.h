@@ -190,6 +190,9 @@ struct DistanceGrid {
   static DistanceGrid new_unreached() {
     return DistanceGrid{std::vector<uint16_t>(GRID_CELLS, UNREACHED)};
   }
+  // The next tile down the field from (x, y); defined with the fills in nav.cpp.
+  static std::optional<TilePos> downhill_step(const DistanceGrid& grid, Tiles tiles, uint32_t x,
+                                              uint32_t y);
 
   std::vector<uint16_t> values;
 };
