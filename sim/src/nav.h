@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "colony_fields.h"
 #include "tiles.h"
 
 namespace velmora::sim {
@@ -42,5 +43,14 @@ void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, u
 // sixteen per ant plus twelve per elapsed day (at most 400). No ants want nothing.
 float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t ant_count,
                  uint64_t clock_tick);
+
+// Refills a colony's home grid, seeded by the 9 x 9 window around its nest entrance within its
+// live map, and its surface grid, seeded by the exposed surface rows of its live map. The dig
+// demand keeps its value.
+void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
+
+// Refills both grids of every colony record in list order against the shared tiles, each with
+// its own nest entrance and live map; the dig demands are left as they are.
+void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles);
 
 }  // namespace velmora::sim

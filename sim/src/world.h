@@ -1,0 +1,56 @@
+#pragma once
+// The World: the record on which one colony lives, its colony fields together with the shared
+// site. The tick, the interventions, the offline catch-up, the digest and every reader of the
+// simulation work on a World. When several colonies share a site only the active one is held as
+// a World; the others are Colony records, and assembling and splitting move between the forms.
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "colony_fields.h"
+#include "nav.h"
+#include "site.h"
+
+namespace velmora::sim {
+
+struct World : Colony {
+  SharedSite site;
+  // The navigation fills' queue, kept so a rebuild allocates nothing once it has grown. Scratch
+  // only: not part of the colony, not carried by a split.
+  FillQueue nav_queue;
+
+  // Moves the site and every colony field into one World; no grid is copied.
+  static World assemble(SharedSite site, Colony colony);
+  // The reverse move.
+  static std::pair<SharedSite, Colony> split(World world);
+
+  // Refills the home and surface grids and recomputes the dig demand.
+  void rebuild_navigation();
+  // Refills the home and surface grids only; the dig demand keeps its value.
+  void refresh_navigation_grids();
+
+  // Temperature in degrees C at a tile, with the colony's heaters (each warms the 11 x 11 square
+  // around it by 3 degrees). A real air temperature replaces the depth model and silences the
+  // landscape and weather offsets.
+  float temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> heaters) const;
+  // The temperature above the nest entrance (row 0, the nest entrance's column), with the
+  // colony's heaters.
+  float surface_temperature() const;
+
+  // A 64-bit digest of the whole simulated state: an FNV-1a walk over every saved value in a
+  // fixed order, ending with four draws of a copy of the colony generator. Derived and
+  // frame-only data (navigation grids, pending commands, the event log, recent tile changes,
+  // moisture) are left out. Reads only; computed on request, never inside the tick.
+  uint64_t state_hash() const;
+};
+
+// The standing predicates, asked of a site.
+inline bool is_clinging_standable(const SharedSite& site, uint32_t x, uint32_t y) {
+  return is_clinging_standable(site.tiles, x, y);
+}
+inline bool is_standable(const SharedSite& site, uint32_t x, uint32_t y) {
+  return is_standable(site.tiles, x, y);
+}
+
+}  // namespace velmora::sim
