@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "terrain.h"
 #include "test_world.h"
 #include "world.h"
 
@@ -166,6 +167,18 @@ TEST(StateHash, FlagsCountAsZeroOrOne) {
     c.byte(two) = 2;
     EXPECT_EQ(one.state_hash() == two.state_hash(), c.as_flag);
   }
+}
+
+TEST(StateHash, SameSeedSameDigestOnGeneratedGround) {
+  const auto digest = [](uint64_t seed) {
+    const TilePos sites[] = {{100, 40}};
+    World w;
+    w.site = SharedSite::create(seed, generate_terrain(seed, sites, std::nullopt));
+    w.rng = ColonyRng::from_seed(seed);
+    return w.state_hash();
+  };
+  EXPECT_EQ(digest(12'345), digest(12'345));
+  EXPECT_NE(digest(12'345), digest(12'346));
 }
 
 TEST(StateHash, ReadsACopyOfTheGenerator) {
