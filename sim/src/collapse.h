@@ -3,10 +3,12 @@
 // stood on a collapsing tile is pushed to a neighbouring one.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ant_store.h"
 #include "brood_store.h"
+#include "colony_fields.h"
 #include "site.h"
 #include "tiles.h"
 
@@ -24,11 +26,30 @@ constexpr TileMaterial native_material(uint32_t row) {
   return TileMaterial::Stone;
 }
 
-// Buffers of the wet collapse's fallback search.
+// A dug Sand tile falls back in this many calendar steps (one day) after it was dug, and a
+// refused fall is tried again as long after.
+inline constexpr uint64_t SAND_COLLAPSE_DELAY = 14'400;
+
+// Buffers of the collapses.
 struct CollapseScratch {
   std::vector<uint8_t> visited;
   std::vector<TilePos> stack;
+  std::vector<TilePos> due;
+  std::vector<SandCollapse> retry;
+  SearchScratch search;
+  // Where the nest entrance can be reached from, before and after a tile fills.
+  std::vector<uint16_t> reach_before;
+  std::vector<uint16_t> reach_after;
+  std::vector<uint32_t> fill_queue;  // a navigation FillQueue
 };
+
+// Every queued Sand tile whose deadline has come (now, in calendar steps) falls back in, unless
+// the fall would cut an ant off from the nest window `seeds`, or would bury an ant that has no
+// reachable standable tile to go to; a refused fall is queued again a day later. Ants on a tile
+// that falls move to the nearest reachable standable tile (position and previous position).
+// Entries whose tile is off the grid or no longer open are dropped.
+void process_sand_collapse(SharedSite& site, AntStore& ants, std::vector<SandCollapse>& queue,
+                           uint64_t now, std::span<const TilePos> seeds, CollapseScratch& scratch);
 
 // Every open tile below the surface band, over the whole grid width in row-major order, whose
 // soil stress exceeds WET_COLLAPSE_STRESS and that at most one solid orthogonal neighbour holds

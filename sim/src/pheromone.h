@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "enums.h"
+#include "pheromone_layer.h"
 
 namespace velmora::sim {
 
@@ -42,5 +43,10 @@ float sample_grid(std::span<const float> values, size_t x, size_t y);
 
 // Raises a cell by `amount`, to at most PHEROMONE_CAP.
 void deposit_capped(float& cell, float amount);
+
+// The layer's value at (min(x, 553), min(y, 311)).
+float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y);
+// One diffusion pass of the layer at its own rate.
+void diffuse_pheromone(PheromoneLayer& layer);
 
 }  // namespace velmora::sim

@@ -15,4 +15,8 @@ inline constexpr uint32_t BASE_GRANARY_CAPACITY = 9'999;
 // times that four years later, in exact integer arithmetic.
 uint32_t granary_capacity_for(std::optional<uint32_t> queen_age);
 
+struct World;
+// The capacity for the colony's queen, while she lives.
+uint32_t granary_capacity(const World& world);
+
 }  // namespace velmora::sim

@@ -11,6 +11,7 @@
 #include "colony_fields.h"
 #include "nav.h"
 #include "site.h"
+#include "tick_scratch.h"
 
 namespace velmora::sim {
 
@@ -19,11 +20,32 @@ struct World : Colony {
   // The navigation fills' queue, kept so a rebuild allocates nothing once it has grown. Scratch
   // only: not part of the colony, not carried by a split.
   FillQueue nav_queue;
+  // The tick's work buffers, likewise scratch only.
+  TickScratch tick_scratch;
 
   // Moves the site and every colony field into one World; no grid is copied.
   static World assemble(SharedSite site, Colony colony);
   // The reverse move.
   static std::pair<SharedSite, Colony> split(World world);
+
+  // Advances the world by one tick. A world alone on its site owns both the clock and the site;
+  // a site's scheduler that runs the environment, the weather and the clock itself clears
+  // owns_clock, and one that does the site's own upkeep once for several colonies clears
+  // owns_site as well.
+  void tick(bool owns_clock, bool owns_site);
+
+  // Puts a food item on a clinging-standable tile of the surface band of the live map and logs
+  // FoodPlaced, or logs FoodPlacementRejected and places nothing.
+  void place_food(uint16_t x, uint16_t y, ItemKind kind);
+
+  // End-of-tick upkeep: brood beyond eight on a tile moves to the nearest uncrowded standable
+  // tile; the granary's full and empty events against its level at the start of the tick; and
+  // post_step, which refreshes the position buffers (grow_scratch), updates the lifetime
+  // records, checks the milestones and logs extinction.
+  void spread_crowded_brood();
+  void check_granary(uint32_t granary_at_start);
+  void post_step(bool had_ants, bool extinct_now);
+  void grow_scratch();
 
   // Refills the home and surface grids and recomputes the dig demand.
   void rebuild_navigation();
