@@ -89,3 +89,49 @@ TEST(WetCollapse, PushesAntsBroodAndFoodButNotCorpses) {
 
 }  // namespace
 }  // namespace velmora::sim
+
+namespace velmora::sim {
+namespace {
+
+// A lone tunnel tile at (50, 50) in stone, with the nest window around it.
+struct SandScene {
+  SandScene() : grid(TileMaterial::Stone) { grid.set(50, 50, TileMaterial::Tunnel); }
+  std::vector<SandCollapse> run(AntStore& ants, std::vector<SandCollapse> queue, uint64_t now) {
+    site = site_on(grid);
+    const WindowList w = tiles_in_window(50, 50, 554, 312);
+    process_sand_collapse(site, ants, queue, now, std::span<const TilePos>(w.begin(), w.end()),
+                          scratch);
+    return queue;
+  }
+  test::TestGrid grid;
+  SharedSite site;
+  CollapseScratch scratch;
+};
+
+TEST(SandCollapse, DueEntriesFallOrWaitInQueueOrder) {
+  SandScene s;
+  AntStore none;
+  const auto left =
+      s.run(none, {{50, 50, 11}, {50, 50, 10}, {600, 5, 0}, {3, 3, 0}, {50, 50, 12}}, 11);
+  // The first due entry fills the tile; the second finds it filled; off-grid and solid tiles
+  // are dropped; the entry not yet due keeps its place.
+  EXPECT_EQ(s.site.tiles[tile_index(50, 50)], TileMaterial::Sand);
+  EXPECT_EQ(left, (std::vector<SandCollapse>{{50, 50, 12}}));
+}
+
+TEST(SandCollapse, AnAntWithNowhereToGoHoldsTheTileOpen) {
+  SandScene s;
+  AntStore ants;
+  const Vec2f on = tile_centre(50, 50);
+  ants.spawn(on.x, on.y, AntRole::Nurse, 0, 0, 100, {});
+  const auto left = s.run(ants, {{50, 50, 10}}, 10);
+  EXPECT_EQ(s.site.tiles[tile_index(50, 50)], TileMaterial::Tunnel);
+  EXPECT_EQ(left, (std::vector<SandCollapse>{{50, 50, 10 + 14'400}}));
+  EXPECT_EQ(ants.position[0], on);
+
+  const auto late = s.run(ants, {{50, 50, UINT64_MAX}}, UINT64_MAX);
+  EXPECT_EQ(late, (std::vector<SandCollapse>{{50, 50, UINT64_MAX}}));
+}
+
+}  // namespace
+}  // namespace velmora::sim
