@@ -37,8 +37,8 @@ namespace {
 // to go, the cell to the right, the cell below), so every sum rounds exactly as the scatter's
 // does, while each cell is written once.
 template <bool TOP, bool BOTTOM>
-void diffuse_row(const float* above, const float* row, const float* below, float* out, float keep,
-                 float q) {
+void diffuse_row(const float* __restrict above, const float* __restrict row,
+                 const float* __restrict below, float* __restrict out, float keep, float q) {
   constexpr uint32_t LAST = MAP_WIDTH - 1;
   // Shares of the cell's own value that stay because the neighbour in that direction (up, down,
   // left, right in that order) lies outside the grid.
