@@ -56,7 +56,8 @@ void BM_TickStandard500(benchmark::State& state) {
                 static_cast<unsigned long long>(w.state_hash()));
   state.SetLabel(label);
 }
-BENCHMARK(BM_TickStandard500)->Unit(benchmark::kMicrosecond);
+// A fixed number of ticks, so the digest in the label names one state.
+BENCHMARK(BM_TickStandard500)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_DiffusePheromone(benchmark::State& state) {
   PheromoneLayer layer = PheromoneLayer::create(TRAIL_DECAY, TRAIL_DIFFUSION_RATE);
