@@ -37,7 +37,7 @@ inline constexpr uint8_t UPGRADE_HUMIDIFIER = 3;
 // extreme_event_seen when the milestone check last saw no heat or cold event.
 inline constexpr uint8_t EXTREME_EVENT_NONE = 2;
 
-// A dug Sand tile waiting to collapse at the site tick `deadline`.
+// A dug Sand tile waiting to collapse once the clock reaches `deadline` (calendar steps).
 struct SandCollapse {
   uint16_t x = 0;
   uint16_t y = 0;
