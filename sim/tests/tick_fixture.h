@@ -17,6 +17,12 @@ inline void set_time(World& w, uint64_t site_tick, uint64_t clock_step, uint64_t
   w.site.pace_divisor = pace;
 }
 
+// A world whose next tick is the calendar step that takes the clock to `step` (STEPS_PER_HOUR
+// for the first hour, STEPS_PER_DAY for the first day), at the given pace.
+inline void just_before_step(World& w, uint64_t step, uint64_t pace = 1) {
+  set_time(w, (step - 1) * pace, step - 1, pace);
+}
+
 inline void run_ticks(World& w, uint64_t n, bool owns_clock = true, bool owns_site = true) {
   for (uint64_t i = 0; i < n; ++i) w.tick(owns_clock, owns_site);
 }

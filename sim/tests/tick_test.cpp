@@ -66,6 +66,20 @@ TEST(TickGates, HourlyPhaseRunsWhenTheClockReachesTheHour) {
   }
 }
 
+TEST(TickGates, DayBoundaryAtPaceSixty) {
+  World w = TestWorld::chamber_and_shaft().build();
+  test::just_before_step(w, STEPS_PER_DAY, 60);
+  test::spoil_home_grid(w);
+  w.tick(true, true);
+  EXPECT_EQ(w.site.clock.tick, STEPS_PER_DAY);
+  EXPECT_TRUE(test::home_grid_refilled(w));
+  test::spoil_home_grid(w);
+  run_ticks(w, 59);  // between calendar steps the clock and the hourly phase hold still
+  EXPECT_EQ(w.site.clock.tick, STEPS_PER_DAY);
+  EXPECT_EQ(w.site.tick, 60 * STEPS_PER_DAY);
+  EXPECT_FALSE(test::home_grid_refilled(w));
+}
+
 TEST(TickGates, HourlyWeatherActsOnSiteTicksOnTheHour) {
   // An override of Wind sets the site's wind only when the hourly weather acts.
   const struct {
