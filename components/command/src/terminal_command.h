@@ -329,7 +329,7 @@ struct ChartsCommand {
   friend bool operator==(const ChartsCommand&, const ChartsCommand&) = default;
 };
 struct QueryCommand {
-  QuerySpec spec;
+  QuerySpec query;
   friend bool operator==(const QueryCommand&, const QueryCommand&) = default;
 };
 struct WatchCommand {

@@ -1,0 +1,20 @@
+#pragma once
+// The world the simulation benchmarks share: the standard map's default ground for a fixed seed,
+// founding pheromone layers, no ants yet, and a trail laid along the surface so the grid passes
+// have non-zero cells to work on.
+
+#include <benchmark/benchmark.h>
+
+#include "world.h"
+
+namespace velmora::bench {
+
+inline constexpr uint64_t BENCH_SEED = 12345;
+
+sim::World standard_ground();
+
+// Labels a benchmark with the digest of the world it ran, so a speed change that also changes
+// behaviour shows in the output.
+void label_with_digest(benchmark::State& state, const sim::World& w);
+
+}  // namespace velmora::bench
