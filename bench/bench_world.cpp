@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "terrain.h"
-#include "world_setup.h"
+#include "setup/terrain.h"
+#include "setup/world_setup.h"
 
 namespace velmora::bench {
 

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "world.h"
+#include "world/world.h"
 
 namespace velmora::bench {
 

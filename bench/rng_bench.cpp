@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "rng.h"
+#include "core/rng.h"
 
 namespace {
 

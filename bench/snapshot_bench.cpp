@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "fnv1a.h"
-#include "snapshot.h"
-#include "snapshot_load.h"
+#include "snapshot/snapshot.h"
+#include "snapshot/snapshot_load.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "fnv1a.h"
-#include "terrain.h"
-#include "world_setup.h"
+#include "setup/terrain.h"
+#include "setup/world_setup.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_world.h"
-#include "pheromone.h"
-#include "world.h"
+#include "world/pheromone.h"
+#include "world/world.h"
 
 namespace {
 

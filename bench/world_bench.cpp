@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_world.h"
-#include "world.h"
+#include "world/world.h"
 
 namespace {
 

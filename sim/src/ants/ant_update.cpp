@@ -1,0 +1,10 @@
+// The ant update: every ant takes its turn.
+// TODO: build the behaviour dispatch; until then the ants stand still.
+
+#include "tick/tick_phases.h"
+
+namespace velmora::sim {
+
+void update_ants(World&, AntUpdateInputs&) {}
+
+}  // namespace velmora::sim

@@ -1,0 +1,231 @@
+#include "encoding/compact.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace velmora::sim {
+
+std::string_view describe(EncodingError e) {
+  switch (e) {
+    case EncodingError::NeverSupported:
+      return "The encoding will never support the requested feature";
+    case EncodingError::NotYetSupported:
+      return "The encoding does not support the requested feature yet";
+    case EncodingError::BufferFull:
+      return "The serialize buffer is full";
+    case EncodingError::LengthUnknown:
+      return "The length of a sequence must be known";
+    case EncodingError::UnexpectedEnd:
+      return "Hit the end of buffer, expected more data";
+    case EncodingError::BadVarint:
+      return "A variable-length integer did not terminate. Is the value too large for the "
+             "platform's size type?";
+    case EncodingError::BadBool:
+      return "Found a bool that wasn't 0 or 1";
+    case EncodingError::BadChar:
+      return "Found an invalid unicode char";
+    case EncodingError::BadUtf8:
+      return "Tried to parse invalid utf-8";
+    case EncodingError::BadPresenceTag:
+      return "Found an Option discriminant that wasn't 0 or 1";
+    case EncodingError::EnumIndexTooLarge:
+      return "An enum index was larger than the largest unsigned 32-bit value";
+    case EncodingError::BadEncoding:
+      return "The original data was not well encoded";
+    case EncodingError::BadChecksum:
+      return "Bad CRC while deserializing";
+    case EncodingError::EncodeRejected:
+      return "A value could not be serialized";
+    case EncodingError::DecodeRejected:
+      return "A value could not be deserialized";
+    case EncodingError::TextCollectFailed:
+      return "An error occurred while a value was turned into text during serialization";
+  }
+  return "Unknown encoding error";
+}
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::span<const uint8_t> s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  auto cont = [&](size_t k, uint8_t lo = 0x80, uint8_t hi = 0xBF) {
+    return i + k < n && s[i + k] >= lo && s[i + k] <= hi;
+  };
+  while (i < n) {
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      i += 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(1)) return false;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80;  // E0: no overlong forms
+      const uint8_t hi = b == 0xED ? 0x9F : 0xBF;  // ED: no surrogates
+      if (!cont(1, lo, hi) || !cont(2)) return false;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80;  // F0: no overlong forms
+      const uint8_t hi = b == 0xF4 ? 0x8F : 0xBF;  // F4: nothing above U+10FFFF
+      if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CompactWriter::write_float32(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint8_t b[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                        static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+  append(b, 4);
+}
+
+void CompactWriter::write_float64(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+  append(b, 8);
+}
+
+void CompactWriter::write_text(std::string_view text) {
+  write_length(text.size());
+  append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void CompactWriter::write_byte_string(std::span<const uint8_t> bytes) {
+  write_length(bytes.size());
+  append(bytes.data(), bytes.size());
+}
+
+void CompactWriter::write_raw(std::span<const uint8_t> bytes) {
+  append(bytes.data(), bytes.size());
+}
+
+bool CompactReader::take(uint8_t& b) {
+  if (error_) return false;
+  if (pos_ == in_.size()) {
+    fail(EncodingError::UnexpectedEnd);
+    return false;
+  }
+  b = in_[pos_++];
+  return true;
+}
+
+uint8_t CompactReader::read_byte() {
+  uint8_t b = 0;
+  return take(b) ? b : 0;
+}
+
+bool CompactReader::read_bool() {
+  uint8_t b = 0;
+  if (!take(b)) return false;
+  if (b > 1) {
+    fail(EncodingError::BadBool);
+    return false;
+  }
+  return b == 1;
+}
+
+float CompactReader::read_float32() {
+  if (error_) return 0.0f;
+  if (remaining() < 4) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return 0.0f;
+  }
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in_[pos_ + i]) << (8 * i);
+  pos_ += 4;
+  return std::bit_cast<float>(bits);
+}
+
+double CompactReader::read_float64() {
+  if (error_) return 0.0;
+  if (remaining() < 8) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return 0.0;
+  }
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(in_[pos_ + i]) << (8 * i);
+  pos_ += 8;
+  return std::bit_cast<double>(bits);
+}
+
+bool CompactReader::read_presence() {
+  uint8_t b = 0;
+  if (!take(b)) return false;
+  if (b > 1) {
+    fail(EncodingError::BadPresenceTag);
+    return false;
+  }
+  return b == 1;
+}
+
+uint32_t CompactReader::read_variant_index(uint32_t variants) {
+  const uint32_t index = read_unsigned<uint32_t>();
+  if (error_) return 0;
+  if (index >= variants) {
+    fail(EncodingError::DecodeRejected);
+    return 0;
+  }
+  return index;
+}
+
+uint64_t CompactReader::read_length() { return read_unsigned<uint64_t>(); }
+
+std::string CompactReader::read_text() {
+  const uint64_t count = read_length();
+  if (error_) return {};
+  if (count > remaining()) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
+  if (!is_valid_utf8(bytes)) {
+    fail(EncodingError::BadUtf8);
+    return {};
+  }
+  pos_ += bytes.size();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> CompactReader::read_byte_string() {
+  const uint64_t count = read_length();
+  if (error_) return {};
+  if (count > remaining()) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
+  pos_ += bytes.size();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::span<const uint8_t> CompactReader::read_raw(size_t n) {
+  if (error_) return {};
+  if (n > remaining()) {
+    pos_ = in_.size();
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  const auto bytes = in_.subspan(pos_, n);
+  pos_ += n;
+  return bytes;
+}
+
+size_t CompactReader::reserve_capacity(uint64_t count, size_t element_size) const {
+  if (count > remaining()) return 0;
+  const size_t cap = MAX_RESERVE_BYTES / std::max<size_t>(element_size, 1);
+  return static_cast<size_t>(std::min<uint64_t>(count, cap));
+}
+
+}  // namespace velmora::sim

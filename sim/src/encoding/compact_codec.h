@@ -1,0 +1,449 @@
+#pragma once
+// Record codecs over the compact encoding, chosen by each value's C++ type:
+//   uint8_t, int8_t     one byte (int8_t as its two's-complement bits)
+//   bool                one byte, 0 or 1
+//   uint16/32/64_t, u128  the varint of that width
+//   int16/32/64_t       zigzag, then the varint of that width
+//   float, double       the little-endian bits
+//   std::string         UTF-8 text; std::vector<uint8_t> a byte string
+//   std::optional<T>    presence tag, then the value
+//   std::vector<T>      count, then the elements
+//   std::map<K, V>      count, then key and value per entry in ascending key order
+//   std::variant<...>   variant index, then that alternative
+//   pair, tuple, array  the members in order, no count
+//   records             their fields as listed by visit(), nothing before, between or after
+//
+// A record lists its fields once, in wire order, and both directions walk that list:
+//   struct Brood {
+//     uint32_t id;
+//     std::vector<uint8_t> stages;
+//     template <class V> void visit(V& v) { v(id); v(stages, IndexBelow{3}); }
+//   };
+// The second argument names a wire form that the type does not tell by itself (see the forms
+// below); forms carry through sequences and optional values to their elements.
+//
+// Every element form reads at least one byte, so a hostile count runs out of input before it
+// runs out of memory; storage reserved up front follows CompactReader::reserve_capacity.
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "encoding/compact.h"
+#include "result.h"
+
+namespace velmora::sim {
+
+// A byte (or enum) holding an enumeration value below `variants`: written as the variant index,
+// read back with the bound checked (DecodeRejected).
+struct IndexBelow {
+  uint32_t variants;
+};
+// A byte that holds 0 or 1: written as it is, read as a boolean (BadBool for any other byte).
+struct AsBool {};
+// A signed 32-bit value written as the varint of its two's-complement bits, not zigzag-mapped.
+struct AsBits {};
+
+namespace compact_detail {
+struct AnyVisitor {
+  template <class... A>
+  void operator()(A&&...) {}
+};
+}  // namespace compact_detail
+
+template <class T>
+concept CompactRecord = requires(T& t, compact_detail::AnyVisitor& v) {
+  t.visit(v);
+};
+
+// write(CompactWriter&, const T&) and read(CompactReader&, T&) for each supported type.
+template <class T>
+struct CompactCodec;
+// The same for a type under a wire form.
+template <class T, class Form>
+struct CompactFormCodec;
+
+template <class T>
+void compact_write(CompactWriter& w, const T& value) {
+  CompactCodec<T>::write(w, value);
+}
+template <class T, class Form>
+void compact_write(CompactWriter& w, const T& value, const Form& form) {
+  CompactFormCodec<T, Form>::write(w, value, form);
+}
+template <class T>
+void compact_read(CompactReader& r, T& value) {
+  CompactCodec<T>::read(r, value);
+}
+template <class T, class Form>
+void compact_read(CompactReader& r, T& value, const Form& form) {
+  CompactFormCodec<T, Form>::read(r, value, form);
+}
+
+// Encodes one value into a new byte vector. Writing cannot fail: the vector grows and every
+// sequence knows its count.
+template <class T>
+std::vector<uint8_t> to_compact_bytes(const T& value) {
+  CompactWriter w;
+  compact_write(w, value);
+  return std::move(w).take();
+}
+
+// Decodes one value from the start of `bytes`; bytes after its last field are ignored. Nothing
+// of a value that failed half-way is returned.
+template <class T>
+Result<T, EncodingError> from_compact_bytes(std::span<const uint8_t> bytes) {
+  T value{};
+  CompactReader r(bytes);
+  compact_read(r, value);
+  if (auto e = r.finish()) return Fail{*e};
+  return value;
+}
+
+// The visitors a record's visit() is called with.
+class CompactFieldWriter {
+ public:
+  explicit CompactFieldWriter(CompactWriter& w) : w_(w) {}
+  template <class T>
+  void operator()(const T& value) {
+    compact_write(w_, value);
+  }
+  template <class T, class Form>
+  void operator()(const T& value, const Form& form) {
+    compact_write(w_, value, form);
+  }
+
+ private:
+  CompactWriter& w_;
+};
+
+class CompactFieldReader {
+ public:
+  explicit CompactFieldReader(CompactReader& r) : r_(r) {}
+  template <class T>
+  void operator()(T& value) {
+    if (!r_.failed()) compact_read(r_, value);
+  }
+  template <class T, class Form>
+  void operator()(T& value, const Form& form) {
+    if (!r_.failed()) compact_read(r_, value, form);
+  }
+
+ private:
+  CompactReader& r_;
+};
+
+// ---- scalars ----
+
+template <>
+struct CompactCodec<uint8_t> {
+  static void write(CompactWriter& w, uint8_t v) { w.write_byte(v); }
+  static void read(CompactReader& r, uint8_t& v) { v = r.read_byte(); }
+};
+template <>
+struct CompactCodec<int8_t> {
+  static void write(CompactWriter& w, int8_t v) { w.write_byte(static_cast<uint8_t>(v)); }
+  static void read(CompactReader& r, int8_t& v) { v = static_cast<int8_t>(r.read_byte()); }
+};
+template <>
+struct CompactCodec<bool> {
+  static void write(CompactWriter& w, bool v) { w.write_bool(v); }
+  static void read(CompactReader& r, bool& v) { v = r.read_bool(); }
+};
+template <VarintType T>
+struct CompactCodec<T> {
+  static void write(CompactWriter& w, T v) { w.write_unsigned(v); }
+  static void read(CompactReader& r, T& v) { v = r.template read_unsigned<T>(); }
+};
+template <ZigzagType T>
+struct CompactCodec<T> {
+  static void write(CompactWriter& w, T v) { w.write_signed(v); }
+  static void read(CompactReader& r, T& v) { v = r.template read_signed<T>(); }
+};
+template <>
+struct CompactCodec<float> {
+  static void write(CompactWriter& w, float v) { w.write_float32(v); }
+  static void read(CompactReader& r, float& v) { v = r.read_float32(); }
+};
+template <>
+struct CompactCodec<double> {
+  static void write(CompactWriter& w, double v) { w.write_float64(v); }
+  static void read(CompactReader& r, double& v) { v = r.read_float64(); }
+};
+template <>
+struct CompactCodec<std::string> {
+  static void write(CompactWriter& w, const std::string& v) { w.write_text(v); }
+  static void read(CompactReader& r, std::string& v) { v = r.read_text(); }
+};
+template <>
+struct CompactCodec<std::vector<uint8_t>> {
+  static void write(CompactWriter& w, const std::vector<uint8_t>& v) { w.write_byte_string(v); }
+  static void read(CompactReader& r, std::vector<uint8_t>& v) { v = r.read_byte_string(); }
+};
+
+// Float grids dominate the size of every record that has them, so a run of floats moves as one
+// block of little-endian bytes.
+template <>
+struct CompactCodec<std::vector<float>> {
+  static void write(CompactWriter& w, const std::vector<float>& v) {
+    w.write_length(v.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      w.write_raw({reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(float)});
+    } else {
+      for (float f : v) w.write_float32(f);
+    }
+  }
+  static void read(CompactReader& r, std::vector<float>& v) {
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    // A count the input cannot hold fails before anything is allocated; otherwise the elements
+    // are all there and take exactly their own size.
+    if (count > r.remaining() / 4) {
+      r.fail(EncodingError::UnexpectedEnd);
+      return;
+    }
+    const auto raw = r.read_raw(static_cast<size_t>(count) * 4);
+    std::vector<float> items(static_cast<size_t>(count));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!raw.empty()) std::memcpy(items.data(), raw.data(), raw.size());
+    } else {
+      for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t bits = static_cast<uint32_t>(raw[4 * i]) |
+                              static_cast<uint32_t>(raw[4 * i + 1]) << 8 |
+                              static_cast<uint32_t>(raw[4 * i + 2]) << 16 |
+                              static_cast<uint32_t>(raw[4 * i + 3]) << 24;
+        items[i] = std::bit_cast<float>(bits);
+      }
+    }
+    v = std::move(items);
+  }
+};
+
+// ---- containers ----
+
+namespace compact_detail {
+
+// Reads a count and then that many elements with `read_one`; on the first error nothing of the
+// partial sequence survives.
+template <class T, class ReadOne>
+void read_sequence(CompactReader& r, std::vector<T>& out, ReadOne read_one) {
+  out.clear();
+  const uint64_t count = r.read_length();
+  if (r.failed()) return;
+  std::vector<T> items;
+  items.reserve(r.reserve_capacity(count, sizeof(T)));
+  for (uint64_t i = 0; i < count; ++i) {
+    T item{};
+    read_one(item);
+    if (r.failed()) return;
+    items.push_back(std::move(item));
+  }
+  out = std::move(items);
+}
+
+}  // namespace compact_detail
+
+template <class T>
+struct CompactCodec<std::vector<T>> {
+  static void write(CompactWriter& w, const std::vector<T>& v) {
+    w.write_length(v.size());
+    for (const T& e : v) compact_write(w, e);
+  }
+  static void read(CompactReader& r, std::vector<T>& v) {
+    compact_detail::read_sequence(r, v, [&](T& e) { compact_read(r, e); });
+  }
+};
+
+template <class T>
+struct CompactCodec<std::optional<T>> {
+  static void write(CompactWriter& w, const std::optional<T>& v) {
+    w.write_presence(v.has_value());
+    if (v) compact_write(w, *v);
+  }
+  static void read(CompactReader& r, std::optional<T>& v) {
+    v.reset();
+    if (!r.read_presence()) return;
+    T value{};
+    compact_read(r, value);
+    if (!r.failed()) v = std::move(value);
+  }
+};
+
+template <class A, class B>
+struct CompactCodec<std::pair<A, B>> {
+  static void write(CompactWriter& w, const std::pair<A, B>& v) {
+    compact_write(w, v.first);
+    compact_write(w, v.second);
+  }
+  static void read(CompactReader& r, std::pair<A, B>& v) {
+    compact_read(r, v.first);
+    compact_read(r, v.second);
+  }
+};
+
+template <class... Ts>
+struct CompactCodec<std::tuple<Ts...>> {
+  static void write(CompactWriter& w, const std::tuple<Ts...>& v) {
+    std::apply([&](const Ts&... e) { (compact_write(w, e), ...); }, v);
+  }
+  static void read(CompactReader& r, std::tuple<Ts...>& v) {
+    std::apply([&](Ts&... e) { (compact_read(r, e), ...); }, v);
+  }
+};
+
+template <class T, size_t N>
+struct CompactCodec<std::array<T, N>> {
+  static void write(CompactWriter& w, const std::array<T, N>& v) {
+    for (const T& e : v) compact_write(w, e);
+  }
+  static void read(CompactReader& r, std::array<T, N>& v) {
+    for (T& e : v) compact_read(r, e);
+  }
+};
+
+// Written in ascending key order; read entry by entry, where a repeated key replaces the earlier
+// value. Nothing is reserved for a map in advance.
+template <class K, class V, class C, class A>
+struct CompactCodec<std::map<K, V, C, A>> {
+  static void write(CompactWriter& w, const std::map<K, V, C, A>& m) {
+    w.write_length(m.size());
+    for (const auto& [k, v] : m) {
+      compact_write(w, k);
+      compact_write(w, v);
+    }
+  }
+  static void read(CompactReader& r, std::map<K, V, C, A>& m) {
+    m.clear();
+    const uint64_t count = r.read_length();
+    for (uint64_t i = 0; i < count && !r.failed(); ++i) {
+      K key{};
+      V value{};
+      compact_read(r, key);
+      compact_read(r, value);
+      if (!r.failed()) m.insert_or_assign(std::move(key), std::move(value));
+    }
+    if (r.failed()) m.clear();
+  }
+};
+
+// An enumeration with fields: the index of the alternative, then the alternative itself.
+template <class... Ts>
+struct CompactCodec<std::variant<Ts...>> {
+  static void write(CompactWriter& w, const std::variant<Ts...>& v) {
+    w.write_variant_index(static_cast<uint32_t>(v.index()));
+    std::visit([&](const auto& alternative) { compact_write(w, alternative); }, v);
+  }
+  static void read(CompactReader& r, std::variant<Ts...>& v) {
+    const uint32_t index = r.read_variant_index(sizeof...(Ts));
+    if (!r.failed()) read_alternative(r, v, index, std::index_sequence_for<Ts...>{});
+  }
+
+ private:
+  template <size_t... I>
+  static void read_alternative(CompactReader& r, std::variant<Ts...>& v, uint32_t index,
+                               std::index_sequence<I...>) {
+    (void)((index == I ? (compact_read(r, v.template emplace<I>()), true) : false) || ...);
+  }
+};
+
+template <CompactRecord T>
+struct CompactCodec<T> {
+  static void write(CompactWriter& w, const T& value) {
+    CompactFieldWriter v(w);
+    // One visit() serves both directions and so takes the record by non-const reference; the
+    // writing visitor only reads the fields.
+    const_cast<T&>(value).visit(v);
+  }
+  static void read(CompactReader& r, T& value) {
+    CompactFieldReader v(r);
+    value.visit(v);
+  }
+};
+
+// ---- wire forms ----
+
+template <class T>
+requires std::same_as<T, uint8_t> || std::is_enum_v<T>
+struct CompactFormCodec<T, IndexBelow> {
+  static void write(CompactWriter& w, T v, IndexBelow form) {
+    const auto index = static_cast<uint32_t>(v);
+    assert(index < form.variants);
+    (void)form;
+    w.write_variant_index(index);
+  }
+  static void read(CompactReader& r, T& v, IndexBelow form) {
+    v = static_cast<T>(r.read_variant_index(form.variants));
+  }
+};
+
+template <>
+struct CompactFormCodec<uint8_t, AsBool> {
+  // The byte goes out as it is: a flag that is neither 0 nor 1 is a fault of its owner, and
+  // normalising it here would let a save and a load change the state.
+  static void write(CompactWriter& w, uint8_t v, AsBool) {
+    assert(v <= 1);
+    w.write_byte(v);
+  }
+  static void read(CompactReader& r, uint8_t& v, AsBool) { v = r.read_bool() ? 1 : 0; }
+};
+
+template <>
+struct CompactFormCodec<int32_t, AsBits> {
+  static void write(CompactWriter& w, int32_t v, AsBits) {
+    w.write_unsigned(static_cast<uint32_t>(v));
+  }
+  static void read(CompactReader& r, int32_t& v, AsBits) {
+    v = static_cast<int32_t>(r.read_unsigned<uint32_t>());
+  }
+};
+
+template <class T, class Form>
+struct CompactFormCodec<std::vector<T>, Form> {
+  static void write(CompactWriter& w, const std::vector<T>& v, const Form& form) {
+    w.write_length(v.size());
+    for (const T& e : v) compact_write(w, e, form);
+  }
+  static void read(CompactReader& r, std::vector<T>& v, const Form& form) {
+    compact_detail::read_sequence(r, v, [&](T& e) { compact_read(r, e, form); });
+  }
+};
+
+template <class T, size_t N, class Form>
+struct CompactFormCodec<std::array<T, N>, Form> {
+  static void write(CompactWriter& w, const std::array<T, N>& v, const Form& form) {
+    for (const T& e : v) compact_write(w, e, form);
+  }
+  static void read(CompactReader& r, std::array<T, N>& v, const Form& form) {
+    for (T& e : v) compact_read(r, e, form);
+  }
+};
+
+template <class T, class Form>
+struct CompactFormCodec<std::optional<T>, Form> {
+  static void write(CompactWriter& w, const std::optional<T>& v, const Form& form) {
+    w.write_presence(v.has_value());
+    if (v) compact_write(w, *v, form);
+  }
+  static void read(CompactReader& r, std::optional<T>& v, const Form& form) {
+    v.reset();
+    if (!r.read_presence()) return;
+    T value{};
+    compact_read(r, value, form);
+    if (!r.failed()) v = value;
+  }
+};
+
+}  // namespace velmora::sim

@@ -1,0 +1,56 @@
+#pragma once
+// Navigation distance fields. Ants find their way home and up to the surface by walking down a
+// precomputed field of step counts rather than by searching paths one by one. A field is filled
+// by a breadth-first search from its seed tiles that follows the stepping rules backwards, so
+// stepping down the field is always a legal step.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "world/colony_fields.h"
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// The queue of a fill, kept by a caller that fills often so a fill allocates nothing.
+using FillQueue = std::vector<uint32_t>;
+
+// Fills the grid from the seeds, taken in order. Every cell starts unreached; a seed inside the
+// grid that is standable takes 0, and a tile takes d + 1 (saturating) when an ant standing on it
+// could step onto a tile of value d. Only open tiles ever take a value, and no tile is reached
+// through one that is not clinging-standable. The grid is sized to the full grid first.
+void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds,
+                        FillQueue& queue);
+void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds);
+// The same, for callers whose grid already has the full grid's size and whose seeds are a
+// borrowed list.
+void fill_distance_grid_from_slice(std::span<uint16_t> grid, Tiles tiles,
+                                   std::span<const TilePos> seeds, FillQueue& queue);
+// The same, seeded by every tile of rows y0..y1-1 (rows past the grid skipped), row by row.
+void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
+                                 FillQueue& queue);
+void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1);
+
+// DistanceGrid::downhill_step (declared with the grid) gives the next tile on the way down the
+// field from (x, y): the walkable neighbour with the smallest value below the value of (x, y),
+// the earliest in walkable-neighbour order among equals. None outside the grid, on an unreached
+// tile, and where no neighbour is lower (a seed, say).
+
+// How much more underground space a colony of `ant_count` ants wants, 0..1: its shortfall of
+// open underground tiles against four per ant, raised to at least 0.75 while it has fewer than
+// sixteen per ant plus twelve per elapsed day (at most 400). No ants want nothing.
+float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t ant_count,
+                 uint64_t clock_tick);
+
+// Refills a colony's home grid, seeded by the 9 x 9 window around its nest entrance within its
+// live map, and its surface grid, seeded by the exposed surface rows of its live map. The dig
+// demand keeps its value.
+void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
+
+// Refills both grids of every colony record in list order against the shared tiles, each with
+// its own nest entrance and live map; the dig demands are left as they are.
+void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles);
+
+}  // namespace velmora::sim

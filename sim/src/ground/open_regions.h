@@ -1,0 +1,39 @@
+#pragma once
+// The census of open regions: the 4-connected open areas of the habitat large enough to count as
+// a room (at least 9 tiles, at least 3 x 3 across). The open sky counts like any chamber. The
+// end-of-tick upkeep keeps the best count and the milestones recognise a first chamber by it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// What a region holds, the first that applies.
+enum class RegionKind : uint8_t { Brood = 0, Food = 1, Corpse = 2, Empty = 3 };
+
+struct OpenRegion {
+  std::vector<TilePos> tiles;  // in the order the search reached them
+  RegionKind kind = RegionKind::Empty;
+};
+
+// Buffers of the region search, kept by a caller that counts on every tick.
+struct OpenRegionScratch {
+  std::vector<uint8_t> visited;
+  std::vector<uint32_t> stack;
+};
+
+// The kept regions in the order their first tiles are met scanning the grid row by row, each
+// with the tiles of its area and the kind given by the brood, food and corpse tiles in it.
+std::vector<OpenRegion> label_open_regions(Tiles tiles, std::span<const TilePos> brood,
+                                           std::span<const TilePos> food,
+                                           std::span<const TilePos> corpses);
+
+// The number of regions label_open_regions reports (which does not depend on the items),
+// without building their tile lists.
+size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch);
+
+}  // namespace velmora::sim

@@ -1,0 +1,50 @@
+#pragma once
+// Two reliefs of the tick that move entities off tiles where they cannot stay: brood lying on a
+// flooded tile, and ants beyond the fourth on one tile. Both search breadth-first from the
+// entity's tile through any material, in the order up, left, right, down, for the nearest tile
+// of the live map that is standable, dry and has room; an entity with nowhere to go stays.
+
+#include <cstdint>
+#include <span>
+
+#include "stores/ant_store.h"
+#include "stores/brood_store.h"
+#include "core/tile_table.h"
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// Brood per tile that a rescue may still add to.
+inline constexpr uint32_t FLOODED_BROOD_LIMIT = 8;
+// Ants that keep a tile in the crowding pass.
+inline constexpr uint32_t ANTS_PER_TILE = 4;
+
+// The map and flood state the reliefs read. A cell past the end of the flood list is dry.
+struct ReliefGround {
+  Tiles tiles;
+  std::span<const uint8_t> flood_flags;
+  uint16_t map_width = 0;
+  uint16_t map_height = 0;
+
+  bool flooded(uint32_t x, uint32_t y) const {
+    const uint64_t i = uint64_t{y} * MAP_WIDTH + x;
+    return i < flood_flags.size() && flood_flags[i] != 0;
+  }
+};
+
+// Buffers of the reliefs, kept by the tick.
+struct ReliefScratch {
+  SearchScratch search;
+  TileTable counts;
+};
+
+// Walks the brood in row order and moves every item on a flooded tile to the nearest dry
+// standable tile holding fewer than eight items (items moved earlier count where they now lie).
+void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefScratch& scratch);
+
+// Walks the ants in row order; an ant that finds four ants already counted on its tile moves to
+// the centre of the nearest dry standable tile with fewer than four (position and previous
+// position alike).
+void relieve_crowded_ants(const ReliefGround& ground, AntStore& ants, ReliefScratch& scratch);
+
+}  // namespace velmora::sim

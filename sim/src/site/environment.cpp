@@ -1,0 +1,257 @@
+#include "site/environment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "numeric.h"
+#include "site/site.h"
+
+namespace velmora::sim {
+
+namespace {
+
+constexpr float GAS_RELAXATION = 0.25f;
+constexpr float BREATH_OXYGEN = 0.002f;
+constexpr float BREATH_CO2 = 0.003f;
+constexpr float VENTILATE_OXYGEN = 0.028f;
+constexpr float VENTILATE_CO2 = 0.032f;
+constexpr float SOIL_RELAXATION = 0.03f;
+constexpr float OPEN_SOIL_STRESS = 0.12f;
+constexpr float SOLID_SOIL_STRESS = 0.72f;
+constexpr float ORGANIC_DECAY = 0.999f;
+constexpr float ROT_PER_ITEM = 0.08f;
+constexpr float HYGIENE_CLEANING = 0.18f;
+constexpr float MICROBE_SCALE = 1.25f;
+constexpr float WET_TUNNEL_MOISTURE = 0.72f;
+constexpr float DIRTY_TUNNEL_LOAD = 0.15f;
+constexpr float WET_TUNNEL_MICROBE_CAP = 0.6f;
+constexpr float WET_TUNNEL_GROWTH = 0.01f;
+constexpr float FLOOD_MOISTURE = 0.65f;
+constexpr uint32_t FLOOD_AFTER_HOURS = 3;
+
+size_t grid_cells(size_t a, size_t b) { return std::min({a, b, GRID_CELLS}); }
+
+// The cell an ant stands on for the environment: each coordinate in tiles, rounded down, with
+// NaN and negatives at 0 and capped at the grid's last column and row.
+size_t ant_cell(Vec2f p) {
+  const uint32_t x = std::min(sat_cast<uint32_t>(std::floor(p.x * 0.125f)), MAP_WIDTH - 1);
+  const uint32_t y = std::min(sat_cast<uint32_t>(std::floor(p.y * 0.125f)), MAP_HEIGHT - 1);
+  return tile_index(x, y);
+}
+
+size_t item_cell(TilePos t) {
+  return tile_index(std::min<uint32_t>(t.x, MAP_WIDTH - 1),
+                    std::min<uint32_t>(t.y, MAP_HEIGHT - 1));
+}
+
+bool has_state(std::span<const uint8_t> states, size_t k, uint8_t state) {
+  return k < states.size() && states[k] == state;
+}
+
+void relax_gases(FieldGrids& f, Tiles tiles) {
+  const size_t n = grid_cells(f.oxygen.size(), f.carbon_dioxide.size());
+  for (size_t i = 0; i < n; ++i) {
+    const float t = oxygen_target_at(tiles, i);
+    f.oxygen[i] += (t - f.oxygen[i]) * GAS_RELAXATION;
+    f.carbon_dioxide[i] += ((1.0f - t) * 0.35f - f.carbon_dioxide[i]) * GAS_RELAXATION;
+  }
+}
+
+void breathe(FieldGrids& f, std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const size_t i = ant_cell(positions[k]);
+    const bool ventilating = has_state(states, k, BEHAVIOUR_VENTILATE);
+    if (i < f.oxygen.size()) {
+      float& o = f.oxygen[i];
+      o = nan_max(o - BREATH_OXYGEN, 0.0f);
+      if (ventilating) o = nan_min(o + VENTILATE_OXYGEN, 1.0f);
+    }
+    if (i < f.carbon_dioxide.size()) {
+      float& c = f.carbon_dioxide[i];
+      c = nan_min(c + BREATH_CO2, 1.0f);
+      if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
+    }
+  }
+}
+
+void settle_soil_and_decay(FieldGrids& f, Tiles tiles) {
+  const size_t stress_cells = std::min(f.soil_stress.size(), GRID_CELLS);
+  for (size_t i = 0; i < stress_cells; ++i) {
+    const bool open = i >= tiles.size() || is_open(tiles[i]);
+    const float target = open ? OPEN_SOIL_STRESS : SOLID_SOIL_STRESS;
+    f.soil_stress[i] += (target - f.soil_stress[i]) * SOIL_RELAXATION;
+  }
+  const size_t load_cells = std::min(f.organic_load.size(), GRID_CELLS);
+  for (size_t i = 0; i < load_cells; ++i) f.organic_load[i] *= ORGANIC_DECAY;
+}
+
+void deposit_organics(FieldGrids& f, std::span<const TilePos> items) {
+  for (const TilePos t : items) {
+    const size_t i = item_cell(t);
+    if (i < f.organic_load.size())
+      f.organic_load[i] = nan_min(f.organic_load[i] + ROT_PER_ITEM, 1.0f);
+  }
+}
+
+void clean_organics(FieldGrids& f, std::span<const Vec2f> positions,
+                    std::span<const uint8_t> states) {
+  for (size_t k = 0; k < positions.size(); ++k) {
+    if (!has_state(states, k, BEHAVIOUR_HYGIENE)) continue;
+    const size_t i = ant_cell(positions[k]);
+    if (i < f.organic_load.size()) {
+      f.organic_load[i] = nan_max(f.organic_load[i] - HYGIENE_CLEANING, 0.0f);
+    }
+  }
+}
+
+// Microbes follow wet dirt; in a wet, dirty tunnel they grow a little beyond that, up to a cap.
+// Flooding, which runs between the two in the step's order, touches neither input, so both are
+// applied in one pass.
+void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) {
+  const size_t n = grid_cells(f.microbial_pressure.size(), f.organic_load.size());
+  for (size_t i = 0; i < n; ++i) {
+    const float m = i < moisture.size() ? moisture[i] : 0.0f;
+    const float load = f.organic_load[i];
+    float p = nan_min(m * load * MICROBE_SCALE, 1.0f);
+    if (i < tiles.size() && is_tunnel_or_chamber(tiles[i]) && m >= WET_TUNNEL_MOISTURE &&
+        load >= DIRTY_TUNNEL_LOAD && p < WET_TUNNEL_MICROBE_CAP) {
+      p = nan_min(p + WET_TUNNEL_GROWTH, WET_TUNNEL_MICROBE_CAP);
+    }
+    f.microbial_pressure[i] = p;
+  }
+}
+
+uint64_t sat_mul(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
+}
+
+}  // namespace
+
+void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,
+                   std::span<const float> moisture, Tiles tiles, bool raining) {
+  const size_t n = std::min({flood_flags.size(), flood_counters.size(), tiles.size(), GRID_CELLS});
+  const std::vector<uint8_t> prev(flood_flags.begin(), flood_flags.begin() + n);
+  std::vector<uint8_t> reached(n, 0);
+  std::vector<uint32_t> queue;
+
+  auto tunnel = [&](size_t i) { return i < n && is_tunnel_or_chamber(tiles[i]); };
+  auto water = [&](size_t i) { return i < tiles.size() && tiles[i] == TileMaterial::Water; };
+  auto flooded_tunnel = [&](size_t i) { return tunnel(i) && prev[i] == 1; };
+  constexpr size_t NONE = std::numeric_limits<size_t>::max();
+  struct Sides {
+    size_t left, right, up, down;
+  };
+  auto sides = [](uint32_t x, uint32_t y) {
+    const size_t i = tile_index(x, y);
+    return Sides{x >= 1 ? i - 1 : NONE, x + 1 < MAP_WIDTH ? i + 1 : NONE,
+                 y >= 1 ? i - MAP_WIDTH : NONE, y + 1 < MAP_HEIGHT ? i + MAP_WIDTH : NONE};
+  };
+  auto rained_on = [&](uint32_t y) { return raining && y < SURFACE_ROWS; };
+
+  // Sources: flooded tunnels that still touch water, or lie under the rain.
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      const size_t i = tile_index(x, y);
+      if (i >= n) break;
+      if (!flooded_tunnel(i)) continue;
+      const Sides s = sides(x, y);
+      if (water(s.left) || water(s.right) || water(s.up) || rained_on(y)) {
+        reached[i] = 1;
+        queue.push_back(static_cast<uint32_t>(i));
+      }
+    }
+  }
+  // Water runs sideways and down through tunnels that were already flooded, never up.
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t i = queue[head];
+    const Sides s = sides(i % MAP_WIDTH, i / MAP_WIDTH);
+    for (const size_t j : {s.left, s.right, s.down}) {
+      if (j != NONE && flooded_tunnel(j) && reached[j] == 0) {
+        reached[j] = 1;
+        queue.push_back(static_cast<uint32_t>(j));
+      }
+    }
+  }
+  auto wet_side = [&](size_t j) { return j != NONE && ((j < n && reached[j] != 0) || water(j)); };
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      const size_t i = tile_index(x, y);
+      if (i >= n) return;
+      const Sides s = sides(x, y);
+      const bool exposed =
+          tunnel(i) && (wet_side(s.left) || wet_side(s.right) || wet_side(s.up) || rained_on(y));
+      uint32_t& counter = flood_counters[i];
+      uint8_t& flag = flood_flags[i];
+      if (!exposed) {
+        counter = 0;
+        flag = 0;
+      } else if (i < moisture.size() && moisture[i] > FLOOD_MOISTURE) {
+        counter = sat_inc(counter);
+        if (counter >= FLOOD_AFTER_HOURS) flag = 1;
+      } else {
+        counter = sat_sub(counter, 1u);
+        if (counter == 0) flag = 0;
+      }
+    }
+  }
+}
+
+void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+  if (!is_calendar_step()) return;
+  clock.tick = sat_inc(clock.tick);
+  update_surface_moisture();
+  const Weather w = current_weather();
+  const uint64_t step = steps();
+
+  if (step % TEMPERATURE_EVERY == 0) {
+    fields.write_temperature(clock, temperature_inputs());
+    relax_gases(fields, tiles);
+  }
+  if (step % BREATHING_EVERY == 0) breathe(fields, positions, states);
+  const bool organics = step % SOIL_AND_ORGANICS_EVERY == 0;
+  if (organics) {
+    settle_soil_and_decay(fields, tiles);
+    deposit_organics(fields, food.tile);
+    deposit_organics(fields, corpses.tile);
+    clean_organics(fields, positions, states);
+  }
+  if (step % FLOODING_EVERY == 0) {
+    flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
+  }
+  if (organics) grow_microbes(fields, moisture, tiles);
+}
+
+void SharedSite::offline_hour(std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+  clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
+  if (!clock.is_sandbox()) {
+    // Recorded hours are keyed by their start in UTC.
+    const int64_t utc =
+        wrap_sub(clock.clock_seconds(), wrap_mul(int64_t{clock.utc_offset_minutes}, int64_t{60}));
+    const int64_t hour_start = wrap_mul(floor_div(utc, 3'600), 3'600);
+    for (const SiteWeatherHour& h : weather_hours) {
+      if (h.hour_start != hour_start) continue;
+      weather_override = static_cast<uint8_t>(h.weather);
+      real_air_temp = h.air_temp_c;
+      break;
+    }
+  }
+  tick = sat_add(tick, sat_mul(STEPS_PER_HOUR, pace()));
+  update_surface_moisture();
+  const Weather w = current_weather();
+
+  fields.write_temperature(clock, temperature_inputs());
+  relax_gases(fields, tiles);
+  breathe(fields, positions, states);
+  settle_soil_and_decay(fields, tiles);
+  deposit_organics(fields, food.tile);
+  deposit_organics(fields, corpses.tile);
+  clean_organics(fields, positions, states);
+  flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
+  grow_microbes(fields, moisture, tiles);
+  hourly_weather();
+}
+
+}  // namespace velmora::sim

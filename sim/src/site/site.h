@@ -1,0 +1,93 @@
+#pragma once
+// The habitat every colony of a site shares: tiles and moisture, the environmental fields,
+// surface food, corpses and predators, the flood state of the tunnels, the calendar, the seed
+// and site tick, and the weather state. The active colony's World holds the one SharedSite;
+// dormant colonies hold none.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "site/clock.h"
+#include "stores/corpse_store.h"
+#include "core/enums.h"
+#include "site/fields.h"
+#include "stores/food_store.h"
+#include "stores/predator_store.h"
+#include "setup/terrain.h"
+#include "core/tiles.h"
+#include "site/weather.h"
+
+namespace velmora::sim {
+
+// Behaviour states the environment step reacts to.
+inline constexpr uint8_t BEHAVIOUR_VENTILATE = 16;
+inline constexpr uint8_t BEHAVIOUR_HYGIENE = 17;
+
+struct SharedSite {
+  std::vector<TileMaterial> tiles;  // grid order
+  std::vector<float> moisture;      // 0..1 per cell
+  FieldGrids fields;
+  FoodStore food;
+  CorpseStore corpses;
+  PredatorStore predators;
+  std::vector<uint8_t> flood_flags;      // 1 = flooded tunnel
+  std::vector<uint32_t> flood_counters;  // consecutive wet exposed hours
+  std::vector<SiteWeatherHour> weather_hours;
+  std::optional<float> real_air_temp;  // degrees C, the current hour
+  std::optional<float> real_air_mean;  // running mean of real_air_temp
+  SimClock clock;
+  uint64_t seed = 0;
+  uint64_t tick = 0;          // site tick
+  uint64_t pace_divisor = 1;  // site ticks per environment step; 0 counts as 1
+  uint32_t rain_ticks_left = 0;
+  float wind = 0.0f;  // -1..1
+  uint32_t event_ticks_left = 0;
+  float rain_outlook = 1.0f;  // 1.0 when no rain is due within six hours, 0.55 while raining
+  uint16_t real_sample_count = 0;
+  uint8_t surface_food = 1;  // 0 stops surface food from appearing
+  uint8_t raining = 0;
+  uint8_t event_active = 0;
+  uint8_t event_kind = EVENT_NONE;
+  Landscape landscape = Landscape::Meadow;
+  uint8_t weather_override = NATURAL_WEATHER;  // a Weather value, or NATURAL_WEATHER
+
+  // A fresh site on the given terrain: Sandbox clock at step 0, the seed's landscape, fields
+  // from that landscape and the natural weather of step 0, empty stores, no flooding.
+  static SharedSite create(uint64_t seed, Terrain terrain);
+
+  uint64_t pace() const { return pace_divisor == 0 ? 1 : pace_divisor; }
+  // Environment steps so far: the site tick over the pace.
+  uint64_t steps() const { return tick / pace(); }
+  // Whether this site tick is a calendar step, on which the environment acts.
+  bool is_calendar_step() const { return tick % pace() == 0; }
+
+  // The per-tick keyed draw, the same for every colony of the site.
+  uint64_t keyed_random(uint64_t a, uint64_t b) const;
+
+  // The override when set, else the natural weather. Every reader of the weather uses this.
+  Weather current_weather() const;
+  // The inputs of the temperature rule as the site now stands.
+  TemperatureInputs temperature_inputs() const;
+
+  // Recomputes all six field grids' starting values from the current tiles, landscape,
+  // weather, event and real air temperature.
+  void reset_fields();
+  // Every six hours of clock steps, rain wets and a heatwave dries the top 96 rows.
+  void update_surface_moisture();
+
+  // The hourly weather update; acts only when the environment step count is on the hour.
+  void hourly_weather();
+  // Sets, or clears with NATURAL_WEATHER, the weather override and rebuilds the temperature
+  // grid. A value that is neither a Weather nor NATURAL_WEATHER is refused by callers.
+  void apply_weather_override(uint8_t w);
+
+  // One environment step on a calendar step; nothing otherwise. Positions are in eighths of a
+  // tile; a missing state counts as no state. The site tick is left to the caller.
+  void field_step(std::span<const Vec2f> positions, std::span<const uint8_t> states);
+  // One whole simulated hour of the environment for offline catch-up, with the ants still.
+  void offline_hour(std::span<const Vec2f> positions, std::span<const uint8_t> states);
+};
+
+}  // namespace velmora::sim

@@ -1,0 +1,37 @@
+#pragma once
+// Reading a save snapshot back: the header checks, the body decode (with a body that ends a few
+// values early read as if those values were zero) and the shape checks that must pass before a
+// world can be rebuilt from the record. Every refusal is one fixed English text.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "result.h"
+#include "snapshot/snapshot.h"
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+struct DecodedSnapshot {
+  uint32_t version = 0;  // 41 or 42
+  SaveSnapshot record;
+};
+
+// Checks the header, decodes the body and checks the grid lengths and the playable size, in
+// that order; the first failing check gives the refusal text. A body cut short is decoded again
+// with up to eight zero bytes appended, one at a time, while the decode runs off the end of the
+// input; any other decoding error is final. The input is never modified.
+Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes);
+
+// Decodes a snapshot body (the bytes after the header). When the decode runs off the end of
+// the input, it is repeated with one more zero byte appended, up to eight; so a body that stops
+// a few values early reads those values as empty sequences, absent values and zeros. Any other
+// error is final.
+Result<SaveSnapshot, EncodingError> decode_snapshot_body(std::span<const uint8_t> body);
+
+// True when (width, height) is the live map of one of the size classes and that class is in
+// `allowed`.
+bool is_supported_playable_size(uint16_t width, uint16_t height, std::span<const MapSize> allowed);
+
+}  // namespace velmora::sim

@@ -1,0 +1,47 @@
+#include "stores/ant_store.h"
+
+namespace velmora::sim {
+
+AntHandle AntStore::spawn(float x, float y, AntRole role_value, uint8_t state, uint8_t crop_value,
+                          uint32_t lifespan_ticks, AntTraits traits) {
+  const uint32_t new_id = next_id;
+  next_id = next_ant_id(next_id);
+  const AntHandle h{static_cast<uint32_t>(size()), new_id};
+  const AntSpawn s{{x, y}, role_value, state, crop_value, lifespan_ticks, traits, h};
+#define VELMORA_PUSH(type, name, init) name.push_back(init);
+  VELMORA_ANT_COLUMNS(VELMORA_PUSH)
+#undef VELMORA_PUSH
+  return s.handle;
+}
+
+void AntStore::despawn(AntHandle h) {
+  if (!is_live(h)) return;
+  const size_t row = h.row;
+  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_SWAP_REMOVE)
+  // The moved ant keeps its id; its own handle follows it to the new row.
+  if (row < id.size() && row < handle.size()) handle[row] = AntHandle{h.row, id[row]};
+}
+
+void AntStore::pad_late_columns() {
+  const size_t n = size();
+  trail_deposits.resize(n, 0);
+  alarm_deposits.resize(n, 0);
+  predator_assists.resize(n, 0);
+}
+
+bool AntStore::has_equal_columns() const {
+  const size_t n = size();
+  bool equal = true;
+  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_SIZE_IS_N)
+  return equal;
+}
+
+void AntStore::reserve(size_t n) {
+#define VELMORA_RESERVE(type, name, init) name.reserve(n);
+  VELMORA_ANT_COLUMNS(VELMORA_RESERVE)
+#undef VELMORA_RESERVE
+}
+
+void AntStore::clear() { VELMORA_ANT_COLUMNS(VELMORA_COLUMN_CLEAR) }
+
+}  // namespace velmora::sim

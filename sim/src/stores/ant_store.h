@@ -1,0 +1,190 @@
+#pragma once
+// The ants of one colony world as a column store: one vector per attribute, one row per ant.
+// Rows move when an ant is removed (the last row fills the hole); ids never change, so holders
+// of an AntHandle check it is still live before acting on it.
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/column_store.h"
+#include "core/enums.h"
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// A row and the id that row held when the handle was taken.
+struct AntHandle {
+  uint32_t row = 0;
+  uint32_t id = 0;
+  friend constexpr bool operator==(const AntHandle&, const AntHandle&) = default;
+};
+
+// The ant's last step, one tile unit per axis at most.
+struct Heading {
+  int8_t dx = 0;
+  int8_t dy = 0;
+  friend constexpr bool operator==(const Heading&, const Heading&) = default;
+};
+
+// One entry of an ant's ring of recent events (kind 0 exposure, 1 impaired, 2 recovered,
+// 3 reassigned).
+struct RecentEvent {
+  uint8_t kind = 0;
+  uint32_t tick = 0;
+  friend constexpr bool operator==(const RecentEvent&, const RecentEvent&) = default;
+};
+using RecentEvents = std::array<RecentEvent, 4>;
+
+// What an ant inherits from its brood or its founding.
+struct AntTraits {
+  float boldness = 0.0f;
+  int32_t lineage = 0;
+  uint32_t colony = 0;
+};
+
+// The values a spawn is given, for the new-row expressions of the column list.
+struct AntSpawn {
+  Vec2f position;
+  AntRole role;
+  uint8_t state;
+  uint8_t crop;
+  uint32_t lifespan;
+  AntTraits traits;
+  AntHandle handle;
+};
+
+// Every ant column in store order: type, name, value of a new row (an expression over the
+// spawn arguments s). The digest and the codecs keep their own explicit orders.
+#define VELMORA_ANT_COLUMNS(X)                              \
+  X(Vec2f, position, s.position)                            \
+  X(Vec2f, previous_position, s.position)                   \
+  X(uint64_t, distance_walked, 0)                           \
+  X(float, distance_remainder, 0.0f)                        \
+  X(uint64_t, food_delivered, 0)                            \
+  X(uint64_t, soil_moved, 0)                                \
+  X(uint64_t, brood_moved, 0)                               \
+  X(uint64_t, corpses_removed, 0)                           \
+  X(uint64_t, grooming_sessions, 0)                         \
+  X(uint64_t, infections_caught, 0)                         \
+  X(uint64_t, infections_survived, 0)                       \
+  X(uint64_t, drinking_visits, 0)                           \
+  X(uint32_t, age, 0)                                       \
+  X(uint8_t, behaviour_state, s.state)                      \
+  X(AntRole, role, s.role)                                  \
+  X(uint8_t, crop, s.crop)                                  \
+  X(AntHandle, handle, s.handle)                            \
+  X(Heading, heading, Heading{})                            \
+  X(uint32_t, id, s.handle.id)                              \
+  X(std::optional<uint64_t>, carrying_brood, std::nullopt)  \
+  X(std::optional<TilePos>, dig_target, std::nullopt)       \
+  X(uint32_t, dig_countdown, 0)                             \
+  X(uint32_t, lifespan, s.lifespan)                         \
+  X(uint32_t, starving_ticks, 0)                            \
+  X(std::optional<uint64_t>, carrying_corpse, std::nullopt) \
+  X(std::optional<AntHandle>, groom_target, std::nullopt)   \
+  X(uint32_t, groom_clock, 0)                               \
+  X(float, boldness, fclamp(s.traits.boldness, 0.0f, 1.0f)) \
+  X(int32_t, lineage, s.traits.lineage)                     \
+  X(uint32_t, colony, s.traits.colony)                      \
+  X(float, energy, 1.0f)                                    \
+  X(float, health, 1.0f)                                    \
+  X(float, immune_reserve, 1.0f)                            \
+  X(uint32_t, infection_ticks, 0)                           \
+  X(uint8_t, infected, 0)                                   \
+  X(float, bioburden, 0.0f)                                 \
+  X(uint32_t, rest_ticks, 0)                                \
+  X(std::optional<TilePos>, food_memory, std::nullopt)      \
+  X(uint32_t, food_memory_ticks, 0)                         \
+  X(std::optional<TilePos>, water_memory, std::nullopt)     \
+  X(uint32_t, water_memory_ticks, 0)                        \
+  X(float, hydration, 1.0f)                                 \
+  X(uint32_t, dehydrated_ticks, 0)                          \
+  X(RecentEvents, recent_events, RecentEvents{})            \
+  X(uint8_t, recent_events_next, 0)                         \
+  X(uint64_t, trail_deposits, 0)                            \
+  X(uint64_t, alarm_deposits, 0)                            \
+  X(uint64_t, predator_assists, 0)
+
+class AntStore {
+ public:
+  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_DECLARE)
+  // The id the next spawn hands out. A founded colony starts it at 1 (the queen's id); it wraps
+  // from 4,294,967,295 to 1 and never hands out 0 after that.
+  uint32_t next_id = 0;
+
+  // The number of ants: the length of the position column.
+  size_t size() const { return position.size(); }
+  bool empty() const { return position.empty(); }
+
+  AntHandle spawn(float x, float y, AntRole role, uint8_t state, uint8_t crop, uint32_t lifespan,
+                  AntTraits traits);
+  // The handle's row exists and still holds the handle's id.
+  bool is_live(AntHandle h) const { return h.row < id.size() && id[h.row] == h.id; }
+  // Removes the ant when the handle is live; the last ant moves into its row.
+  void despawn(AntHandle h);
+  // Brings the three lifetime deposit and assist columns, which older data lacks, to the row
+  // count: zeros appended, surplus dropped.
+  void pad_late_columns();
+  // Every column has one entry per ant.
+  bool has_equal_columns() const;
+  void reserve(size_t n);
+  void clear();
+};
+
+// One step of soldiers_near: a colony's position in the list and the rows of its qualifying
+// soldiers in row order (valid until the next step).
+struct SoldierGroup {
+  size_t colony_index;
+  std::span<const uint32_t> rows;
+};
+
+inline bool is_guarding_soldier(const AntStore& ants, size_t row, uint16_t x, uint16_t y) {
+  if (row >= ants.role.size() || row >= ants.health.size()) return false;
+  if (ants.role[row] != AntRole::Soldier || !(ants.health[row] >= 0.6f)) return false;
+  const TilePos t = tile_of(ants.position[row]);
+  const int dx = int{t.x} - int{x}, dy = int{t.y} - int{y};
+  return dx > -2 && dx < 2 && dy > -2 && dy < 2;
+}
+
+// Walks a list of colonies in order and yields, for each colony with at least one soldier of
+// health at least 0.6 within one tile of (x, y) in both directions, its position and those
+// soldiers' rows. `ants_of(colony)` gives a colony's AntStore.
+template <typename Colony, typename AntsOf>
+class SoldiersNear {
+ public:
+  SoldiersNear(std::span<const Colony> colonies, AntsOf ants_of, uint16_t x, uint16_t y)
+      : colonies_(colonies), ants_of_(ants_of), x_(x), y_(y) {}
+
+  std::optional<SoldierGroup> next() {
+    while (index_ < colonies_.size()) {
+      const size_t c = index_++;
+      const AntStore& ants = ants_of_(colonies_[c]);
+      rows_.clear();
+      for (size_t r = 0; r < ants.size(); ++r) {
+        if (is_guarding_soldier(ants, r, x_, y_)) rows_.push_back(static_cast<uint32_t>(r));
+      }
+      if (!rows_.empty()) return SoldierGroup{c, rows_};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const Colony> colonies_;
+  AntsOf ants_of_;
+  uint16_t x_, y_;
+  size_t index_ = 0;
+  std::vector<uint32_t> rows_;
+};
+
+template <typename Colony, typename AntsOf>
+SoldiersNear<Colony, AntsOf> soldiers_near(std::span<const Colony> colonies, AntsOf ants_of,
+                                           uint16_t x, uint16_t y) {
+  return SoldiersNear<Colony, AntsOf>(colonies, ants_of, x, y);
+}
+
+}  // namespace velmora::sim

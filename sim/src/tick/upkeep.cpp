@@ -1,0 +1,158 @@
+#include "tick/upkeep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "numeric.h"
+#include "ground/open_regions.h"
+#include "tick/tick_phases.h"
+#include "world/world.h"
+
+namespace velmora::sim {
+
+namespace {
+
+// The queen's first year, and the four years of the climb, in ticks.
+constexpr uint64_t CAPACITY_GROWTH_START = 5'184'000;
+constexpr uint64_t CAPACITY_GROWTH_SPAN = 20'736'000;
+// The step's top: h runs from 0 to this.
+constexpr uint64_t CAPACITY_STEPS = 1'800;
+
+// A tile keeps at most this many brood items where room can be found elsewhere.
+constexpr uint64_t BROOD_PER_TILE = 8;
+
+// Adds the whole part of `b` to `total` (saturating) and returns the fraction left.
+float carry_whole_tiles(float b, uint64_t& total) {
+  const float whole = std::floor(b);
+  total = sat_add(total, sat_cast<uint64_t>(whole));
+  return b - whole;
+}
+
+}  // namespace
+
+uint32_t granary_capacity_for(std::optional<uint32_t> queen_age) {
+  if (!queen_age) return BASE_GRANARY_CAPACITY;
+  const uint64_t a = *queen_age;
+  const uint64_t t =
+      std::min(a > CAPACITY_GROWTH_START ? a - CAPACITY_GROWTH_START : 0, CAPACITY_GROWTH_SPAN);
+  // h = CAPACITY_STEPS x t^2 x (3L - 2t) / L^3; both the numerator and L^3 pass 64 bits.
+  using u128 = unsigned __int128;
+  const u128 span = CAPACITY_GROWTH_SPAN;
+  const u128 numerator = u128{CAPACITY_STEPS} * t * t * (3 * span - 2 * u128{t});
+  const auto h = static_cast<uint64_t>(numerator / (span * span * span));
+  return static_cast<uint32_t>((h * BASE_GRANARY_CAPACITY + 200 * BASE_GRANARY_CAPACITY) / 200);
+}
+
+uint32_t granary_capacity(const World& w) {
+  if (!w.ants.is_live(w.queen)) return granary_capacity_for(std::nullopt);
+  return granary_capacity_for(w.ants.age[w.queen.row]);
+}
+
+void World::spread_crowded_brood() {
+  // Only a tile holding more than BROOD_PER_TILE items makes anything move, and counts only rise
+  // by moves, so most ticks are settled by a flat count.
+  TileTable& flat = tick_scratch.relief.counts;
+  bool crowded = false;
+  for (const TilePos& t : brood.tile) crowded = crowded || ++flat.at(t) > BROOD_PER_TILE;
+  flat.clear();
+  if (!crowded) return;
+
+  TileCounts counts;
+  for (const TilePos& t : brood.tile) counts[t] += 1;
+  for (size_t i = 0; i < brood.size(); ++i) {
+    const TilePos t = brood.tile[i];
+    uint64_t& here = counts[t];
+    const uint64_t g = here;
+    here = sat_sub(g, uint64_t{1});
+    if (here >= BROOD_PER_TILE) {
+      const auto to =
+          nearest_uncrowded_standable(site.tiles, map_width, map_height, t.x, t.y, &counts,
+                                      BROOD_PER_TILE, tick_scratch.relief.search);
+      if (to) {
+        brood.tile[i] = *to;
+        counts[*to] += 1;
+        continue;
+      }
+    }
+    counts[t] = g;
+  }
+}
+
+void World::check_granary(uint32_t granary_at_start) {
+  const uint32_t capacity = granary_capacity(*this);
+  EventPayload payload;
+  payload.colony = colony_id;
+  if (granary_at_start < capacity && granary >= capacity) {
+    push_event(events, site.tick, WorldEventKind::GranaryFull, nest_entrance.x, nest_entrance.y,
+               payload);
+  } else if (granary_at_start != 0 && granary == 0) {
+    push_event(events, site.tick, WorldEventKind::GranaryEmpty, nest_entrance.x, nest_entrance.y,
+               payload);
+  }
+}
+
+void World::grow_scratch() {
+  const size_t n = ants.size();
+  current_positions.resize(2 * n, 0.0f);
+  previous_positions.resize(2 * n, 0.0f);
+  for (size_t j = 0; j < n; ++j) {
+    current_positions[2 * j] = ants.position[j].x;
+    current_positions[2 * j + 1] = ants.position[j].y;
+    previous_positions[2 * j] = ants.previous_position[j].x;
+    previous_positions[2 * j + 1] = ants.previous_position[j].y;
+  }
+}
+
+void World::post_step(bool had_ants, bool extinct_now) {
+  grow_scratch();
+  most_open_regions =
+      std::max<uint64_t>(most_open_regions, count_open_regions(site.tiles, tick_scratch.regions));
+  uint64_t deposited = 0;
+  for (uint8_t d : site.corpses.deposited) deposited += d != 0 ? 1 : 0;
+  largest_midden = std::max(largest_midden, deposited);
+  const uint64_t predators = site.predators.size();
+  if (predators > last_predator_count) {
+    predators_seen = sat_add(predators_seen, predators - last_predator_count);
+  }
+  last_predator_count = predators;
+
+  const bool queen_alive = ants.is_live(queen);
+  float worker_sum = 0.0f, queen_sum = 0.0f;
+  for (size_t j = 0; j < ants.size(); ++j) {
+    const Vec2f p = ants.position[j], q = ants.previous_position[j];
+    const float dx = p.x - q.x, dy = p.y - q.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    ants.distance_remainder[j] =
+        carry_whole_tiles(d * 0.125f + ants.distance_remainder[j], ants.distance_walked[j]);
+    if (queen_alive && queen.row == j) {
+      queen_sum += d;
+    } else {
+      worker_sum += d;
+    }
+    const uint16_t row = sat_cast<uint16_t>(fclamp(p.y * 0.125f, 0.0f, 65535.0f));
+    deepest_row = std::max(deepest_row, row);
+    oldest_death_age = std::max(oldest_death_age, ants.age[j]);
+  }
+  worker_distance_remainder =
+      carry_whole_tiles(worker_distance_remainder + worker_sum * 0.125f, worker_distance);
+  queen_distance_remainder =
+      carry_whole_tiles(queen_distance_remainder + queen_sum * 0.125f, queen_distance);
+  largest_population = std::max(largest_population,
+                                static_cast<uint32_t>(std::min<size_t>(ants.size(), UINT32_MAX)));
+
+  check_milestones(*this);
+
+  if (had_ants && ants.empty()) {
+    EventPayload payload;
+    payload.colony = colony_id;
+    push_event(events, site.tick, WorldEventKind::ColonyExtinct, nest_entrance.x, nest_entrance.y,
+               payload);
+  }
+  if (extinct_now) {
+    push_event(events, site.tick, WorldEventKind::EcosystemExtinct, nest_entrance.x,
+               nest_entrance.y);
+  }
+}
+
+}  // namespace velmora::sim

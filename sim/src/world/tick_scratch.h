@@ -1,0 +1,46 @@
+#pragma once
+// Work buffers of the world tick. They belong to the World so that, once grown, a tick allocates
+// nothing; they carry no state from one tick to the next and are neither saved nor digested.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ground/collapse.h"
+#include "ground/nav.h"
+#include "ground/open_regions.h"
+#include "ground/relief.h"
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// What the tick prepares for the ant update before any ant acts; constant while the ants act,
+// except the tiles-changed flag, which digging sets.
+struct AntUpdateInputs {
+  // The tiles of the ants that can pass an infection on, in row order.
+  std::vector<TilePos> infectious_tiles;
+  // Some larva is still unfed, so foragers look for protein first.
+  bool protein_first = false;
+  // One flag per brood row: some ant is carrying that item.
+  std::vector<uint8_t> claimed_brood;
+  // A tile changed material this tick: the navigation grids are rebuilt after the collapses.
+  bool tiles_changed = false;
+};
+
+struct TickScratch {
+  AntUpdateInputs ant_inputs;
+  ReliefScratch relief;
+  OpenRegionScratch regions;
+  CollapseScratch collapse;
+  // Tiles queued to collapse and their material before the collapse step, and the tiles the
+  // wet collapse took.
+  std::vector<std::pair<TilePos, TileMaterial>> sand_before;
+  std::vector<TilePos> wet_collapsed;
+  // The memories as they stood before sharing began.
+  std::vector<std::optional<TilePos>> old_memory;
+  std::vector<uint32_t> old_memory_ticks;
+  // The first ant (row + 1) on each tile.
+  TileTable first_ant;
+};
+
+}  // namespace velmora::sim

@@ -1,0 +1,63 @@
+#include "world/world.h"
+
+#include <cstdlib>
+
+namespace velmora::sim {
+
+World World::assemble(SharedSite site, Colony colony) {
+  World w;
+  static_cast<Colony&>(w) = std::move(colony);
+  w.site = std::move(site);
+  return w;
+}
+
+std::pair<SharedSite, Colony> World::split(World world) {
+  return {std::move(world.site), std::move(static_cast<Colony&>(world))};
+}
+
+void World::refresh_navigation_grids() {
+  sim::refresh_navigation_grids(*this, site.tiles, nav_queue);
+}
+
+void World::rebuild_navigation() {
+  refresh_navigation_grids();
+  dig_demand = sim::dig_demand(site.tiles, map_width, map_height, ants.size(), site.clock.tick);
+}
+
+namespace {
+
+bool heater_reaches(uint16_t hx, uint16_t hy, uint16_t x, uint16_t row) {
+  return std::abs(int{row} - int{hy}) < 6 && std::abs(int{x} - int{hx}) < 6;
+}
+
+// The temperature rule with the heaters' share already summed.
+float temperature_with_warmth(const SharedSite& site, uint16_t row, float warmth) {
+  const TemperatureInputs in = site.temperature_inputs();
+  const float fade = depth_fade(row);
+  float t = in.real_air_temp ? fade * (*in.real_air_temp - 15.0f) + 15.0f
+                             : site.clock.temperature_at_depth(row);
+  if (row < SURFACE_ROWS && in.event_offset_c != 0.0f) t += in.event_offset_c;
+  if (warmth != 0.0f) t += warmth;
+  if (!in.real_air_temp) t += fade * (in.landscape_offset_c + in.weather_offset_c);
+  return t;
+}
+
+}  // namespace
+
+float World::temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> heaters) const {
+  float warmth = 0.0f;
+  for (const TilePos& h : heaters) {
+    if (heater_reaches(h.x, h.y, x, row)) warmth += 3.0f;
+  }
+  return temperature_with_warmth(site, row, warmth);
+}
+
+float World::surface_temperature() const {
+  float warmth = 0.0f;
+  for (const PlacedUpgrade& u : placed_upgrades) {
+    if (u.kind == UPGRADE_HEATER && heater_reaches(u.x, u.y, nest_entrance.x, 0)) warmth += 3.0f;
+  }
+  return temperature_with_warmth(site, 0, warmth);
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,78 @@
+#pragma once
+// The World: the record on which one colony lives, its colony fields together with the shared
+// site. The tick, the interventions, the offline catch-up, the digest and every reader of the
+// simulation work on a World. When several colonies share a site only the active one is held as
+// a World; the others are Colony records, and assembling and splitting move between the forms.
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "world/colony_fields.h"
+#include "ground/nav.h"
+#include "site/site.h"
+#include "world/tick_scratch.h"
+
+namespace velmora::sim {
+
+struct World : Colony {
+  SharedSite site;
+  // The navigation fills' queue, kept so a rebuild allocates nothing once it has grown. Scratch
+  // only: not part of the colony, not carried by a split.
+  FillQueue nav_queue;
+  // The tick's work buffers, likewise scratch only.
+  TickScratch tick_scratch;
+
+  // Moves the site and every colony field into one World; no grid is copied.
+  static World assemble(SharedSite site, Colony colony);
+  // The reverse move.
+  static std::pair<SharedSite, Colony> split(World world);
+
+  // Advances the world by one tick. A world alone on its site owns both the clock and the site;
+  // a site's scheduler that runs the environment, the weather and the clock itself clears
+  // owns_clock, and one that does the site's own upkeep once for several colonies clears
+  // owns_site as well.
+  void tick(bool owns_clock, bool owns_site);
+
+  // Puts a food item on a clinging-standable tile of the surface band of the live map and logs
+  // FoodPlaced, or logs FoodPlacementRejected and places nothing.
+  void place_food(uint16_t x, uint16_t y, ItemKind kind);
+
+  // End-of-tick upkeep: brood beyond eight on a tile moves to the nearest uncrowded standable
+  // tile; the granary's full and empty events against its level at the start of the tick; and
+  // post_step, which refreshes the position buffers (grow_scratch), updates the lifetime
+  // records, checks the milestones and logs extinction.
+  void spread_crowded_brood();
+  void check_granary(uint32_t granary_at_start);
+  void post_step(bool had_ants, bool extinct_now);
+  void grow_scratch();
+
+  // Refills the home and surface grids and recomputes the dig demand.
+  void rebuild_navigation();
+  // Refills the home and surface grids only; the dig demand keeps its value.
+  void refresh_navigation_grids();
+
+  // Temperature in degrees C at a tile, with the colony's heaters (each warms the 11 x 11 square
+  // around it by 3 degrees). A real air temperature replaces the depth model and silences the
+  // landscape and weather offsets.
+  float temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> heaters) const;
+  // The temperature above the nest entrance (row 0, the nest entrance's column), with the
+  // colony's heaters.
+  float surface_temperature() const;
+
+  // A 64-bit digest of the whole simulated state: an FNV-1a walk over every saved value in a
+  // fixed order, ending with four draws of a copy of the colony generator. Derived and
+  // frame-only data (navigation grids, pending commands, the event log, recent tile changes,
+  // moisture) are left out. Reads only; computed on request, never inside the tick.
+  uint64_t state_hash() const;
+};
+
+// The standing predicates, asked of a site.
+inline bool is_clinging_standable(const SharedSite& site, uint32_t x, uint32_t y) {
+  return is_clinging_standable(site.tiles, x, y);
+}
+inline bool is_standable(const SharedSite& site, uint32_t x, uint32_t y) {
+  return is_standable(site.tiles, x, y);
+}
+
+}  // namespace velmora::sim

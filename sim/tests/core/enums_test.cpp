@@ -1,0 +1,133 @@
+#include "core/enums.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::sim {
+namespace {
+
+// Prints every value of E in order, so one comparison checks numbering and spelling together.
+template <typename E>
+std::vector<std::string> all_names() {
+  std::vector<std::string> out;
+  for (uint8_t v = 0; v < enum_count<E>; ++v) out.emplace_back(fmt_name(static_cast<E>(v)));
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(EnumNames, EveryValuePrintsItsName) {
+  EXPECT_EQ(all_names<Weather>(),
+            (Names{"Clear", "Overcast", "Rain", "Wind", "Heatwave", "ColdSnap"}));
+  EXPECT_EQ(all_names<PredatorKind>(), (Names{"GroundBeetle", "WolfSpider", "GreenWoodpecker"}));
+  EXPECT_EQ(all_names<Season>(), (Names{"Spring", "Summer", "Autumn", "Winter"}));
+  EXPECT_EQ(all_names<Landscape>(), (Names{"Meadow", "WoodlandEdge", "SandyHeath", "Wetland"}));
+  EXPECT_EQ(all_names<TileMaterial>(), (Names{"Air", "Grass", "Topsoil", "Subsoil", "Clay", "Sand",
+                                              "Stone", "Tunnel", "Chamber", "Water"}));
+  EXPECT_EQ(all_names<BroodStage>(), (Names{"Egg", "Larva", "Pupa"}));
+  EXPECT_EQ(all_names<AntRole>(), (Names{"Nurse", "Builder", "Forager", "Soldier"}));
+  EXPECT_EQ(all_names<Activity>(),
+            (Names{"Idle", "Wander", "SurfaceSearch", "Feed", "ReturnHome", "Unload", "FindBrood",
+                   "CarryBrood", "PlaceBrood", "FeedLarva", "FindDigSite", "Dig", "CarrySpoil",
+                   "FindCorpse", "CarryCorpse", "Ventilate", "Hygiene", "Allogrooming"}));
+  EXPECT_EQ(all_names<ItemKind>(), (Names{"FoodSeed", "FoodInsect", "Honeydew", "Corpse",
+                                          "PlacedUpgrade", "AlateQueen", "AlateMale"}));
+  EXPECT_EQ(
+      all_names<DeathCause>(),
+      (Names{"None", "Eclosion", "OldAge", "Starvation", "Dehydration", "HealthFailure",
+             "PredatorAttack", "RivalCombat", "PredatorLifespan", "SoldierDefense", "Flooding"}));
+  EXPECT_EQ(all_names<Condition>(), (Names{"Stable", "Impaired", "Critical"}));
+  EXPECT_EQ(all_names<WorldEventKind>(), (Names{"FirstEgg",
+                                                "FirstWorker",
+                                                "FirstTrail",
+                                                "FirstChamber",
+                                                "FirstMidden",
+                                                "WinterSurvived",
+                                                "Pop100",
+                                                "FirstDig",
+                                                "NuptialFlight",
+                                                "FirstPredator",
+                                                "StructuralCollapse",
+                                                "QueenLayingPaused",
+                                                "QueenLayingResumed",
+                                                "EntranceFloodRisk",
+                                                "StormBegan",
+                                                "StormEnded",
+                                                "HeatwaveOnset",
+                                                "ColdSnapOnset",
+                                                "WorkerEclosed",
+                                                "AntDied",
+                                                "PredatorArrived",
+                                                "PredatorDeparted",
+                                                "PredatorAttacked",
+                                                "PredatorKilledAnt",
+                                                "PredatorKilled",
+                                                "ColonyExtinct",
+                                                "EcosystemExtinct",
+                                                "FoodSpoiled",
+                                                "WeatherClear",
+                                                "WeatherOvercast",
+                                                "WeatherRain",
+                                                "WeatherWind",
+                                                "WeatherHeatwave",
+                                                "WeatherColdSnap",
+                                                "SeasonSpring",
+                                                "SeasonSummer",
+                                                "SeasonAutumn",
+                                                "SeasonWinter",
+                                                "GranaryFull",
+                                                "GranaryEmpty",
+                                                "FoodPlaced",
+                                                "FoodHarvested",
+                                                "FoodDelivered",
+                                                "AmbientFoodCycle",
+                                                "FoodPlacementRejected",
+                                                "QueenDied",
+                                                "HoneydewProduced"}));
+  EXPECT_EQ(
+      all_names<OverlayField>(),
+      (Names{"Moisture", "Temperature", "Oxygen", "CarbonDioxide", "SoilStress", "OrganicLoad",
+             "MicrobialPressure", "PheromoneTrail", "PheromoneAlarm", "PheromoneNest", "Trails",
+             "Activity", "TopologyDepth", "Contamination", "None"}));
+  EXPECT_EQ(all_names<EventCategory>(),
+            (Names{"ColonyMilestone", "WorkerEclosed", "AntDied", "QueenDied", "PredatorArrived",
+                   "PredatorDeparted", "PredatorAttacked", "PredatorKilledAnt", "PredatorKilled",
+                   "FoodSpoiled", "ColonyExtinct", "EcosystemExtinct", "WorldAction",
+                   "CommandApplied", "CommandRejected"}));
+  EXPECT_EQ(
+      all_names<CommandOutcome>(),
+      (Names{"Applied", "RejectedOutOfBounds", "RejectedInvalidEntity", "RejectedInvalidPlacement",
+             "RejectedSequence", "RejectedInputLimit", "RejectedModeLocked", "Unsupported"}));
+  EXPECT_EQ(all_names<ReplySeverity>(), (Names{"Informational", "Success", "Warning", "Error"}));
+  EXPECT_EQ(all_names<SubjectKind>(),
+            (Names{"Ant", "Brood", "Item", "Tile", "Colony", "Predator"}));
+  EXPECT_EQ(all_names<Species>(), (Names{"lasius-niger"}));
+}
+
+TEST(EnumNames, EventKindsFollowWeatherAndSeasonOrder) {
+  for (uint8_t w = 0; w < enum_count<Weather>; ++w) {
+    const auto kind = weather_event_kind(static_cast<Weather>(w));
+    EXPECT_EQ(to_byte(kind), 28 + w);
+    EXPECT_EQ("Weather" + std::string(fmt_name(static_cast<Weather>(w))), fmt_name(kind));
+  }
+  for (uint8_t s = 0; s < enum_count<Season>; ++s) {
+    const auto kind = season_event_kind(static_cast<Season>(s));
+    EXPECT_EQ(to_byte(kind), 34 + s);
+    EXPECT_EQ("Season" + std::string(fmt_name(static_cast<Season>(s))), fmt_name(kind));
+  }
+}
+
+TEST(EnumNames, BytesOutsideAnEnumerationAreRefused) {
+  EXPECT_EQ(enum_from_byte<Weather>(5), Weather::ColdSnap);
+  EXPECT_EQ(enum_from_byte<Weather>(6), std::nullopt);
+  EXPECT_EQ(enum_from_byte<TileMaterial>(9), TileMaterial::Water);
+  EXPECT_EQ(enum_from_byte<TileMaterial>(10), std::nullopt);
+  EXPECT_EQ(enum_from_byte<PredatorKind>(3), std::nullopt);
+  EXPECT_EQ(enum_from_byte<Species>(1), std::nullopt);
+  EXPECT_EQ(fmt_name(static_cast<Weather>(200)), "");
+}
+
+}  // namespace
+}  // namespace velmora::sim

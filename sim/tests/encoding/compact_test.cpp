@@ -1,0 +1,574 @@
+#include "encoding/compact.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+#include "support/allocation_counter.h"
+#include "encoding/compact_codec.h"
+
+namespace velmora::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::AllocationCounter;
+using testing::ElementsAreArray;
+
+Bytes repeat(uint8_t b, size_t n, Bytes tail = {}) {
+  Bytes out(n, b);
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+template <class T>
+Bytes encode(const T& value) {
+  return to_compact_bytes(value);
+}
+
+TEST(CompactVarint, EncodesShortestForm) {
+  const u128 u128_max = ~u128{0};
+  const struct {
+    int width;
+    u128 value;
+    Bytes bytes;
+  } cases[] = {
+      {16, 0, {0x00}},
+      {16, 127, {0x7F}},
+      {16, 128, {0x80, 0x01}},
+      {16, 300, {0xAC, 0x02}},
+      {16, 16383, {0xFF, 0x7F}},
+      {16, 16384, {0x80, 0x80, 0x01}},
+      {16, 65535, {0xFF, 0xFF, 0x03}},
+      {32, 300, {0xAC, 0x02}},
+      {32, 0xFFFFFFFFu, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {64, 0, {0x00}},
+      {64, std::numeric_limits<uint64_t>::max(), repeat(0xFF, 9, {0x01})},
+      {128, 300, {0xAC, 0x02}},
+      {128, u128_max, repeat(0xFF, 18, {0x03})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "width=" << c.width << " low64=" << static_cast<uint64_t>(c.value));
+    CompactWriter w;
+    switch (c.width) {
+      case 16:
+        w.write_unsigned(static_cast<uint16_t>(c.value));
+        break;
+      case 32:
+        w.write_unsigned(static_cast<uint32_t>(c.value));
+        break;
+      case 64:
+        w.write_unsigned(static_cast<uint64_t>(c.value));
+        break;
+      default:
+        w.write_unsigned(c.value);
+        break;
+    }
+    EXPECT_THAT(w.bytes(), ElementsAreArray(c.bytes));
+  }
+}
+
+// Decodes one varint of the given width; returns the value or the error, and how many bytes
+// were left behind the cursor.
+struct VarintRead {
+  std::optional<u128> value;
+  std::optional<EncodingError> error;
+  size_t left;
+};
+VarintRead read_varint(int width, const Bytes& in) {
+  CompactReader r(in);
+  u128 v = 0;
+  switch (width) {
+    case 16:
+      v = r.read_unsigned<uint16_t>();
+      break;
+    case 32:
+      v = r.read_unsigned<uint32_t>();
+      break;
+    case 64:
+      v = r.read_unsigned<uint64_t>();
+      break;
+    default:
+      v = r.read_unsigned<u128>();
+      break;
+  }
+  if (auto e = r.finish()) return {std::nullopt, e, r.remaining()};
+  return {v, std::nullopt, r.remaining()};
+}
+
+TEST(CompactVarint, DecodesWithWidthLimits) {
+  constexpr auto End = EncodingError::UnexpectedEnd;
+  constexpr auto Bad = EncodingError::BadVarint;
+  const struct {
+    int width;
+    Bytes in;
+    std::optional<uint64_t> value;  // low 64 bits
+    std::optional<EncodingError> error;
+    size_t left;
+  } cases[] = {
+      {16, {0xFF, 0xFF, 0x03}, 65535, {}, 0},
+      {16, {0xFF, 0xFF, 0x04}, {}, Bad, 0},
+      // Three continuation bytes: refused at the third, the fourth is never read.
+      {16, {0x80, 0x80, 0x80, 0x00}, {}, Bad, 1},
+      {16, {0x80, 0x80, 0x00}, 0, {}, 0},
+      {16, {0x80, 0x00}, 0, {}, 0},
+      {16, {0x81, 0x00, 0x07}, 1, {}, 1},
+      {32, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0xFFFFFFFFu, {}, 0},
+      {32, {0x80, 0x80, 0x80, 0x80, 0x0F}, 0xF0000000u, {}, 0},
+      {32, {0xFF, 0xFF, 0xFF, 0xFF, 0x10}, {}, Bad, 0},
+      {32, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00}, {}, Bad, 2},
+      {64, repeat(0xFF, 9, {0x01}), std::numeric_limits<uint64_t>::max(), {}, 0},
+      {64, repeat(0xFF, 9, {0x02}), {}, Bad, 0},
+      {128, repeat(0xFF, 18, {0x03}), std::numeric_limits<uint64_t>::max(), {}, 0},
+      {128, repeat(0xFF, 18, {0x04}), {}, Bad, 0},
+      {16, {}, {}, End, 0},
+      {32, {0x80}, {}, End, 0},
+      {64, repeat(0xFF, 9), {}, End, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width=" << c.width << " bytes=" << c.in.size());
+    const VarintRead got = read_varint(c.width, c.in);
+    EXPECT_EQ(got.error, c.error);
+    if (c.value) {
+      ASSERT_TRUE(got.value.has_value());
+      EXPECT_EQ(static_cast<uint64_t>(*got.value), *c.value);
+    }
+    EXPECT_EQ(got.left, c.left);
+  }
+  // The high half of the largest 128-bit value comes through too.
+  const VarintRead max128 = read_varint(128, repeat(0xFF, 18, {0x03}));
+  EXPECT_TRUE(max128.value == ~u128{0});
+}
+
+TEST(CompactVarint, NonMinimalFormsShortenOnRewrite) {
+  const Bytes in = {0x81, 0x00};
+  CompactReader r(in);
+  const uint32_t v = r.read_unsigned<uint32_t>();
+  EXPECT_EQ(r.finish(), std::nullopt);
+  EXPECT_EQ(encode(v), Bytes{0x01});
+}
+
+TEST(CompactZigzag, MapsSignedValues) {
+  const struct {
+    int width;
+    int64_t value;
+    Bytes bytes;
+  } cases[] = {
+      {16, 0, {0x00}},
+      {16, -1, {0x01}},
+      {16, 1, {0x02}},
+      {16, -2, {0x03}},
+      {16, 2, {0x04}},
+      {16, -32768, {0xFF, 0xFF, 0x03}},
+      {16, 32767, {0xFE, 0xFF, 0x03}},
+      {32, -2, {0x03}},
+      {32, std::numeric_limits<int32_t>::min(), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {64, std::numeric_limits<int64_t>::min(), repeat(0xFF, 9, {0x01})},
+      {64, std::numeric_limits<int64_t>::max(),
+       Bytes{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width=" << c.width << " value=" << c.value);
+    Bytes bytes;
+    int64_t back = 0;
+    switch (c.width) {
+      case 16:
+        bytes = encode(static_cast<int16_t>(c.value));
+        back = *from_compact_bytes<int16_t>(bytes);
+        break;
+      case 32:
+        bytes = encode(static_cast<int32_t>(c.value));
+        back = *from_compact_bytes<int32_t>(bytes);
+        break;
+      default:
+        bytes = encode(c.value);
+        back = *from_compact_bytes<int64_t>(bytes);
+        break;
+    }
+    EXPECT_THAT(bytes, ElementsAreArray(c.bytes));
+    EXPECT_EQ(back, c.value);
+  }
+}
+
+TEST(CompactFloat, LittleEndianBitPatterns) {
+  EXPECT_EQ(encode(1.0f), (Bytes{0x00, 0x00, 0x80, 0x3F}));
+  EXPECT_EQ(encode(1.0), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  for (const uint32_t bits : {0x7FC00001u, 0xFFFFFFFFu, 0x7F800001u, 0x80000000u}) {
+    SCOPED_TRACE(bits);
+    const auto back = from_compact_bytes<float>(encode(std::bit_cast<float>(bits)));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::bit_cast<uint32_t>(*back), bits);
+  }
+  const uint64_t nan64 = 0x7FF8000000000123ull;
+  EXPECT_EQ(
+      std::bit_cast<uint64_t>(*from_compact_bytes<double>(encode(std::bit_cast<double>(nan64)))),
+      nan64);
+  EXPECT_EQ(from_compact_bytes<float>(Bytes{0, 0, 0x80}).error(), EncodingError::UnexpectedEnd);
+}
+
+TEST(CompactText, ValidatesUtf8) {
+  const struct {
+    Bytes in;
+    std::optional<EncodingError> error;
+  } cases[] = {
+      {{0x00}, {}},
+      {{0x03, 'a', 'b', 'c'}, {}},
+      {{0x02, 0xC3, 0xA9}, {}},                                  // é
+      {{0x03, 0xE2, 0x82, 0xAC}, {}},                            // €
+      {{0x04, 0xF0, 0x9F, 0x90, 0x9C}, {}},                      // an ant
+      {{0x04, 0xF4, 0x8F, 0xBF, 0xBF}, {}},                      // U+10FFFF
+      {{0x02, 0xC0, 0x80}, EncodingError::BadUtf8},              // overlong NUL
+      {{0x03, 0xE0, 0x80, 0x80}, EncodingError::BadUtf8},        // overlong
+      {{0x03, 0xED, 0xA0, 0x80}, EncodingError::BadUtf8},        // surrogate
+      {{0x04, 0xF4, 0x90, 0x80, 0x80}, EncodingError::BadUtf8},  // above U+10FFFF
+      {{0x01, 0x80}, EncodingError::BadUtf8},                    // lone continuation
+      {{0x02, 0xC3, 0x41}, EncodingError::BadUtf8},              // broken sequence
+      {{0x05, 0xFF, 0xFE, 0xFD, 0xFC, 0xFB}, EncodingError::BadUtf8},
+      // The count is tested against the input before any UTF-8 test.
+      {{0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, EncodingError::UnexpectedEnd},
+      {{0x80}, EncodingError::UnexpectedEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "count byte=" << int{c.in[0]});
+    const auto got = from_compact_bytes<std::string>(c.in);
+    if (c.error) {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), *c.error);
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(encode(*got), c.in);
+    }
+  }
+}
+
+TEST(CompactReader, RejectsBadTagsAndIndices) {
+  const struct {
+    const char* what;
+    Bytes in;
+    EncodingError error;
+  } cases[] = {
+      {"bool 2", {0x02}, EncodingError::BadBool},
+      {"presence 2", {0x02}, EncodingError::BadPresenceTag},
+      {"index 19 of 19", {0x13}, EncodingError::DecodeRejected},
+      {"index 200 of 19", {0xC8, 0x01}, EncodingError::DecodeRejected},
+      {"index with a bad varint", {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, EncodingError::BadVarint},
+      {"byte string 5 of 3", {0x05, 1, 2, 3}, EncodingError::UnexpectedEnd},
+      {"empty", {}, EncodingError::UnexpectedEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompactReader r(c.in);
+    const std::string_view what = c.what;
+    if (what.starts_with("bool") || what == "empty") {
+      r.read_bool();
+    } else if (what.starts_with("presence")) {
+      r.read_presence();
+    } else if (what.starts_with("index")) {
+      r.read_variant_index(19);
+    } else {
+      r.read_byte_string();
+    }
+    EXPECT_EQ(r.finish(), c.error);
+  }
+}
+
+TEST(CompactReader, FirstErrorIsSticky) {
+  const Bytes in = {0x02, 0x05, 0x07};
+  CompactReader r(in);
+  EXPECT_FALSE(r.read_bool());  // BadBool
+  EXPECT_EQ(r.read_byte(), 0);  // later reads give zero and consume nothing
+  EXPECT_EQ(r.read_unsigned<uint32_t>(), 0u);
+  EXPECT_EQ(r.remaining(), 2u);
+  r.fail(EncodingError::DecodeRejected);
+  EXPECT_EQ(r.finish(), EncodingError::BadBool);
+}
+
+TEST(EncodingError, EveryCodeHasItsOwnText) {
+  EXPECT_EQ(describe(EncodingError::BufferFull), "The serialize buffer is full");
+  EXPECT_EQ(describe(EncodingError::LengthUnknown), "The length of a sequence must be known");
+  EXPECT_EQ(describe(EncodingError::UnexpectedEnd), "Hit the end of buffer, expected more data");
+  EXPECT_EQ(describe(EncodingError::BadBool), "Found a bool that wasn't 0 or 1");
+  EXPECT_EQ(describe(EncodingError::BadChar), "Found an invalid unicode char");
+  EXPECT_EQ(describe(EncodingError::BadUtf8), "Tried to parse invalid utf-8");
+  EXPECT_EQ(describe(EncodingError::BadPresenceTag),
+            "Found an Option discriminant that wasn't 0 or 1");
+  EXPECT_EQ(describe(EncodingError::BadEncoding), "The original data was not well encoded");
+  EXPECT_EQ(describe(EncodingError::BadChecksum), "Bad CRC while deserializing");
+  std::set<std::string_view> texts;
+  for (int code = 0; code <= 15; ++code) texts.insert(describe(static_cast<EncodingError>(code)));
+  EXPECT_EQ(texts.size(), 16u);
+}
+
+TEST(CompactReader, ReserveCapacityFollowsCountInputAndCap) {
+  const struct {
+    uint64_t count;
+    size_t element_size;
+    size_t input;  // bytes left after the count
+    size_t reserved;
+  } cases[] = {
+      {0, 4, 0, 0},
+      {1'000'000, 4, 100, 0},              // the input cannot hold the elements
+      {1'000'000, 4, 4'000'000, 262'144},  // capped at 1 MiB of elements
+      {1'000, 4, 4'000, 1'000},
+      {1'000, 4, 999, 0},
+      {2'000'000, 1, 2'000'000, 1'048'576},
+      {2'000'000, 6, 2'000'000, 174'762},
+      {2'000'000, 12, 2'000'000, 87'381},
+      {2'000'000, 16, 2'000'000, 65'536},
+      {2'000'000, 32, 2'000'000, 32'768},
+      {std::numeric_limits<uint64_t>::max(), 8, 10, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "count=" << c.count << " size=" << c.element_size);
+    const Bytes in(c.input, 0);
+    const CompactReader r(in);
+    EXPECT_EQ(r.reserve_capacity(c.count, c.element_size), c.reserved);
+  }
+}
+
+Bytes counted(uint64_t count, Bytes body) {
+  CompactWriter w;
+  w.write_length(count);
+  w.write_raw(body);
+  return std::move(w).take();
+}
+
+TEST(CompactSequence, ReadsWhatTheCountDeclares) {
+  EXPECT_EQ(from_compact_bytes<std::vector<float>>(counted(3, Bytes(8, 0))).error(),
+            EncodingError::UnexpectedEnd);
+  EXPECT_TRUE(from_compact_bytes<std::vector<float>>(Bytes{0x00})->empty());
+
+  const size_t n = 1'000'000;
+  std::vector<float> many(n);
+  for (size_t i = 0; i < n; ++i) many[i] = static_cast<float>(i);
+  const auto back = from_compact_bytes<std::vector<float>>(encode(many));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, many);
+
+  // A million floats declared, a hundred bytes given: 25 floats, then the end of the input.
+  EXPECT_EQ(from_compact_bytes<std::vector<float>>(counted(n, Bytes(100, 0))).error(),
+            EncodingError::UnexpectedEnd);
+}
+
+struct Point {
+  uint16_t x = 0;
+  uint16_t y = 0;
+  template <class V>
+  void visit(V& v) {
+    v(x);
+    v(y);
+  }
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Sample {
+  std::string name;
+  Bytes blob;
+  std::optional<uint32_t> maybe;
+  std::vector<Point> points;
+  std::map<uint32_t, std::string> labels;
+  std::variant<uint8_t, Point, std::string> choice;
+  std::tuple<uint8_t, uint16_t, uint64_t> triple{};
+  std::array<std::pair<uint8_t, uint32_t>, 2> slots{};
+  std::vector<uint8_t> stages;  // enumeration bytes below 3
+  std::vector<uint8_t> flags;   // 0 or 1
+  int32_t lineage = 0;          // written as its bits
+  u128 big = 0;
+  int64_t s64 = 0;
+  double d = 0.0;
+  bool flag = false;
+  int8_t heading = 0;
+  std::optional<uint8_t> weather;  // enumeration below 6
+
+  template <class V>
+  void visit(V& v) {
+    v(name);
+    v(blob);
+    v(maybe);
+    v(points);
+    v(labels);
+    v(choice);
+    v(triple);
+    v(slots);
+    v(stages, IndexBelow{3});
+    v(flags, AsBool{});
+    v(lineage, AsBits{});
+    v(big);
+    v(s64);
+    v(d);
+    v(flag);
+    v(heading);
+    v(weather, IndexBelow{6});
+  }
+  friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+Sample full_sample() {
+  Sample s;
+  s.name = "Königin";
+  s.blob = {1, 2, 3};
+  s.maybe = 300;
+  s.points = {{1, 2}, {554, 312}};
+  s.labels = {{7, "seven"}, {2, "two"}};
+  s.choice = Point{9, 10};
+  s.triple = {5, 600, 70000};
+  s.slots = {{{1, 100}, {2, 200}}};
+  s.stages = {0, 1, 2};
+  s.flags = {1, 0, 1};
+  s.lineage = -1;
+  s.big = (u128{1} << 100) + 5;
+  s.s64 = -5;
+  s.d = 0.5;
+  s.flag = true;
+  s.heading = -1;
+  s.weather = 5;
+  return s;
+}
+
+TEST(CompactRecord, WritesFieldsInListedOrder) {
+  Sample s;
+  s.name = "ab";
+  s.labels = {{7, "x"}, {2, "y"}};
+  s.choice = std::string("z");
+  s.lineage = -1;
+  s.heading = -2;
+  s.weather = 2;
+  const Bytes expected = {
+      0x02, 'a',  'b',                             // name
+      0x00,                                        // blob
+      0x00,                                        // maybe: absent
+      0x00,                                        // points
+      0x02, 0x02, 0x01, 'y',  0x07, 0x01, 'x',     // labels in ascending key order
+      0x02, 0x01, 'z',                             // choice: third alternative
+      0x00, 0x00, 0x00,                            // triple
+      0x00, 0x00, 0x00, 0x00,                      // slots: two (byte, varint) pairs
+      0x00,                                        // stages
+      0x00,                                        // flags
+      0xFF, 0xFF, 0xFF, 0xFF, 0x0F,                // lineage: its bits, no zigzag
+      0x00,                                        // big
+      0x00,                                        // s64
+      0,    0,    0,    0,    0,    0,    0,   0,  // d
+      0x00,                                        // flag
+      0xFE,                                        // heading: two's complement
+      0x01, 0x02,                                  // weather: Rain
+  };
+  EXPECT_THAT(encode(s), ElementsAreArray(expected));
+}
+
+TEST(CompactRecord, RoundTripsAndIgnoresTrailingBytes) {
+  const Sample s = full_sample();
+  Bytes bytes = encode(s);
+  const auto back = from_compact_bytes<Sample>(bytes);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, s);
+  bytes.push_back(0xFF);
+  bytes.push_back(0x00);
+  EXPECT_EQ(*from_compact_bytes<Sample>(bytes), s);
+}
+
+TEST(CompactRecord, MapReadingKeepsTheLastOfRepeatedKeys) {
+  const Bytes in = {0x03, 0x05, 0x01, 'a', 0x01, 0x01, 'b', 0x05, 0x01, 'c'};
+  const auto m = from_compact_bytes<std::map<uint32_t, std::string>>(in);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(*m, (std::map<uint32_t, std::string>{{1, "b"}, {5, "c"}}));
+}
+
+TEST(CompactRecord, FormsCheckTheirBounds) {
+  const auto stages = [](Bytes in) {
+    CompactReader r(in);
+    std::vector<uint8_t> v;
+    compact_read(r, v, IndexBelow{3});
+    return r.finish();
+  };
+  EXPECT_EQ(stages({0x02, 0x00, 0x02}), std::nullopt);
+  EXPECT_EQ(stages({0x02, 0x00, 0x03}), EncodingError::DecodeRejected);
+  const auto flags = [](Bytes in) {
+    CompactReader r(in);
+    std::vector<uint8_t> v;
+    compact_read(r, v, AsBool{});
+    return r.finish();
+  };
+  EXPECT_EQ(flags({0x02, 0x01, 0x00}), std::nullopt);
+  EXPECT_EQ(flags({0x02, 0x01, 0x02}), EncodingError::BadBool);
+  using Choice = std::variant<uint8_t, Point>;
+  EXPECT_EQ(from_compact_bytes<Choice>(Bytes{0x02, 0x00}).error(), EncodingError::DecodeRejected);
+  EXPECT_EQ(from_compact_bytes<std::optional<uint8_t>>(Bytes{0x02, 0x00}).error(),
+            EncodingError::BadPresenceTag);
+}
+
+// A count of a billion elements behind a hundred bytes must fail at the end of the input having
+// reserved nothing for the count.
+TEST(CompactSequence, HugeCountAllocatesLittle) {
+  {
+    AllocationCounter counter;  // the counter sees what std::vector allocates
+    const std::vector<float> probe(1024);
+    EXPECT_GE(counter.bytes(), probe.size() * sizeof(float));
+  }
+  const Bytes in = counted(1'000'000'000, Bytes(100, 0));
+  const auto check = [&](auto decode) {
+    AllocationCounter counter;
+    const std::optional<EncodingError> error = decode();
+    const size_t allocated = counter.bytes();
+    EXPECT_EQ(error, EncodingError::UnexpectedEnd);
+    EXPECT_LE(allocated, MAX_RESERVE_BYTES);
+  };
+  check([&] { return from_compact_bytes<std::vector<float>>(in).error(); });
+  check([&] { return from_compact_bytes<std::vector<uint64_t>>(in).error(); });
+  check([&] { return from_compact_bytes<Bytes>(in).error(); });
+  check([&] { return from_compact_bytes<std::string>(in).error(); });
+  check([&] { return from_compact_bytes<std::vector<Point>>(in).error(); });
+  check([&] { return from_compact_bytes<std::vector<std::optional<uint64_t>>>(in).error(); });
+  check([&] { return from_compact_bytes<std::map<uint32_t, uint32_t>>(in).error(); });
+  check([&] { return from_compact_bytes<std::vector<std::string>>(in).error(); });
+}
+
+// Random and mutated inputs: every decode ends with a value or an error code.
+TEST(CompactRecord, SurvivesRandomAndMutatedInput) {
+  std::mt19937_64 rng(0x5EED);
+  const Bytes valid = encode(full_sample());
+  size_t decoded = 0;
+  for (int i = 0; i < 4000; ++i) {
+    Bytes in;
+    if (i % 2 == 0) {
+      in.resize(rng() % 64);
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+    } else {
+      in = valid;
+      const int edits = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits; ++e) {
+        const size_t at = rng() % in.size();
+        switch (rng() % 3) {
+          case 0:
+            in[at] = static_cast<uint8_t>(rng());
+            break;
+          case 1:
+            in.resize(at);
+            break;
+          default:
+            in.insert(in.begin() + static_cast<ptrdiff_t>(at), 0xFF);
+            break;
+        }
+        if (in.empty()) break;
+      }
+    }
+    const auto got = from_compact_bytes<Sample>(in);
+    if (got) {
+      ++decoded;
+      // Whatever decodes, encodes again and decodes to the same value (NaNs aside).
+      const auto again = from_compact_bytes<Sample>(encode(*got));
+      ASSERT_TRUE(again.has_value());
+      if (!std::isnan(got->d)) {
+        EXPECT_EQ(*again, *got);
+      }
+    }
+  }
+  EXPECT_GT(decoded, 0u);
+}
+
+}  // namespace
+}  // namespace velmora::sim

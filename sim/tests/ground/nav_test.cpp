@@ -1,0 +1,216 @@
+#include "ground/nav.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace velmora::sim {
+namespace {
+
+using M = TileMaterial;
+constexpr uint16_t U = DistanceGrid::UNREACHED;
+
+struct Grid {
+  explicit Grid(M fill) : cells(GRID_CELLS, fill) {}
+  Grid& set(uint32_t x, uint32_t y, M m) {
+    cells[tile_index(x, y)] = m;
+    return *this;
+  }
+  Grid& rows(uint32_t y0, uint32_t y1, M m) {
+    for (uint32_t y = y0; y < y1; ++y) {
+      for (uint32_t x = 0; x < MAP_WIDTH; ++x) set(x, y, m);
+    }
+    return *this;
+  }
+  Tiles tiles() const { return cells; }
+  std::vector<TileMaterial> cells;
+};
+
+uint16_t at(const DistanceGrid& g, uint32_t x, uint32_t y) { return g.values[tile_index(x, y)]; }
+
+// The fill exactly as the stepping rules say it, asking walkable_neighbours of every candidate.
+DistanceGrid reference_fill(Tiles tiles, const std::vector<TilePos>& seeds) {
+  DistanceGrid g = DistanceGrid::new_unreached();
+  std::deque<TilePos> queue;
+  for (const TilePos& s : seeds) {
+    if (!in_grid(s.x, s.y)) continue;
+    uint16_t& cell = g.values[tile_index(s.x, s.y)];
+    if (cell == U && is_standable(tiles, s.x, s.y)) {
+      cell = 0;
+      queue.push_back(s);
+    }
+  }
+  constexpr int DIRS[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  while (!queue.empty()) {
+    const TilePos t = queue.front();
+    queue.pop_front();
+    const uint16_t next = static_cast<uint16_t>(std::min(at(g, t.x, t.y) + 1, int{U}));
+    for (const auto& d : DIRS) {
+      const int64_t nx = t.x + d[0], ny = t.y + d[1];
+      if (!in_grid(nx, ny)) continue;
+      const auto n = TilePos{static_cast<uint16_t>(nx), static_cast<uint16_t>(ny)};
+      uint16_t& cell = g.values[tile_index(n.x, n.y)];
+      if (cell != U || !is_open(tiles[tile_index(n.x, n.y)])) continue;
+      const auto steps = walkable_neighbours(tiles, n.x, n.y);
+      if (std::find(steps.begin(), steps.end(), t) == steps.end()) continue;
+      cell = next;
+      queue.push_back(n);
+    }
+  }
+  return g;
+}
+
+TEST(DistanceFill, MatchesTheSteppingRulesOnRandomHabitats) {
+  const M materials[] = {M::Air,   M::Air,  M::Air,   M::Tunnel, M::Chamber,
+                         M::Grass, M::Clay, M::Stone, M::Water,  M::Sand};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 gen(seed);
+    Grid grid(M::Air);
+    for (auto& c : grid.cells) c = materials[gen() % std::size(materials)];
+    std::vector<TilePos> seeds;
+    for (int i = 0; i < 40; ++i) {
+      seeds.push_back({static_cast<uint16_t>(gen() % 560), static_cast<uint16_t>(gen() % 316)});
+    }
+    DistanceGrid fast;
+    FillQueue queue;
+    fill_distance_grid(fast, grid.tiles(), seeds, queue);
+    const DistanceGrid expected = reference_fill(grid.tiles(), seeds);
+    EXPECT_TRUE(fast.values == expected.values);
+    EXPECT_GT(std::count_if(fast.values.begin(), fast.values.end(),
+                            [](uint16_t v) { return v > 1 && v != U; }),
+              100);
+  }
+}
+
+TEST(DistanceFill, OnlyStandableSeedsTake) {
+  Grid grid(M::Air);
+  grid.rows(10, MAP_HEIGHT, M::Grass).set(5, 20, M::Tunnel);
+  DistanceGrid g;
+  // Solid, open but floating, enclosed tunnel (standable), outside the grid.
+  const TilePos seeds[] = {{5, 12}, {5, 3}, {5, 20}, {600, 9}, {5, 20}};
+  fill_distance_grid(g, grid.tiles(), seeds);
+  EXPECT_EQ(at(g, 5, 12), U);
+  EXPECT_EQ(at(g, 5, 3), U);
+  EXPECT_EQ(at(g, 5, 20), 0);
+  EXPECT_EQ(std::count(g.values.begin(), g.values.end(), U), std::ptrdiff_t(GRID_CELLS - 1));
+}
+
+TEST(DistanceFill, NoTileIsReachedThroughOneNothingClingsTo) {
+  // Flat ground at row 10: row 9 clings, row 8 can step down onto row 9 but cannot be clung
+  // to, so row 7 is never reached.
+  Grid grid(M::Air);
+  grid.rows(10, MAP_HEIGHT, M::Grass);
+  DistanceGrid g;
+  const TilePos seeds[] = {{5, 9}};
+  fill_distance_grid(g, grid.tiles(), seeds);
+  EXPECT_EQ(at(g, 5, 9), 0);
+  EXPECT_EQ(at(g, 6, 9), 1);
+  EXPECT_EQ(at(g, 5, 8), 1);
+  EXPECT_EQ(at(g, 6, 8), 2);  // through (6, 9): diagonals need both corners solid in the open
+  EXPECT_EQ(at(g, 5, 7), U);
+  EXPECT_EQ(at(g, 553, 9), 548);
+  EXPECT_EQ(at(g, 5, 10), U);  // only open tiles take a value
+}
+
+TEST(DistanceFill, FilteredSeedsEveryStandableTileOfTheRows) {
+  Grid grid(M::Air);
+  grid.rows(10, MAP_HEIGHT, M::Grass).set(3, 10, M::Tunnel).set(3, 11, M::Tunnel);
+  DistanceGrid g;
+  fill_distance_grid_filtered(g, grid.tiles(), 0, 8);
+  EXPECT_EQ(at(g, 3, 7), U);  // rows 0..7 float above the ground
+  fill_distance_grid_filtered(g, grid.tiles(), 9, 10);
+  EXPECT_EQ(at(g, 0, 9), 0);
+  EXPECT_EQ(at(g, 3, 11), 2);
+  EXPECT_EQ(at(g, 2, 8), 1);
+  EXPECT_EQ(at(g, 3, 9), 0);  // standable without clinging: a seed, but a dead end
+  EXPECT_EQ(at(g, 3, 8), U);
+  fill_distance_grid_filtered(g, grid.tiles(), 300, 400);  // rows past the grid are skipped
+  EXPECT_EQ(std::count(g.values.begin(), g.values.end(), U), std::ptrdiff_t(GRID_CELLS));
+}
+
+TEST(DistanceFill, CountsPastTheLimitReadAsUnreached) {
+  // A winding tunnel longer than the largest count: every other row is a tunnel, joined at
+  // alternate ends through the solid row between.
+  Grid grid(M::Stone);
+  uint32_t last_row = 0;
+  for (uint32_t y = 1; y + 1 < MAP_HEIGHT; y += 2) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) grid.set(x, y, M::Tunnel);
+    if (y + 3 < MAP_HEIGHT) grid.set(((y / 2) % 2 == 0) ? MAP_WIDTH - 1 : 0, y + 1, M::Tunnel);
+    last_row = y;
+  }
+  DistanceGrid g;
+  const TilePos seeds[] = {{0, 1}};
+  fill_distance_grid(g, grid.tiles(), seeds);
+  // The fill ends, the counts run up to the largest one, and the far end stays unreached.
+  uint16_t largest = 0;
+  for (uint16_t v : g.values) {
+    if (v != U) largest = std::max(largest, v);
+  }
+  EXPECT_EQ(largest, 0xFFFE);
+  EXPECT_EQ(at(g, 0, last_row), U);
+  EXPECT_EQ(at(g, MAP_WIDTH - 1, last_row), U);
+}
+
+TEST(DownhillStep, Cases) {
+  Grid grid(M::Air);
+  grid.rows(10, MAP_HEIGHT, M::Grass);
+  DistanceGrid g;
+  const TilePos seeds[] = {{4, 9}, {6, 9}};
+  fill_distance_grid(g, grid.tiles(), seeds);
+  const struct {
+    const char* what;
+    uint32_t x, y;
+    std::optional<TilePos> step;
+  } cases[] = {
+      {"a seed has nowhere lower", 4, 9, std::nullopt},
+      {"a tie goes to the earlier neighbour (left before right)", 5, 9, TilePos{4, 9}},
+      {"down before the rest", 6, 8, TilePos{6, 9}},
+      {"further out", 10, 9, TilePos{9, 9}},
+      {"unreached tile", 5, 7, std::nullopt},
+      {"outside the grid", MAP_WIDTH, 9, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DistanceGrid::downhill_step(g, grid.tiles(), c.x, c.y), c.step);
+  }
+  EXPECT_EQ(DistanceGrid::downhill_step(DistanceGrid{}, grid.tiles(), 5, 9), std::nullopt);
+}
+
+TEST(DigDemand, Cases) {
+  // Ground from row 10; `open` tunnel tiles dug at row 30 from column 0.
+  const struct {
+    const char* what;
+    uint32_t open;
+    uint16_t w, h;
+    size_t ants;
+    uint64_t tick;
+    float demand;
+  } cases[] = {
+      {"no ants want nothing", 0, 554, 312, 0, 0, 0.0f},
+      {"one ant, no room, day 0", 0, 554, 312, 1, 0, 1.0f},
+      {"half the room", 2, 554, 312, 1, 0, 0.75f},
+      {"shortfall above 0.75", 1, 554, 312, 2, 0, 0.875f},
+      {"room for four per ant but not sixteen", 4, 554, 312, 1, 0, 0.75f},
+      {"sixteen per ant", 16, 554, 312, 1, 0, 0.0f},
+      {"one day adds twelve", 27, 554, 312, 1, 14'400, 0.75f},
+      {"one day adds twelve, met", 28, 554, 312, 1, 14'400, 0.0f},
+      {"the allowance stops at 400", 416, 554, 312, 1, UINT64_MAX, 0.0f},
+      {"tiles past the live width do not count", 16, 10, 312, 1, 0, 0.75f},
+      {"a map too shallow has no underground", 16, 554, 24, 1, 0, 1.0f},
+      {"a map of width 0 has no underground", 16, 0, 312, 1, 0, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid grid(M::Air);
+    grid.rows(10, MAP_HEIGHT, M::Subsoil);
+    for (uint32_t i = 0; i < c.open; ++i) grid.set(i, 30, M::Tunnel);
+    EXPECT_EQ(dig_demand(grid.tiles(), c.w, c.h, c.ants, c.tick), c.demand);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::sim

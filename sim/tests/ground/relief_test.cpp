@@ -1,0 +1,110 @@
+#include "ground/relief.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/test_grid.h"
+
+namespace velmora::sim {
+namespace {
+
+using M = TileMaterial;
+using test::TestGrid;
+
+// A one-tile-high tunnel from (10, 40) to (20, 40) in stone.
+struct TunnelScene {
+  TunnelScene() : grid(M::Stone), flood(GRID_CELLS, 0) { grid.rect(10, 40, 20, 40, M::Tunnel); }
+  ReliefGround ground() const { return {grid.tiles(), flood, 554, 312}; }
+  void flood_tile(uint32_t x, uint32_t y) { flood[tile_index(x, y)] = 1; }
+
+  TestGrid grid;
+  std::vector<uint8_t> flood;
+  ReliefScratch scratch;
+};
+
+void add_brood(BroodStore& brood, uint16_t x, uint16_t y, int n = 1) {
+  for (int i = 0; i < n; ++i) brood.add(x, y, false, false, 0.5f, 1, 1);
+}
+
+TEST(FloodedBrood, MovesInRowOrderToTheNearestDryTileWithRoom) {
+  TunnelScene s;
+  s.flood_tile(15, 40);
+  BroodStore brood;
+  add_brood(brood, 15, 40);  // rows 0 and 1 are flooded
+  add_brood(brood, 15, 40);
+  add_brood(brood, 14, 40, 6);  // (14, 40) has room for two more
+  add_brood(brood, 15, 40);     // row 8: the left tile is full by then
+  rescue_flooded_brood(s.ground(), brood, s.scratch);
+  EXPECT_EQ(brood.tile[0], (TilePos{14, 40}));
+  EXPECT_EQ(brood.tile[1], (TilePos{14, 40}));
+  EXPECT_EQ(brood.tile[8], (TilePos{16, 40}));
+  for (size_t i = 2; i < 8; ++i) EXPECT_EQ(brood.tile[i], (TilePos{14, 40}));
+}
+
+TEST(FloodedBrood, StaysWhenEveryReachableTileIsFloodedOrFull) {
+  TunnelScene s;
+  for (uint32_t x = 10; x <= 20; ++x) s.flood_tile(x, 40);
+  BroodStore brood;
+  add_brood(brood, 15, 40, 2);
+  rescue_flooded_brood(s.ground(), brood, s.scratch);
+  EXPECT_EQ(brood.tile[0], (TilePos{15, 40}));
+  EXPECT_EQ(brood.tile[1], (TilePos{15, 40}));
+}
+
+TEST(FloodedBrood, LiveMapBoundsTheSearch) {
+  TunnelScene s;
+  s.flood_tile(15, 40);
+  BroodStore brood;
+  add_brood(brood, 15, 40);
+  ReliefGround narrow = s.ground();
+  narrow.map_width = 16;  // only (10..15, 40) is inside
+  add_brood(brood, 14, 40, 8);
+  add_brood(brood, 13, 40, 8);
+  add_brood(brood, 12, 40, 8);
+  add_brood(brood, 11, 40, 8);
+  add_brood(brood, 10, 40, 8);
+  rescue_flooded_brood(narrow, brood, s.scratch);
+  EXPECT_EQ(brood.tile[0], (TilePos{15, 40}));
+}
+
+TEST(CrowdedAnts, FifthAntMovesToTheNearestTileWithFewerThanFour) {
+  TunnelScene s;
+  s.flood_tile(14, 40);
+  AntStore ants;
+  const Vec2f here = tile_centre(15, 40);
+  for (int i = 0; i < 9; ++i) {
+    ants.spawn(here.x + 1.0f, here.y, AntRole::Nurse, 0, 0, 100, {});
+  }
+  relieve_crowded_ants(s.ground(), ants, s.scratch);
+  for (size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    // Four keep the tile; the flooded left tile is passed over, so the next four go right, and
+    // the ninth, with the right tile full, goes on past the flooded tile.
+    const TilePos expected = i < 4 ? TilePos{15, 40} : i < 8 ? TilePos{16, 40} : TilePos{13, 40};
+    EXPECT_EQ(tile_of(ants.position[i]), expected);
+    if (i >= 4) {
+      EXPECT_EQ(ants.position[i], tile_centre(expected.x, expected.y));
+      EXPECT_EQ(ants.previous_position[i], ants.position[i]);
+    } else {
+      EXPECT_EQ(ants.position[i].x, here.x + 1.0f);
+    }
+  }
+}
+
+TEST(CrowdedAnts, CountsCoverLowerRowsAndMovedAnts) {
+  // The fifth ant on (15, 40) moves left before the ants of higher rows on (14, 40) are counted;
+  // it counts there, so the last of those is the fifth and moves on.
+  TunnelScene s;
+  AntStore ants;
+  const Vec2f a = tile_centre(15, 40), b = tile_centre(14, 40);
+  for (int i = 0; i < 5; ++i) ants.spawn(a.x, a.y, AntRole::Nurse, 0, 0, 100, {});
+  for (int i = 0; i < 4; ++i) ants.spawn(b.x, b.y, AntRole::Nurse, 0, 0, 100, {});
+  relieve_crowded_ants(s.ground(), ants, s.scratch);
+  EXPECT_EQ(tile_of(ants.position[4]), (TilePos{14, 40}));
+  for (size_t i = 5; i < 8; ++i) EXPECT_EQ(tile_of(ants.position[i]), (TilePos{14, 40}));
+  EXPECT_EQ(tile_of(ants.position[8]), (TilePos{13, 40}));
+}
+
+}  // namespace
+}  // namespace velmora::sim

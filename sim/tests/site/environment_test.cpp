@@ -1,0 +1,412 @@
+#include "site/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "site/site.h"
+
+namespace velmora::sim {
+namespace {
+
+constexpr uint8_t WANDER = 1;
+
+std::vector<TileMaterial> stone() {
+  return std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone);
+}
+
+SharedSite site_with(std::vector<TileMaterial> tiles, float moisture = 0.0f) {
+  SharedSite s =
+      SharedSite::create(0, Terrain{std::move(tiles), std::vector<float>(GRID_CELLS, moisture)});
+  s.weather_override = static_cast<uint8_t>(Weather::Clear);  // keep the moisture still
+  return s;
+}
+
+Vec2f at_tile(uint32_t x, uint32_t y) { return tile_centre(x, y); }
+
+// Everything the environment step may change.
+struct Snapshot {
+  FieldGrids fields;
+  std::vector<float> moisture;
+  std::vector<uint8_t> flood_flags;
+  std::vector<uint32_t> flood_counters;
+  uint64_t clock_tick;
+  explicit Snapshot(const SharedSite& s)
+      : fields(s.fields),
+        moisture(s.moisture),
+        flood_flags(s.flood_flags),
+        flood_counters(s.flood_counters),
+        clock_tick(s.clock.tick) {}
+  bool operator==(const Snapshot&) const = default;
+};
+
+TEST(FieldStep, PaceSixtyLeavesOffTicksInert) {
+  SharedSite s = site_with(stone(), 0.9f);
+  s.pace_divisor = 60;
+  s.tick = 60;  // a calendar step away from step 0 so the first step below is odd
+  const std::vector<Vec2f> ants = {at_tile(5, 5)};
+  const std::vector<uint8_t> states = {BEHAVIOUR_VENTILATE};
+  s.fields.oxygen[tile_index(5, 5)] = 0.5f;
+  const Snapshot before(s);
+  for (uint64_t t = 61; t < 120; ++t) {
+    s.tick = t;
+    s.field_step(ants, states);
+    ASSERT_TRUE(Snapshot(s) == before) << "tick " << t;
+  }
+  s.tick = 60;
+  s.field_step(ants, states);  // step 1: only the clock moves
+  EXPECT_EQ(s.clock.tick, 1u);
+  EXPECT_TRUE(s.fields == before.fields);
+  s.tick = 120;
+  s.field_step(ants, states);  // step 2: breathing
+  EXPECT_EQ(s.clock.tick, 2u);
+  EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(5, 5)], 0.5f - 0.002f + 0.028f);
+}
+
+TEST(FieldStep, StepZeroRunsEveryBlock) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(10, 29)] = TileMaterial::Water;
+  tiles[tile_index(10, 30)] = TileMaterial::Tunnel;
+  SharedSite s = site_with(tiles, 0.9f);
+  s.corpses.add(3, 40, std::nullopt);
+  s.fields.oxygen[tile_index(7, 40)] = 0.5f;
+  s.fields.organic_load[tile_index(10, 30)] = 0.5f;
+  const float stress = s.fields.soil_stress[tile_index(3, 40)];
+  s.fields.temperature.assign(GRID_CELLS, 0.0f);
+  const std::vector<Vec2f> ants = {at_tile(7, 40)};
+
+  s.field_step(ants, {});
+  EXPECT_EQ(s.clock.tick, 1u);
+  EXPECT_NE(s.fields.temperature[tile_index(0, 0)], 0.0f);  // temperature
+  EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(7, 40)], 0.5f + (0.08f - 0.5f) * 0.25f - 0.002f);
+  EXPECT_FLOAT_EQ(s.fields.soil_stress[tile_index(3, 40)], stress + (0.72f - stress) * 0.03f);
+  EXPECT_FLOAT_EQ(s.fields.organic_load[tile_index(3, 40)], 0.08f);  // the corpse rots
+  EXPECT_EQ(s.flood_counters[tile_index(10, 30)], 1u);               // flooding
+  const float load = 0.5f * 0.999f;
+  EXPECT_FLOAT_EQ(s.fields.microbial_pressure[tile_index(10, 30)],
+                  0.9f * load * 1.25f + 0.01f);  // product rule, then wet-tunnel growth
+}
+
+TEST(FieldStep, AntCellsAreFlooredAndCapped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    Vec2f pos;
+    uint32_t x, y;
+  } cases[] = {
+      {{-3.0f, 20.0f}, 0, 2},   {{15.9f, 8.0f}, 1, 1},       {{nan, 9.0f}, 0, 1},
+      {{1e9f, 1e9f}, 553, 311}, {{-1e30f, 4431.0f}, 0, 311}, {{4432.0f, 0.0f}, 553, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pos " << c.pos.x << "," << c.pos.y);
+    SharedSite s = site_with(stone());
+    s.tick = 2;  // breathing only
+    s.fields.oxygen.assign(GRID_CELLS, 0.5f);
+    s.fields.carbon_dioxide.assign(GRID_CELLS, 0.5f);
+    const std::vector<Vec2f> ants = {c.pos};
+    s.field_step(ants, {});
+    EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(c.x, c.y)], 0.498f);
+    EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(c.x, c.y)], 0.503f);
+  }
+}
+
+TEST(FieldStep, BreathingAndVentilationAreBounded) {
+  const struct {
+    uint8_t state;
+    float oxygen, co2;
+    float oxygen_after, co2_after;
+  } cases[] = {
+      {BEHAVIOUR_VENTILATE, 0.99f, 0.01f, 1.0f, 0.0f},
+      {BEHAVIOUR_VENTILATE, 0.5f, 0.5f, 0.526f, 0.471f},
+      {WANDER, 0.001f, 0.999f, 0.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " oxygen " << c.oxygen);
+    SharedSite s = site_with(stone());
+    s.tick = 2;
+    s.fields.oxygen[tile_index(4, 4)] = c.oxygen;
+    s.fields.carbon_dioxide[tile_index(4, 4)] = c.co2;
+    const std::vector<Vec2f> ants = {at_tile(4, 4)};
+    const std::vector<uint8_t> states = {c.state};
+    s.field_step(ants, states);
+    EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(4, 4)], c.oxygen_after);
+    EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(4, 4)], c.co2_after);
+  }
+}
+
+TEST(FieldStep, BreathingOnOddStepsDoesNothing) {
+  SharedSite s = site_with(stone());
+  s.tick = 3;
+  s.fields.oxygen[tile_index(4, 4)] = 0.5f;
+  const std::vector<Vec2f> ants = {at_tile(4, 4)};
+  s.field_step(ants, {});
+  EXPECT_EQ(s.fields.oxygen[tile_index(4, 4)], 0.5f);
+}
+
+TEST(FieldStep, GasesRelaxEverySixteenSteps) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(2, 2)] = TileMaterial::Chamber;
+  SharedSite s = site_with(tiles);
+  s.fields.oxygen[tile_index(2, 2)] = 0.2f;
+  s.fields.carbon_dioxide[tile_index(2, 2)] = 0.0f;
+  s.tick = 8;
+  s.field_step({}, {});
+  EXPECT_EQ(s.fields.oxygen[tile_index(2, 2)], 0.2f);
+  s.tick = 16;
+  s.field_step({}, {});
+  EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(2, 2)], 0.2f + (0.58f - 0.2f) * 0.25f);
+  EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(2, 2)], (1.0f - 0.58f) * 0.35f * 0.25f);
+}
+
+TEST(FieldStep, SoilStressDriftsByMaterial) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(6, 100)] = TileMaterial::Tunnel;
+  SharedSite s = site_with(tiles);
+  s.fields.soil_stress[tile_index(6, 100)] = 0.7f;  // freshly dug through rock
+  float rock = s.fields.soil_stress[tile_index(5, 100)];
+  float tunnel = 0.7f;
+  for (uint64_t k = 1; k <= 50; ++k) {
+    s.tick = 64 * k;
+    s.field_step({}, {});
+    rock += (0.72f - rock) * 0.03f;
+    tunnel += (0.12f - tunnel) * 0.03f;
+  }
+  EXPECT_EQ(s.fields.soil_stress[tile_index(5, 100)], rock);
+  EXPECT_EQ(s.fields.soil_stress[tile_index(6, 100)], tunnel);
+  EXPECT_GT(rock, 0.65f);
+  EXPECT_LT(tunnel, 0.3f);
+}
+
+TEST(FieldStep, CorpseAndFoodRotUntilTheLoadIsFull) {
+  SharedSite s = site_with(stone());
+  s.corpses.add(9, 9, 1u);
+  s.food.add(9, 9, ItemKind::FoodSeed);
+  s.corpses.add(600, 400, std::nullopt);  // off the grid: counts at the last column and row
+  float expected = 0.0f;
+  for (uint64_t k = 1; k <= 10; ++k) {
+    s.tick = 64 * k;
+    s.field_step({}, {});
+    expected = std::min(std::min(expected * 0.999f + 0.08f, 1.0f) + 0.08f, 1.0f);
+    ASSERT_FLOAT_EQ(s.fields.organic_load[tile_index(9, 9)], expected) << "step " << 64 * k;
+  }
+  EXPECT_EQ(s.fields.organic_load[tile_index(9, 9)], 1.0f);
+  EXPECT_GT(s.fields.organic_load[tile_index(553, 311)], 0.0f);
+  s.tick = 65;
+  s.field_step({}, {});
+  EXPECT_EQ(s.fields.organic_load[tile_index(9, 9)], 1.0f);  // only every 64 steps
+}
+
+TEST(FieldStep, HygieneCleansAndMicrobesFollowWetDirt) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(20, 50)] = TileMaterial::Tunnel;
+  tiles[tile_index(21, 50)] = TileMaterial::Tunnel;
+  SharedSite s = site_with(tiles, 0.8f);
+  s.moisture[tile_index(21, 50)] = 0.7f;  // too dry for the tunnel bonus
+  s.fields.organic_load[tile_index(20, 50)] = 0.5f;
+  s.fields.organic_load[tile_index(21, 50)] = 0.5f;
+  s.fields.organic_load[tile_index(22, 50)] = 0.5f;  // rock
+  s.fields.organic_load[tile_index(30, 50)] = 0.1f;
+  const std::vector<Vec2f> ants = {at_tile(30, 50), at_tile(30, 50)};
+  const std::vector<uint8_t> states = {BEHAVIOUR_HYGIENE};  // the second ant has no state
+  s.tick = 64;
+  s.field_step(ants, states);
+  const float load = 0.5f * 0.999f;
+  EXPECT_FLOAT_EQ(s.fields.microbial_pressure[tile_index(20, 50)], 0.8f * load * 1.25f + 0.01f);
+  EXPECT_FLOAT_EQ(s.fields.microbial_pressure[tile_index(21, 50)], 0.7f * load * 1.25f);
+  EXPECT_FLOAT_EQ(s.fields.microbial_pressure[tile_index(22, 50)], 0.8f * load * 1.25f);
+  EXPECT_EQ(s.fields.organic_load[tile_index(30, 50)], 0.0f);
+  EXPECT_EQ(s.fields.microbial_pressure[tile_index(30, 50)], 0.0f);
+}
+
+TEST(FieldStep, WetTunnelMicrobesStopAtTheCap) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(20, 50)] = TileMaterial::Chamber;
+  SharedSite s = site_with(tiles, 1.0f);
+  s.fields.organic_load[tile_index(20, 50)] = 0.478f;  // product just under 0.6
+  s.tick = 64;
+  s.field_step({}, {});
+  EXPECT_EQ(s.fields.microbial_pressure[tile_index(20, 50)], 0.6f);
+}
+
+// Fixture for the flood update: stone with the given tunnels and water.
+struct FloodFixture {
+  std::vector<TileMaterial> tiles = stone();
+  std::vector<float> moisture = std::vector<float>(GRID_CELLS, 0.9f);
+  std::vector<uint8_t> flags = std::vector<uint8_t>(GRID_CELLS, 0);
+  std::vector<uint32_t> counters = std::vector<uint32_t>(GRID_CELLS, 0);
+
+  FloodFixture& set(uint32_t x, uint32_t y, TileMaterial m) {
+    tiles[tile_index(x, y)] = m;
+    return *this;
+  }
+  FloodFixture& flooded(uint32_t x, uint32_t y, uint32_t counter) {
+    flags[tile_index(x, y)] = 1;
+    counters[tile_index(x, y)] = counter;
+    return *this;
+  }
+  void hour(bool raining = false) { flood_tunnels(flags, counters, moisture, tiles, raining); }
+  uint32_t counter(uint32_t x, uint32_t y) const { return counters[tile_index(x, y)]; }
+  uint8_t flag(uint32_t x, uint32_t y) const { return flags[tile_index(x, y)]; }
+};
+
+TEST(FloodTunnels, TunnelUnderAPondFloodsAtTheThirdHour) {
+  FloodFixture f;
+  f.set(100, 10, TileMaterial::Water).set(100, 11, TileMaterial::Tunnel);
+  f.set(200, 30, TileMaterial::Tunnel);  // under the rain, but below the surface band
+  f.set(300, 10, TileMaterial::Chamber);
+  for (uint32_t hour = 1; hour <= 3; ++hour) {
+    f.hour(/*raining=*/true);
+    EXPECT_EQ(f.counter(100, 11), hour);
+    EXPECT_EQ(f.flag(100, 11), hour >= 3 ? 1 : 0);
+    EXPECT_EQ(f.counter(300, 10), hour);  // rained on
+    EXPECT_EQ(f.counter(200, 30), 0u);
+  }
+  EXPECT_EQ(f.flag(200, 30), 0);
+}
+
+TEST(FloodTunnels, WaterSpreadsSidewaysAndDownThroughFloodedTunnels) {
+  FloodFixture f;
+  f.set(49, 40, TileMaterial::Water);
+  for (uint32_t x = 50; x <= 53; ++x) f.set(x, 40, TileMaterial::Tunnel);
+  f.set(52, 41, TileMaterial::Tunnel).set(51, 39, TileMaterial::Tunnel);
+  f.flooded(50, 40, 3).flooded(51, 40, 3).flooded(52, 40, 3).flooded(51, 39, 3);
+  f.moisture[tile_index(52, 41)] = 0.9f;
+  f.hour();
+  EXPECT_EQ(f.counter(52, 41), 1u);  // below a reached tunnel
+  EXPECT_EQ(f.counter(53, 40), 1u);  // beside one, although not flooded itself
+  EXPECT_EQ(f.flag(52, 40), 1);
+  // Above the flooded run nothing reaches: water never rises, so the cell is dry at once.
+  EXPECT_EQ(f.counter(51, 39), 0u);
+  EXPECT_EQ(f.flag(51, 39), 0);
+}
+
+TEST(FloodTunnels, UnflaggedTunnelsDoNotCarryWater) {
+  FloodFixture f;
+  f.set(59, 40, TileMaterial::Water);
+  f.set(60, 40, TileMaterial::Tunnel).set(61, 40, TileMaterial::Tunnel);
+  f.hour();
+  EXPECT_EQ(f.counter(60, 40), 1u);
+  EXPECT_EQ(f.counter(61, 40), 0u);  // its neighbour was not flooded before this hour
+}
+
+TEST(FloodTunnels, DryingSourceCountsDownButAnUnexposedCellClearsAtOnce) {
+  FloodFixture f;
+  f.set(80, 40, TileMaterial::Water).set(81, 40, TileMaterial::Tunnel);
+  f.set(120, 40, TileMaterial::Tunnel);
+  f.flooded(81, 40, 3).flooded(120, 40, 5);
+  f.moisture[tile_index(81, 40)] = 0.65f;  // not above the threshold
+  for (uint32_t expected : {2u, 1u}) {
+    f.hour();
+    EXPECT_EQ(f.counter(81, 40), expected);
+    EXPECT_EQ(f.flag(81, 40), 1);
+  }
+  f.hour();
+  EXPECT_EQ(f.counter(81, 40), 0u);
+  EXPECT_EQ(f.flag(81, 40), 0);
+  EXPECT_EQ(f.counter(120, 40), 0u);
+  EXPECT_EQ(f.flag(120, 40), 0);
+}
+
+TEST(FloodTunnels, NonTunnelCellsAreReset) {
+  FloodFixture f;
+  f.flooded(5, 5, 9);
+  f.set(6, 5, TileMaterial::Water);
+  f.hour(true);
+  EXPECT_EQ(f.counter(5, 5), 0u);
+  EXPECT_EQ(f.flag(5, 5), 0);
+}
+
+TEST(FloodTunnels, ShortListsAreLeftAloneBeyondTheirEnd) {
+  FloodFixture f;
+  f.set(1, 0, TileMaterial::Tunnel).set(2, 0, TileMaterial::Water);
+  f.flags.resize(10);
+  f.counters.resize(GRID_CELLS);
+  f.moisture.clear();  // no moisture counts as dry
+  f.counters[tile_index(1, 0)] = 2;
+  f.counters[tile_index(5, 5)] = 7;
+  f.hour(true);
+  EXPECT_EQ(f.counter(1, 0), 1u);
+  EXPECT_EQ(f.counter(5, 5), 7u);
+}
+
+TEST(FieldStep, FloodingRunsHourlyAndCountsRainFromTheFlag) {
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(10, 5)] = TileMaterial::Tunnel;
+  SharedSite s = site_with(tiles, 0.9f);
+  s.raining = 1;  // a rain spell under a Clear override still floods the surface band
+  s.tick = 599;
+  s.field_step({}, {});
+  EXPECT_EQ(s.flood_counters[tile_index(10, 5)], 0u);
+  s.tick = 600;
+  s.field_step({}, {});
+  EXPECT_EQ(s.flood_counters[tile_index(10, 5)], 1u);
+}
+
+TEST(OfflineHour, AdvancesClockAndTickByAnHourAndRunsEachBlockOnce) {
+  SharedSite s = site_with(stone());
+  s.pace_divisor = 60;
+  s.tick = 600 * 60 * 5;  // on the hour
+  s.clock.tick = 3'000;
+  s.corpses.add(9, 9, std::nullopt);
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.clock.tick, 3'600u);
+  EXPECT_EQ(s.tick, 600u * 60 * 6);
+  EXPECT_FLOAT_EQ(s.fields.organic_load[tile_index(9, 9)], 0.08f);
+  EXPECT_EQ(s.wind, 0.0f);  // a Clear override: the hourly update ran and froze the wind
+  EXPECT_EQ(s.rain_outlook, 1.0f);
+}
+
+TEST(OfflineHour, UnalignedCatchUpNeverRunsTheHourlyWeather) {
+  SharedSite s = site_with(stone());
+  s.weather_override = NATURAL_WEATHER;
+  s.tick = 7;
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.tick, 607u);
+  EXPECT_EQ(s.wind, 0.0f);
+}
+
+TEST(OfflineHour, RealWorldReplaysTheRecordedHour) {
+  SharedSite s = site_with(stone());
+  s.weather_override = NATURAL_WEATHER;
+  s.clock.mode = ClockMode::Real;
+  s.clock.utc_offset_minutes = 60;
+  // Local 2024-03-01 10:30 at step 0; an hour later it is 10:30 UTC.
+  const int64_t local = days_from_civil(2024, 3, 1) * 86'400 + 10 * 3'600 + 30 * 60;
+  s.clock.start_epoch = local;
+  const int64_t utc_hour = local - 3'600 + 3'600 - 30 * 60;
+  s.weather_hours = {{utc_hour - 3'600, Weather::Clear, 1.0f},
+                     {utc_hour, Weather::Rain, 6.5f},
+                     {utc_hour, Weather::Wind, 9.0f}};
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Rain));
+  EXPECT_EQ(s.real_air_temp, 6.5f);
+
+  s.weather_hours.clear();  // no row for the next hour: both stay as they are
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Rain));
+  EXPECT_EQ(s.real_air_temp, 6.5f);
+}
+
+TEST(OfflineHour, SandboxIgnoresRecordedHours) {
+  SharedSite s = site_with(stone());
+  s.weather_hours = {{0, Weather::Rain, 6.5f}, {3'600, Weather::Rain, 6.5f}};
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Clear));
+  EXPECT_FALSE(s.real_air_temp.has_value());
+}
+
+TEST(OfflineHour, SaturatesTheTicks) {
+  SharedSite s = site_with(stone());
+  s.tick = std::numeric_limits<uint64_t>::max() - 10;
+  s.clock.tick = std::numeric_limits<uint64_t>::max() - 10;
+  s.pace_divisor = std::numeric_limits<uint64_t>::max();
+  s.offline_hour({}, {});
+  EXPECT_EQ(s.tick, std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(s.clock.tick, std::numeric_limits<uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace velmora::sim

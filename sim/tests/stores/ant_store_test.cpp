@@ -1,0 +1,156 @@
+#include "stores/ant_store.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmora::sim {
+namespace {
+
+AntHandle spawn_at(AntStore& ants, float x, float y, AntRole role = AntRole::Nurse,
+                   int32_t lineage = 0) {
+  return ants.spawn(x, y, role, 0, 0, 1000, AntTraits{0.5f, lineage, 1});
+}
+
+TEST(AntStore, SpawnFillsEveryColumn) {
+  AntStore ants;
+  ants.next_id = 1;
+  const AntHandle h = ants.spawn(12.0f, 20.0f, AntRole::Forager, 4, 2, 9000, {1.7f, -3, 5});
+  EXPECT_EQ(h, (AntHandle{0, 1}));
+  EXPECT_EQ(ants.next_id, 2u);
+  EXPECT_TRUE(ants.has_equal_columns());
+  EXPECT_EQ(ants.size(), 1u);
+  EXPECT_EQ(ants.position[0], (Vec2f{12.0f, 20.0f}));
+  EXPECT_EQ(ants.previous_position[0], (Vec2f{12.0f, 20.0f}));
+  EXPECT_EQ(ants.role[0], AntRole::Forager);
+  EXPECT_EQ(ants.behaviour_state[0], 4);
+  EXPECT_EQ(ants.crop[0], 2);
+  EXPECT_EQ(ants.lifespan[0], 9000u);
+  EXPECT_EQ(ants.handle[0], h);
+  EXPECT_EQ(ants.id[0], 1u);
+  EXPECT_EQ(ants.boldness[0], 1.0f);  // clamped
+  EXPECT_EQ(ants.lineage[0], -3);
+  EXPECT_EQ(ants.colony[0], 5u);
+  for (float v : {ants.energy[0], ants.health[0], ants.immune_reserve[0], ants.hydration[0]}) {
+    EXPECT_EQ(v, 1.0f);
+  }
+  EXPECT_EQ(ants.bioburden[0], 0.0f);
+  EXPECT_EQ(ants.carrying_brood[0], std::nullopt);
+  EXPECT_EQ(ants.groom_target[0], std::nullopt);
+  EXPECT_EQ(ants.recent_events[0], RecentEvents{});
+  EXPECT_EQ(ants.predator_assists[0], 0u);
+  EXPECT_EQ(ants.spawn(0, 0, AntRole::Nurse, 0, 0, 1, {-0.5f, 0, 0}).row, 1u);
+  EXPECT_EQ(ants.boldness[1], 0.0f);
+}
+
+TEST(AntStore, IdCounterWrapsToOne) {
+  AntStore ants;
+  ants.next_id = UINT32_MAX;
+  EXPECT_EQ(spawn_at(ants, 0, 0).id, UINT32_MAX);
+  EXPECT_EQ(spawn_at(ants, 0, 0).id, 1u);
+  EXPECT_EQ(ants.next_id, 2u);
+}
+
+TEST(AntStore, DespawnMovesTheLastAntIntoTheHole) {
+  AntStore ants;
+  ants.next_id = 1;
+  const AntHandle a = spawn_at(ants, 8, 8, AntRole::Nurse, 10);
+  spawn_at(ants, 16, 16, AntRole::Builder, 20);
+  const AntHandle c = spawn_at(ants, 24, 24, AntRole::Soldier, 30);
+  ants.food_delivered[2] = 77;
+
+  ants.despawn(a);
+  ASSERT_EQ(ants.size(), 2u);
+  EXPECT_TRUE(ants.has_equal_columns());
+  EXPECT_EQ(ants.id[0], c.id);
+  EXPECT_EQ(ants.handle[0], (AntHandle{0, c.id}));
+  EXPECT_EQ(ants.position[0], (Vec2f{24, 24}));
+  EXPECT_EQ(ants.role[0], AntRole::Soldier);
+  EXPECT_EQ(ants.lineage[0], 30);
+  EXPECT_EQ(ants.food_delivered[0], 77u);
+  EXPECT_FALSE(ants.is_live(c));  // the old handle names a row that no longer exists
+  EXPECT_TRUE(ants.is_live(ants.handle[0]));
+
+  ants.despawn(c);  // stale: nothing happens
+  EXPECT_EQ(ants.size(), 2u);
+  ants.despawn(AntHandle{1, 999});
+  EXPECT_EQ(ants.size(), 2u);
+
+  ants.despawn(ants.handle[1]);  // the last row simply goes
+  ants.despawn(ants.handle[0]);
+  EXPECT_TRUE(ants.empty());
+  EXPECT_TRUE(ants.has_equal_columns());
+  EXPECT_TRUE(ants.recent_events.empty());
+}
+
+TEST(AntStore, PadLateColumnsResizesBothWays) {
+  AntStore ants;
+  spawn_at(ants, 0, 0);
+  spawn_at(ants, 0, 0);
+  ants.trail_deposits.clear();
+  ants.alarm_deposits = {5};
+  ants.predator_assists = {1, 2, 3, 4};
+  EXPECT_FALSE(ants.has_equal_columns());
+  ants.pad_late_columns();
+  EXPECT_TRUE(ants.has_equal_columns());
+  EXPECT_EQ(ants.trail_deposits, (std::vector<uint64_t>{0, 0}));
+  EXPECT_EQ(ants.alarm_deposits, (std::vector<uint64_t>{5, 0}));
+  EXPECT_EQ(ants.predator_assists, (std::vector<uint64_t>{1, 2}));
+}
+
+TEST(AntStore, DespawnWithAShortColumnStaysInBounds) {
+  AntStore ants;
+  for (int i = 0; i < 3; ++i) spawn_at(ants, 0, 0);
+  ants.crop.resize(1);  // as a damaged save might leave it
+  ants.despawn(ants.handle[1]);
+  EXPECT_EQ(ants.size(), 2u);
+  EXPECT_EQ(ants.crop.size(), 1u);
+}
+
+TEST(SoldiersNear, QualifyingSoldiersByColony) {
+  // Tile (10, 10) is positions 80..87 on each axis.
+  auto at = [](uint32_t tx, uint32_t ty) { return tile_centre(tx, ty); };
+  std::vector<AntStore> colonies(4);
+  auto add = [&](size_t c, Vec2f p, AntRole role, float health) {
+    const AntHandle h = colonies[c].spawn(p.x, p.y, role, 0, 0, 1, {});
+    colonies[c].health[h.row] = health;
+  };
+  add(0, at(10, 10), AntRole::Soldier, 0.59f);   // too weak
+  add(0, at(10, 10), AntRole::Nurse, 1.0f);      // not a soldier
+  add(1, at(12, 10), AntRole::Soldier, 1.0f);    // two tiles away
+  add(1, at(11, 11), AntRole::Soldier, 0.6f);    // diagonal, one tile: counts
+  add(1, at(9, 10), AntRole::Soldier, 1.0f);     // counts
+  add(2, {-40.0f, 80.0f}, AntRole::Soldier, 1);  // tile (0, 10): far away
+  add(3, at(10, 9), AntRole::Soldier, 1.0f);
+
+  auto it = soldiers_near(
+      std::span<const AntStore>(colonies), [](const AntStore& s) -> const AntStore& { return s; },
+      10, 10);
+  auto first = it.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->colony_index, 1u);
+  EXPECT_EQ(std::vector<uint32_t>(first->rows.begin(), first->rows.end()),
+            (std::vector<uint32_t>{1, 2}));
+  auto second = it.next();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->colony_index, 3u);
+  EXPECT_EQ(second->rows.size(), 1u);
+  EXPECT_FALSE(it.next());
+
+  // Near the grid's corner a negative position counts as tile 0.
+  auto corner = soldiers_near(
+      std::span<const AntStore>(colonies), [](const AntStore& s) -> const AntStore& { return s; },
+      1, 11);
+  auto only = corner.next();
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->colony_index, 2u);
+}
+
+TEST(CollectPresentValues, KeepsOrder) {
+  const std::vector<std::optional<uint64_t>> v = {std::nullopt, 4, std::nullopt, 0, 9};
+  EXPECT_EQ(collect_present_values(v), (std::vector<uint64_t>{4, 0, 9}));
+  EXPECT_TRUE(collect_present_values({}).empty());
+}
+
+}  // namespace
+}  // namespace velmora::sim

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers for tests that tick a World built by TestWorld: moving its clocks to just before
+// a boundary, running ticks, and reading its event log.
+
+#include <cstdint>
+#include <vector>
+
+#include "support/test_world.h"
+#include "world/world.h"
+
+namespace velmora::sim::test {
+
+// The site tick and the clock step, set independently (at pace 60 they differ).
+inline void set_time(World& w, uint64_t site_tick, uint64_t clock_step, uint64_t pace = 1) {
+  w.site.tick = site_tick;
+  w.site.clock.tick = clock_step;
+  w.site.pace_divisor = pace;
+}
+
+// A world whose next tick is the calendar step that takes the clock to `step` (STEPS_PER_HOUR
+// for the first hour, STEPS_PER_DAY for the first day), at the given pace.
+inline void just_before_step(World& w, uint64_t step, uint64_t pace = 1) {
+  set_time(w, (step - 1) * pace, step - 1, pace);
+}
+
+inline void run_ticks(World& w, uint64_t n, bool owns_clock = true, bool owns_site = true) {
+  for (uint64_t i = 0; i < n; ++i) w.tick(owns_clock, owns_site);
+}
+
+inline std::vector<WorldEventKind> event_kinds(const World& w) {
+  std::vector<WorldEventKind> kinds;
+  for (const WorldEvent& e : w.events) kinds.push_back(e.kind);
+  return kinds;
+}
+
+// A navigation grid overwritten with a value no fill produces, to see whether a tick refilled it.
+inline void spoil_home_grid(World& w) {
+  std::fill(w.home_grid.values.begin(), w.home_grid.values.end(), 7);
+}
+inline bool home_grid_refilled(const World& w) {
+  return w.home_grid.values[tile_index(0, MAP_HEIGHT - 1)] == DistanceGrid::UNREACHED;
+}
+
+}  // namespace velmora::sim::test

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/allocation_counter.h"
+#include "world/pheromone.h"
+#include "setup/terrain.h"
+#include "support/test_world.h"
+#include "support/tick_fixture.h"
+#include "world/world.h"
+
+namespace velmora::sim {
+namespace {
+
+using test::event_kinds;
+using test::run_ticks;
+using test::set_time;
+
+// Worker k of a TestWorld (the queen is row 0).
+constexpr size_t worker(size_t k) { return k + 1; }
+
+TEST(TickGates, SiteTickAndClockAdvance) {
+  const struct {
+    const char* what;
+    uint64_t site, clock, pace;
+    bool owns_clock;
+    uint64_t site_after, clock_after;
+  } cases[] = {
+      {"pace 1", 10, 10, 1, true, 11, 11},
+      {"pace 60, a calendar step", 120, 2, 60, true, 121, 3},
+      {"pace 60, between steps", 121, 3, 60, true, 122, 3},
+      {"pace 0 counts as 1", 10, 10, 0, true, 11, 11},
+      {"the scheduler owns the clock", 10, 10, 1, false, 10, 10},
+      {"the site tick saturates", UINT64_MAX, 5, 1, true, UINT64_MAX, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::chamber_and_shaft().build();
+    set_time(w, c.site, c.clock, c.pace);
+    w.tick(c.owns_clock, true);
+    EXPECT_EQ(w.site.tick, c.site_after);
+    EXPECT_EQ(w.site.clock.tick, c.clock_after);
+  }
+}
+
+TEST(TickGates, HourlyPhaseRunsWhenTheClockReachesTheHour) {
+  const struct {
+    const char* what;
+    uint64_t site, clock, pace;
+    bool owns_clock, hourly;
+  } cases[] = {
+      {"pace 1: site tick 599 takes the clock to 600", 599, 599, 1, true, true},
+      {"pace 1: one tick earlier", 598, 598, 1, true, false},
+      {"pace 60: the calendar step reaching 600", 300, 599, 60, true, true},
+      {"pace 60: the next world tick", 301, 600, 60, true, false},
+      {"scheduler already moved the clock to 600", 600, 600, 1, false, true},
+      {"scheduler's clock short of the hour", 599, 599, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::chamber_and_shaft().build();
+    set_time(w, c.site, c.clock, c.pace);
+    test::spoil_home_grid(w);
+    w.tick(c.owns_clock, true);
+    EXPECT_EQ(test::home_grid_refilled(w), c.hourly);
+  }
+}
+
+TEST(TickGates, DayBoundaryAtPaceSixty) {
+  World w = TestWorld::chamber_and_shaft().build();
+  test::just_before_step(w, STEPS_PER_DAY, 60);
+  test::spoil_home_grid(w);
+  w.tick(true, true);
+  EXPECT_EQ(w.site.clock.tick, STEPS_PER_DAY);
+  EXPECT_TRUE(test::home_grid_refilled(w));
+  test::spoil_home_grid(w);
+  run_ticks(w, 59);  // between calendar steps the clock and the hourly phase hold still
+  EXPECT_EQ(w.site.clock.tick, STEPS_PER_DAY);
+  EXPECT_EQ(w.site.tick, 60 * STEPS_PER_DAY);
+  EXPECT_FALSE(test::home_grid_refilled(w));
+}
+
+TEST(TickGates, HourlyWeatherActsOnSiteTicksOnTheHour) {
+  // An override of Wind sets the site's wind only when the hourly weather acts.
+  const struct {
+    uint64_t site, pace;
+    bool owns_clock, acts;
+  } cases[] = {
+      {0, 1, true, true},     {600, 1, true, true},    {599, 1, true, false},
+      {1200, 1, true, true},  {36000, 60, true, true}, {36001, 60, true, false},
+      {600, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "site tick " << c.site << " pace " << c.pace);
+    World w = TestWorld::chamber_and_shaft().weather(Weather::Wind).build();
+    set_time(w, c.site, c.site / c.pace, c.pace);
+    w.site.wind = 0.0f;
+    w.tick(c.owns_clock, true);
+    EXPECT_EQ(w.site.wind != 0.0f, c.acts);
+  }
+}
+
+TEST(TickGates, WithoutTheSiteTheSitesUpkeepIsLeftAlone) {
+  for (const bool owns_site : {false, true}) {
+    SCOPED_TRACE(owns_site);
+    auto t = TestWorld::chamber_and_shaft().food_at(50, 7);
+    for (int i = 0; i < 5; ++i) t.ant_at(99, 41);
+    World w = t.build();
+    w.site.food.claimant[0] = 3;
+    w.site.corpses.add(99, 41, 1);
+    w.site.corpses.carried[0] = 1;
+    w.site.corpses.age[0] = 10;
+    w.current_positions.clear();
+    w.tick(true, owns_site);
+    EXPECT_EQ(w.site.food.claimant[0].has_value(), !owns_site);
+    EXPECT_EQ(w.site.corpses.carried[0], owns_site ? 0 : 1);
+    EXPECT_EQ(tile_of(w.ants.position[worker(4)]) == (TilePos{99, 41}), !owns_site);
+    EXPECT_EQ(w.current_positions.size(), owns_site ? 2 * w.ants.size() : 0u);
+  }
+}
+
+TEST(TickPheromones, NestScentDecayAndDiffusionInTheTick) {
+  World w = TestWorld::chamber_and_shaft().clock_at(1).build();
+  const size_t nest = tile_index(100, 40), trail = tile_index(200, 100);
+  w.trail.values[trail] = 1.0f;
+  w.tick(true, true);  // site tick 1: decay and deposit only
+  EXPECT_EQ(w.nest.values[nest], 0.05f);
+  EXPECT_EQ(w.trail.values[trail], TRAIL_DECAY);
+  EXPECT_EQ(w.trail.values[trail + 1], 0.0f);
+  run_ticks(w, 3);  // site ticks 2..4
+  w.trail.values[trail] = 1.0f;
+  w.tick(true, true);  // site tick 5: the decayed cell spreads
+  EXPECT_FLOAT_EQ(w.trail.values[trail], TRAIL_DECAY * 0.95f);
+  EXPECT_FLOAT_EQ(w.trail.values[trail + 1], TRAIL_DECAY * 0.0125f);
+  EXPECT_FLOAT_EQ(w.trail.values[trail - MAP_WIDTH], TRAIL_DECAY * 0.0125f);
+  EXPECT_LE(w.nest.values[nest], 8.0f);
+}
+
+TEST(TickPheromones, NestCellNeverPassesTheCap) {
+  World w = TestWorld::chamber_and_shaft().clock_at(1).build();
+  w.nest.values[tile_index(100, 40)] = 7.99f;
+  run_ticks(w, 3);
+  EXPECT_EQ(w.nest.values[tile_index(100, 40)], 8.0f);
+}
+
+TEST(TickPheromones, RainWashesTheSurfaceBandWhateverTheFlags) {
+  World w = TestWorld::chamber_and_shaft().weather(Weather::Rain).clock_at(1).build();
+  w.site.wind = 0.0f;
+  w.trail.values[tile_index(40, 23)] = 7.3f;
+  w.trail.values[tile_index(40, 24)] = 7.3f;
+  w.tick(false, false);
+  EXPECT_EQ(w.trail.values[tile_index(40, 23)], 7.3f * (0.4f * TRAIL_DECAY));
+  EXPECT_EQ(w.trail.values[tile_index(40, 24)], 7.3f * TRAIL_DECAY);
+}
+
+// The first seed from `seed` on whose natural weather changes at the start of 6-hour period k.
+uint64_t seed_with_weather_change(uint64_t k, uint64_t seed = 1) {
+  for (;; ++seed) {
+    SimClock c;
+    c.tick = k * STEPS_PER_WEATHER_PERIOD - 1;
+    const Weather before = natural_weather(seed, landscape_from_seed(seed), c);
+    c.tick += 1;
+    if (natural_weather(seed, landscape_from_seed(seed), c) != before) return seed;
+  }
+}
+
+TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
+  const uint64_t seed = seed_with_weather_change(5);
+  const uint64_t t = 5 * STEPS_PER_WEATHER_PERIOD - 1;
+  World w = TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
+  SimClock after = w.site.clock;
+  after.tick += 1;
+  const Weather w1 = natural_weather(seed, w.site.landscape, after);
+  w.tick(true, true);
+  ASSERT_EQ(w.events.size(), 1u);
+  const WorldEvent& e = w.events[0];
+  EXPECT_EQ(e.kind, weather_event_kind(w1));
+  EXPECT_EQ(e.seq, t * 65'536 + 1);
+  EXPECT_EQ(e.tick, t);
+  EXPECT_EQ(e.colony, std::optional<uint32_t>(w.colony_id));
+  EXPECT_EQ((TilePos{e.x, e.y}), w.nest_entrance);
+
+  // An override holds the weather: the same boundary logs nothing.
+  World held = TestWorld::chamber_and_shaft().world_seed(seed).clock_at(t).build();
+  held.tick(true, true);
+  EXPECT_TRUE(held.events.empty());
+  // Nor does a tick whose scheduler runs the environment.
+  World scheduled =
+      TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
+  scheduled.tick(false, true);
+  EXPECT_TRUE(scheduled.events.empty());
+}
+
+TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
+  const uint64_t k = STEPS_PER_SEASON / STEPS_PER_WEATHER_PERIOD;  // summer begins
+  const uint64_t seed = seed_with_weather_change(k);
+  const uint64_t t = STEPS_PER_SEASON - 1;
+  World w = TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
+  w.tick(true, true);
+  ASSERT_EQ(w.events.size(), 2u);
+  EXPECT_GE(w.events[0].kind, WorldEventKind::WeatherClear);
+  EXPECT_LE(w.events[0].kind, WorldEventKind::WeatherColdSnap);
+  EXPECT_EQ(w.events[1].kind, WorldEventKind::SeasonSummer);
+  EXPECT_EQ(w.events[0].seq, t * 65'536 + 1);
+  EXPECT_EQ(w.events[1].seq, t * 65'536 + 2);
+}
+
+TEST(TickCommands, DigMarksFollowTheSkipRules) {
+  World w = TestWorld::chamber_and_shaft().tile(60, 30, TileMaterial::Water).build();
+  const size_t grass = tile_index(50, 10);
+  w.dig_marks[tile_index(70, 30)] = 1;  // a mark the count does not know about
+  const PendingTileCommand commands[] = {
+      {0, 50, 10, TILE_COMMAND_SET_DIG_MARK},     // Grass: set
+      {0, 50, 10, TILE_COMMAND_SET_DIG_MARK},     // already set
+      {0, 50, 3, TILE_COMMAND_SET_DIG_MARK},      // Air
+      {0, 100, 20, TILE_COMMAND_SET_DIG_MARK},    // Tunnel
+      {0, 100, 40, TILE_COMMAND_SET_DIG_MARK},    // Chamber
+      {0, 60, 30, TILE_COMMAND_SET_DIG_MARK},     // Water
+      {0, 600, 30, TILE_COMMAND_SET_DIG_MARK},    // outside the map
+      {0, 50, 200, TILE_COMMAND_SET_DIG_MARK},    // Subsoil: set
+      {0, 51, 10, TILE_COMMAND_CLEAR_DIG_MARK},   // not set
+      {0, 50, 200, TILE_COMMAND_CLEAR_DIG_MARK},  // cleared
+      {0, 70, 30, TILE_COMMAND_CLEAR_DIG_MARK},   // cleared; the count stays at 1
+      {0, 52, 10, 9},                             // unknown kind
+  };
+  w.pending_tile_commands.assign(std::begin(commands), std::end(commands));
+  w.tick(true, true);
+  EXPECT_TRUE(w.pending_tile_commands.empty());
+  EXPECT_EQ(w.dig_marks[grass], 1);
+  EXPECT_EQ(w.dig_marks[tile_index(50, 200)], 0);
+  EXPECT_EQ(w.dig_marks[tile_index(70, 30)], 0);
+  EXPECT_EQ(w.dig_mark_count, 0u);
+  size_t set = 0;
+  for (uint8_t m : w.dig_marks) set += m;
+  EXPECT_EQ(set, 1u);
+
+  w.pending_tile_commands.push_back({0, 50, 10, TILE_COMMAND_CLEAR_DIG_MARK});
+  w.pending_tile_commands.push_back({0, 50, 11, TILE_COMMAND_SET_DIG_MARK});
+  w.tick(true, true);
+  EXPECT_EQ(w.dig_mark_count, 1u);
+  EXPECT_EQ(w.dig_marks[tile_index(50, 11)], 1);
+}
+
+TEST(TickCommands, FoodCommandsPlaceOrAreRejected) {
+  World w = TestWorld::chamber_and_shaft().build();
+  w.pending_tile_commands = {
+      {1, 50, 7, TILE_COMMAND_PLACE_FOOD},    // an insect, above the grass
+      {0, 51, 7, TILE_COMMAND_PLACE_FOOD},    // a seed
+      {1, 100, 24, TILE_COMMAND_PLACE_FOOD},  // underground
+  };
+  w.tick(true, true);
+  EXPECT_TRUE(w.pending_tile_commands.empty());
+  ASSERT_EQ(w.site.food.size(), 2u);
+  EXPECT_EQ(w.site.food.kind[0], ItemKind::FoodInsect);
+  EXPECT_EQ(w.site.food.kind[1], ItemKind::FoodSeed);
+  EXPECT_EQ(event_kinds(w), (std::vector{WorldEventKind::FoodPlaced, WorldEventKind::FoodPlaced,
+                                         WorldEventKind::FoodPlacementRejected}));
+  EXPECT_EQ(w.events[0].value, 40u);
+  EXPECT_EQ(w.events[1].value2, 10u);
+  EXPECT_EQ((TilePos{w.events[2].x, w.events[2].y}), (TilePos{100, 24}));
+}
+
+TEST(TickRelief, FloodedBroodAndTheFifthAntMove) {
+  auto t = TestWorld::chamber_and_shaft().brood_at(99, 41).brood_at(99, 41);
+  for (int i = 0; i < 5; ++i) t.ant_at(101, 39);
+  World w = t.build();
+  w.site.flood_flags[tile_index(99, 41)] = 1;
+  w.tick(false, true);
+  EXPECT_NE(w.brood.tile[0], (TilePos{99, 41}));
+  EXPECT_NE(w.brood.tile[1], (TilePos{99, 41}));
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(tile_of(w.ants.position[worker(k)]), (TilePos{101, 39}));
+  EXPECT_NE(tile_of(w.ants.position[worker(4)]), (TilePos{101, 39}));
+}
+
+// Ants on the surface, away from the queen, for the memory phase.
+struct MemoryScene {
+  MemoryScene() {
+    auto t = TestWorld::chamber_and_shaft().tile(30, 7, TileMaterial::Water);
+    t.ant_at(40, 7).ant_at(39, 7).ant_at(39, 7).ant_at(31, 7).ant_at(30, 7).ant_at(31, 6);
+    w = t.build();
+  }
+  World w;
+  AntStore& ants() { return w.ants; }
+};
+
+TEST(TickMemories, FoodMemoryPassesToTheFirstAntOfANeighbouringTile) {
+  const struct {
+    const char* what;
+    uint8_t crop;
+    uint32_t giver_ticks, receiver_ticks;
+    bool passes;
+  } cases[] = {
+      {"fresher memory passes", 10, 100, 0, true},
+      {"empty crop", 0, 100, 0, false},
+      {"forgotten before sharing", 10, 1, 0, false},
+      {"receiver knows fresher", 10, 100, 200, false},
+      {"receiver's equal memory stays", 10, 100, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryScene s;
+    AntStore& a = s.ants();
+    const size_t giver = worker(0), receiver = worker(1), second = worker(2);
+    a.crop[giver] = c.crop;
+    a.food_memory[giver] = TilePos{70, 7};
+    a.food_memory_ticks[giver] = c.giver_ticks;
+    a.food_memory[receiver] = TilePos{5, 5};
+    a.food_memory_ticks[receiver] = c.receiver_ticks;
+    a.crop[receiver] = 0;  // so that it passes nothing back
+    s.w.tick(true, true);
+    const uint32_t passed = c.giver_ticks - 1;
+    EXPECT_EQ((a.food_memory[receiver] == TilePos{70, 7}), c.passes);
+    if (c.passes) {
+      EXPECT_EQ(a.food_memory_ticks[receiver], passed);
+      ASSERT_EQ(s.w.food_memory_transfers.size(), 1u);
+      const FoodMemoryTransfer& f = s.w.food_memory_transfers[0];
+      EXPECT_EQ(f.giver, a.handle[giver]);
+      EXPECT_EQ(f.receiver, a.handle[receiver]);
+      EXPECT_EQ(f.tile, (TilePos{70, 7}));
+      EXPECT_EQ(f.freshness, passed);
+    } else {
+      EXPECT_TRUE(s.w.food_memory_transfers.empty());
+    }
+    // Only the lowest-row ant of a tile receives.
+    EXPECT_FALSE(a.food_memory[second].has_value());
+  }
+}
+
+TEST(TickMemories, WaterIsSeenAndPassedToThirstyAnts) {
+  const struct {
+    const char* what;
+    float hydration;
+    bool takes;
+  } cases[] = {{"thirsty", 0.69f, true}, {"watered enough", 0.7f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryScene s;
+    AntStore& a = s.ants();
+    const size_t beside = worker(3), on = worker(4), above_beside = worker(5);
+    a.hydration[above_beside] = c.hydration;
+    s.w.tick(true, true);
+    EXPECT_EQ(a.water_memory[beside], (TilePos{30, 7}));
+    EXPECT_EQ(a.water_memory_ticks[beside], 600u);
+    EXPECT_EQ(a.water_memory[on], (TilePos{30, 7}));
+    // (31, 6) sees no water itself; its neighbours offer what they saw this tick.
+    EXPECT_EQ(a.water_memory[above_beside].has_value(), c.takes);
+    if (c.takes) {
+      EXPECT_EQ(a.water_memory_ticks[above_beside], 600u);
+    }
+  }
+}
+
+// A tunnel from the chamber's lower right corner out to (110, 41); the nest window covers
+// columns 96 to 104.
+TestWorld with_side_tunnel() {
+  return TestWorld::chamber_and_shaft().fill(102, 41, 9, 1, TileMaterial::Tunnel);
+}
+
+TEST(TickCollapse, SandFallsAtItsDeadlineAndMovesTheAntOnIt) {
+  World w = with_side_tunnel().ant_at(103, 41).clock_at(999).build();
+  w.sand_collapse_queue = {{103, 41, 1'000}, {104, 41, 1'001}};
+  w.tick(true, true);
+  EXPECT_EQ(w.site.tiles[tile_index(103, 41)], TileMaterial::Sand);
+  EXPECT_EQ(w.site.tiles[tile_index(104, 41)], TileMaterial::Tunnel);
+  EXPECT_EQ(w.sand_collapse_queue, (std::vector<SandCollapse>{{104, 41, 1'001}}));
+  EXPECT_EQ(w.changed_tiles, (std::vector<TilePos>{{103, 41}}));
+  const Vec2f moved = w.ants.position[worker(0)];
+  EXPECT_EQ(moved, tile_centre(102, 41));  // up and down are rock, left is reachable
+  EXPECT_EQ(w.ants.previous_position[worker(0)], moved);
+}
+
+TEST(TickCollapse, SandThatWouldStrandAnAntWaitsADay) {
+  World w = with_side_tunnel().ant_at(110, 41).clock_at(999).build();
+  w.sand_collapse_queue = {{106, 41, 1'000}};
+  w.tick(true, true);
+  EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Tunnel);
+  EXPECT_EQ(w.sand_collapse_queue, (std::vector<SandCollapse>{{106, 41, 1'000 + 14'400}}));
+  EXPECT_TRUE(w.changed_tiles.empty());
+}
+
+TEST(TickCollapse, SandDeadlineCountsCalendarSteps) {
+  World w = with_side_tunnel().build();
+  set_time(w, 60 * 999 + 1, 1'000, 60);
+  w.sand_collapse_queue = {{106, 41, 1'001}};
+  w.tick(true, true);  // not a calendar step: the clock stays at 1,000
+  EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Tunnel);
+  set_time(w, 60 * 1'000, 1'000, 60);
+  w.tick(true, true);
+  EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Sand);
+}
+
+TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
+  World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  set_time(w, 128, 128);
+  w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
+  w.changed_tiles.assign(512, TilePos{1, 1});
+  w.changed_tiles.front() = TilePos{9, 9};
+  test::spoil_home_grid(w);
+  const uint32_t points = w.observation_points;
+  // The scheduler runs the environment, so the field grids hold still for the test.
+  w.tick(false, true);
+  EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Subsoil);
+  EXPECT_EQ(event_kinds(w), (std::vector{WorldEventKind::StructuralCollapse}));
+  EXPECT_EQ((TilePos{w.events[0].x, w.events[0].y}), (TilePos{202, 62}));
+  EXPECT_EQ(w.observation_points, points + 10);
+  EXPECT_EQ(w.changed_tiles.size(), 512u);
+  EXPECT_EQ(w.changed_tiles.back(), (TilePos{202, 62}));
+  EXPECT_NE(w.changed_tiles.front(), (TilePos{9, 9}));
+  EXPECT_TRUE(test::home_grid_refilled(w));
+
+  // The next wet collapse is logged only as a changed tile.
+  w.site.fields.soil_stress[tile_index(201, 61)] = 0.9f;
+  set_time(w, 192, 192);
+  w.tick(false, true);
+  EXPECT_EQ(w.site.tiles[tile_index(201, 61)], TileMaterial::Subsoil);
+  EXPECT_EQ(w.events.size(), 1u);
+  EXPECT_EQ(w.observation_points, points + 10);
+}
+
+TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
+  World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  w.earns_points = 0;
+  w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
+  set_time(w, 65, 65);
+  w.tick(false, true);
+  EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Chamber);
+  set_time(w, 64, 64);
+  w.tick(false, true);
+  EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Subsoil);
+  EXPECT_EQ(event_kinds(w), (std::vector{WorldEventKind::StructuralCollapse}));
+  EXPECT_EQ(w.observation_points, 0u);
+}
+
+TestWorld busy_colony() {
+  auto t = TestWorld::chamber_and_shaft().natural_weather().world_seed(3);
+  for (uint32_t i = 0; i < 12; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
+  for (uint32_t i = 0; i < 6; ++i) t.brood_at(99 + i % 3, 41);
+  t.food_at(50, 7).food_at(60, 7, ItemKind::FoodInsect);
+  return t;
+}
+
+TEST(TickDeterminism, SameWorldSameDigest) {
+  World a = busy_colony().build();
+  World b = busy_colony().build();
+  a.trail.values[tile_index(100, 7)] = 4.0f;
+  b.trail.values[tile_index(100, 7)] = 4.0f;
+  run_ticks(a, 2'000);
+  run_ticks(b, 2'000);
+  EXPECT_EQ(a.site.tick, 2'000u);
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+}
+
+TEST(TickCost, ASettledTickAllocatesNothing) {
+  World w = busy_colony().clock_at(1).build();
+  run_ticks(w, 10);
+  ::velmora::test::AllocationCounter counter;
+  run_ticks(w, 20);
+  EXPECT_EQ(counter.bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::sim
