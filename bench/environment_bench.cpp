@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fnv1a.h"
-#include "site/site.h"
 #include "setup/terrain.h"
+#include "site/site.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "core/tiles.h"
+#include "site/site.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
 #include "world/colony_fields.h"
-#include "site/site.h"
-#include "core/tiles.h"
 
 namespace velmora::sim {
 

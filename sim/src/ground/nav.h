@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "world/colony_fields.h"
 #include "core/tiles.h"
+#include "world/colony_fields.h"
 
 namespace velmora::sim {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "stores/ant_store.h"
-#include "stores/brood_store.h"
 #include "core/tile_table.h"
 #include "core/tiles.h"
+#include "stores/ant_store.h"
+#include "stores/brood_store.h"
 
 namespace velmora::sim {
 

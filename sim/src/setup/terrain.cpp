@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/rng.h"
 #include "numeric.h"
 #include "setup/perlin_noise.h"
-#include "core/rng.h"
 #include "setup/starter_nest.h"
 
 namespace velmora::sim {

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "numeric.h"
 #include "core/rng.h"
+#include "numeric.h"
 
 namespace velmora::sim {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/enums.h"
-#include "result.h"
 #include "core/tiles.h"
+#include "result.h"
 
 namespace velmora::sim {
 

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "site/clock.h"
 #include "core/enums.h"
 #include "core/tiles.h"
+#include "site/clock.h"
 #include "site/weather.h"
 
 namespace velmora::sim {

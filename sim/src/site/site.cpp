@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "numeric.h"
 #include "core/rng.h"
+#include "numeric.h"
 
 namespace velmora::sim {
 

@@ -9,15 +9,15 @@
 #include <span>
 #include <vector>
 
-#include "site/clock.h"
-#include "stores/corpse_store.h"
 #include "core/enums.h"
+#include "core/tiles.h"
+#include "setup/terrain.h"
+#include "site/clock.h"
 #include "site/fields.h"
+#include "site/weather.h"
+#include "stores/corpse_store.h"
 #include "stores/food_store.h"
 #include "stores/predator_store.h"
-#include "setup/terrain.h"
-#include "core/tiles.h"
-#include "site/weather.h"
 
 namespace velmora::sim {
 

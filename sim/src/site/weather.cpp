@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/rng.h"
 #include "fatal.h"
 #include "numeric.h"
-#include "core/rng.h"
 #include "site/site.h"
 
 namespace velmora::sim {

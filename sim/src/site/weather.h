@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "site/clock.h"
 #include "core/enums.h"
+#include "site/clock.h"
 
 namespace velmora::sim {
 

@@ -3,8 +3,8 @@
 // and the colony record give them: a tile as two 16-bit varints (x, y), a position as two
 // floats (x, y).
 
-#include "encoding/compact_codec.h"
 #include "core/tiles.h"
+#include "encoding/compact_codec.h"
 
 namespace velmora::sim {
 

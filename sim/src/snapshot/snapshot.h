@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "snapshot/compact_world.h"
 #include "core/enums.h"
 #include "core/tiles.h"
+#include "snapshot/compact_world.h"
 
 namespace velmora::sim {
 

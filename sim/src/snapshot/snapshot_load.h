@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
+#include "core/tiles.h"
 #include "result.h"
 #include "snapshot/snapshot.h"
-#include "core/tiles.h"
 
 namespace velmora::sim {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "stores/ant_store.h"
 #include "core/enums.h"
+#include "stores/ant_store.h"
 
 namespace velmora::sim {
 

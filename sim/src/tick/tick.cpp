@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "numeric.h"
-#include "world/pheromone.h"
 #include "ground/relief.h"
+#include "numeric.h"
 #include "tick/tick_phases.h"
+#include "world/pheromone.h"
 #include "world/world.h"
 
 namespace velmora::sim {

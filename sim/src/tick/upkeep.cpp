@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "numeric.h"
 #include "ground/open_regions.h"
+#include "numeric.h"
 #include "tick/tick_phases.h"
 #include "world/world.h"
 

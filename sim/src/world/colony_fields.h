@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/rng.h"
+#include "core/tiles.h"
 #include "stores/alate_store.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
-#include "world/pheromone_layer.h"
-#include "core/rng.h"
-#include "core/tiles.h"
 #include "stores/world_events.h"
+#include "world/pheromone_layer.h"
 
 namespace velmora::sim {
 

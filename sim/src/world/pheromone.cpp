@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/tiles.h"
 #include "fatal.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"
-#include "core/tiles.h"
 #include "world/world.h"
 
 namespace velmora::sim {

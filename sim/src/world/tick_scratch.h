@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/tiles.h"
 #include "ground/collapse.h"
 #include "ground/nav.h"
 #include "ground/open_regions.h"
 #include "ground/relief.h"
-#include "core/tiles.h"
 
 namespace velmora::sim {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <utility>
 
-#include "world/colony_fields.h"
 #include "ground/nav.h"
 #include "site/site.h"
+#include "world/colony_fields.h"
 #include "world/tick_scratch.h"
 
 namespace velmora::sim {

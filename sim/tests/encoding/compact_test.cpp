@@ -9,8 +9,8 @@
 #include <random>
 #include <set>
 
-#include "support/allocation_counter.h"
 #include "encoding/compact_codec.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::sim {
 namespace {

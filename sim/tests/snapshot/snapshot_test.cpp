@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "support/compact_test_util.h"
 #include "fnv1a.h"
+#include "support/compact_test_util.h"
 
 namespace velmora::sim {
 namespace {

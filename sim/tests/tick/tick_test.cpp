@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "support/allocation_counter.h"
-#include "world/pheromone.h"
 #include "setup/terrain.h"
+#include "support/allocation_counter.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
+#include "world/pheromone.h"
 #include "world/world.h"
 
 namespace velmora::sim {

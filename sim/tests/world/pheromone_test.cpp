@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/allocation_counter.h"
 #include "core/tiles.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::sim {
 namespace {
