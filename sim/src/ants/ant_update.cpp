@@ -1,7 +1,7 @@
 // The ant update: every ant takes its turn.
 // TODO: build the behaviour dispatch; until then the ants stand still.
 
-#include "tick/tick_phases.h"
+#include "ants/ant_update.h"
 
 namespace velmora::sim {
 

@@ -184,17 +184,4 @@ class OpenTilesInRect {
   std::optional<TilePos> excluded_;
 };
 
-// Per-tile step counts from a set of seed tiles; UNREACHED marks a tile no fill reached.
-struct DistanceGrid {
-  static constexpr uint16_t UNREACHED = 0xFFFF;
-  static DistanceGrid new_unreached() {
-    return DistanceGrid{std::vector<uint16_t>(GRID_CELLS, UNREACHED)};
-  }
-  // The next tile down the field from (x, y); defined with the fills in nav.cpp.
-  static std::optional<TilePos> downhill_step(const DistanceGrid& grid, Tiles tiles, uint32_t x,
-                                              uint32_t y);
-
-  std::vector<uint16_t> values;
-};
-
 }  // namespace velmora::sim

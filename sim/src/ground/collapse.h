@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/sand_collapse.h"
 #include "site/site.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
-#include "world/colony_fields.h"
 
 namespace velmora::sim {
 

@@ -89,11 +89,8 @@ void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos
   fill_distance_grid(grid, tiles, seeds, queue);
 }
 
-namespace {
-
-// A fill seeded by every tile of rows y0..y1-1 and columns 0..x_end-1, row by row.
-void fill_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1, uint32_t x_end,
-                    FillQueue& queue) {
+void fill_distance_grid_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
+                                  uint32_t x_end, FillQueue& queue) {
   grid.values.resize(GRID_CELLS);
   reset(grid.values, queue);
   for (uint32_t y = y0; y < y1 && y < MAP_HEIGHT; ++y) {
@@ -102,11 +99,9 @@ void fill_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1, u
   propagate(grid.values, tiles, queue);
 }
 
-}  // namespace
-
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                  FillQueue& queue) {
-  fill_from_rows(grid, tiles, y0, y1, MAP_WIDTH, queue);
+  fill_distance_grid_from_rows(grid, tiles, y0, y1, MAP_WIDTH, queue);
 }
 
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1) {
@@ -150,18 +145,6 @@ float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t an
   const float allowance = std::min(static_cast<float>(clock_tick) / 14'400.0f * 12.0f, 400.0f);
   if (static_cast<float>(open) < n * 16.0f + allowance) return std::max(shortfall, 0.75f);
   return shortfall;
-}
-
-void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue) {
-  const TilePos nest = colony.nest_entrance;
-  const WindowList window = tiles_in_window(nest.x, nest.y, colony.map_width, colony.map_height);
-  fill_distance_grid(colony.home_grid, tiles, std::span(window.begin(), window.end()), queue);
-  fill_from_rows(colony.surface_grid, tiles, 0, EXPOSED_ROWS, colony.map_width, queue);
-}
-
-void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles) {
-  FillQueue queue;
-  for (Colony& c : colonies) refresh_navigation_grids(c, tiles, queue);
 }
 
 }  // namespace velmora::sim

@@ -10,9 +10,21 @@
 #include <vector>
 
 #include "core/tiles.h"
-#include "world/colony_fields.h"
 
 namespace velmora::sim {
+
+// Per-tile step counts from a set of seed tiles; UNREACHED marks a tile no fill reached.
+struct DistanceGrid {
+  static constexpr uint16_t UNREACHED = 0xFFFF;
+  static DistanceGrid new_unreached() {
+    return DistanceGrid{std::vector<uint16_t>(GRID_CELLS, UNREACHED)};
+  }
+  // The next tile down the field from (x, y); defined with the fills.
+  static std::optional<TilePos> downhill_step(const DistanceGrid& grid, Tiles tiles, uint32_t x,
+                                              uint32_t y);
+
+  std::vector<uint16_t> values;
+};
 
 // The queue of a fill, kept by a caller that fills often so a fill allocates nothing.
 using FillQueue = std::vector<uint32_t>;
@@ -32,8 +44,11 @@ void fill_distance_grid_from_slice(std::span<uint16_t> grid, Tiles tiles,
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                  FillQueue& queue);
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1);
+// The same, seeded only by the columns 0..x_end-1 of those rows (columns past the grid skipped).
+void fill_distance_grid_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
+                                  uint32_t x_end, FillQueue& queue);
 
-// DistanceGrid::downhill_step (declared with the grid) gives the next tile on the way down the
+// DistanceGrid::downhill_step (declared above) gives the next tile on the way down the
 // field from (x, y): the walkable neighbour with the smallest value below the value of (x, y),
 // the earliest in walkable-neighbour order among equals. None outside the grid, on an unreached
 // tile, and where no neighbour is lower (a seed, say).
@@ -43,14 +58,5 @@ void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, u
 // sixteen per ant plus twelve per elapsed day (at most 400). No ants want nothing.
 float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t ant_count,
                  uint64_t clock_tick);
-
-// Refills a colony's home grid, seeded by the 9 x 9 window around its nest entrance within its
-// live map, and its surface grid, seeded by the exposed surface rows of its live map. The dig
-// demand keeps its value.
-void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
-
-// Refills both grids of every colony record in list order against the shared tiles, each with
-// its own nest entrance and live map; the dig demands are left as they are.
-void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles);
 
 }  // namespace velmora::sim

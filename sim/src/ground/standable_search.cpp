@@ -1,5 +1,7 @@
 #include "ground/standable_search.h"
 
+#include "ground/nav.h"
+
 namespace velmora::sim {
 
 std::optional<TilePos> nearest_reachable_standable(Tiles tiles, std::span<const uint16_t> grid,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ants/ant_update.h"
 #include "ground/relief.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"

@@ -22,8 +22,6 @@ void run_pheromone_phase(World& world);
 // The ants' memories aged, water noticed and food and water tips passed between neighbours;
 // then the inputs of the ant update prepared.
 void age_and_share_memories(World& world);
-// Every ant takes its turn.
-void update_ants(World& world, AntUpdateInputs& inputs);
 // Sand falls back into dug tiles, wet ground collapses on its cadence, and the navigation grids
 // follow any change of material, the ants' digging included.
 void run_collapses(World& world, bool tiles_changed);

@@ -12,6 +12,8 @@
 
 #include "core/rng.h"
 #include "core/tiles.h"
+#include "ground/nav.h"
+#include "ground/sand_collapse.h"
 #include "stores/alate_store.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
@@ -36,14 +38,6 @@ inline constexpr uint8_t UPGRADE_HUMIDIFIER = 3;
 
 // extreme_event_seen when the milestone check last saw no heat or cold event.
 inline constexpr uint8_t EXTREME_EVENT_NONE = 2;
-
-// A dug Sand tile waiting to collapse once the clock reaches `deadline` (calendar steps).
-struct SandCollapse {
-  uint16_t x = 0;
-  uint16_t y = 0;
-  uint64_t deadline = 0;
-  friend constexpr bool operator==(const SandCollapse&, const SandCollapse&) = default;
-};
 
 struct PlacedUpgrade {
   uint16_t x = 0;

@@ -6,8 +6,6 @@
 #include "core/tiles.h"
 #include "fatal.h"
 #include "numeric.h"
-#include "tick/tick_phases.h"
-#include "world/world.h"
 
 namespace velmora::sim {
 
@@ -115,22 +113,6 @@ float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y) {
 
 void diffuse_pheromone(PheromoneLayer& layer) {
   diffuse_grid(layer.values, layer.scratch, layer.diffusion_rate);
-}
-
-void run_pheromone_phase(World& w) {
-  const float k = surface_trail_factor(w.site.current_weather(), w.site.wind);
-  decay_trail_grid(w.trail.values, w.trail.decay, k);
-  decay_grid(w.alarm.values, w.alarm.decay);
-  decay_grid(w.nest.values, w.nest.decay);
-  if (w.site.tick % DIFFUSION_EVERY == 0) {
-    diffuse_pheromone(w.trail);
-    diffuse_pheromone(w.alarm);
-    diffuse_pheromone(w.nest);
-  }
-  const size_t entrance = tile_index(w.nest_entrance.x, w.nest_entrance.y);
-  if (in_grid(w.nest_entrance.x, w.nest_entrance.y) && entrance < w.nest.values.size()) {
-    deposit_capped(w.nest.values[entrance], NEST_DEPOSIT);
-  }
 }
 
 }  // namespace velmora::sim

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "world/colony_navigation.h"
+
 namespace velmora::sim {
 
 World World::assemble(SharedSite site, Colony colony) {

@@ -216,12 +216,5 @@ TEST(TileOf, SaturatesAndTruncates) {
   EXPECT_EQ(tile_of(tile_centre(553, 311)), (TilePos{553, 311}));
 }
 
-TEST(DistanceGrid, NewIsAllUnreached) {
-  const auto d = DistanceGrid::new_unreached();
-  ASSERT_EQ(d.values.size(), GRID_CELLS);
-  EXPECT_TRUE(
-      std::all_of(d.values.begin(), d.values.end(), [](uint16_t v) { return v == 0xFFFF; }));
-}
-
 }  // namespace
 }  // namespace velmora::sim

@@ -212,5 +212,12 @@ TEST(DigDemand, Cases) {
   }
 }
 
+TEST(DistanceGrid, NewIsAllUnreached) {
+  const auto d = DistanceGrid::new_unreached();
+  ASSERT_EQ(d.values.size(), GRID_CELLS);
+  EXPECT_TRUE(
+      std::all_of(d.values.begin(), d.values.end(), [](uint16_t v) { return v == 0xFFFF; }));
+}
+
 }  // namespace
 }  // namespace velmora::sim

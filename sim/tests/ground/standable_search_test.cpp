@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ground/nav.h"
 #include "support/test_grid.h"
 
 namespace velmora::sim {

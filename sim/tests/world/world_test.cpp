@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/test_world.h"
+#include "world/colony_navigation.h"
 
 namespace velmora::sim {
 namespace {
