@@ -26,7 +26,7 @@ using namespace velmora::sim;
 struct BenchSite {
   SharedSite site;
   std::vector<Vec2f> positions;
-  std::vector<uint8_t> states;
+  std::vector<BehaviourState> states;
 
   BenchSite() {
     const TilePos nest{277, 40};
@@ -46,7 +46,7 @@ struct BenchSite {
       if (!p) open = OpenTilesInRect(SURFACE_ROWS, MAP_HEIGHT, std::nullopt);
       if (p) {
         positions.push_back(*p);
-        states.push_back(static_cast<uint8_t>(positions.size() % 19));
+        states.push_back(static_cast<BehaviourState>(positions.size() % 19));
       }
     }
     for (uint16_t k = 0; k < 120; ++k) {

@@ -18,9 +18,9 @@ World standard_colony() {
   w.earns_points = 1;
   w.granary = 2'500;
   const Vec2f centre = tile_centre(nest.x, nest.y);
-  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, 0, 255, 90'000'000, {0.5f, 1, 1});
+  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000, {0.5f, 1, 1});
   for (int i = 1; i < 500; ++i) {
-    w.ants.spawn(centre.x, centre.y, AntRole::Forager, 1, 128, 6'000'000, {0.5f, 1, 1});
+    w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000, {0.5f, 1, 1});
   }
   w.rebuild_navigation();
   // The first ticks spread the crowd at the nest; measure the settled colony.

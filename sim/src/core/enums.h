@@ -37,6 +37,13 @@ namespace velmora::sim {
   X(CarryBrood) X(PlaceBrood) X(FeedLarva) X(FindDigSite) X(Dig) X(CarrySpoil) X(FindCorpse)      \
   X(CarryCorpse) X(Ventilate) X(Hygiene) X(Allogrooming)
 
+// An ant's behaviour state: what it does this tick. Two return-home states (unladen and laden)
+// show as one activity, so the states from FindBrood on show as the activity one lower.
+#define VELMORA_BEHAVIOUR_STATE(X)                                                                \
+  X(Idle) X(Wander) X(SurfaceSearch) X(Feed) X(ReturnHome) X(Unload) X(ReturnHomeLaden)           \
+  X(FindBrood) X(CarryBrood) X(PlaceBrood) X(FeedLarva) X(FindDigSite) X(Dig) X(CarrySpoil)       \
+  X(FindCorpse) X(CarryCorpse) X(Ventilate) X(Hygiene) X(Allogrooming)
+
 #define VELMORA_ITEM_KIND(X)                                                                      \
   X(FoodSeed) X(FoodInsect) X(Honeydew) X(Corpse) X(PlacedUpgrade) X(AlateQueen) X(AlateMale)
 
@@ -114,6 +121,7 @@ VELMORA_DECLARE_ENUM(TileMaterial, VELMORA_TILE_MATERIAL)
 VELMORA_DECLARE_ENUM(BroodStage, VELMORA_BROOD_STAGE)
 VELMORA_DECLARE_ENUM(AntRole, VELMORA_ANT_ROLE)
 VELMORA_DECLARE_ENUM(Activity, VELMORA_ACTIVITY)
+VELMORA_DECLARE_ENUM(BehaviourState, VELMORA_BEHAVIOUR_STATE)
 VELMORA_DECLARE_ENUM(ItemKind, VELMORA_ITEM_KIND)
 VELMORA_DECLARE_ENUM(DeathCause, VELMORA_DEATH_CAUSE)
 VELMORA_DECLARE_ENUM(Condition, VELMORA_CONDITION)
@@ -130,6 +138,18 @@ VELMORA_DECLARE_ENUM(SubjectKind, VELMORA_SUBJECT_KIND)
 #undef VELMORA_ENUMERATOR
 
 constexpr std::string_view fmt_name(Species) { return "lasius-niger"; }
+
+// The activity a behaviour state shows as, to users and in the frame.
+constexpr Activity behaviour_state_activity(BehaviourState s) {
+  constexpr std::array<Activity, enum_count<BehaviourState>> TABLE = {
+      Activity::Idle,       Activity::Wander,     Activity::SurfaceSearch, Activity::Feed,
+      Activity::ReturnHome, Activity::Unload,     Activity::ReturnHome,    Activity::FindBrood,
+      Activity::CarryBrood, Activity::PlaceBrood, Activity::FeedLarva,     Activity::FindDigSite,
+      Activity::Dig,        Activity::CarrySpoil, Activity::FindCorpse,    Activity::CarryCorpse,
+      Activity::Ventilate,  Activity::Hygiene,    Activity::Allogrooming};
+  const auto i = static_cast<size_t>(s);
+  return i < TABLE.size() ? TABLE[i] : Activity::Idle;
+}
 
 // The enumeration value of a byte read from outside, or none when the byte is not a value.
 template <typename E>

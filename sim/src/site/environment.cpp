@@ -46,7 +46,7 @@ size_t item_cell(TilePos t) {
                     std::min<uint32_t>(t.y, MAP_HEIGHT - 1));
 }
 
-bool has_state(std::span<const uint8_t> states, size_t k, uint8_t state) {
+bool has_state(std::span<const BehaviourState> states, size_t k, BehaviourState state) {
   return k < states.size() && states[k] == state;
 }
 
@@ -59,10 +59,10 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   }
 }
 
-void breathe(FieldGrids& f, std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+void breathe(FieldGrids& f, std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
   for (size_t k = 0; k < positions.size(); ++k) {
     const size_t i = ant_cell(positions[k]);
-    const bool ventilating = has_state(states, k, BEHAVIOUR_VENTILATE);
+    const bool ventilating = has_state(states, k, BehaviourState::Ventilate);
     if (i < f.oxygen.size()) {
       float& o = f.oxygen[i];
       o = nan_max(o - BREATH_OXYGEN, 0.0f);
@@ -96,9 +96,9 @@ void deposit_organics(FieldGrids& f, std::span<const TilePos> items) {
 }
 
 void clean_organics(FieldGrids& f, std::span<const Vec2f> positions,
-                    std::span<const uint8_t> states) {
+                    std::span<const BehaviourState> states) {
   for (size_t k = 0; k < positions.size(); ++k) {
-    if (!has_state(states, k, BEHAVIOUR_HYGIENE)) continue;
+    if (!has_state(states, k, BehaviourState::Hygiene)) continue;
     const size_t i = ant_cell(positions[k]);
     if (i < f.organic_load.size()) {
       f.organic_load[i] = nan_max(f.organic_load[i] - HYGIENE_CLEANING, 0.0f);
@@ -199,7 +199,7 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   }
 }
 
-void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
   if (!is_calendar_step()) return;
   clock.tick = sat_inc(clock.tick);
   update_surface_moisture();
@@ -224,7 +224,7 @@ void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const ui
   if (organics) grow_microbes(fields, moisture, tiles);
 }
 
-void SharedSite::offline_hour(std::span<const Vec2f> positions, std::span<const uint8_t> states) {
+void SharedSite::offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
   clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
   if (!clock.is_sandbox()) {
     // Recorded hours are keyed by their start in UTC.

@@ -21,10 +21,6 @@
 
 namespace velmora::sim {
 
-// Behaviour states the environment step reacts to.
-inline constexpr uint8_t BEHAVIOUR_VENTILATE = 16;
-inline constexpr uint8_t BEHAVIOUR_HYGIENE = 17;
-
 struct SharedSite {
   std::vector<TileMaterial> tiles;  // grid order
   std::vector<float> moisture;      // 0..1 per cell
@@ -85,9 +81,9 @@ struct SharedSite {
 
   // One environment step on a calendar step; nothing otherwise. Positions are in eighths of a
   // tile; a missing state counts as no state. The site tick is left to the caller.
-  void field_step(std::span<const Vec2f> positions, std::span<const uint8_t> states);
+  void field_step(std::span<const Vec2f> positions, std::span<const BehaviourState> states);
   // One whole simulated hour of the environment for offline catch-up, with the ants still.
-  void offline_hour(std::span<const Vec2f> positions, std::span<const uint8_t> states);
+  void offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states);
 };
 
 }  // namespace velmora::sim

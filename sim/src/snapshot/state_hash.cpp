@@ -96,7 +96,7 @@ void hash_ants(Digest& d, const AntStore& a) {
     d.u(cell(a.alarm_deposits, r));
     d.u(cell(a.predator_assists, r));
     d.u(cell(a.age, r));
-    d.u(cell(a.behaviour_state, r));
+    d.u(to_byte(cell(a.behaviour_state, r)));
     d.u(to_byte(cell(a.role, r)));
     d.opt_u(cell(a.carrying_brood, r));
     const Heading heading = cell(a.heading, r);

@@ -2,8 +2,8 @@
 
 namespace velmora::sim {
 
-AntHandle AntStore::spawn(float x, float y, AntRole role_value, uint8_t state, uint8_t crop_value,
-                          uint32_t lifespan_ticks, AntTraits traits) {
+AntHandle AntStore::spawn(float x, float y, AntRole role_value, BehaviourState state,
+                          uint8_t crop_value, uint32_t lifespan_ticks, AntTraits traits) {
   const uint32_t new_id = next_id;
   next_id = next_ant_id(next_id);
   const AntHandle h{static_cast<uint32_t>(size()), new_id};

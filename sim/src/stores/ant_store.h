@@ -51,7 +51,7 @@ struct AntTraits {
 struct AntSpawn {
   Vec2f position;
   AntRole role;
-  uint8_t state;
+  BehaviourState state;
   uint8_t crop;
   uint32_t lifespan;
   AntTraits traits;
@@ -74,7 +74,7 @@ struct AntSpawn {
   X(uint64_t, infections_survived, 0)                       \
   X(uint64_t, drinking_visits, 0)                           \
   X(uint32_t, age, 0)                                       \
-  X(uint8_t, behaviour_state, s.state)                      \
+  X(BehaviourState, behaviour_state, s.state)               \
   X(AntRole, role, s.role)                                  \
   X(uint8_t, crop, s.crop)                                  \
   X(AntHandle, handle, s.handle)                            \
@@ -121,7 +121,7 @@ class AntStore {
   size_t size() const { return position.size(); }
   bool empty() const { return position.empty(); }
 
-  AntHandle spawn(float x, float y, AntRole role, uint8_t state, uint8_t crop, uint32_t lifespan,
+  AntHandle spawn(float x, float y, AntRole role, BehaviourState state, uint8_t crop, uint32_t lifespan,
                   AntTraits traits);
   // The handle's row exists and still holds the handle's id.
   bool is_live(AntHandle h) const { return h.row < id.size() && id[h.row] == h.id; }

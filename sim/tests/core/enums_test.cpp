@@ -129,5 +129,19 @@ TEST(EnumNames, BytesOutsideAnEnumerationAreRefused) {
   EXPECT_EQ(fmt_name(static_cast<Weather>(200)), "");
 }
 
+// Both return-home states show as ReturnHome; every state from FindBrood on shows one lower.
+TEST(BehaviourState, ShowsAsItsActivity) {
+  const uint8_t shown[] = {0, 1, 2, 3, 4, 5, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  ASSERT_EQ(std::size(shown), enum_count<BehaviourState>);
+  for (uint8_t v = 0; v < enum_count<BehaviourState>; ++v) {
+    SCOPED_TRACE(testing::Message() << fmt_name(static_cast<BehaviourState>(v)));
+    EXPECT_EQ(static_cast<uint8_t>(behaviour_state_activity(static_cast<BehaviourState>(v))),
+              shown[v]);
+  }
+  EXPECT_EQ(fmt_name(BehaviourState::Ventilate), "Ventilate");
+  EXPECT_EQ(static_cast<uint8_t>(BehaviourState::Ventilate), 16);
+  EXPECT_EQ(static_cast<uint8_t>(BehaviourState::Hygiene), 17);
+}
+
 }  // namespace
 }  // namespace velmora::sim

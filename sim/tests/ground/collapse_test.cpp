@@ -71,8 +71,8 @@ TEST(WetCollapse, PushesAntsBroodAndFoodButNotCorpses) {
   site.fields.soil_stress[tile_index(11, 41)] = 0.7f;
   AntStore ants;
   const Vec2f on = tile_centre(11, 41);
-  ants.spawn(on.x + 2.0f, on.y - 1.0f, AntRole::Nurse, 0, 0, 100, {});
-  ants.spawn(tile_centre(10, 41).x, on.y, AntRole::Nurse, 0, 0, 100, {});
+  ants.spawn(on.x + 2.0f, on.y - 1.0f, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
+  ants.spawn(tile_centre(10, 41).x, on.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
   BroodStore brood;
   brood.add(11, 41, false, false, 0.5f, 1, 1);
   site.food.add(11, 41, ItemKind::FoodSeed);
@@ -123,7 +123,7 @@ TEST(SandCollapse, AnAntWithNowhereToGoHoldsTheTileOpen) {
   SandScene s;
   AntStore ants;
   const Vec2f on = tile_centre(50, 50);
-  ants.spawn(on.x, on.y, AntRole::Nurse, 0, 0, 100, {});
+  ants.spawn(on.x, on.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
   const auto left = s.run(ants, {{50, 50, 10}}, 10);
   EXPECT_EQ(s.site.tiles[tile_index(50, 50)], TileMaterial::Tunnel);
   EXPECT_EQ(left, (std::vector<SandCollapse>{{50, 50, 10 + 14'400}}));

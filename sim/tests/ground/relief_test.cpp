@@ -74,7 +74,7 @@ TEST(CrowdedAnts, FifthAntMovesToTheNearestTileWithFewerThanFour) {
   AntStore ants;
   const Vec2f here = tile_centre(15, 40);
   for (int i = 0; i < 9; ++i) {
-    ants.spawn(here.x + 1.0f, here.y, AntRole::Nurse, 0, 0, 100, {});
+    ants.spawn(here.x + 1.0f, here.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
   }
   relieve_crowded_ants(s.ground(), ants, s.scratch);
   for (size_t i = 0; i < 9; ++i) {
@@ -98,8 +98,8 @@ TEST(CrowdedAnts, CountsCoverLowerRowsAndMovedAnts) {
   TunnelScene s;
   AntStore ants;
   const Vec2f a = tile_centre(15, 40), b = tile_centre(14, 40);
-  for (int i = 0; i < 5; ++i) ants.spawn(a.x, a.y, AntRole::Nurse, 0, 0, 100, {});
-  for (int i = 0; i < 4; ++i) ants.spawn(b.x, b.y, AntRole::Nurse, 0, 0, 100, {});
+  for (int i = 0; i < 5; ++i) ants.spawn(a.x, a.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
+  for (int i = 0; i < 4; ++i) ants.spawn(b.x, b.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
   relieve_crowded_ants(s.ground(), ants, s.scratch);
   EXPECT_EQ(tile_of(ants.position[4]), (TilePos{14, 40}));
   for (size_t i = 5; i < 8; ++i) EXPECT_EQ(tile_of(ants.position[i]), (TilePos{14, 40}));

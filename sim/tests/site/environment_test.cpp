@@ -13,8 +13,6 @@
 namespace velmora::sim {
 namespace {
 
-constexpr uint8_t WANDER = 1;
-
 std::vector<TileMaterial> stone() {
   return std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone);
 }
@@ -49,7 +47,7 @@ TEST(FieldStep, PaceSixtyLeavesOffTicksInert) {
   s.pace_divisor = 60;
   s.tick = 60;  // a calendar step away from step 0 so the first step below is odd
   const std::vector<Vec2f> ants = {at_tile(5, 5)};
-  const std::vector<uint8_t> states = {BEHAVIOUR_VENTILATE};
+  const std::vector<BehaviourState> states = {BehaviourState::Ventilate};
   s.fields.oxygen[tile_index(5, 5)] = 0.5f;
   const Snapshot before(s);
   for (uint64_t t = 61; t < 120; ++t) {
@@ -115,13 +113,13 @@ TEST(FieldStep, AntCellsAreFlooredAndCapped) {
 
 TEST(FieldStep, BreathingAndVentilationAreBounded) {
   const struct {
-    uint8_t state;
+    BehaviourState state;
     float oxygen, co2;
     float oxygen_after, co2_after;
   } cases[] = {
-      {BEHAVIOUR_VENTILATE, 0.99f, 0.01f, 1.0f, 0.0f},
-      {BEHAVIOUR_VENTILATE, 0.5f, 0.5f, 0.526f, 0.471f},
-      {WANDER, 0.001f, 0.999f, 0.0f, 1.0f},
+      {BehaviourState::Ventilate, 0.99f, 0.01f, 1.0f, 0.0f},
+      {BehaviourState::Ventilate, 0.5f, 0.5f, 0.526f, 0.471f},
+      {BehaviourState::Wander, 0.001f, 0.999f, 0.0f, 1.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " oxygen " << c.oxygen);
@@ -130,7 +128,7 @@ TEST(FieldStep, BreathingAndVentilationAreBounded) {
     s.fields.oxygen[tile_index(4, 4)] = c.oxygen;
     s.fields.carbon_dioxide[tile_index(4, 4)] = c.co2;
     const std::vector<Vec2f> ants = {at_tile(4, 4)};
-    const std::vector<uint8_t> states = {c.state};
+    const std::vector<BehaviourState> states = {c.state};
     s.field_step(ants, states);
     EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(4, 4)], c.oxygen_after);
     EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(4, 4)], c.co2_after);
@@ -210,7 +208,7 @@ TEST(FieldStep, HygieneCleansAndMicrobesFollowWetDirt) {
   s.fields.organic_load[tile_index(22, 50)] = 0.5f;  // rock
   s.fields.organic_load[tile_index(30, 50)] = 0.1f;
   const std::vector<Vec2f> ants = {at_tile(30, 50), at_tile(30, 50)};
-  const std::vector<uint8_t> states = {BEHAVIOUR_HYGIENE};  // the second ant has no state
+  const std::vector<BehaviourState> states = {BehaviourState::Hygiene};  // the second ant has no state
   s.tick = 64;
   s.field_step(ants, states);
   const float load = 0.5f * 0.999f;

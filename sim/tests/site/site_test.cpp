@@ -206,7 +206,7 @@ TEST(SharedSite, GeneratedSitesAreIdenticalForOneSeed) {
     SharedSite s = SharedSite::create(
         12'345, generate_terrain(12'345, std::span<const TilePos>(&nest, 1), std::nullopt));
     const std::vector<Vec2f> ants = {tile_centre(327, 40), tile_centre(327, 39)};
-    const std::vector<uint8_t> states = {BEHAVIOUR_VENTILATE, BEHAVIOUR_HYGIENE};
+    const std::vector<BehaviourState> states = {BehaviourState::Ventilate, BehaviourState::Hygiene};
     for (uint64_t t = 0; t < 1'300; ++t) {
       s.field_step(ants, states);
       if (s.is_calendar_step()) s.hourly_weather();

@@ -9,13 +9,13 @@ namespace {
 
 AntHandle spawn_at(AntStore& ants, float x, float y, AntRole role = AntRole::Nurse,
                    int32_t lineage = 0) {
-  return ants.spawn(x, y, role, 0, 0, 1000, AntTraits{0.5f, lineage, 1});
+  return ants.spawn(x, y, role, BehaviourState::Idle, 0, 1000, AntTraits{0.5f, lineage, 1});
 }
 
 TEST(AntStore, SpawnFillsEveryColumn) {
   AntStore ants;
   ants.next_id = 1;
-  const AntHandle h = ants.spawn(12.0f, 20.0f, AntRole::Forager, 4, 2, 9000, {1.7f, -3, 5});
+  const AntHandle h = ants.spawn(12.0f, 20.0f, AntRole::Forager, BehaviourState::ReturnHome, 2, 9000, {1.7f, -3, 5});
   EXPECT_EQ(h, (AntHandle{0, 1}));
   EXPECT_EQ(ants.next_id, 2u);
   EXPECT_TRUE(ants.has_equal_columns());
@@ -23,7 +23,7 @@ TEST(AntStore, SpawnFillsEveryColumn) {
   EXPECT_EQ(ants.position[0], (Vec2f{12.0f, 20.0f}));
   EXPECT_EQ(ants.previous_position[0], (Vec2f{12.0f, 20.0f}));
   EXPECT_EQ(ants.role[0], AntRole::Forager);
-  EXPECT_EQ(ants.behaviour_state[0], 4);
+  EXPECT_EQ(ants.behaviour_state[0], BehaviourState::ReturnHome);
   EXPECT_EQ(ants.crop[0], 2);
   EXPECT_EQ(ants.lifespan[0], 9000u);
   EXPECT_EQ(ants.handle[0], h);
@@ -39,7 +39,7 @@ TEST(AntStore, SpawnFillsEveryColumn) {
   EXPECT_EQ(ants.groom_target[0], std::nullopt);
   EXPECT_EQ(ants.recent_events[0], RecentEvents{});
   EXPECT_EQ(ants.predator_assists[0], 0u);
-  EXPECT_EQ(ants.spawn(0, 0, AntRole::Nurse, 0, 0, 1, {-0.5f, 0, 0}).row, 1u);
+  EXPECT_EQ(ants.spawn(0, 0, AntRole::Nurse, BehaviourState::Idle, 0, 1, {-0.5f, 0, 0}).row, 1u);
   EXPECT_EQ(ants.boldness[1], 0.0f);
 }
 
@@ -112,7 +112,7 @@ TEST(SoldiersNear, QualifyingSoldiersByColony) {
   auto at = [](uint32_t tx, uint32_t ty) { return tile_centre(tx, ty); };
   std::vector<AntStore> colonies(4);
   auto add = [&](size_t c, Vec2f p, AntRole role, float health) {
-    const AntHandle h = colonies[c].spawn(p.x, p.y, role, 0, 0, 1, {});
+    const AntHandle h = colonies[c].spawn(p.x, p.y, role, BehaviourState::Idle, 0, 1, {});
     colonies[c].health[h.row] = health;
   };
   add(0, at(10, 10), AntRole::Soldier, 0.59f);   // too weak

@@ -92,7 +92,7 @@ TestWorld& TestWorld::clock_at(uint64_t step) {
 TestWorld& TestWorld::clock_just_before_hour() { return clock_at(STEPS_PER_HOUR - 1); }
 TestWorld& TestWorld::clock_just_before_day() { return clock_at(STEPS_PER_DAY - 1); }
 
-TestWorld& TestWorld::ant_at(uint32_t x, uint32_t y, AntRole role, uint8_t state) {
+TestWorld& TestWorld::ant_at(uint32_t x, uint32_t y, AntRole role, BehaviourState state) {
   ants_.push_back({x, y, role, state});
   return *this;
 }
@@ -136,7 +136,7 @@ World TestWorld::build() const {
   const float t = unit_f32(w.rng.next_u64());
   w.ants.next_id = 1;
   w.queen = w.ants.spawn(static_cast<float>(x) * 8.0f, static_cast<float>(y) * 8.0f, AntRole::Nurse,
-                         IDLE, 255, queen_lifespan, {b, 1, colony_id_});
+                         BehaviourState::Idle, 255, queen_lifespan, {b, 1, colony_id_});
 
   w.trail = PheromoneLayer::create(TRAIL_DECAY, TRAIL_DIFFUSION_RATE);
   w.alarm = PheromoneLayer::create(ALARM_DECAY, ALARM_DIFFUSION_RATE);

@@ -21,10 +21,6 @@ namespace velmora::sim {
 
 class TestWorld {
  public:
-  // Behaviour state bytes the builder's ants start in.
-  static constexpr uint8_t IDLE = 0;
-  static constexpr uint8_t WANDER = 1;
-
   // The banded ground with the nest entrance at (100, 40) and no nest dug.
   static TestWorld layered();
   // The banded ground with a 3 x 3 Chamber centred on the nest entrance (100, 40) and a Tunnel
@@ -53,7 +49,7 @@ class TestWorld {
   TestWorld& clock_just_before_day();   // step 14,399
 
   // A worker at the tile's centre, after the queen, in call order.
-  TestWorld& ant_at(uint32_t x, uint32_t y, AntRole role = AntRole::Nurse, uint8_t state = WANDER);
+  TestWorld& ant_at(uint32_t x, uint32_t y, AntRole role = AntRole::Nurse, BehaviourState state = BehaviourState::Wander);
   // An egg of the colony on the tile, in call order.
   TestWorld& brood_at(uint16_t x, uint16_t y, BroodStage stage = BroodStage::Egg);
   TestWorld& food_at(uint16_t x, uint16_t y, ItemKind kind = ItemKind::FoodSeed);
@@ -64,7 +60,7 @@ class TestWorld {
   struct Ant {
     uint32_t x, y;
     AntRole role;
-    uint8_t state;
+    BehaviourState state;
   };
   struct Brood {
     uint16_t x, y;
