@@ -11,7 +11,9 @@
 #include <variant>
 
 #include "command_error.h"
+#include "record_enums.h"
 #include "result.h"
+#include "subject_ref.h"
 #include "tokenizer.h"
 
 namespace velmora::command {
@@ -68,22 +70,8 @@ struct Subject {
 };
 
 // The reference that world commands and causal records carry.
-enum class SubjectKind : uint8_t {
-  Ant = 0,
-  Brood = 1,
-  Item = 2,
-  Tile = 3,
-  Colony = 4,
-  Predator = 5
-};
-
-struct SubjectRef {
-  SubjectKind kind = SubjectKind::Ant;
-  // Ant: index in the low and generation in the high 32 bits; Tile: x + y * 65536; brood, item
-  // and predator: their own number.
-  uint64_t id = 0;
-  friend bool operator==(const SubjectRef&, const SubjectRef&) = default;
-};
+using records::SubjectKind;
+using records::SubjectRef;
 
 // An ant's user-visible id. Named fields: the two written forms put them in different orders.
 struct EntityId {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/enum_names.h"
+
 namespace velmora::sim {
 
 // clang-format off
@@ -66,52 +68,13 @@ namespace velmora::sim {
   X(FoodPlaced) X(FoodHarvested) X(FoodDelivered) X(AmbientFoodCycle)                             \
   X(FoodPlacementRejected) X(QueenDied) X(HoneydewProduced)
 
-#define VELMORA_OVERLAY_FIELD(X)                                                                  \
-  X(Moisture) X(Temperature) X(Oxygen) X(CarbonDioxide) X(SoilStress) X(OrganicLoad)              \
-  X(MicrobialPressure) X(PheromoneTrail) X(PheromoneAlarm) X(PheromoneNest) X(Trails)             \
-  X(Activity) X(TopologyDepth) X(Contamination) X(None)
-
-#define VELMORA_EVENT_CATEGORY(X)                                                                 \
-  X(ColonyMilestone) X(WorkerEclosed) X(AntDied) X(QueenDied) X(PredatorArrived)                  \
-  X(PredatorDeparted) X(PredatorAttacked) X(PredatorKilledAnt) X(PredatorKilled)                  \
-  X(FoodSpoiled) X(ColonyExtinct) X(EcosystemExtinct) X(WorldAction) X(CommandApplied)            \
-  X(CommandRejected)
-
-#define VELMORA_COMMAND_OUTCOME(X)                                                                \
-  X(Applied) X(RejectedOutOfBounds) X(RejectedInvalidEntity) X(RejectedInvalidPlacement)          \
-  X(RejectedSequence) X(RejectedInputLimit) X(RejectedModeLocked) X(Unsupported)
-
-#define VELMORA_REPLY_SEVERITY(X) X(Informational) X(Success) X(Warning) X(Error)
-
-#define VELMORA_SUBJECT_KIND(X) X(Ant) X(Brood) X(Item) X(Tile) X(Colony) X(Predator)
-
 // clang-format on
 
 // The one admitted species. Its printed name is not its enumerator, so it has its own writer.
 enum class Species : uint8_t { LasiusNiger = 0 };
 
-// The number of values of an enumeration; a byte at or above it is not a value.
-template <typename E>
-inline constexpr uint8_t enum_count = 0;
 template <>
 inline constexpr uint8_t enum_count<Species> = 1;
-
-#define VELMORA_ENUMERATOR(name) name,
-#define VELMORA_ENUM_NAME(name) std::string_view{#name},
-#define VELMORA_PLUS_ONE(name) +1
-
-// Declares the enumeration, its count and fmt_name, which returns the bare name of a value and
-// an empty text for a byte outside the enumeration (decoders refuse those before they get here).
-#define VELMORA_DECLARE_ENUM(Type, LIST)                                           \
-  enum class Type : uint8_t { LIST(VELMORA_ENUMERATOR) };                          \
-  template <>                                                                      \
-  inline constexpr uint8_t enum_count<Type> = 0 LIST(VELMORA_PLUS_ONE);            \
-  inline constexpr std::array<std::string_view, enum_count<Type>> Type##_NAMES = { \
-      LIST(VELMORA_ENUM_NAME)};                                                    \
-  constexpr std::string_view fmt_name(Type v) {                                    \
-    const auto i = static_cast<size_t>(v);                                         \
-    return i < Type##_NAMES.size() ? Type##_NAMES[i] : std::string_view{};         \
-  }
 
 VELMORA_DECLARE_ENUM(Weather, VELMORA_WEATHER)
 VELMORA_DECLARE_ENUM(PredatorKind, VELMORA_PREDATOR_KIND)
@@ -126,16 +89,6 @@ VELMORA_DECLARE_ENUM(ItemKind, VELMORA_ITEM_KIND)
 VELMORA_DECLARE_ENUM(DeathCause, VELMORA_DEATH_CAUSE)
 VELMORA_DECLARE_ENUM(Condition, VELMORA_CONDITION)
 VELMORA_DECLARE_ENUM(WorldEventKind, VELMORA_WORLD_EVENT_KIND)
-VELMORA_DECLARE_ENUM(OverlayField, VELMORA_OVERLAY_FIELD)
-VELMORA_DECLARE_ENUM(EventCategory, VELMORA_EVENT_CATEGORY)
-VELMORA_DECLARE_ENUM(CommandOutcome, VELMORA_COMMAND_OUTCOME)
-VELMORA_DECLARE_ENUM(ReplySeverity, VELMORA_REPLY_SEVERITY)
-VELMORA_DECLARE_ENUM(SubjectKind, VELMORA_SUBJECT_KIND)
-
-#undef VELMORA_DECLARE_ENUM
-#undef VELMORA_PLUS_ONE
-#undef VELMORA_ENUM_NAME
-#undef VELMORA_ENUMERATOR
 
 constexpr std::string_view fmt_name(Species) { return "lasius-niger"; }
 
@@ -151,12 +104,6 @@ constexpr Activity behaviour_state_activity(BehaviourState s) {
   return i < TABLE.size() ? TABLE[i] : Activity::Idle;
 }
 
-// The enumeration value of a byte read from outside, or none when the byte is not a value.
-template <typename E>
-constexpr std::optional<E> enum_from_byte(uint8_t raw) {
-  if (raw >= enum_count<E>) return std::nullopt;
-  return static_cast<E>(raw);
-}
 
 template <typename E>
 requires std::is_enum_v<E>

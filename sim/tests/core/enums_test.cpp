@@ -86,23 +86,6 @@ TEST(EnumNames, EveryValuePrintsItsName) {
                                                 "FoodPlacementRejected",
                                                 "QueenDied",
                                                 "HoneydewProduced"}));
-  EXPECT_EQ(
-      all_names<OverlayField>(),
-      (Names{"Moisture", "Temperature", "Oxygen", "CarbonDioxide", "SoilStress", "OrganicLoad",
-             "MicrobialPressure", "PheromoneTrail", "PheromoneAlarm", "PheromoneNest", "Trails",
-             "Activity", "TopologyDepth", "Contamination", "None"}));
-  EXPECT_EQ(all_names<EventCategory>(),
-            (Names{"ColonyMilestone", "WorkerEclosed", "AntDied", "QueenDied", "PredatorArrived",
-                   "PredatorDeparted", "PredatorAttacked", "PredatorKilledAnt", "PredatorKilled",
-                   "FoodSpoiled", "ColonyExtinct", "EcosystemExtinct", "WorldAction",
-                   "CommandApplied", "CommandRejected"}));
-  EXPECT_EQ(
-      all_names<CommandOutcome>(),
-      (Names{"Applied", "RejectedOutOfBounds", "RejectedInvalidEntity", "RejectedInvalidPlacement",
-             "RejectedSequence", "RejectedInputLimit", "RejectedModeLocked", "Unsupported"}));
-  EXPECT_EQ(all_names<ReplySeverity>(), (Names{"Informational", "Success", "Warning", "Error"}));
-  EXPECT_EQ(all_names<SubjectKind>(),
-            (Names{"Ant", "Brood", "Item", "Tile", "Colony", "Predator"}));
   EXPECT_EQ(all_names<Species>(), (Names{"lasius-niger"}));
 }
 
