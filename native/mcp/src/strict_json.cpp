@@ -5,36 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "json_lex.h"
+
 namespace velmora::mcp {
 namespace {
 
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Recursive descent over the bytes. Every step either advances or records the first fault and
 // returns false; nothing is read after a fault.
@@ -187,139 +164,47 @@ class Parser {
     }
   }
 
-  // Four hex digits after "\u"; i_ stands on the first.
-  std::optional<uint32_t> read_hex4() {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (at_end()) {
-        fail_here(JsonSyntaxError::EofWhileParsingString);
-        return std::nullopt;
-      }
-      const int h = hex_value(peek());
-      if (h < 0) {
-        fail_here(JsonSyntaxError::UnexpectedEndOfHexEscape);
-        return std::nullopt;
-      }
-      v = v * 16 + static_cast<uint32_t>(h);
-      ++i_;
-    }
-    return v;
-  }
-
-  // i_ stands on the "u" of "\u".
-  bool parse_unicode_escape(std::string& out) {
-    const size_t escape_start = i_ - 1;
-    ++i_;
-    const auto first = read_hex4();
-    if (!first) return false;
-    if (*first >= 0xDC00 && *first <= 0xDFFF) {
-      return fail_at(JsonSyntaxError::InvalidUnicodeCodePoint, escape_start);
-    }
-    if (*first < 0xD800 || *first > 0xDBFF) {
-      append_utf8(out, *first);
-      return true;
-    }
-    // A leading surrogate must be followed at once by an escaped trailing one.
-    if (at_end()) return fail_here(JsonSyntaxError::EofWhileParsingString);
-    if (peek() != '\\') return fail_here(JsonSyntaxError::LoneLeadingSurrogateInHexEscape);
-    if (i_ + 1 >= s_.size()) return fail_at(JsonSyntaxError::EofWhileParsingString, s_.size());
-    if (s_[i_ + 1] != 'u') return fail_at(JsonSyntaxError::LoneLeadingSurrogateInHexEscape, i_ + 1);
-    const size_t second_start = i_;
-    i_ += 2;
-    const auto second = read_hex4();
-    if (!second) return false;
-    if (*second < 0xDC00 || *second > 0xDFFF) {
-      return fail_at(JsonSyntaxError::InvalidUnicodeCodePoint, second_start);
-    }
-    append_utf8(out, 0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00));
-    return true;
-  }
-
   // i_ stands on the opening quote.
   bool parse_string(std::string& out) {
-    ++i_;
-    for (;;) {
-      const size_t run_start = i_;
-      while (i_ < s_.size()) {
-        const auto b = static_cast<unsigned char>(s_[i_]);
-        if (b == '"' || b == '\\' || b < 0x20) break;
-        ++i_;
-      }
-      out.append(s_.substr(run_start, i_ - run_start));
-      if (at_end()) return fail_here(JsonSyntaxError::EofWhileParsingString);
-      const char c = peek();
-      if (c == '"') {
-        ++i_;
-        return true;
-      }
-      if (c != '\\') return fail_here(JsonSyntaxError::ControlCharacterInString);
-      ++i_;
-      if (at_end()) return fail_here(JsonSyntaxError::EofWhileParsingString);
-      switch (peek()) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u':
-          if (!parse_unicode_escape(out)) return false;
-          continue;
-        default:
-          return fail_here(JsonSyntaxError::InvalidEscape);
-      }
-      ++i_;
+    auto end = text::lex_string(s_, i_, out);
+    if (end) {
+      i_ = *end;
+      return true;
     }
+    const text::StringLexError& e = end.error();
+    // Whatever was missing, input that stops inside a string is one fault: it ended early.
+    if (e.pos >= s_.size()) return fail_at(JsonSyntaxError::EofWhileParsingString, s_.size());
+    switch (e.code) {
+      case text::StringFault::Unterminated:
+        return fail_at(JsonSyntaxError::EofWhileParsingString, e.pos);
+      case text::StringFault::ControlCharacter:
+        return fail_at(JsonSyntaxError::ControlCharacterInString, e.pos);
+      case text::StringFault::InvalidEscape:
+        return fail_at(JsonSyntaxError::InvalidEscape, e.pos);
+      case text::StringFault::InvalidHexDigit:
+        return fail_at(JsonSyntaxError::UnexpectedEndOfHexEscape, e.pos);
+      case text::StringFault::MissingTrailingSurrogate:
+        return fail_at(JsonSyntaxError::LoneLeadingSurrogateInHexEscape, e.pos);
+      case text::StringFault::InvalidUtf8:
+      case text::StringFault::LoneTrailingSurrogate:
+      case text::StringFault::InvalidTrailingSurrogate:
+        return fail_at(JsonSyntaxError::InvalidUnicodeCodePoint, e.pos);
+    }
+    return fail_at(JsonSyntaxError::InvalidUnicodeCodePoint, e.pos);
   }
 
   bool parse_number(Json& out) {
     const size_t start = i_;
-    const bool negative = peek() == '-';
-    if (negative) ++i_;
-    if (at_end() || !is_digit(peek())) return fail_here(JsonSyntaxError::InvalidNumber);
-    const size_t int_start = i_;
-    if (peek() == '0') {
-      ++i_;
-      if (!at_end() && is_digit(peek())) return fail_here(JsonSyntaxError::InvalidNumber);
-    } else {
-      while (!at_end() && is_digit(peek())) ++i_;
-    }
-    const size_t int_end = i_;
-    bool integral = true;
-    if (!at_end() && peek() == '.') {
-      integral = false;
-      ++i_;
-      if (at_end() || !is_digit(peek())) return fail_here(JsonSyntaxError::InvalidNumber);
-      while (!at_end() && is_digit(peek())) ++i_;
-    }
-    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-      integral = false;
-      ++i_;
-      if (!at_end() && (peek() == '+' || peek() == '-')) ++i_;
-      if (at_end() || !is_digit(peek())) return fail_here(JsonSyntaxError::InvalidNumber);
-      while (!at_end() && is_digit(peek())) ++i_;
-    }
+    const auto syntax = text::scan_number(s_, start);
+    if (!syntax) return fail_at(JsonSyntaxError::InvalidNumber, syntax.error().pos);
+    i_ = syntax->end;
+    // A digit right after a number can only follow a leading zero: "01" is one bad number.
+    if (!at_end() && is_digit(peek())) return fail_here(JsonSyntaxError::InvalidNumber);
+    const bool negative = syntax->negative;
     const std::string_view text = s_.substr(start, i_ - start);
-    if (integral) {
-      const std::string_view digits = s_.substr(int_start, int_end - int_start);
+    if (syntax->integral) {
+      const std::string_view digits =
+          s_.substr(syntax->integer_begin, syntax->integer_end - syntax->integer_begin);
       uint64_t magnitude = 0;
       const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
       if (r.ec == std::errc{}) {

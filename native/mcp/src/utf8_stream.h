@@ -1,32 +1,14 @@
 #pragma once
-// UTF-8 checks for bytes that arrive from outside: a validator that can be fed a stream in
-// pieces, and a lossy conversion for showing arbitrary bytes (arguments, paths) as text.
+// UTF-8 checks for bytes that arrive from outside: the line reader feeds its validator a stream
+// in pieces, and arguments and paths are shown through the lossy conversion. The rules are the
+// shared strict ones, so the server refuses exactly what the saves and catalogues refuse.
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "utf8.h"
 
 namespace velmora::mcp {
 
-// Strict UTF-8: overlong forms, surrogates (U+D800..U+DFFF), values above U+10FFFF and
-// truncated sequences are all invalid. Feed bytes in any split; the verdict is the same.
-class Utf8Validator {
- public:
-  void feed(std::string_view bytes);
-  // True while every byte so far was valid and no sequence is left open.
-  bool complete() const { return !failed_ && need_ == 0; }
-  bool failed() const { return failed_; }
-
- private:
-  bool failed_ = false;
-  uint8_t need_ = 0;   // continuation bytes still expected
-  uint8_t lo_ = 0x80;  // allowed range of the next continuation byte
-  uint8_t hi_ = 0xBF;
-};
-
-bool is_valid_utf8(std::string_view bytes);
-
-// Bytes as text: every maximal invalid subpart becomes one U+FFFD, as Unicode recommends.
-std::string lossy_utf8(std::string_view bytes);
+using text::is_valid_utf8;
+using text::lossy_utf8;
+using text::Utf8Validator;
 
 }  // namespace velmora::mcp

@@ -1,6 +1,6 @@
 #include "json_cursor.h"
 
-#include "unicode_text.h"
+#include "json_lex.h"
 
 namespace velmora::localisation {
 
@@ -8,11 +8,31 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The words for a string fault, and whether it is placed at the escape it is in rather than at
+// the offending byte: a reader fixing a surrogate wants to see where the escape starts.
+struct StringFaultText {
+  std::string_view what;
+  bool at_escape;
+};
+
+StringFaultText string_fault_text(text::StringFault f) {
+  switch (f) {
+    case text::StringFault::Unterminated:
+      return {"unterminated string", false};
+    case text::StringFault::ControlCharacter:
+      return {"control character in string", false};
+    case text::StringFault::InvalidUtf8:
+      return {"invalid UTF-8 in string", false};
+    case text::StringFault::InvalidEscape:
+      return {"invalid escape in string", true};
+    case text::StringFault::InvalidHexDigit:
+      return {"invalid \\u escape", false};
+    case text::StringFault::LoneTrailingSurrogate:
+    case text::StringFault::MissingTrailingSurrogate:
+    case text::StringFault::InvalidTrailingSurrogate:
+      return {"lone surrogate in \\u escape", true};
+  }
+  return {"invalid string", false};
 }
 
 }  // namespace
@@ -88,117 +108,25 @@ bool JsonCursor::read_bool(bool& out) {
   return expect_literal(out ? "true" : "false");
 }
 
-bool JsonCursor::read_hex4(uint32_t& out) {
-  out = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int h = pos_ < text_.size() ? hex_value(text_[pos_]) : -1;
-    if (h < 0) return fail("invalid \\u escape", place());
-    out = out * 16 + static_cast<uint32_t>(h);
-    advance(1);
-  }
-  return true;
-}
-
 bool JsonCursor::read_string(std::string& out) {
   if (peek() != Kind::String) return fail("expected a string", place());
   out.clear();
-  advance(1);
-  while (true) {
-    if (pos_ >= text_.size()) return fail("unterminated string", place());
-    const char c = text_[pos_];
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"') {
-      advance(1);
-      return true;
-    }
-    if (b < 0x20) return fail("control character in string", place());
-    if (c == '\\') {
-      const TextPlace at = place();
-      advance(1);
-      if (pos_ >= text_.size()) return fail("unterminated string", place());
-      const char e = text_[pos_];
-      advance(1);
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          uint32_t u;
-          if (!read_hex4(u)) return false;
-          if (u >= 0xDC00 && u <= 0xDFFF) return fail("lone surrogate in \\u escape", at);
-          if (u >= 0xD800 && u <= 0xDBFF) {
-            uint32_t low;
-            if (text_.substr(pos_, 2) != "\\u") return fail("lone surrogate in \\u escape", at);
-            advance(2);
-            if (!read_hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("lone surrogate in \\u escape", at);
-            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, static_cast<char32_t>(u));
-          break;
-        }
-        default:
-          return fail("invalid escape in string", at);
-      }
-      continue;
-    }
-    if (b < 0x80) {
-      out += c;
-      advance(1);
-      continue;
-    }
-    size_t next = pos_;
-    char32_t scalar;
-    if (!next_scalar(text_, next, scalar)) return fail("invalid UTF-8 in string", place());
-    out.append(text_.substr(pos_, next - pos_));
-    advance(next - pos_);
+  auto end = text::lex_string(text_, pos_, out);
+  if (end) {
+    advance(*end - pos_);
+    return true;
   }
+  const StringFaultText words = string_fault_text(end.error().code);
+  advance((words.at_escape ? end.error().escape_start : end.error().pos) - pos_);
+  return fail(words.what, place());
 }
 
 bool JsonCursor::read_number(std::string& out) {
   if (peek() != Kind::Number) return fail("expected a number", place());
-  const TextPlace at = place();
-  const size_t start = pos_;
-  size_t p = pos_;
-  const auto digits = [&] {
-    const size_t from = p;
-    while (p < text_.size() && is_digit(text_[p])) ++p;
-    return p > from;
-  };
-  if (text_[p] == '-') ++p;
-  if (p < text_.size() && text_[p] == '0') {
-    ++p;
-  } else if (!digits()) {
-    return fail("invalid number", at);
-  }
-  if (p < text_.size() && text_[p] == '.') {
-    ++p;
-    if (!digits()) return fail("invalid number", at);
-  }
-  if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
-    ++p;
-    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
-    if (!digits()) return fail("invalid number", at);
-  }
-  out.assign(text_.substr(start, p - start));
-  advance(p - start);
+  const auto syntax = text::scan_number(text_, pos_);
+  if (!syntax) return fail("invalid number", place());
+  out.assign(text_.substr(pos_, syntax->end - pos_));
+  advance(syntax->end - pos_);
   return true;
 }
 

@@ -63,7 +63,6 @@ class JsonCursor {
   void skip_white_space();
   void advance(size_t n);
   bool expect_literal(std::string_view word);
-  bool read_hex4(uint32_t& out);
   bool open(char c);
   bool next_in(char close, bool& first);
 

@@ -9,7 +9,8 @@ namespace velmora::localisation {
 
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xFFFD;
+using text::next_scalar_or_replacement;
+
 constexpr char32_t CAPITAL_SIGMA = 0x03A3;
 constexpr char32_t SMALL_SIGMA = 0x03C3;
 constexpr char32_t FINAL_SMALL_SIGMA = 0x03C2;
@@ -18,35 +19,6 @@ bool in_ranges(std::span<const unicode_tables::CodeRange> table, char32_t c) {
   const auto after = std::upper_bound(table.begin(), table.end(), c,
                                       [](char32_t v, const auto& r) { return v < r.first; });
   return after != table.begin() && c <= std::prev(after)->last;
-}
-
-// Like next_scalar, but never stops: a malformed sequence becomes one U+FFFD for each maximal
-// prefix of a well-formed sequence (or for a lone bad byte), the usual replacement policy.
-char32_t next_scalar_or_replacement(std::string_view text, size_t& pos) {
-  char32_t c;
-  if (next_scalar(text, pos, c)) return c;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b0 = byte(pos++);
-  size_t more = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    more = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    more = 2;
-    if (b0 == 0xE0) low = 0xA0;   // overlong
-    if (b0 == 0xED) high = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    more = 3;
-    if (b0 == 0xF0) low = 0x90;   // overlong
-    if (b0 == 0xF4) high = 0x8F;  // past U+10FFFF
-  }
-  for (size_t i = 0; i < more && pos < text.size(); ++i) {
-    const unsigned char b = byte(pos);
-    if (b < low || b > high) break;
-    ++pos;
-    low = 0x80, high = 0xBF;
-  }
-  return REPLACEMENT;
 }
 
 // Before a capital sigma's final form is chosen, case-ignorable characters (accents, apostrophes,
@@ -94,64 +66,6 @@ void append_lower(std::string& out, char32_t c) {
 }
 
 }  // namespace
-
-bool next_scalar(std::string_view text, size_t& pos, char32_t& out) {
-  if (pos >= text.size()) return false;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b0 = byte(pos);
-  size_t len = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    out = b0;
-    ++pos;
-    return true;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (text.size() - pos < len) return false;
-  for (size_t i = 1; i < len; ++i) {
-    const unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  out = c;
-  pos += len;
-  return true;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  size_t pos = 0;
-  char32_t c;
-  while (pos < text.size())
-    if (!next_scalar(text, pos, c)) return false;
-  return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string utf8_of(char32_t c) {
   std::string s;

@@ -7,17 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace velmora::localisation {
 
-// Decodes the scalar value that starts at text[pos] and advances pos past it. Returns false,
-// leaving pos unchanged, at the end of the text or on a malformed, overlong or surrogate
-// sequence.
-bool next_scalar(std::string_view text, size_t& pos, char32_t& out);
+// UTF-8 decoding and encoding follow the shared strict rules (see utf8.h).
+using text::append_utf8;
+using text::is_valid_utf8;
+using text::next_scalar;
 
-bool is_valid_utf8(std::string_view text);
-
-// Appends c in UTF-8; c must be a scalar value.
-void append_utf8(std::string& out, char32_t c);
 std::string utf8_of(char32_t c);
 
 // The White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
