@@ -109,10 +109,59 @@ const char* const CORPUS[] = {
     "load \"a\"",
     "save \"a\\\"b\"",
     "save \"a\\\\b\"",
+    "query ants",
+    "query Ants",
+    "query ANT",
+    "query \"ants\"",
+    "query brood",
+    "query corpses",
+    "query alates",
+    "query alates where quantity > 1",
+    "query item where alate",
+    "query ants where",
+    "query ants where | count",
+    "query ants where energy < 20% | limit 20",
+    "query ants where energy < 20% | limit 5",
+    "query ants where energy < 20%",
+    "query ants where energy < 20 and",
+    "query ants where energy < 20 and | limit 3",
+    "query ants where energy <= 20",
+    "query ants where energy < = 20",
+    "query ants where colony = Alpha",
+    "query ants where colony = \"x | pin\"",
+    "query ants where energy < 0x10",
+    "query ants where energy < \"5%\"",
+    "query ants where energy < nan",
+    "query ants where energy < 1e2",
+    "query ants where energy < 0.0625",
+    "query ants where Starving-Ticks > 5",
+    "query ants where Starving-Ticks > 5 | LIMIT +7",
+    "query ants where lifespan > 10",
+    "query ants | limit 20",
+    "query ants | limit +7",
+    "query ants | limit 4294967295",
+    "query ants | limit 5 | sort age | limit 2",
+    "query ants | sort energy",
+    "query ants | group role",
+    "query ants | chart",
+    "query predators | group kind",
+    "query food | group type",
 };
 
-// parse, render, parse again: the same command, and rendering is stable. A time rate is
-// rounded to three decimals on the way, so only its canonical text is compared.
+// Canonical text normalises some values by design: numbers to three decimals (a time rate, a
+// query number or percentage; NaN never equals itself either) and settings values to lower case.
+// Such commands are compared by their text; every other command must come back equal.
+bool normalised_by_design(const TerminalCommand& command) {
+  if (command.tag() == CommandTag::Time) return true;
+  if (const auto* settings = command.get<SettingsCommand>()) return settings->value.has_value();
+  if (const auto* query = command.get<QueryCommand>())
+    for (const QueryPredicate& p : query->query.predicates)
+      if (const auto* c = std::get_if<QueryPredicate::Comparison>(&p.form))
+        if (!std::holds_alternative<QueryValue::Text>(c->value.form)) return true;
+  return false;
+}
+
+// parse, render, parse again: the same command, and rendering is stable.
 void expect_round_trip(const TerminalCommand& command) {
   const std::string text = command.fmt();
   auto again = parse_command(text);
@@ -122,10 +171,16 @@ void expect_round_trip(const TerminalCommand& command) {
     EXPECT_EQ(again.error().kind, CommandErrorKind::input_too_long);
     return;
   }
+  if (auto tokens = tokenize(text); !tokens) {
+    // It can also add tokens: a quoted "5%" or "x,y" is written as separate tokens, and an alate
+    // query spells its family out as "item where alate".
+    ASSERT_EQ(tokens.error().kind, CommandErrorKind::too_many_tokens) << text;
+    return;
+  }
   ASSERT_TRUE(again.has_value()) << "canonical [" << text
                                  << "]: " << testing::PrintToString(again.error());
   EXPECT_EQ(again->fmt(), text);
-  if (command.tag() != CommandTag::Time) {
+  if (!normalised_by_design(command)) {
     EXPECT_TRUE(*again == command) << text;
   }
 }
