@@ -17,14 +17,6 @@ Result<TerminalCommand, CommandError> refuse(const TokenList& tokens, std::strin
 
 }  // namespace
 
-// TODO: the setup grammar is not built yet.
-Result<TerminalCommand, CommandError> parse_setup(const TokenList& tokens) {
-  return refuse(tokens, "unknown setup action",
-                {"show", "mode", "species", "founding", "pacing", "time", "biome", "map", "seed",
-                 "nest", "rival", "start", "wizard"},
-                "setup show");
-}
-
 // TODO: the settings grammar is not built yet.
 Result<TerminalCommand, CommandError> parse_settings(const TokenList& tokens) {
   return refuse(
