@@ -17,14 +17,6 @@ Result<TerminalCommand, CommandError> refuse(const TokenList& tokens, std::strin
 
 }  // namespace
 
-// TODO: the settings grammar is not built yet.
-Result<TerminalCommand, CommandError> parse_settings(const TokenList& tokens) {
-  return refuse(
-      tokens, "unknown settings key",
-      {"contrast", "motion", "reduced-audio", "text-scale", "autostart", "volume", "screen"},
-      "settings screen");
-}
-
 // TODO: the world-editing grammars (food, mark, tile, weather, introduce, upgrade, colony) are
 // not built yet.
 Result<TerminalCommand, CommandError> parse_food(const TokenList& tokens) {

@@ -173,6 +173,20 @@ const char* const CORPUS[] = {
     "setup rival remove 0",
     "setup start",
     "setup wizard",
+    "settings",
+    "settings screen",
+    "settings Screen",
+    "settings contrast high",
+    "settings scale 1.5",
+    "settings text-scale 2",
+    "settings reduced_audio on",
+    "settings reduced-audio full",
+    "settings autostart no",
+    "settings motion OFF",
+    "settings volume FX",
+    "settings volume master 80",
+    "settings volume music +100",
+    "settings volume music 0",
 };
 
 // Canonical text normalises some values by design: numbers to three decimals (a time rate, a
@@ -335,6 +349,105 @@ TEST(RoundTrip, RandomLinesGiveACommandOrAnError) {
   std::mt19937_64 rng(0x7e41'5eedull);
   for (int i = 0; i < 20000; ++i) {
     const std::string line = random_line(rng);
+    SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
+    check_line(line);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Words of the query, setup and settings grammars, so random lines get past their first checks.
+const char* const GRAMMAR_PIECES[] = {
+    "query",
+    "setup",
+    "settings",
+    "ants",
+    "alates",
+    "alate",
+    "item",
+    "brood",
+    "where",
+    "WHERE",
+    "and",
+    "\"and\"",
+    "energy",
+    "quantity",
+    "colony",
+    "age",
+    "lifespan",
+    "Starving-Ticks",
+    "<",
+    ">",
+    "=",
+    "%",
+    "|",
+    ",",
+    "20",
+    "+7",
+    "0x10",
+    "nan",
+    "-inf",
+    "1e39",
+    "1e-50",
+    "0.0625",
+    "\"5%\"",
+    "\"x | pin\"",
+    "\"\"",
+    "sort",
+    "limit",
+    "group",
+    "count",
+    "chart",
+    "pin",
+    "kind",
+    "type",
+    "role",
+    "show",
+    "mode",
+    "not-real",
+    "species",
+    "time",
+    "invented",
+    "biome",
+    "woodland-edge",
+    "map",
+    "seed",
+    "nest",
+    "rival",
+    "add",
+    "move",
+    "remove",
+    "list",
+    "120,40",
+    "\"1,2\"",
+    "18446744073709551616",
+    "volume",
+    "FX",
+    "music",
+    "+100",
+    "101",
+    "text-scale",
+    "scale",
+    "0.8",
+    "2.01",
+    "motion",
+    "OFF",
+    "contrast",
+    "high",
+    "autostart",
+    "screen",
+    "reduced_audio",
+};
+
+TEST(RoundTrip, RandomGrammarLinesGiveACommandOrAnError) {
+  std::mt19937_64 rng(0x9a11'0a75ull);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = GRAMMAR_PIECES[rng() % 3];
+    const size_t n = 1 + rng() % (rng() % 2 ? 3 : 10);  // short lines parse more often
+    for (size_t k = 0; k < n; ++k) {
+      line += ' ';
+      line += GRAMMAR_PIECES[rng() % std::size(GRAMMAR_PIECES)];
+    }
+    if (rng() % 4 == 0) line = mutate(line, rng);
     SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
     check_line(line);
     if (HasFatalFailure()) return;
