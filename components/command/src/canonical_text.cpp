@@ -5,6 +5,9 @@
 
 #include "fatal.h"
 #include "overlay_words.h"
+#include "query_grammar.h"
+#include "settings_grammar.h"
+#include "setup_grammar.h"
 #include "terminal_command.h"
 
 namespace velmora::command {
@@ -73,8 +76,8 @@ std::string_view legend_text(LegendAction action) {
   return "legend";
 }
 
-// TODO: the canonical texts of query, setup, settings and the world-editing forms come with
-// their grammars; until then no parse produces these tags.
+// TODO: the canonical texts of the world-editing forms come with their grammars; until then no
+// parse produces these tags.
 [[noreturn]] void not_built(const TerminalCommand& command) {
   fatal("canonical text of command tag " + std::to_string(static_cast<int>(command.tag())) +
         " is not built");
@@ -146,6 +149,7 @@ std::string TerminalCommand::fmt() const {
           [](const ActsCommand&) { return std::string("acts"); },
           [](const LogCommand&) { return std::string("log"); },
           [](const ChartsCommand& c) { return "charts" + std::string(chart_span_suffix(c.span)); },
+          [](const QueryCommand& c) { return format_query(c.query); },
           [](const WatchCommand& c) { return watch_target("watch", c.target); },
           [](const UnwatchCommand& c) { return watch_target("unwatch", c.target); },
           [](const OverlayCommand& c) { return "overlay " + std::string(overlay_name(c.choice)); },
@@ -166,6 +170,8 @@ std::string TerminalCommand::fmt() const {
           [](const HelpCommand& c) { return with_optional_word("help", c.topic); },
           [](const SaveCommand& c) { return "save " + quote_text(c.name); },
           [](const LoadCommand& c) { return "load " + quote_text(c.name); },
+          [](const SettingsCommand& c) { return format_settings(c); },
+          [](const SetupCommand& c) { return format_setup(c.action); },
           [](const LegendCommand& c) { return std::string(legend_text(c.action)); },
           [](const WikiCommand& c) { return with_optional_word("wiki", c.topic); },
           [this](const auto&) -> std::string { not_built(*this); },

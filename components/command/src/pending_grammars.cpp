@@ -17,29 +17,6 @@ Result<TerminalCommand, CommandError> refuse(const TokenList& tokens, std::strin
 
 }  // namespace
 
-// TODO: the query grammar (family, where-predicates, pipeline stages) is not built yet.
-Result<TerminalCommand, CommandError> parse_query(const TokenList& tokens) {
-  return refuse(tokens, "this subject family cannot be queried",
-                {"ants", "brood", "food", "predators", "items", "corpses", "alates"},
-                "query ants where energy < 20% | limit 20");
-}
-
-// TODO: the setup grammar is not built yet.
-Result<TerminalCommand, CommandError> parse_setup(const TokenList& tokens) {
-  return refuse(tokens, "unknown setup action",
-                {"show", "mode", "species", "founding", "pacing", "time", "biome", "map", "seed",
-                 "nest", "rival", "start", "wizard"},
-                "setup show");
-}
-
-// TODO: the settings grammar is not built yet.
-Result<TerminalCommand, CommandError> parse_settings(const TokenList& tokens) {
-  return refuse(
-      tokens, "unknown settings key",
-      {"contrast", "motion", "reduced-audio", "text-scale", "autostart", "volume", "screen"},
-      "settings screen");
-}
-
 // TODO: the world-editing grammars (food, mark, tile, weather, introduce, upgrade, colony) are
 // not built yet.
 Result<TerminalCommand, CommandError> parse_food(const TokenList& tokens) {

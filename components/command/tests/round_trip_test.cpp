@@ -109,10 +109,100 @@ const char* const CORPUS[] = {
     "load \"a\"",
     "save \"a\\\"b\"",
     "save \"a\\\\b\"",
+    "query ants",
+    "query Ants",
+    "query ANT",
+    "query \"ants\"",
+    "query brood",
+    "query corpses",
+    "query alates",
+    "query alates where quantity > 1",
+    "query item where alate",
+    "query ants where",
+    "query ants where | count",
+    "query ants where energy < 20% | limit 20",
+    "query ants where energy < 20% | limit 5",
+    "query ants where energy < 20%",
+    "query ants where energy < 20 and",
+    "query ants where energy < 20 and | limit 3",
+    "query ants where energy <= 20",
+    "query ants where energy < = 20",
+    "query ants where colony = Alpha",
+    "query ants where colony = \"x | pin\"",
+    "query ants where energy < 0x10",
+    "query ants where energy < \"5%\"",
+    "query ants where energy < nan",
+    "query ants where energy < 1e2",
+    "query ants where energy < 0.0625",
+    "query ants where Starving-Ticks > 5",
+    "query ants where Starving-Ticks > 5 | LIMIT +7",
+    "query ants where lifespan > 10",
+    "query ants | limit 20",
+    "query ants | limit +7",
+    "query ants | limit 4294967295",
+    "query ants | limit 5 | sort age | limit 2",
+    "query ants | sort energy",
+    "query ants | group role",
+    "query ants | chart",
+    "query predators | group kind",
+    "query food | group type",
+    "setup show",
+    "setup SHOW",
+    "setup mode real",
+    "setup mode Real",
+    "setup mode NOT-REAL",
+    "setup species lasius-niger",
+    "setup species Lasius-Niger",
+    "setup founding established",
+    "setup pacing real",
+    "setup time invented",
+    "setup time INVENTED",
+    "setup time 0",
+    "setup time 1440",
+    "setup time +1440",
+    "setup biome seed",
+    "setup biome meadow",
+    "setup biome woodland-edge",
+    "setup map standard",
+    "setup map Medium",
+    "setup seed 91",
+    "setup nest 120,40",
+    "setup rival list",
+    "setup rival add lasius-niger 128,128",
+    "setup rival move 0 128,128",
+    "setup rival remove 0",
+    "setup start",
+    "setup wizard",
+    "settings",
+    "settings screen",
+    "settings Screen",
+    "settings contrast high",
+    "settings scale 1.5",
+    "settings text-scale 2",
+    "settings reduced_audio on",
+    "settings reduced-audio full",
+    "settings autostart no",
+    "settings motion OFF",
+    "settings volume FX",
+    "settings volume master 80",
+    "settings volume music +100",
+    "settings volume music 0",
 };
 
-// parse, render, parse again: the same command, and rendering is stable. A time rate is
-// rounded to three decimals on the way, so only its canonical text is compared.
+// Canonical text normalises some values by design: numbers to three decimals (a time rate, a
+// query number or percentage; NaN never equals itself either) and settings values to lower case.
+// Such commands are compared by their text; every other command must come back equal.
+bool normalised_by_design(const TerminalCommand& command) {
+  if (command.tag() == CommandTag::Time) return true;
+  if (const auto* settings = command.get<SettingsCommand>()) return settings->value.has_value();
+  if (const auto* query = command.get<QueryCommand>())
+    for (const QueryPredicate& p : query->query.predicates)
+      if (const auto* c = std::get_if<QueryPredicate::Comparison>(&p.form))
+        if (!std::holds_alternative<QueryValue::Text>(c->value.form)) return true;
+  return false;
+}
+
+// parse, render, parse again: the same command, and rendering is stable.
 void expect_round_trip(const TerminalCommand& command) {
   const std::string text = command.fmt();
   auto again = parse_command(text);
@@ -122,10 +212,16 @@ void expect_round_trip(const TerminalCommand& command) {
     EXPECT_EQ(again.error().kind, CommandErrorKind::input_too_long);
     return;
   }
+  if (auto tokens = tokenize(text); !tokens) {
+    // It can also add tokens: a quoted "5%" or "x,y" is written as separate tokens, and an alate
+    // query spells its family out as "item where alate".
+    ASSERT_EQ(tokens.error().kind, CommandErrorKind::too_many_tokens) << text;
+    return;
+  }
   ASSERT_TRUE(again.has_value()) << "canonical [" << text
                                  << "]: " << testing::PrintToString(again.error());
   EXPECT_EQ(again->fmt(), text);
-  if (command.tag() != CommandTag::Time) {
+  if (!normalised_by_design(command)) {
     EXPECT_TRUE(*again == command) << text;
   }
 }
@@ -253,6 +349,105 @@ TEST(RoundTrip, RandomLinesGiveACommandOrAnError) {
   std::mt19937_64 rng(0x7e41'5eedull);
   for (int i = 0; i < 20000; ++i) {
     const std::string line = random_line(rng);
+    SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
+    check_line(line);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Words of the query, setup and settings grammars, so random lines get past their first checks.
+const char* const GRAMMAR_PIECES[] = {
+    "query",
+    "setup",
+    "settings",
+    "ants",
+    "alates",
+    "alate",
+    "item",
+    "brood",
+    "where",
+    "WHERE",
+    "and",
+    "\"and\"",
+    "energy",
+    "quantity",
+    "colony",
+    "age",
+    "lifespan",
+    "Starving-Ticks",
+    "<",
+    ">",
+    "=",
+    "%",
+    "|",
+    ",",
+    "20",
+    "+7",
+    "0x10",
+    "nan",
+    "-inf",
+    "1e39",
+    "1e-50",
+    "0.0625",
+    "\"5%\"",
+    "\"x | pin\"",
+    "\"\"",
+    "sort",
+    "limit",
+    "group",
+    "count",
+    "chart",
+    "pin",
+    "kind",
+    "type",
+    "role",
+    "show",
+    "mode",
+    "not-real",
+    "species",
+    "time",
+    "invented",
+    "biome",
+    "woodland-edge",
+    "map",
+    "seed",
+    "nest",
+    "rival",
+    "add",
+    "move",
+    "remove",
+    "list",
+    "120,40",
+    "\"1,2\"",
+    "18446744073709551616",
+    "volume",
+    "FX",
+    "music",
+    "+100",
+    "101",
+    "text-scale",
+    "scale",
+    "0.8",
+    "2.01",
+    "motion",
+    "OFF",
+    "contrast",
+    "high",
+    "autostart",
+    "screen",
+    "reduced_audio",
+};
+
+TEST(RoundTrip, RandomGrammarLinesGiveACommandOrAnError) {
+  std::mt19937_64 rng(0x9a11'0a75ull);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = GRAMMAR_PIECES[rng() % 3];
+    const size_t n = 1 + rng() % (rng() % 2 ? 3 : 10);  // short lines parse more often
+    for (size_t k = 0; k < n; ++k) {
+      line += ' ';
+      line += GRAMMAR_PIECES[rng() % std::size(GRAMMAR_PIECES)];
+    }
+    if (rng() % 4 == 0) line = mutate(line, rng);
     SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
     check_line(line);
     if (HasFatalFailure()) return;
