@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "utf8.h"
+
 namespace velmora::sim {
 
 std::string_view describe(EncodingError e) {
@@ -43,41 +45,6 @@ std::string_view describe(EncodingError e) {
   }
   return "Unknown encoding error";
 }
-
-namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::span<const uint8_t> s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  auto cont = [&](size_t k, uint8_t lo = 0x80, uint8_t hi = 0xBF) {
-    return i + k < n && s[i + k] >= lo && s[i + k] <= hi;
-  };
-  while (i < n) {
-    const uint8_t b = s[i];
-    if (b < 0x80) {
-      i += 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      if (!cont(1)) return false;
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80;  // E0: no overlong forms
-      const uint8_t hi = b == 0xED ? 0x9F : 0xBF;  // ED: no surrogates
-      if (!cont(1, lo, hi) || !cont(2)) return false;
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80;  // F0: no overlong forms
-      const uint8_t hi = b == 0xF4 ? 0x8F : 0xBF;  // F4: nothing above U+10FFFF
-      if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return false;
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 void CompactWriter::write_float32(float value) {
   const uint32_t bits = std::bit_cast<uint32_t>(value);
@@ -189,7 +156,7 @@ std::string CompactReader::read_text() {
     return {};
   }
   const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
-  if (!is_valid_utf8(bytes)) {
+  if (!text::is_valid_utf8(bytes)) {
     fail(EncodingError::BadUtf8);
     return {};
   }
