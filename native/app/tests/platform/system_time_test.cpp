@@ -1,34 +1,12 @@
 #include "system_time.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <optional>
-#include <string>
+#include "scoped_zone.h"
 
 namespace velmora::platform {
 namespace {
-
-// Sets TZ for one test and restores the process's own setting afterwards.
-class ScopedZone {
- public:
-  explicit ScopedZone(const char* zone) {
-    if (const char* old = ::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedZone() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(SystemTime, WallClockIsPastTheYear2020) {
   EXPECT_GT(unix_time_ms(), uint64_t{1'577'836'800'000});
