@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "app_data_dir.h"
+#include "os_error.h"
 
 namespace velmora::mcp {
 namespace {
@@ -26,7 +26,7 @@ Result<std::filesystem::path, std::string> working_directory() {
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) return std::filesystem::path(buf.data());
     if (errno != ERANGE || buf.size() >= (size_t{1} << 20)) {
-      return Fail{std::string(std::strerror(errno))};
+      return Fail{platform::os_error_reason(errno)};
     }
     buf.resize(buf.size() * 2);
   }

@@ -30,7 +30,8 @@ struct DefaultSaveDir {
   std::optional<std::string> warning;  // set when a fallback had to be used
 };
 
-// `cwd` is the working directory or the system's text for why it could not be read.
+// `cwd` is the working directory or the system's text for why it could not be read
+// ("No such file or directory (os error 2)").
 DefaultSaveDir default_save_dir(const DataDirEnv& env,
                                 const Result<std::filesystem::path, std::string>& cwd);
 

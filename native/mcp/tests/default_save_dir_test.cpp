@@ -45,12 +45,12 @@ TEST(DefaultSaveDir, FirstUsableCandidateWins) {
 }
 
 TEST(DefaultSaveDir, UnreadableWorkingDirectoryFallsBackToARelativePath) {
-  const Cwd cwd = Fail{std::string("No such file or directory")};
+  const Cwd cwd = Fail{std::string("No such file or directory (os error 2)")};
   const DefaultSaveDir d = default_save_dir(DataDirEnv{}, cwd);
   EXPECT_EQ(d.path.string(), "./Velmora/saves");
   EXPECT_EQ(d.warning,
             "LOCALAPPDATA and USERPROFILE were unavailable; the process working directory could "
-            "not be resolved (No such file or directory); using a relative directory");
+            "not be resolved (No such file or directory (os error 2)); using a relative directory");
 }
 
 }  // namespace

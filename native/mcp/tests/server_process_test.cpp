@@ -25,6 +25,7 @@ struct Launch {
   std::string input = {};
   std::optional<std::vector<std::string>> env = {};  // nullopt: this process's environment
   std::optional<std::string> cwd = {};
+  bool remove_cwd = false;          // delete the working directory before the server starts
   bool close_output_early = false;  // close the reading end of standard output at once
 };
 
@@ -63,6 +64,7 @@ Outcome run_server(Launch launch) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (launch.cwd && ::chdir(launch.cwd->c_str()) != 0) ::_exit(126);
+    if (launch.remove_cwd && ::rmdir(launch.cwd->c_str()) != 0) ::_exit(126);
     if (launch.env) {
       ::execve(argv[0], argv.data(), envp.data());
     } else {
@@ -207,6 +209,21 @@ TEST(ServerProcess, DefaultSaveDirFollowsTheEnvironment) {
     EXPECT_EQ(o.err, c.err);
   }
   EXPECT_TRUE(std::filesystem::is_empty(work.path()));  // nothing is created at start-up
+}
+
+TEST(ServerProcess, DeletedWorkingDirectoryGivesARelativeSaveDir) {
+  TempDir parent;
+  const std::filesystem::path gone = parent.path() / "gone";
+  std::filesystem::create_directory(gone);
+  const Outcome o = run_server(
+      {.input = ping("1") + "\n", .env = {{}}, .cwd = gone.string(), .remove_cwd = true});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n");
+  EXPECT_EQ(o.err,
+            "velmora-mcp save-directory warning: LOCALAPPDATA and USERPROFILE were unavailable; "
+            "the process working directory could not be resolved (No such file or directory (os "
+            "error 2)); using a relative directory\n"
+            "velmora-mcp ready; save_dir=./Velmora/saves\n");
 }
 
 TEST(ServerProcess, ServesASessionLineByLine) {

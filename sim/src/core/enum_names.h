@@ -32,12 +32,12 @@ constexpr std::optional<E> enum_from_byte(uint8_t raw) {
 // Declares, in the current namespace, the enumeration, its name table and fmt_name, which
 // returns the bare name of a value and an empty text for a byte outside the enumeration
 // (decoders refuse those before they get here).
-#define VELMORA_DECLARE_ENUM_NAMES(Type, LIST)                                  \
-  enum class Type : uint8_t { LIST(VELMORA_ENUMERATOR) };                       \
-  inline constexpr std::string_view Type##_NAMES[] = {LIST(VELMORA_ENUM_NAME)}; \
-  constexpr std::string_view fmt_name(Type v) {                                 \
-    const auto i = static_cast<size_t>(v);                                      \
-    return i < std::size(Type##_NAMES) ? Type##_NAMES[i] : std::string_view{};  \
+#define VELMORA_DECLARE_ENUM_NAMES(Type, LIST)                                                     \
+  enum class Type : uint8_t { LIST(VELMORA_ENUMERATOR) };                                          \
+  inline constexpr auto Type##_NAMES = std::to_array<std::string_view>({LIST(VELMORA_ENUM_NAME)}); \
+  constexpr std::string_view fmt_name(Type v) {                                                    \
+    const auto i = static_cast<size_t>(v);                                                         \
+    return i < std::size(Type##_NAMES) ? Type##_NAMES[i] : std::string_view{};                     \
   }
 
 // Registers the count of an enumeration declared with its names; written in namespace

@@ -1,63 +1,41 @@
 #include "catalogue_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
+#include "os_error.h"
+#include "process_info.h"
+#include "regular_file.h"
 #include "unicode_text.h"
 
 namespace velmora::localisation {
 
-std::string os_error_reason(int err) {
-  return std::error_code(err, std::system_category()).message() + " (os error " +
-         std::to_string(err) + ")";
+namespace {
+
+std::string read_failure_reason(const platform::FileReadError& e) {
+  switch (e.kind) {
+    case platform::FileReadError::Kind::System:
+    case platform::FileReadError::Kind::Directory:
+      break;
+    case platform::FileReadError::Kind::NotRegular:
+      return "not a regular file";
+    case platform::FileReadError::Kind::TooLarge:
+      return "file is larger than 16 MiB";
+  }
+  return platform::os_error_reason(e.code);
 }
 
+}  // namespace
+
 Result<std::string, std::string> read_catalogue_text(const std::filesystem::path& path) {
-  // Non-blocking, so that a FIFO named like a catalogue cannot stall loading; anything but a
-  // regular file is refused after the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail{os_error_reason(errno)};
-  struct stat st {};
-  std::string text;
-  std::string failure;
-  if (::fstat(fd, &st) != 0) {
-    failure = os_error_reason(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    failure = os_error_reason(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    failure = "not a regular file";
-  } else {
-    // Read at most one byte past the cap, whatever the size the metadata claims.
-    text.resize(MAX_CATALOGUE_FILE_BYTES + 1);
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failure = os_error_reason(errno);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    if (failure.empty() && got > MAX_CATALOGUE_FILE_BYTES) failure = "file is larger than 16 MiB";
-  }
-  ::close(fd);
-  if (!failure.empty()) return Fail{failure};
-  if (!is_valid_utf8(text)) return Fail{std::string("stream did not contain valid UTF-8")};
-  return text;
+  auto bytes =
+      platform::read_regular_file(path, MAX_CATALOGUE_FILE_BYTES, platform::LinkPolicy::Follow);
+  if (!bytes) return Fail{read_failure_reason(bytes.error())};
+  if (!is_valid_utf8(*bytes)) return Fail{std::string("stream did not contain valid UTF-8")};
+  return std::move(*bytes);
 }
 
 std::vector<std::filesystem::path> locale_folders(const EnvLookup& env) {
   std::vector<std::filesystem::path> folders;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) folders.push_back(exe.parent_path() / "locales");
+  if (auto exe = platform::executable_path(); exe && exe->has_parent_path())
+    folders.push_back(exe->parent_path() / "locales");
   if (auto data = local_app_data_dir(env)) folders.push_back(*data / "Velmora" / "locales");
   return folders;
 }

@@ -14,9 +14,6 @@ namespace velmora::localisation {
 // Larger catalogue files count as unreadable: a stray huge file must not exhaust memory.
 inline constexpr size_t MAX_CATALOGUE_FILE_BYTES = size_t{16} << 20;
 
-// An operating-system error as its message and its code: "No such file or directory (os error 2)".
-std::string os_error_reason(int err);
-
 // The whole file as UTF-8 text, or the reason it cannot be read (an operating-system error as
 // its message and code, a file that is too large, not a regular file, or not valid UTF-8).
 Result<std::string, std::string> read_catalogue_text(const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "catalogue_validation.h"
 #include "fatal.h"
 #include "localiser.h"
+#include "os_error.h"
 
 namespace velmora::localisation {
 
@@ -41,7 +42,7 @@ Localiser Localiser::load_from(std::optional<std::string_view> saved,
     if (ec) {
       if (ec != std::errc::no_such_file_or_directory)
         diagnostics.push_back("could not inspect locale directory " + folder.string() + ": " +
-                              os_error_reason(ec.value()));
+                              platform::os_error_reason(ec.value()));
       continue;
     }
     std::vector<std::filesystem::path> paths;

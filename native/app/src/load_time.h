@@ -1,0 +1,25 @@
+#pragma once
+// The wall-clock side of loading a save: how long the save lay untouched, and a Real world's
+// calendar re-anchored so that it stands at the save's moment in today's local time zone.
+
+#include <cstdint>
+
+#include "site/clock.h"
+#include "system_time.h"
+
+namespace velmora::app {
+
+// Milliseconds from a Unix time in milliseconds to now: 0 when the stamp lies in the future
+// and 0 while the wall clock reads a time before 1970.
+double elapsed_ms_since(uint64_t stamp_ms);
+
+// Local time minus UTC in seconds, from the civil fields and the instant of one reading.
+int64_t utc_offset_seconds(const platform::LocalTime& now);
+
+// A Real calendar without location: its start epoch is the stamp in whole seconds plus the
+// current local offset, it stands at that moment at `step` (start tick and clock tick both
+// `step`), with the offset in minutes truncated toward zero and the northern hemisphere. When
+// the system cannot tell the local time, the offset is 0.
+sim::SimClock local_time_offset(uint64_t stamp_ms, uint64_t step);
+
+}  // namespace velmora::app
