@@ -128,7 +128,7 @@ void hash_ants(Digest& d, const AntStore& a) {
     d.u(cell(a.water_memory_ticks, r));
     d.u(cell(a.recent_events_next, r));
     for (const RecentEvent& e : cell(a.recent_events, r)) {
-      d.u(e.kind);
+      d.u(to_byte(e.kind));
       d.u(e.tick);
     }
   }

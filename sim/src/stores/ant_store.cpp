@@ -44,4 +44,12 @@ void AntStore::reserve(size_t n) {
 
 void AntStore::clear() { VELMORA_ANT_COLUMNS(VELMORA_COLUMN_CLEAR) }
 
+void record_recent_event(AntStore& ants, size_t row, RecentEventKind kind, uint64_t site_tick) {
+  // A loaded ring may name any slot byte; only the low two bits choose the slot.
+  uint8_t& next = ants.recent_events_next[row];
+  const uint8_t slot = next % 4;
+  ants.recent_events[row][slot] = RecentEvent{kind, static_cast<uint32_t>(site_tick)};
+  next = static_cast<uint8_t>((slot + 1) % 4);
+}
+
 }  // namespace velmora::sim

@@ -31,10 +31,13 @@ struct Heading {
   friend constexpr bool operator==(const Heading&, const Heading&) = default;
 };
 
-// One entry of an ant's ring of recent events (kind 0 exposure, 1 impaired, 2 recovered,
-// 3 reassigned).
+// What an ant's ring of recent events notes: an exposure to infection, falling ill, recovering,
+// and being moved to nursing by the labour allocation. Saved as the byte.
+enum class RecentEventKind : uint8_t { Exposure = 0, Impaired = 1, Recovered = 2, Reassigned = 3 };
+
+// One entry of an ant's ring of recent events.
 struct RecentEvent {
-  uint8_t kind = 0;
+  RecentEventKind kind = RecentEventKind::Exposure;
   uint32_t tick = 0;
   friend constexpr bool operator==(const RecentEvent&, const RecentEvent&) = default;
 };
@@ -121,8 +124,8 @@ class AntStore {
   size_t size() const { return position.size(); }
   bool empty() const { return position.empty(); }
 
-  AntHandle spawn(float x, float y, AntRole role, BehaviourState state, uint8_t crop, uint32_t lifespan,
-                  AntTraits traits);
+  AntHandle spawn(float x, float y, AntRole role, BehaviourState state, uint8_t crop,
+                  uint32_t lifespan, AntTraits traits);
   // The handle's row exists and still holds the handle's id.
   bool is_live(AntHandle h) const { return h.row < id.size() && id[h.row] == h.id; }
   // Removes the ant when the handle is live; the last ant moves into its row.
@@ -135,6 +138,10 @@ class AntStore {
   void reserve(size_t n);
   void clear();
 };
+
+// Notes an event in the ant's ring: (kind, the site tick's low 32 bits) goes into the slot
+// recent_events_next names, which then advances modulo 4, so the ring holds the newest four.
+void record_recent_event(AntStore& ants, size_t row, RecentEventKind kind, uint64_t site_tick);
 
 // One step of soldiers_near: a colony's position in the list and the rows of its qualifying
 // soldiers in row order (valid until the next step).

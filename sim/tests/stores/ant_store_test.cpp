@@ -15,7 +15,8 @@ AntHandle spawn_at(AntStore& ants, float x, float y, AntRole role = AntRole::Nur
 TEST(AntStore, SpawnFillsEveryColumn) {
   AntStore ants;
   ants.next_id = 1;
-  const AntHandle h = ants.spawn(12.0f, 20.0f, AntRole::Forager, BehaviourState::ReturnHome, 2, 9000, {1.7f, -3, 5});
+  const AntHandle h = ants.spawn(12.0f, 20.0f, AntRole::Forager, BehaviourState::ReturnHome, 2,
+                                 9000, {1.7f, -3, 5});
   EXPECT_EQ(h, (AntHandle{0, 1}));
   EXPECT_EQ(ants.next_id, 2u);
   EXPECT_TRUE(ants.has_equal_columns());
@@ -150,6 +151,23 @@ TEST(CollectPresentValues, KeepsOrder) {
   const std::vector<std::optional<uint64_t>> v = {std::nullopt, 4, std::nullopt, 0, 9};
   EXPECT_EQ(collect_present_values(v), (std::vector<uint64_t>{4, 0, 9}));
   EXPECT_TRUE(collect_present_values({}).empty());
+}
+
+TEST(RecentEvents, RingKeepsTheNewestFour) {
+  AntStore ants;
+  ants.spawn(0, 0, AntRole::Nurse, BehaviourState::Idle, 0, 1, {});
+  using K = RecentEventKind;
+  const K kinds[] = {K::Exposure, K::Impaired, K::Recovered, K::Reassigned, K::Impaired};
+  uint64_t tick = (1ull << 32) + 10;  // only the low 32 bits are kept
+  for (const K k : kinds) record_recent_event(ants, 0, k, tick++);
+  EXPECT_EQ(ants.recent_events[0],
+            (RecentEvents{
+                {{K::Impaired, 14}, {K::Impaired, 11}, {K::Recovered, 12}, {K::Reassigned, 13}}}));
+  EXPECT_EQ(ants.recent_events_next[0], 1);
+  ants.recent_events_next[0] = 6;  // a slot byte out of range still writes inside the ring
+  record_recent_event(ants, 0, K::Exposure, 20);
+  EXPECT_EQ(ants.recent_events[0][2], (RecentEvent{K::Exposure, 20}));
+  EXPECT_EQ(ants.recent_events_next[0], 3);
 }
 
 }  // namespace
