@@ -105,6 +105,40 @@ Result<Unit, std::string> write_line(int fd, std::string_view text) {
   return Unit{};
 }
 
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int code = -1;  // the control character at i, if any
+    if (b < 0x20 || b == 0x7F) {
+      code = b;
+    } else if (b == 0xC2 && i + 1 < text.size()) {
+      // U+0080 to U+009F are C2 80 to C2 9F.
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        code = next;
+        ++i;
+      }
+    }
+    if (code < 0) {
+      out += static_cast<char>(b);
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code == '\r') {
+      out += "\\r";
+    } else if (code == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char HEX[] = "0123456789abcdef";
+      out += "\\u00";
+      out += HEX[(code >> 4) & 0xF];
+      out += HEX[code & 0xF];
+    }
+  }
+  return out;
+}
+
 void write_diagnostic(std::string_view text) { (void)write_line(STDERR_FILENO, text); }
 
 }  // namespace velmora::mcp

@@ -49,6 +49,11 @@ class LineReader {
 // descriptor is full, so that a line is never left cut short; the system's text on failure.
 Result<Unit, std::string> write_line(int fd, std::string_view text);
 
+// `text` (UTF-8) with each control character (U+0000 to U+001F, U+007F to U+009F) written as an
+// escape: \n, \r and \t, else \u followed by four hex digits. A value put into a diagnostic
+// through it cannot break the diagnostic into several lines or steer a terminal.
+std::string escape_controls(std::string_view text);
+
 // One diagnostic line on standard error. Its failure is ignored: diagnostics are all it carries.
 void write_diagnostic(std::string_view text);
 

@@ -202,5 +202,25 @@ TEST(WriteLine, WritesWholeLinesIntoAFullNonBlockingPipe) {
   EXPECT_TRUE(received.substr(filled) == line + "\n{}\n");
 }
 
+TEST(EscapeControls, EveryControlCharacterBecomesAnEscape) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"/home/u/saves", "/home/u/saves"},
+      {"a\nb", "a\\nb"},
+      {"\r\t", "\\r\\t"},
+      {std::string("a\0b", 3), "a\\u0000b"},
+      {"\x1B[31m\x7F", "\\u001b[31m\\u007f"},
+      {"\xC2\x85|\xC2\x9F|\xC2\xA0", "\\u0085|\\u009f|\xC2\xA0"},  // C1 controls, then NBSP
+      {"\\n stays", "\\n stays"},
+      {"\xC3\xA9\xEF\xBF\xBD\xC2", "\xC3\xA9\xEF\xBF\xBD\xC2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(escape_controls(c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::mcp

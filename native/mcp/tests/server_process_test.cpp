@@ -357,5 +357,12 @@ TEST(ServerProcess, NonBlockingOutputToASlowReaderKeepsEveryLineWhole) {
   EXPECT_TRUE(o.out == expected);  // not EXPECT_EQ: a diff of 800 kB helps nobody
 }
 
+TEST(ServerProcess, ControlCharactersInTheSaveDirStayOnOneLine) {
+  const Outcome o = run_server({.args = {"--save-dir", "a\nb\x1B\r"}, .input = ping("1") + "\n"});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n");
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=a\\nb\\u001b\\r\n");
+}
+
 }  // namespace
 }  // namespace velmora::mcp
