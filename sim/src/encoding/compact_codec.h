@@ -59,6 +59,17 @@ struct IndexBelow {
 struct AsBool {};
 // A signed 32-bit value written as the varint of its two's-complement bits, not zigzag-mapped.
 struct AsBits {};
+// The element form of a value that its type alone describes.
+struct ByType {};
+// A column of an entity store whose leading column, read before it, has `rows` elements: the
+// column holds at most that many, each in the element form `form`. A longer column is refused
+// (DecodeRejected) as soon as its count is read: no store writes one, and its elements would
+// take memory out of all proportion to the rows the input actually holds.
+template <class Form = ByType>
+struct StoreColumn {
+  size_t rows;
+  Form form = {};
+};
 
 namespace compact_detail {
 struct AnyVisitor {
@@ -441,6 +452,33 @@ struct CompactFormCodec<std::vector<T>, Form> {
   }
   static void read(CompactReader& r, std::vector<T>& v, const Form& form) {
     compact_detail::read_sequence(r, v, [&](T& e) { compact_read(r, e, form); });
+  }
+};
+
+template <class T, class Form>
+struct CompactFormCodec<std::vector<T>, StoreColumn<Form>> {
+  static void write(CompactWriter& w, const std::vector<T>& v, const StoreColumn<Form>& column) {
+    if constexpr (std::is_same_v<Form, ByType>) {
+      compact_write(w, v);
+    } else {
+      compact_write(w, v, column.form);
+    }
+  }
+  static void read(CompactReader& r, std::vector<T>& v, const StoreColumn<Form>& column) {
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    if (count > column.rows) {
+      r.fail(EncodingError::DecodeRejected);
+      return;
+    }
+    if constexpr (std::is_same_v<T, float> && std::is_same_v<Form, ByType>) {
+      CompactCodec<std::vector<float>>::read_items(r, v, count);
+    } else if constexpr (std::is_same_v<Form, ByType>) {
+      compact_detail::read_items(r, v, count, [&](T& e) { compact_read(r, e); });
+    } else {
+      compact_detail::read_items(r, v, count, [&](T& e) { compact_read(r, e, column.form); });
+    }
   }
 };
 
