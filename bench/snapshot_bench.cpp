@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "fnv1a.h"
+#include "heap_peak.h"
 #include "snapshot/snapshot.h"
 #include "snapshot/snapshot_load.h"
 
@@ -57,5 +61,73 @@ void BM_ReadSaveSnapshot(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_ReadSaveSnapshot)->Unit(benchmark::kMillisecond);
+
+// Hostile snapshots of the largest size persistence accepts: one column declares as many rows
+// as the input can hold, with every other value valid, so that the whole input loads unless a
+// rule refuses the column. Cut short, the input ends inside that column.
+constexpr size_t HOSTILE_BYTES = size_t{64} << 20;
+
+enum Hostile : int64_t {
+  // An optional 64-bit ant column, with as many ants as the input can hold beside it.
+  CarriedBroodOfManyAnts,
+  // The same column for a store with no ants: more rows than the store.
+  CarriedBroodOfNoAnts,
+  // The widest element with no store to bound it: x, y and a tick in three bytes.
+  SandQueue,
+  // A leading column of 32-bit ids in one byte each.
+  FoodIds,
+};
+
+std::vector<uint8_t> hostile_snapshot(Hostile kind) {
+  SaveSnapshot s = bench_snapshot();
+  s.ant_position.clear();
+  s.ant_age.clear();
+  s.ant_energy.clear();
+  s.dig_marks.clear();
+  s.flood_flags.clear();
+  s.flood_counters.clear();
+  const size_t room = HOSTILE_BYTES - velmora::sim::encode_snapshot_bytes(s).size() - 16;
+  switch (kind) {
+    case CarriedBroodOfManyAnts:
+      s.ant_position.resize(room / 9);  // 8 bytes of position and a 1-byte absent tag
+      s.ant_carrying_brood.resize(room / 9);
+      break;
+    case CarriedBroodOfNoAnts:
+      s.ant_carrying_brood.resize(room);
+      break;
+    case SandQueue:
+      s.sand_collapse_queue.resize(room / 3);
+      break;
+    case FoodIds:
+      s.food_id.resize(room);
+      break;
+  }
+  return velmora::sim::encode_snapshot_bytes(s);
+}
+
+// Time per load; counters: the input size, whether it loaded, and the most heap held at once
+// above the input (which belongs to the caller) as a multiple of the input size.
+void BM_ReadHostileSnapshot(benchmark::State& state) {
+  const auto kind = static_cast<Hostile>(state.range(0));
+  const bool cut_short = state.range(1) != 0;
+  std::vector<uint8_t> bytes = hostile_snapshot(kind);
+  if (cut_short) bytes.resize(bytes.size() / 16 * 15);
+  size_t peak = 0;
+  bool loaded = false;
+  for (auto _ : state) {
+    const velmora::bench::HeapPeak heap;
+    auto result = velmora::sim::read_save_snapshot(bytes);
+    loaded = result.has_value();
+    peak = std::max(peak, heap.bytes());
+    benchmark::DoNotOptimize(loaded);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["loaded"] = loaded ? 1 : 0;
+  state.counters["peak_x_input"] = static_cast<double>(peak) / static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_ReadHostileSnapshot)
+    ->ArgNames({"kind", "cut"})
+    ->ArgsProduct({{CarriedBroodOfManyAnts, CarriedBroodOfNoAnts, SandQueue, FoodIds}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "line_io.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,24 @@
 #include "utf8_stream.h"
 
 namespace velmora::mcp {
+
+namespace {
+
+// A launcher may hand down a descriptor that is non-blocking, and then a read with no data yet
+// or a write into a full pipe answers "try again" instead of waiting. That is not the end of the
+// stream, so the wait happens here. Readiness includes hang-up and error: the retried read or
+// write then reports which. False only when poll() itself fails (errno set).
+bool wait_until_ready(int fd, short events) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool is_try_again(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
+}  // namespace
 
 bool LineReader::refill() {
   for (;;) {
@@ -22,6 +41,7 @@ bool LineReader::refill() {
       return false;
     }
     if (errno == EINTR) continue;
+    if (is_try_again(errno) && wait_until_ready(fd_, POLLIN)) continue;
     error_ = errno;
     return false;
   }
@@ -78,9 +98,45 @@ Result<Unit, std::string> write_line(int fd, std::string_view text) {
       continue;
     }
     if (errno == EINTR) continue;
+    // Giving up part-way would leave a cut line that no client can parse.
+    if (is_try_again(errno) && wait_until_ready(fd, POLLOUT)) continue;
     return Fail{std::string(std::strerror(errno))};
   }
   return Unit{};
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int code = -1;  // the control character at i, if any
+    if (b < 0x20 || b == 0x7F) {
+      code = b;
+    } else if (b == 0xC2 && i + 1 < text.size()) {
+      // U+0080 to U+009F are C2 80 to C2 9F.
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        code = next;
+        ++i;
+      }
+    }
+    if (code < 0) {
+      out += static_cast<char>(b);
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code == '\r') {
+      out += "\\r";
+    } else if (code == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char HEX[] = "0123456789abcdef";
+      out += "\\u00";
+      out += HEX[(code >> 4) & 0xF];
+      out += HEX[code & 0xF];
+    }
+  }
+  return out;
 }
 
 void write_diagnostic(std::string_view text) { (void)write_line(STDERR_FILENO, text); }

@@ -27,7 +27,8 @@ class LineReader {
  public:
   explicit LineReader(int fd, size_t limit = MAX_REQUEST_BYTES) : fd_(fd), limit_(limit) {}
 
-  // The next line; nullopt at the end of input; or the description of a failed read (the
+  // The next line; nullopt at the end of input; a non-blocking descriptor with no data yet is
+  // waited for, not taken as the end; or the description of a failed read (the
   // system's text) or of bytes that are not UTF-8. A failed read wins when both happen in the
   // same line. The line end removed is one line feed, then one carriage return before it.
   Result<std::optional<InputLine>, std::string> next();
@@ -44,8 +45,14 @@ class LineReader {
   int error_ = 0;
 };
 
-// Writes all of `text` and a line feed, retrying short writes; the system's text on failure.
+// Writes all of `text` and a line feed, retrying short writes and waiting while a non-blocking
+// descriptor is full, so that a line is never left cut short; the system's text on failure.
 Result<Unit, std::string> write_line(int fd, std::string_view text);
+
+// `text` (UTF-8) with each control character (U+0000 to U+001F, U+007F to U+009F) written as an
+// escape: \n, \r and \t, else \u followed by four hex digits. A value put into a diagnostic
+// through it cannot break the diagnostic into several lines or steer a terminal.
+std::string escape_controls(std::string_view text);
 
 // One diagnostic line on standard error. Its failure is ignored: diagnostics are all it carries.
 void write_diagnostic(std::string_view text);

@@ -24,11 +24,14 @@ int serve(const ServeOptions& options) {
     save_dir = *options.save_dir;
   } else {
     DefaultSaveDir chosen = default_save_dir();
-    if (chosen.warning) write_diagnostic("velmora-mcp save-directory warning: " + *chosen.warning);
+    if (chosen.warning) {
+      write_diagnostic("velmora-mcp save-directory warning: " + escape_controls(*chosen.warning));
+    }
     save_dir = std::move(chosen.path);
   }
   // Announced before the state is built: requests sent meanwhile wait in the input stream.
-  write_diagnostic("velmora-mcp ready; save_dir=" + lossy_utf8(save_dir.native()));
+  // A folder name may hold a line feed; escaped, the ready line stays one line.
+  write_diagnostic("velmora-mcp ready; save_dir=" + escape_controls(lossy_utf8(save_dir.native())));
   ServerState state{std::move(save_dir), DEFAULT_SERVER_SEED};
   LineReader in(STDIN_FILENO);
   run_line_loop(state, in, STDOUT_FILENO);

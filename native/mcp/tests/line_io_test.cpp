@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::mcp {
@@ -142,6 +144,82 @@ TEST(WriteLine, WritesTheLineAndReportsAClosedReader) {
   ::close(fds[1]);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Broken pipe");
+}
+
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Whether the read finds the pipe empty depends on the scheduler; the lines read must not.
+TEST(LineReader, WaitsForDataOnANonBlockingDescriptor) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  set_nonblocking(fds[0]);
+  std::thread writer([w = fds[1]] {
+    for (const std::string part : {"a", "\nb", "\n"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      (void)!::write(w, part.data(), part.size());
+    }
+    ::close(w);
+  });
+  LineReader reader(fds[0]);
+  std::string failure;
+  const auto lines = read_all(reader, &failure);
+  writer.join();
+  ::close(fds[0]);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "a");
+  EXPECT_EQ(lines[1].text, "b");
+}
+
+TEST(WriteLine, WritesWholeLinesIntoAFullNonBlockingPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  set_nonblocking(fds[1]);
+  (void)::fcntl(fds[1], F_SETPIPE_SZ, 4096);  // a small pipe fills often; best effort
+  const std::string filler(100, 'f');
+  while (::write(fds[1], filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  std::string received;
+  std::thread drainer([r = fds[0], &received] {
+    char buf[1000];  // small reads keep the writer meeting a full pipe
+    for (ssize_t n; (n = ::read(r, buf, sizeof buf)) != 0;) {
+      if (n > 0) received.append(buf, static_cast<size_t>(n));
+    }
+  });
+  std::string line(300'000, 'x');
+  for (size_t i = 0; i < line.size(); i += 997) line[i] = static_cast<char>('a' + i % 26);
+  const auto first = write_line(fds[1], line);
+  const auto second = write_line(fds[1], "{}");
+  ::close(fds[1]);
+  drainer.join();
+  ::close(fds[0]);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  ASSERT_GE(received.size(), filler.size());
+  const size_t filled = received.size() - line.size() - 4;
+  EXPECT_EQ(filled % filler.size(), 0u);
+  EXPECT_TRUE(received.substr(filled) == line + "\n{}\n");
+}
+
+TEST(EscapeControls, EveryControlCharacterBecomesAnEscape) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"/home/u/saves", "/home/u/saves"},
+      {"a\nb", "a\\nb"},
+      {"\r\t", "\\r\\t"},
+      {std::string("a\0b", 3), "a\\u0000b"},
+      {"\x1B[31m\x7F", "\\u001b[31m\\u007f"},
+      {"\xC2\x85|\xC2\x9F|\xC2\xA0", "\\u0085|\\u009f|\xC2\xA0"},  // C1 controls, then NBSP
+      {"\\n stays", "\\n stays"},
+      {"\xC3\xA9\xEF\xBF\xBD\xC2", "\xC3\xA9\xEF\xBF\xBD\xC2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(escape_controls(c.in), c.out);
+  }
 }
 
 }  // namespace

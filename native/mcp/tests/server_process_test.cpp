@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,15 @@ struct Launch {
   std::optional<std::string> cwd = {};
   bool remove_cwd = false;          // delete the working directory before the server starts
   bool close_output_early = false;  // close the reading end of standard output at once
+  // More input, each part sent `pause_ms` after the one before (the first after `input`).
+  std::vector<std::string> later_input = {};
+  int pause_ms = 0;
+  // The server's ends of its standard input and output made non-blocking, as some launchers
+  // leave them.
+  bool nonblocking_stdin = false;
+  bool nonblocking_stdout = false;
+  // When above 0, standard output is read only this often, so that the server meets a full pipe.
+  int drain_every_ms = 0;
 };
 
 struct Outcome {
@@ -58,6 +69,9 @@ Outcome run_server(Launch launch) {
   std::vector<std::string> env_storage = launch.env.value_or(std::vector<std::string>{});
   std::vector<char*> envp = c_strings(env_storage);
 
+  // The flag belongs to the pipe end that the child inherits, not to the parent's other end.
+  if (launch.nonblocking_stdin) ::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  if (launch.nonblocking_stdout) ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
@@ -82,28 +96,57 @@ Outcome run_server(Launch launch) {
     ::close(out_fd);
     out_fd = -1;
   }
-  Outcome outcome;
-  size_t written = 0;
-  if (launch.input.empty()) {
-    ::close(in_fd);
-    in_fd = -1;
+  using Clock = std::chrono::steady_clock;
+  // Input parts in order, each with the time from which it may be sent.
+  std::vector<std::pair<std::string, Clock::time_point>> parts;
+  Clock::time_point due = Clock::now();
+  if (!launch.input.empty()) parts.emplace_back(launch.input, due);
+  for (const std::string& later : launch.later_input) {
+    due += std::chrono::milliseconds(launch.pause_ms);
+    parts.emplace_back(later, due);
   }
+  size_t part = 0;
+  size_t written = 0;  // of parts[part]
+  Clock::time_point next_drain = Clock::now();
+  const auto drain_period = std::chrono::milliseconds(launch.drain_every_ms);
+  Outcome outcome;
   while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (in_fd >= 0 && part == parts.size()) {
+      ::close(in_fd);
+      in_fd = -1;
+    }
+    const Clock::time_point now = Clock::now();
+    const bool send_now = in_fd >= 0 && parts[part].second <= now;
+    const bool drain_now = launch.drain_every_ms == 0 || next_drain <= now;
+    Clock::time_point wake = Clock::time_point::max();
+    if (in_fd >= 0 && !send_now) wake = std::min(wake, parts[part].second);
+    if (!drain_now) wake = std::min(wake, next_drain);
+    const int timeout_ms =
+        wake == Clock::time_point::max()
+            ? -1
+            : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
+    pollfd fds[3] = {{send_now ? in_fd : -1, POLLOUT, 0},
+                     {drain_now ? out_fd : -1, POLLIN, 0},
+                     {err_fd, POLLIN, 0}};
+    if (::poll(fds, 3, timeout_ms) < 0) {
       if (errno == EINTR) continue;
       ADD_FAILURE() << "poll failed";
       break;
     }
-    if (in_fd >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = ::write(in_fd, launch.input.data() + written,
-                                std::min<size_t>(launch.input.size() - written, 65536));
+    if (send_now && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const std::string& input = parts[part].first;
+      const ssize_t n =
+          ::write(in_fd, input.data() + written, std::min<size_t>(input.size() - written, 65536));
       if (n > 0) written += static_cast<size_t>(n);
-      if (n < 0 && errno != EINTR && errno != EAGAIN) written = launch.input.size();
-      if (written == launch.input.size()) {
-        ::close(in_fd);
-        in_fd = -1;
+      if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        part = parts.size();  // the server stopped reading
+      } else if (written == input.size()) {
+        ++part;
+        written = 0;
       }
+    }
+    if (drain_now && launch.drain_every_ms > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      next_drain = Clock::now() + drain_period;
     }
     int* readers[2] = {&out_fd, &err_fd};
     std::string* sinks[2] = {&outcome.out, &outcome.err};
@@ -298,6 +341,44 @@ TEST(ServerProcess, ClosedOutputEndsTheRunWithoutACrash) {
   EXPECT_TRUE(o.exited);  // not killed by a signal
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=s\nvelmora-mcp stdout error: Broken pipe\n");
+}
+
+// A launcher that uses non-blocking I/O may pass its pipes down that way; "try again" is then a
+// wait, not the end of the run.
+TEST(ServerProcess, NonBlockingInputWaitsForTheNextRequest) {
+  const Outcome o = run_server({.args = {"--save-dir", "s"},
+                                .input = ping("1") + "\n",
+                                .later_input = {ping("2") + "\n"},
+                                .pause_ms = 300,
+                                .nonblocking_stdin = true});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n" + pong("2") + "\n");
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=s\n");
+}
+
+TEST(ServerProcess, NonBlockingOutputToASlowReaderKeepsEveryLineWhole) {
+  constexpr int PINGS = 20'000;
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < PINGS; ++i) {
+    input += ping(std::to_string(i)) + "\n";
+    expected += pong(std::to_string(i)) + "\n";
+  }
+  const Outcome o = run_server({.args = {"--save-dir", "s"},
+                                .input = input,
+                                .nonblocking_stdout = true,
+                                .drain_every_ms = 20});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=s\n");
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), PINGS);
+  EXPECT_TRUE(o.out == expected);  // not EXPECT_EQ: a diff of 800 kB helps nobody
+}
+
+TEST(ServerProcess, ControlCharactersInTheSaveDirStayOnOneLine) {
+  const Outcome o = run_server({.args = {"--save-dir", "a\nb\x1B\r"}, .input = ping("1") + "\n"});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, pong("1") + "\n");
+  EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=a\\nb\\u001b\\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "utf8.h"
 
@@ -76,12 +77,20 @@ void CompactWriter::write_raw(std::span<const uint8_t> bytes) {
 
 bool CompactReader::take(uint8_t& b) {
   if (error_) return false;
-  if (pos_ == in_.size()) {
+  if (pos_ == end_) {
     fail(EncodingError::UnexpectedEnd);
     return false;
   }
-  b = in_[pos_++];
+  b = pos_ < in_.size() ? in_[pos_] : 0;
+  ++pos_;
   return true;
+}
+
+void CompactReader::copy_out(uint8_t* out, size_t n) {
+  const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
+  if (from_input > 0) std::memcpy(out, in_.data() + pos_, from_input);
+  if (n > from_input) std::memset(out + from_input, 0, n - from_input);
+  pos_ += n;
 }
 
 uint8_t CompactReader::read_byte() {
@@ -100,29 +109,19 @@ bool CompactReader::read_bool() {
 }
 
 float CompactReader::read_float32() {
-  if (error_) return 0.0f;
-  if (remaining() < 4) {
-    pos_ = in_.size();
-    fail(EncodingError::UnexpectedEnd);
-    return 0.0f;
-  }
+  uint8_t b[4] = {};
+  read_raw(b);
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in_[pos_ + i]) << (8 * i);
-  pos_ += 4;
-  return std::bit_cast<float>(bits);
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(b[i]) << (8 * i);
+  return error_ ? 0.0f : std::bit_cast<float>(bits);
 }
 
 double CompactReader::read_float64() {
-  if (error_) return 0.0;
-  if (remaining() < 8) {
-    pos_ = in_.size();
-    fail(EncodingError::UnexpectedEnd);
-    return 0.0;
-  }
+  uint8_t b[8] = {};
+  read_raw(b);
   uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(in_[pos_ + i]) << (8 * i);
-  pos_ += 8;
-  return std::bit_cast<double>(bits);
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b[i]) << (8 * i);
+  return error_ ? 0.0 : std::bit_cast<double>(bits);
 }
 
 bool CompactReader::read_presence() {
@@ -148,19 +147,12 @@ uint32_t CompactReader::read_variant_index(uint32_t variants) {
 uint64_t CompactReader::read_length() { return read_unsigned<uint64_t>(); }
 
 std::string CompactReader::read_text() {
-  const uint64_t count = read_length();
+  std::vector<uint8_t> bytes = read_byte_string();
   if (error_) return {};
-  if (count > remaining()) {
-    pos_ = in_.size();
-    fail(EncodingError::UnexpectedEnd);
-    return {};
-  }
-  const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
   if (!text::is_valid_utf8(bytes)) {
     fail(EncodingError::BadUtf8);
     return {};
   }
-  pos_ += bytes.size();
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -168,25 +160,23 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   const uint64_t count = read_length();
   if (error_) return {};
   if (count > remaining()) {
-    pos_ = in_.size();
+    pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
     return {};
   }
-  const auto bytes = in_.subspan(pos_, static_cast<size_t>(count));
-  pos_ += bytes.size();
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  std::vector<uint8_t> bytes(static_cast<size_t>(count));
+  copy_out(bytes.data(), bytes.size());
+  return bytes;
 }
 
-std::span<const uint8_t> CompactReader::read_raw(size_t n) {
-  if (error_) return {};
-  if (n > remaining()) {
-    pos_ = in_.size();
+void CompactReader::read_raw(std::span<uint8_t> out) {
+  if (error_) return;
+  if (out.size() > remaining()) {
+    pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
-    return {};
+    return;
   }
-  const auto bytes = in_.subspan(pos_, n);
-  pos_ += n;
-  return bytes;
+  copy_out(out.data(), out.size());
 }
 
 size_t CompactReader::reserve_capacity(uint64_t count, size_t element_size) const {

@@ -10,6 +10,9 @@
 // returns zero and consumes nothing, and finish() reports the error, so a record decodes as a
 // plain list of reads with one check at the end. Record codecs built on these two live in
 // compact_codec.h.
+//
+// A reader may be given a zero tail: that many zero bytes read as if they followed the input.
+// Reading proceeds exactly as over a copy of the input with the zeros appended, without the copy.
 
 #include <algorithm>
 #include <concepts>
@@ -105,7 +108,8 @@ class CompactWriter {
 
 class CompactReader {
  public:
-  explicit CompactReader(std::span<const uint8_t> input) : in_(input) {}
+  explicit CompactReader(std::span<const uint8_t> input, size_t zero_tail = 0)
+      : in_(input), end_(input.size() + zero_tail) {}
 
   uint8_t read_byte();
   // BadBool for any byte other than 0 and 1.
@@ -125,19 +129,25 @@ class CompactReader {
   uint32_t read_variant_index(uint32_t variants);
   uint64_t read_length();
   // UnexpectedEnd at once when the count exceeds the remaining input, then BadUtf8 when the
-  // bytes are not valid UTF-8; nothing is copied before both tests pass.
+  // bytes are not valid UTF-8.
   std::string read_text();
   std::vector<uint8_t> read_byte_string();
-  // The next n bytes as they are, for runs of fixed-size values; UnexpectedEnd (and an empty
-  // span) when fewer remain.
-  std::span<const uint8_t> read_raw(size_t n);
+  // Copies the next out.size() bytes as they are, for runs of fixed-size values; UnexpectedEnd
+  // (and nothing copied) when fewer remain.
+  void read_raw(std::span<uint8_t> out);
 
   // How many elements of `element_size` bytes to reserve for a declared count: none when fewer
   // bytes remain than the count (each element takes at least one byte), otherwise the count
   // capped at MAX_RESERVE_BYTES worth of elements.
   size_t reserve_capacity(uint64_t count, size_t element_size) const;
 
-  size_t remaining() const { return in_.size() - pos_; }
+  size_t remaining() const { return end_ - pos_; }
+  // Where the next read starts. rewind() goes back to such a place, so that a codec can first
+  // check a run of values and then read it for real; only while no error has occurred.
+  size_t position() const { return pos_; }
+  void rewind(size_t position) {
+    if (!error_ && position <= pos_) pos_ = position;
+  }
   bool failed() const { return error_.has_value(); }
   // Marks the read as failed; the first error wins. Record codecs use it for their own checks.
   void fail(EncodingError e) {
@@ -149,8 +159,11 @@ class CompactReader {
  private:
   // Takes one byte; UnexpectedEnd (and 0) at the end of the input or after an earlier error.
   bool take(uint8_t& b);
+  // Copies n bytes from the cursor on (zeros past the input) and moves past them; n <= remaining.
+  void copy_out(uint8_t* out, size_t n);
 
   std::span<const uint8_t> in_;
+  size_t end_;  // the input's size plus the zero tail
   size_t pos_ = 0;
   std::optional<EncodingError> error_;
 };
@@ -227,6 +240,26 @@ T CompactReader::read_unsigned() {
   constexpr uint8_t M = compact_detail::VarintLimits<T>::M;
   T result = 0;
   uint8_t b = 0;
+  if (!error_ && pos_ <= in_.size() && in_.size() - pos_ >= static_cast<size_t>(L)) {
+    // Every byte the value may take is in the input: no test for the end per byte. Long
+    // sequences of small values spend most of their time here.
+    const uint8_t* p = in_.data() + pos_;
+    for (int k = 0; k < L - 1; ++k) {
+      b = p[k];
+      result |= static_cast<T>(static_cast<T>(b & 0x7F) << (7 * k));
+      if ((b & 0x80) == 0) {
+        pos_ += static_cast<size_t>(k) + 1;
+        return result;
+      }
+    }
+    b = p[L - 1];
+    pos_ += L;
+    if (b > M) {
+      fail(EncodingError::BadVarint);
+      return 0;
+    }
+    return result | static_cast<T>(static_cast<T>(b) << (7 * (L - 1)));
+  }
   for (int k = 0; k < L - 1; ++k) {
     if (!take(b)) return 0;
     result |= static_cast<T>(static_cast<T>(b & 0x7F) << (7 * k));

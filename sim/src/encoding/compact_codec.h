@@ -23,7 +23,11 @@
 // below); forms carry through sequences and optional values to their elements.
 //
 // Every element form reads at least one byte, so a hostile count runs out of input before it
-// runs out of memory; storage reserved up front follows CompactReader::reserve_capacity.
+// runs out of memory. Storage reserved up front on the strength of a count follows
+// CompactReader::reserve_capacity; a sequence longer than that is first checked to the end
+// without being kept, and then read into storage of exactly its size. So a sequence that fails
+// holds no memory, and one that decodes holds its own elements and no growth slack, which for a
+// wide element type (an optional 64-bit value takes 16 bytes from a 1-byte tag) matters.
 
 #include <array>
 #include <bit>
@@ -55,6 +59,17 @@ struct IndexBelow {
 struct AsBool {};
 // A signed 32-bit value written as the varint of its two's-complement bits, not zigzag-mapped.
 struct AsBits {};
+// The element form of a value that its type alone describes.
+struct ByType {};
+// A column of an entity store whose leading column, read before it, has `rows` elements: the
+// column holds at most that many, each in the element form `form`. A longer column is refused
+// (DecodeRejected) as soon as its count is read: no store writes one, and its elements would
+// take memory out of all proportion to the rows the input actually holds.
+template <class Form = ByType>
+struct StoreColumn {
+  size_t rows;
+  Form form = {};
+};
 
 namespace compact_detail {
 struct AnyVisitor {
@@ -208,24 +223,24 @@ struct CompactCodec<std::vector<float>> {
   static void read(CompactReader& r, std::vector<float>& v) {
     v.clear();
     const uint64_t count = r.read_length();
-    if (r.failed()) return;
+    if (!r.failed()) read_items(r, v, count);
+  }
+  // The elements of a sequence whose count has been read.
+  static void read_items(CompactReader& r, std::vector<float>& v, uint64_t count) {
+    v.clear();
     // A count the input cannot hold fails before anything is allocated; otherwise the elements
     // are all there and take exactly their own size.
     if (count > r.remaining() / 4) {
       r.fail(EncodingError::UnexpectedEnd);
       return;
     }
-    const auto raw = r.read_raw(static_cast<size_t>(count) * 4);
     std::vector<float> items(static_cast<size_t>(count));
-    if constexpr (std::endian::native == std::endian::little) {
-      if (!raw.empty()) std::memcpy(items.data(), raw.data(), raw.size());
-    } else {
-      for (size_t i = 0; i < items.size(); ++i) {
-        const uint32_t bits = static_cast<uint32_t>(raw[4 * i]) |
-                              static_cast<uint32_t>(raw[4 * i + 1]) << 8 |
-                              static_cast<uint32_t>(raw[4 * i + 2]) << 16 |
-                              static_cast<uint32_t>(raw[4 * i + 3]) << 24;
-        items[i] = std::bit_cast<float>(bits);
+    r.read_raw({reinterpret_cast<uint8_t*>(items.data()), items.size() * 4});
+    if constexpr (std::endian::native != std::endian::little) {
+      for (float& f : items) {
+        const uint32_t b = std::bit_cast<uint32_t>(f);
+        f = std::bit_cast<float>((b >> 24) | ((b >> 8) & 0xFF00u) | ((b << 8) & 0xFF0000u) |
+                                 (b << 24));
       }
     }
     v = std::move(items);
@@ -236,15 +251,26 @@ struct CompactCodec<std::vector<float>> {
 
 namespace compact_detail {
 
-// Reads a count and then that many elements with `read_one`; on the first error nothing of the
-// partial sequence survives.
+// Reads `count` elements (the count itself already read) with `read_one`; on the first error
+// nothing of the partial sequence survives.
 template <class T, class ReadOne>
-void read_sequence(CompactReader& r, std::vector<T>& out, ReadOne read_one) {
+void read_items(CompactReader& r, std::vector<T>& out, uint64_t count, ReadOne read_one) {
   out.clear();
-  const uint64_t count = r.read_length();
   if (r.failed()) return;
+  const size_t reserve = r.reserve_capacity(count, sizeof(T));
+  if (reserve < count) {
+    // More than the reservation allows: check every element first, keeping none, so that the
+    // storage below is sized by elements that are there rather than by the count.
+    const size_t start = r.position();
+    for (uint64_t i = 0; i < count; ++i) {
+      T scratch{};
+      read_one(scratch);
+      if (r.failed()) return;
+    }
+    r.rewind(start);
+  }
   std::vector<T> items;
-  items.reserve(r.reserve_capacity(count, sizeof(T)));
+  items.reserve(reserve < count ? static_cast<size_t>(count) : reserve);
   for (uint64_t i = 0; i < count; ++i) {
     T item{};
     read_one(item);
@@ -252,6 +278,14 @@ void read_sequence(CompactReader& r, std::vector<T>& out, ReadOne read_one) {
     items.push_back(std::move(item));
   }
   out = std::move(items);
+}
+
+// Reads a count and then that many elements with `read_one`.
+template <class T, class ReadOne>
+void read_sequence(CompactReader& r, std::vector<T>& out, ReadOne read_one) {
+  out.clear();
+  const uint64_t count = r.read_length();
+  if (!r.failed()) read_items(r, out, count, read_one);
 }
 
 }  // namespace compact_detail
@@ -418,6 +452,33 @@ struct CompactFormCodec<std::vector<T>, Form> {
   }
   static void read(CompactReader& r, std::vector<T>& v, const Form& form) {
     compact_detail::read_sequence(r, v, [&](T& e) { compact_read(r, e, form); });
+  }
+};
+
+template <class T, class Form>
+struct CompactFormCodec<std::vector<T>, StoreColumn<Form>> {
+  static void write(CompactWriter& w, const std::vector<T>& v, const StoreColumn<Form>& column) {
+    if constexpr (std::is_same_v<Form, ByType>) {
+      compact_write(w, v);
+    } else {
+      compact_write(w, v, column.form);
+    }
+  }
+  static void read(CompactReader& r, std::vector<T>& v, const StoreColumn<Form>& column) {
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    if (count > column.rows) {
+      r.fail(EncodingError::DecodeRejected);
+      return;
+    }
+    if constexpr (std::is_same_v<T, float> && std::is_same_v<Form, ByType>) {
+      CompactCodec<std::vector<float>>::read_items(r, v, count);
+    } else if constexpr (std::is_same_v<Form, ByType>) {
+      compact_detail::read_items(r, v, count, [&](T& e) { compact_read(r, e); });
+    } else {
+      compact_detail::read_items(r, v, count, [&](T& e) { compact_read(r, e, column.form); });
+    }
   }
 };
 

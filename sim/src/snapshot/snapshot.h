@@ -77,7 +77,8 @@ struct SnapshotLayingState {
 // The snapshot body. Fields hold the world's own representation where the wire allows it (byte
 // flags stay bytes, lineages stay signed); the few values whose saved form differs from the
 // world's are noted where they are declared. Entity columns are sequences of one element per
-// row; nothing here checks that the columns of a store agree in length.
+// row. A store's column may be shorter than its leading column (the first one listed for the
+// store), as saves from before a column existed are; reading refuses one that is longer.
 struct SaveSnapshot {
   // Site header and habitat grids (1-13); every grid has one cell per grid tile when written.
   uint64_t world_seed = 0;
@@ -258,6 +259,8 @@ struct SaveSnapshot {
 
   template <class V>
   void visit(V& v) {
+    // A store's columns hold no more rows than its leading column; reading, that one is already
+    // decoded when the later ones are reached.
     // 1-13
     v(world_seed);
     v(species, IndexBelow{1});
@@ -274,50 +277,51 @@ struct SaveSnapshot {
     v(microbial_pressure);
     // 14-59
     v(ant_position);
-    v(ant_previous_position);
-    v(ant_distance_walked);
-    v(ant_distance_remainder);
-    v(ant_food_delivered);
-    v(ant_soil_moved);
-    v(ant_brood_moved);
-    v(ant_corpses_removed);
-    v(ant_grooming_sessions);
-    v(ant_infections_caught);
-    v(ant_infections_survived);
-    v(ant_drinking_visits);
-    v(ant_age);
-    v(ant_behaviour_state, IndexBelow{19});
-    v(ant_role, IndexBelow{4});
-    v(ant_crop);
-    v(ant_handle);
-    v(ant_id);
-    v(ant_heading);
-    v(ant_carrying_brood);
-    v(ant_dig_target);
-    v(ant_dig_countdown);
-    v(ant_lifespan);
-    v(ant_starving_ticks);
-    v(ant_carrying_corpse);
-    v(ant_groom_target);
-    v(ant_groom_clock);
-    v(ant_boldness);
-    v(ant_lineage, AsBits{});
-    v(ant_colony);
-    v(ant_energy);
-    v(ant_health);
-    v(ant_immune_reserve);
-    v(ant_infected, AsBool{});
-    v(ant_infection_ticks);
-    v(ant_bioburden);
-    v(ant_rest_ticks);
-    v(ant_food_memory);
-    v(ant_food_memory_ticks);
-    v(ant_water_memory);
-    v(ant_water_memory_ticks);
-    v(ant_hydration);
-    v(ant_dehydrated_ticks);
-    v(ant_recent_events);
-    v(ant_recent_events_next);
+    const size_t ants = ant_position.size();
+    v(ant_previous_position, StoreColumn{ants});
+    v(ant_distance_walked, StoreColumn{ants});
+    v(ant_distance_remainder, StoreColumn{ants});
+    v(ant_food_delivered, StoreColumn{ants});
+    v(ant_soil_moved, StoreColumn{ants});
+    v(ant_brood_moved, StoreColumn{ants});
+    v(ant_corpses_removed, StoreColumn{ants});
+    v(ant_grooming_sessions, StoreColumn{ants});
+    v(ant_infections_caught, StoreColumn{ants});
+    v(ant_infections_survived, StoreColumn{ants});
+    v(ant_drinking_visits, StoreColumn{ants});
+    v(ant_age, StoreColumn{ants});
+    v(ant_behaviour_state, StoreColumn{ants, IndexBelow{19}});
+    v(ant_role, StoreColumn{ants, IndexBelow{4}});
+    v(ant_crop, StoreColumn{ants});
+    v(ant_handle, StoreColumn{ants});
+    v(ant_id, StoreColumn{ants});
+    v(ant_heading, StoreColumn{ants});
+    v(ant_carrying_brood, StoreColumn{ants});
+    v(ant_dig_target, StoreColumn{ants});
+    v(ant_dig_countdown, StoreColumn{ants});
+    v(ant_lifespan, StoreColumn{ants});
+    v(ant_starving_ticks, StoreColumn{ants});
+    v(ant_carrying_corpse, StoreColumn{ants});
+    v(ant_groom_target, StoreColumn{ants});
+    v(ant_groom_clock, StoreColumn{ants});
+    v(ant_boldness, StoreColumn{ants});
+    v(ant_lineage, StoreColumn{ants, AsBits{}});
+    v(ant_colony, StoreColumn{ants});
+    v(ant_energy, StoreColumn{ants});
+    v(ant_health, StoreColumn{ants});
+    v(ant_immune_reserve, StoreColumn{ants});
+    v(ant_infected, StoreColumn{ants, AsBool{}});
+    v(ant_infection_ticks, StoreColumn{ants});
+    v(ant_bioburden, StoreColumn{ants});
+    v(ant_rest_ticks, StoreColumn{ants});
+    v(ant_food_memory, StoreColumn{ants});
+    v(ant_food_memory_ticks, StoreColumn{ants});
+    v(ant_water_memory, StoreColumn{ants});
+    v(ant_water_memory_ticks, StoreColumn{ants});
+    v(ant_hydration, StoreColumn{ants});
+    v(ant_dehydrated_ticks, StoreColumn{ants});
+    v(ant_recent_events, StoreColumn{ants});
+    v(ant_recent_events_next, StoreColumn{ants});
     v(ant_next_id);
     // 60-73
     v(trail_grid);
@@ -326,28 +330,30 @@ struct SaveSnapshot {
     v(rng_state);
     v(rng_increment);
     v(food_id);
+    const size_t food = food_id.size();
     v(food_next_id);
-    v(food_tile);
-    v(food_kind, IndexBelow{3});
-    v(food_units);
-    v(food_claimant);
+    v(food_tile, StoreColumn{food});
+    v(food_kind, StoreColumn{food, IndexBelow{3}});
+    v(food_units, StoreColumn{food});
+    v(food_claimant, StoreColumn{food});
     v(nest_entrance);
     v(granary);
     v(brood_pacing, IndexBelow{2});
     // 74-86
     v(brood_id);
+    const size_t brood = brood_id.size();
     v(brood_next_id);
-    v(brood_tile);
-    v(brood_stage, IndexBelow{3});
-    v(brood_development);
-    v(brood_fed, AsBool{});
-    v(brood_condition);
-    v(brood_care_debt);
-    v(brood_alate, AsBool{});
-    v(brood_caste, AsBool{});
-    v(brood_boldness);
-    v(brood_lineage, AsBits{});
-    v(brood_colony);
+    v(brood_tile, StoreColumn{brood});
+    v(brood_stage, StoreColumn{brood, IndexBelow{3}});
+    v(brood_development, StoreColumn{brood});
+    v(brood_fed, StoreColumn{brood, AsBool{}});
+    v(brood_condition, StoreColumn{brood});
+    v(brood_care_debt, StoreColumn{brood});
+    v(brood_alate, StoreColumn{brood, AsBool{}});
+    v(brood_caste, StoreColumn{brood, AsBool{}});
+    v(brood_boldness, StoreColumn{brood});
+    v(brood_lineage, StoreColumn{brood, AsBits{}});
+    v(brood_colony, StoreColumn{brood});
     // 87-103
     v(queen_laying);
     v(queen);
@@ -355,17 +361,19 @@ struct SaveSnapshot {
     v(spoil_loads);
     v(sand_collapse_queue);
     v(corpse_id);
+    const size_t corpses = corpse_id.size();
     v(corpse_next_id);
-    v(corpse_tile);
-    v(corpse_age);
-    v(corpse_deposited, AsBool{});
-    v(corpse_origin);
+    v(corpse_tile, StoreColumn{corpses});
+    v(corpse_age, StoreColumn{corpses});
+    v(corpse_deposited, StoreColumn{corpses, AsBool{}});
+    v(corpse_origin, StoreColumn{corpses});
     v(predator_tile);
-    v(predator_id);
+    const size_t predators = predator_tile.size();
+    v(predator_id, StoreColumn{predators});
     v(predator_next_id);
-    v(predator_age);
-    v(predator_hp);
-    v(predator_kind, IndexBelow{3});
+    v(predator_age, StoreColumn{predators});
+    v(predator_hp, StoreColumn{predators});
+    v(predator_kind, StoreColumn{predators, IndexBelow{3}});
     // 104-159
     v(midden_anchor);
     v(observation_points);
@@ -376,11 +384,12 @@ struct SaveSnapshot {
     v(owned_upgrades);
     v(placed_upgrades);
     v(alate_position);
-    v(alate_id);
+    const size_t alates = alate_position.size();
+    v(alate_id, StoreColumn{alates});
     v(alate_next_id);
-    v(alate_caste, IndexBelow{2});
-    v(alate_boldness);
-    v(alate_lineage, AsBits{});
+    v(alate_caste, StoreColumn{alates, IndexBelow{2}});
+    v(alate_boldness, StoreColumn{alates});
+    v(alate_lineage, StoreColumn{alates, AsBits{}});
     v(reproductive_accumulator);
     v(winters_survived);
     v(colony_traits);
@@ -418,9 +427,9 @@ struct SaveSnapshot {
     v(storm_seen, AsBool{});
     v(extreme_event_seen);
     v(flood_risk_reported, AsBool{});
-    v(ant_trail_deposits);
-    v(ant_alarm_deposits);
-    v(ant_predator_assists);
+    v(ant_trail_deposits, StoreColumn{ants});
+    v(ant_alarm_deposits, StoreColumn{ants});
+    v(ant_predator_assists, StoreColumn{ants});
     v(dig_demand);
     v(real_air_temp_tenths);
     v(real_air_mean_tenths);

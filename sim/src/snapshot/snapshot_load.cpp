@@ -1,7 +1,6 @@
 #include "snapshot/snapshot_load.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace velmora::sim {
 
@@ -30,19 +29,15 @@ bool is_supported_playable_size(uint16_t width, uint16_t height, std::span<const
 }
 
 Result<SaveSnapshot, EncodingError> decode_snapshot_body(std::span<const uint8_t> body) {
-  // The caller's bytes are decoded in place; only a body that runs short is copied, so that
-  // zero bytes can be appended to the copy.
-  auto decoded = from_compact_bytes<SaveSnapshot>(body);
-  if (decoded || decoded.error() != EncodingError::UnexpectedEnd) return decoded;
-  std::vector<uint8_t> padded;
-  padded.reserve(body.size() + MAX_APPENDED_ZEROS);
-  padded.assign(body.begin(), body.end());
-  while (!decoded && decoded.error() == EncodingError::UnexpectedEnd &&
-         padded.size() < body.size() + MAX_APPENDED_ZEROS) {
-    padded.push_back(0);
-    decoded = from_compact_bytes<SaveSnapshot>(padded);
-  }
-  return decoded;
+  // Appending zeros one at a time and decoding again while the decode runs off the end gives
+  // the same result as one decode with all of them there: a decode that succeeds, or fails
+  // otherwise, after k zeros reads nothing past them, so more zeros behind change nothing. The
+  // zeros are the reader's zero tail, so the caller's bytes are neither copied nor touched.
+  SaveSnapshot snapshot;
+  CompactReader r(body, MAX_APPENDED_ZEROS);
+  compact_read(r, snapshot);
+  if (auto e = r.finish()) return Fail{*e};
+  return snapshot;
 }
 
 Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes) {

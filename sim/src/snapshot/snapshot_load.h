@@ -19,15 +19,14 @@ struct DecodedSnapshot {
 };
 
 // Checks the header, decodes the body and checks the grid lengths and the playable size, in
-// that order; the first failing check gives the refusal text. A body cut short is decoded again
-// with up to eight zero bytes appended, one at a time, while the decode runs off the end of the
-// input; any other decoding error is final. The input is never modified.
+// that order; the first failing check gives the refusal text. A body cut short reads as if up to
+// eight zero bytes followed it; any other decoding error is final. The input is never modified.
 Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes);
 
-// Decodes a snapshot body (the bytes after the header). When the decode runs off the end of
-// the input, it is repeated with one more zero byte appended, up to eight; so a body that stops
-// a few values early reads those values as empty sequences, absent values and zeros. Any other
-// error is final.
+// Decodes a snapshot body (the bytes after the header) as if eight zero bytes followed it, so
+// that a body that stops a few values early reads those values as empty sequences, absent
+// values and zeros; a body that needs more fails with UnexpectedEnd. The result is that of
+// appending zeros one at a time, up to eight, while the decode runs off the end. One pass.
 Result<SaveSnapshot, EncodingError> decode_snapshot_body(std::span<const uint8_t> body);
 
 // True when (width, height) is the live map of one of the size classes and that class is in

@@ -527,6 +527,89 @@ TEST(CompactSequence, HugeCountAllocatesLittle) {
   check([&] { return from_compact_bytes<std::vector<std::string>>(in).error(); });
 }
 
+// A sequence longer than the reservation cap is checked before it is kept: one that fails
+// leaves nothing allocated, one that decodes takes its own size and no growth slack.
+TEST(CompactSequence, LongSequencesTakeExactlyTheirOwnSize) {
+  const auto check = [](auto element, size_t count, Bytes one) {
+    using T = decltype(element);
+    SCOPED_TRACE(testing::Message() << sizeof(T) << "-byte elements");
+    Bytes all;
+    for (size_t i = 0; i < count; ++i) all.insert(all.end(), one.begin(), one.end());
+    const Bytes whole = counted(count, all);
+    const Bytes cut(whole.begin(), whole.end() - 1);
+    {
+      AllocationCounter counter;
+      const auto got = from_compact_bytes<std::vector<T>>(whole);
+      const size_t allocated = counter.bytes();
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(got->size(), count);
+      EXPECT_EQ(allocated, count * sizeof(T));
+    }
+    AllocationCounter counter;
+    EXPECT_EQ(from_compact_bytes<std::vector<T>>(cut).error(), EncodingError::UnexpectedEnd);
+    EXPECT_EQ(counter.bytes(), 0u);
+  };
+  check(std::optional<uint64_t>{}, 3 * MAX_RESERVE_BYTES / 16 + 1, {0x00});
+  check(uint64_t{}, 3 * MAX_RESERVE_BYTES / 8 + 1, {0x7F});
+  check(Point{}, 3 * MAX_RESERVE_BYTES / 4 + 1, {0x01, 0x02});
+}
+
+// A zero tail reads exactly as the same zeros appended to a copy of the input would.
+template <class T>
+void expect_tail_reads_as_zeros(const Bytes& in, size_t tail) {
+  Bytes padded = in;
+  padded.resize(in.size() + tail, 0);
+  CompactReader with_tail(in, tail);
+  CompactReader with_copy(padded);
+  T a{};
+  T b{};
+  compact_read(with_tail, a);
+  compact_read(with_copy, b);
+  EXPECT_EQ(with_tail.finish(), with_copy.finish());
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(with_tail.remaining(), with_copy.remaining());
+}
+
+TEST(CompactReader, ZeroTailReadsAsAppendedZeros) {
+  {
+    SCOPED_TRACE("float across the end");
+    expect_tail_reads_as_zeros<float>({0x00, 0x00}, 2);
+  }
+  {
+    SCOPED_TRACE("float past the tail");
+    expect_tail_reads_as_zeros<float>({0x00}, 2);
+  }
+  {
+    SCOPED_TRACE("double across the end");
+    expect_tail_reads_as_zeros<double>({0x01, 0x02, 0x03}, 5);
+  }
+  {
+    SCOPED_TRACE("varint continued into the tail");
+    expect_tail_reads_as_zeros<uint64_t>({0x80, 0x81}, 1);
+  }
+  {
+    SCOPED_TRACE("byte string across the end");
+    expect_tail_reads_as_zeros<Bytes>({0x04, 'a', 'b'}, 2);
+  }
+  {
+    SCOPED_TRACE("text across the end");
+    expect_tail_reads_as_zeros<std::string>({0x03, 'a'}, 2);
+  }
+  {
+    SCOPED_TRACE("floats across the end");
+    expect_tail_reads_as_zeros<std::vector<float>>({0x02, 0x00, 0x00, 0x80, 0x3F, 0x00}, 3);
+  }
+  {
+    SCOPED_TRACE("record past the tail");
+    expect_tail_reads_as_zeros<Sample>(Bytes(3, 0x00), 8);
+  }
+  {
+    SCOPED_TRACE("sequence checked before it is kept");
+    expect_tail_reads_as_zeros<std::vector<std::optional<uint64_t>>>(
+        counted(MAX_RESERVE_BYTES, Bytes(MAX_RESERVE_BYTES - 3, 0x00)), 4);
+  }
+}
+
 // Random and mutated inputs: every decode ends with a value or an error code.
 TEST(CompactRecord, SurvivesRandomAndMutatedInput) {
   std::mt19937_64 rng(0x5EED);

@@ -197,6 +197,41 @@ TEST(ReadSaveSnapshot, MalformedValuesAreRefused) {
   }
 }
 
+// The full record has one ant and no other entities. A column may fall short of its store (a
+// save from before the column existed) but not run past it.
+TEST(ReadSaveSnapshot, StoreColumnsHoldNoMoreRowsThanTheirStore) {
+  const std::string refused =
+      "save body decode failed: " + std::string(describe(EncodingError::DecodeRejected));
+  const auto opt_u64s = [](size_t n) {
+    return to_compact_bytes(std::vector<std::optional<uint64_t>>(n));
+  };
+  const auto u32s = [](size_t n) { return to_compact_bytes(std::vector<uint32_t>(n, 9)); };
+  const auto two_ants = to_compact_bytes(std::vector<Vec2f>(2));
+  const struct {
+    const char* what;
+    std::initializer_list<std::pair<size_t, Bytes>> patches;
+    std::string text;
+  } cases[] = {
+      {"carried brood for one ant", {{33, opt_u64s(1)}}, "(loaded)"},
+      {"carried brood for no ant", {{33, opt_u64s(0)}}, "(loaded)"},
+      {"carried brood for two ants", {{33, opt_u64s(2)}}, refused},
+      {"carried brood for two ants of two", {{14, two_ants}, {33, opt_u64s(2)}}, "(loaded)"},
+      {"trail deposits for two ants", {{184, to_compact_bytes(std::vector<uint64_t>(2))}}, refused},
+      {"ant ids for two ants", {{31, u32s(2)}}, refused},
+      {"food claimants with no food",
+       {{70, to_compact_bytes(std::vector<std::optional<uint32_t>>(1))}},
+       refused},
+      {"brood colonies with no brood", {{86, u32s(1)}}, refused},
+      {"corpse ages with no corpse", {{95, u32s(1)}}, refused},
+      {"predator ids with no predator", {{99, u32s(1)}}, refused},
+      {"alate ids with no alate", {{124, u32s(1)}}, refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(refusal(patched(c.patches)), c.text);
+  }
+}
+
 TEST(ReadSaveSnapshot, GridLengthsMustMatchTheGrid) {
   const struct {
     size_t value;  // 6 the tile grid, otherwise a float grid

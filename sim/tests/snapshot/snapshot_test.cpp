@@ -209,9 +209,17 @@ TEST(SaveSnapshot, GoldenBytesOfVersion42) {
   EXPECT_EQ(h.value(), 15683717292642671053ull);
 }
 
-// Replaces the bytes of value n in the body of an empty record.
-Bytes empty_body_with(size_t n, const Bytes& replacement) {
-  std::vector<Bytes> fields = field_bytes(SaveSnapshot{});
+// Replaces the bytes of value n in the body of a record that is empty but for one row in the
+// leading column of each store, so that a one-element column fits its store.
+Bytes one_row_body_with(size_t n, const Bytes& replacement) {
+  SaveSnapshot one_row;
+  one_row.ant_position.resize(1);
+  one_row.food_id.resize(1);
+  one_row.brood_id.resize(1);
+  one_row.corpse_id.resize(1);
+  one_row.predator_tile.resize(1);
+  one_row.alate_position.resize(1);
+  std::vector<Bytes> fields = field_bytes(one_row);
   fields[n - 1] = replacement;
   return join(fields);
 }
@@ -248,7 +256,7 @@ TEST(SaveSnapshot, DecoderChecksEachValueForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "value " << c.value);
-    const auto got = from_compact_bytes<SaveSnapshot>(empty_body_with(c.value, c.bytes));
+    const auto got = from_compact_bytes<SaveSnapshot>(one_row_body_with(c.value, c.bytes));
     if (c.error) {
       ASSERT_FALSE(got.has_value());
       EXPECT_EQ(got.error(), *c.error);
@@ -256,7 +264,7 @@ TEST(SaveSnapshot, DecoderChecksEachValueForm) {
       ASSERT_TRUE(got.has_value()) << describe(got.error());
     }
   }
-  const auto kind = from_compact_bytes<SaveSnapshot>(empty_body_with(167, {0x01, 0x07}));
+  const auto kind = from_compact_bytes<SaveSnapshot>(one_row_body_with(167, {0x01, 0x07}));
   EXPECT_EQ(kind->event_kind, std::optional<uint8_t>(7));
 }
 

@@ -43,6 +43,10 @@ template <class... T>
 struct IsTuple<std::tuple<T...>> : std::true_type {};
 template <class T>
 inline constexpr bool always_false = false;
+template <class T>
+struct IsStoreColumn : std::false_type {};
+template <class F>
+struct IsStoreColumn<sim::StoreColumn<F>> : std::true_type {};
 }  // namespace detail
 
 // Gives every field a value that is valid for its wire form, differs from the default, and
@@ -125,7 +129,14 @@ class RecordFiller {
 
   template <class T, class Form>
   void fill_form(T& v, const Form& form) {
-    if constexpr (detail::IsVector<T>::value) {
+    if constexpr (detail::IsStoreColumn<Form>::value) {
+      // Every sequence gets the same length, so a column never outgrows its store.
+      if constexpr (std::is_same_v<Form, sim::StoreColumn<sim::ByType>>) {
+        fill(v);
+      } else {
+        fill_form(v, form.form);
+      }
+    } else if constexpr (detail::IsVector<T>::value) {
       v.resize(2);
       for (auto& e : v) fill_form(e, form);
     } else if constexpr (detail::IsOptional<T>::value) {

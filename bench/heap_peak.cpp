@@ -1,0 +1,44 @@
+#include "heap_peak.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<size_t> g_live{0};
+std::atomic<size_t> g_peak{0};
+
+void note_new(void* p) {
+  const size_t live = g_live += malloc_usable_size(p);
+  size_t peak = g_peak.load(std::memory_order_relaxed);
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+}
+}  // namespace
+
+// Kept in a file of their own so that no caller inlines them (the compiler would then see a
+// malloc freed by operator delete and warn).
+void* operator new(size_t n) {
+  if (void* p = std::malloc(n != 0 ? n : 1)) {
+    note_new(p);
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+  if (p != nullptr) g_live -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace velmora::bench {
+
+HeapPeak::HeapPeak() : start_(g_live.load()) { g_peak = start_; }
+size_t HeapPeak::bytes() const { return g_peak.load() - start_; }
+
+}  // namespace velmora::bench
