@@ -72,7 +72,7 @@ enum Hostile : int64_t {
   CarriedBroodOfManyAnts,
   // The same column for a store with no ants: more rows than the store.
   CarriedBroodOfNoAnts,
-  // The widest element with no store to bound it: x, y and a tick in three bytes.
+  // The widest element: x, y and a tick in three bytes, bounded only by the grid size.
   SandQueue,
   // A leading column of 32-bit ids in one byte each.
   FoodIds,

@@ -359,7 +359,9 @@ struct SaveSnapshot {
     v(queen);
     v(dig_marks, AsBool{});
     v(spoil_loads);
-    v(sand_collapse_queue);
+    // A queued fall names a dug tile, and a tile is queued at most once, so no queue is longer
+    // than the grid; a longer one can only be crafted, and would cost memory for nothing.
+    v(sand_collapse_queue, StoreColumn{GRID_CELLS});
     v(corpse_id);
     const size_t corpses = corpse_id.size();
     v(corpse_next_id);

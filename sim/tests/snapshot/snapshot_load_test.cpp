@@ -225,6 +225,12 @@ TEST(ReadSaveSnapshot, StoreColumnsHoldNoMoreRowsThanTheirStore) {
       {"corpse ages with no corpse", {{95, u32s(1)}}, refused},
       {"predator ids with no predator", {{99, u32s(1)}}, refused},
       {"alate ids with no alate", {{124, u32s(1)}}, refused},
+      {"a fall queued for every tile",
+       {{91, to_compact_bytes(std::vector<WireSandCollapse>(GRID_CELLS))}},
+       "(loaded)"},
+      {"more falls queued than the grid has tiles",
+       {{91, to_compact_bytes(std::vector<WireSandCollapse>(GRID_CELLS + 1))}},
+       refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
