@@ -1,8 +1,9 @@
 #pragma once
 // The parsed form of one terminal line: a tag 0 to 34 (the variant index, fixed order) and the
-// payload of that tag. A command is a plain value: copied, compared, dropped. Enumerations that
-// mirror world bytes (materials, predators, map sizes) are the command language's own types with
-// the same values, so this unit stands alone; conversion to world commands passes the byte on.
+// payload of that tag. A command is a plain value: copied, compared, dropped. Materials,
+// predators and map sizes are the world's own enumerations. The overlay and weather choices have
+// one value the world lacks ("none", "natural"), so they are the command language's own types,
+// and every value they share with the world is pinned to it below.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/enums.h"
+#include "core/tiles.h"
+#include "record_enums.h"
 #include "subject.h"
 
 namespace velmora::command {
@@ -37,21 +41,34 @@ enum class OverlayChoice : uint8_t {
   None = 13,
 };
 
+namespace overlay_pins {
+using records::OverlayField;
+constexpr bool same(OverlayChoice c, OverlayField f) {
+  return static_cast<uint8_t>(c) == static_cast<uint8_t>(f);
+}
+static_assert(same(OverlayChoice::Moisture, OverlayField::Moisture));
+static_assert(same(OverlayChoice::Temperature, OverlayField::Temperature));
+static_assert(same(OverlayChoice::Oxygen, OverlayField::Oxygen));
+static_assert(same(OverlayChoice::CarbonDioxide, OverlayField::CarbonDioxide));
+static_assert(same(OverlayChoice::SoilStress, OverlayField::SoilStress));
+static_assert(same(OverlayChoice::OrganicLoad, OverlayField::OrganicLoad));
+static_assert(same(OverlayChoice::MicrobialPressure, OverlayField::MicrobialPressure));
+static_assert(same(OverlayChoice::PheromoneTrail, OverlayField::PheromoneTrail));
+static_assert(same(OverlayChoice::PheromoneAlarm, OverlayField::PheromoneAlarm));
+static_assert(same(OverlayChoice::PheromoneNest, OverlayField::PheromoneNest));
+static_assert(same(OverlayChoice::Trails, OverlayField::Trails));
+static_assert(same(OverlayChoice::Activity, OverlayField::Activity));
+static_assert(same(OverlayChoice::TopologyDepth, OverlayField::TopologyDepth));
+// Contamination (no word) and the world's own None follow TopologyDepth; a new layer must be
+// given a word or listed here.
+static_assert(static_cast<uint8_t>(OverlayField::Contamination) == 13);
+static_assert(static_cast<uint8_t>(OverlayField::None) == 14);
+static_assert(sim::enum_count<OverlayField> == 15);
+}  // namespace overlay_pins
+
 enum class MarkAction : uint8_t { ExcavateRect = 0, ClearMarks = 1 };
 
-// Same values as the world's tile material byte.
-enum class TileMaterial : uint8_t {
-  Air = 0,
-  Grass = 1,
-  Topsoil = 2,
-  Subsoil = 3,
-  Clay = 4,
-  Sand = 5,
-  Stone = 6,
-  Tunnel = 7,
-  Chamber = 8,
-  Water = 9,
-};
+using sim::TileMaterial;
 
 // Natural, then the world's weather values plus one.
 enum class WeatherChoice : uint8_t {
@@ -64,8 +81,21 @@ enum class WeatherChoice : uint8_t {
   ColdSnap = 6,
 };
 
-// Same values as the world's predator kind byte.
-enum class PredatorKind : uint8_t { GroundBeetle = 0, WolfSpider = 1, GreenWoodpecker = 2 };
+namespace weather_pins {
+using sim::Weather;
+constexpr bool plus_one(WeatherChoice c, Weather w) {
+  return static_cast<uint8_t>(c) == static_cast<uint8_t>(w) + 1;
+}
+static_assert(plus_one(WeatherChoice::Clear, Weather::Clear));
+static_assert(plus_one(WeatherChoice::Overcast, Weather::Overcast));
+static_assert(plus_one(WeatherChoice::Rain, Weather::Rain));
+static_assert(plus_one(WeatherChoice::Wind, Weather::Wind));
+static_assert(plus_one(WeatherChoice::Heatwave, Weather::Heatwave));
+static_assert(plus_one(WeatherChoice::ColdSnap, Weather::ColdSnap));
+static_assert(sim::enum_count<Weather> == 6);  // a new weather needs its choice
+}  // namespace weather_pins
+
+using sim::PredatorKind;
 
 // 0 is never produced by the parser.
 enum class UpgradeKind : uint8_t {
@@ -89,8 +119,19 @@ enum class SetupBiome : uint8_t {
   Wetland = 4,
 };
 
-// Same values as the world's map size byte.
-enum class MapSize : uint8_t { Small = 0, Medium = 1, Standard = 2 };
+namespace biome_pins {
+using sim::Landscape;
+constexpr bool plus_one(SetupBiome b, Landscape l) {
+  return static_cast<uint8_t>(b) == static_cast<uint8_t>(l) + 1;
+}
+static_assert(plus_one(SetupBiome::Meadow, Landscape::Meadow));
+static_assert(plus_one(SetupBiome::WoodlandEdge, Landscape::WoodlandEdge));
+static_assert(plus_one(SetupBiome::SandyHeath, Landscape::SandyHeath));
+static_assert(plus_one(SetupBiome::Wetland, Landscape::Wetland));
+static_assert(sim::enum_count<Landscape> == 4);  // a new landscape needs its biome
+}  // namespace biome_pins
+
+using sim::MapSize;
 
 struct WatchTarget {
   struct Field {
