@@ -136,7 +136,7 @@ bool SimClock::is_daylight() const {
 }
 
 bool SimClock::is_winter() const {
-  if (winter_override != WINTER_FROM_CALENDAR) return (winter_override & 1) != 0;
+  if (winter_override != WinterOverride::FromCalendar) return (to_byte(winter_override) & 1) != 0;
   return season() == Season::Winter;
 }
 

@@ -22,10 +22,9 @@ inline constexpr uint64_t STEPS_PER_SANDBOX_YEAR = STEPS_PER_DAY * SANDBOX_YEAR_
 // those two rules.
 enum class ClockMode : int32_t { Real = 0, RealWithLocation = 1, Sandbox = 2 };
 
-// winter_override values.
-inline constexpr uint8_t WINTER_NO = 0;
-inline constexpr uint8_t WINTER_YES = 1;
-inline constexpr uint8_t WINTER_FROM_CALENDAR = 2;
+// Whether it is winter: decided (No, Yes) by a Real world's air temperature, or derived from
+// the season.
+enum class WinterOverride : uint8_t { No = 0, Yes = 1, FromCalendar = 2 };
 
 // A proleptic Gregorian date. The year is 64-bit: clock seconds from saturated ticks lie far
 // outside the range of the standard library's calendar types.
@@ -63,7 +62,7 @@ struct SimClock {
   int32_t utc_offset_minutes = 0;
   uint8_t southern = 0;  // 1 shifts the seasons by two
   uint64_t tick = 0;     // clock steps since the clock was made
-  uint8_t winter_override = WINTER_FROM_CALENDAR;
+  WinterOverride winter_override = WinterOverride::FromCalendar;
 
   bool is_sandbox() const { return mode == ClockMode::Sandbox; }
   bool has_location() const { return (static_cast<int32_t>(mode) & 1) != 0; }

@@ -59,7 +59,8 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   }
 }
 
-void breathe(FieldGrids& f, std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
+void breathe(FieldGrids& f, std::span<const Vec2f> positions,
+             std::span<const BehaviourState> states) {
   for (size_t k = 0; k < positions.size(); ++k) {
     const size_t i = ant_cell(positions[k]);
     const bool ventilating = has_state(states, k, BehaviourState::Ventilate);
@@ -199,7 +200,8 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   }
 }
 
-void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
+void SharedSite::field_step(std::span<const Vec2f> positions,
+                            std::span<const BehaviourState> states) {
   if (!is_calendar_step()) return;
   clock.tick = sat_inc(clock.tick);
   update_surface_moisture();
@@ -224,7 +226,8 @@ void SharedSite::field_step(std::span<const Vec2f> positions, std::span<const Be
   if (organics) grow_microbes(fields, moisture, tiles);
 }
 
-void SharedSite::offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states) {
+void SharedSite::offline_hour(std::span<const Vec2f> positions,
+                              std::span<const BehaviourState> states) {
   clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
   if (!clock.is_sandbox()) {
     // Recorded hours are keyed by their start in UTC.
@@ -233,7 +236,7 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions, std::span<const 
     const int64_t hour_start = wrap_mul(floor_div(utc, 3'600), 3'600);
     for (const SiteWeatherHour& h : weather_hours) {
       if (h.hour_start != hour_start) continue;
-      weather_override = static_cast<uint8_t>(h.weather);
+      weather_override = h.weather;
       real_air_temp = h.air_temp_c;
       break;
     }

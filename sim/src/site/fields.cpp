@@ -27,9 +27,9 @@ float weather_offset_c(Weather w) {
   return lookup(WEATHER_OFFSET_C, static_cast<uint8_t>(w), 0.0f);
 }
 
-float event_offset_c(uint8_t event_kind) {
-  if (event_kind == EVENT_HEAT) return 8.0f;
-  if (event_kind == EVENT_COLD) return -8.0f;
+float event_offset_c(ExtremeEvent event_kind) {
+  if (event_kind == ExtremeEvent::Heat) return 8.0f;
+  if (event_kind == ExtremeEvent::Cold) return -8.0f;
   return 0.0f;
 }
 

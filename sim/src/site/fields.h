@@ -33,7 +33,7 @@ inline float oxygen_target_at(Tiles tiles, size_t i) {
 float landscape_offset_c(Landscape l);
 float weather_offset_c(Weather w);
 // +8 for heat, -8 for cold, 0 for no event.
-float event_offset_c(uint8_t event_kind);
+float event_offset_c(ExtremeEvent event_kind);
 
 // What a temperature sweep needs besides the clock. The event offset applies to the surface
 // band only; a real air temperature replaces the depth model and silences the landscape and

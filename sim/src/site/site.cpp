@@ -33,7 +33,7 @@ uint64_t SharedSite::keyed_random(uint64_t a, uint64_t b) const {
 }
 
 Weather SharedSite::current_weather() const {
-  if (weather_override != NATURAL_WEATHER) return static_cast<Weather>(weather_override);
+  if (weather_override) return *weather_override;
   return natural_weather(seed, landscape, clock);
 }
 
@@ -41,7 +41,9 @@ TemperatureInputs SharedSite::temperature_inputs() const {
   TemperatureInputs in;
   in.landscape_offset_c = landscape_offset_c(landscape);
   in.weather_offset_c = weather_offset_c(current_weather());
-  if (event_active != 0 && event_kind != EVENT_NONE) in.event_offset_c = event_offset_c(event_kind);
+  if (event_active != 0 && event_kind != ExtremeEvent::None) {
+    in.event_offset_c = event_offset_c(event_kind);
+  }
   in.real_air_temp = real_air_temp;
   return in;
 }

@@ -45,9 +45,9 @@ struct SharedSite {
   uint8_t surface_food = 1;  // 0 stops surface food from appearing
   uint8_t raining = 0;
   uint8_t event_active = 0;
-  uint8_t event_kind = EVENT_NONE;
+  ExtremeEvent event_kind = ExtremeEvent::None;
   Landscape landscape = Landscape::Meadow;
-  uint8_t weather_override = NATURAL_WEATHER;  // a Weather value, or NATURAL_WEATHER
+  std::optional<Weather> weather_override;  // absent: the natural weather
 
   // A fresh site on the given terrain: Sandbox clock at step 0, the seed's landscape, fields
   // from that landscape and the natural weather of step 0, empty stores, no flooding.
@@ -75,9 +75,8 @@ struct SharedSite {
 
   // The hourly weather update; acts only when the environment step count is on the hour.
   void hourly_weather();
-  // Sets, or clears with NATURAL_WEATHER, the weather override and rebuilds the temperature
-  // grid. A value that is neither a Weather nor NATURAL_WEATHER is refused by callers.
-  void apply_weather_override(uint8_t w);
+  // Sets, or clears with none, the weather override and rebuilds the temperature grid.
+  void apply_weather_override(std::optional<Weather> w);
 
   // One environment step on a calendar step; nothing otherwise. Positions are in eighths of a
   // tile; a missing state counts as no state. The site tick is left to the caller.

@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "core/rng.h"
-#include "fatal.h"
 #include "numeric.h"
 #include "site/site.h"
 
@@ -51,10 +50,10 @@ bool rain_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day) {
   return rng.next_unit_f32() < RAIN_CHANCE;
 }
 
-uint8_t extreme_event_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day) {
+ExtremeEvent extreme_event_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day) {
   ColonyRng rng = ColonyRng::from_seed(roll_key(seed, steps, hour_of_day, 0x7F4A7C159E3779B9ull));
-  if (!(rng.next_unit_f32() < EVENT_CHANCE)) return EVENT_NONE;
-  return rng.next_unit_f32() < 0.5f ? EVENT_HEAT : EVENT_COLD;
+  if (!(rng.next_unit_f32() < EVENT_CHANCE)) return ExtremeEvent::None;
+  return rng.next_unit_f32() < 0.5f ? ExtremeEvent::Heat : ExtremeEvent::Cold;
 }
 
 void SharedSite::hourly_weather() {
@@ -67,19 +66,19 @@ void SharedSite::hourly_weather() {
     float x = *real_air_temp;
     if (real_air_mean) x = (x - *real_air_mean) / static_cast<float>(n) + *real_air_mean;
     real_air_mean = x;
-    const bool winter_now = (clock.winter_override & 1) != 0;
+    const bool winter_now = (to_byte(clock.winter_override) & 1) != 0;
     const float threshold = winter_now ? WINTER_ENDS_AT_C : WINTER_BELOW_C;
-    clock.winter_override = x < threshold ? WINTER_YES : WINTER_NO;
+    clock.winter_override = x < threshold ? WinterOverride::Yes : WinterOverride::No;
   }
 
-  if (weather_override != NATURAL_WEATHER) {
+  if (weather_override) {
     raining = 0;
     event_active = 0;
     rain_ticks_left = 0;
-    event_kind = EVENT_NONE;
+    event_kind = ExtremeEvent::None;
     event_ticks_left = 0;
     rain_outlook = 1.0f;
-    wind = weather_override == static_cast<uint8_t>(Weather::Wind) ? OVERRIDE_WIND : 0.0f;
+    wind = *weather_override == Weather::Wind ? OVERRIDE_WIND : 0.0f;
     return;
   }
 
@@ -117,11 +116,11 @@ void SharedSite::hourly_weather() {
     event_ticks_left = sat_sub(before, static_cast<uint32_t>(STEPS_PER_HOUR));
     if (before <= STEPS_PER_HOUR) {
       event_active = 0;
-      event_kind = EVENT_NONE;
+      event_kind = ExtremeEvent::None;
     }
   } else {
-    const uint8_t kind = extreme_event_roll(seed, step, hour_of_day);
-    if (kind != EVENT_NONE) {
+    const ExtremeEvent kind = extreme_event_roll(seed, step, hour_of_day);
+    if (kind != ExtremeEvent::None) {
       event_active = 1;
       event_kind = kind;
       event_ticks_left = EVENT_STEPS;
@@ -129,14 +128,13 @@ void SharedSite::hourly_weather() {
   }
 }
 
-void SharedSite::apply_weather_override(uint8_t w) {
-  if (w != NATURAL_WEATHER && w >= enum_count<Weather>) fatal("weather override out of range");
+void SharedSite::apply_weather_override(std::optional<Weather> w) {
   weather_override = w;
-  if (w != NATURAL_WEATHER) {
+  if (w) {
     raining = 0;
     event_active = 0;
     rain_ticks_left = 0;
-    event_kind = EVENT_NONE;
+    event_kind = ExtremeEvent::None;
     event_ticks_left = 0;
     rain_outlook = 1.0f;
   }

@@ -12,13 +12,9 @@
 
 namespace velmora::sim {
 
-// weather_override value that means: no override, use the natural weather.
-inline constexpr uint8_t NATURAL_WEATHER = 255;
-
-// event_kind values.
-inline constexpr uint8_t EVENT_HEAT = 0;
-inline constexpr uint8_t EVENT_COLD = 1;
-inline constexpr uint8_t EVENT_NONE = 2;
+// A heat or cold event of the site's weather, or none. The site's current event and the
+// colony's memory of the last one it reported share these values.
+enum class ExtremeEvent : uint8_t { Heat = 0, Cold = 1, None = 2 };
 
 inline constexpr uint32_t RAIN_SPELL_STEPS = 2'400;          // four hours
 inline constexpr uint32_t EVENT_STEPS = 21'600;              // a day and a half
@@ -38,7 +34,7 @@ Weather natural_weather(uint64_t seed, Landscape landscape, const SimClock& cloc
 // True when a rain spell starts in the hour with index steps / 600 and the given hour of day.
 bool rain_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day);
 
-// EVENT_HEAT or EVENT_COLD when a temperature event starts in that hour, else EVENT_NONE.
-uint8_t extreme_event_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day);
+// Heat or Cold when a temperature event starts in that hour, else None.
+ExtremeEvent extreme_event_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_day);
 
 }  // namespace velmora::sim

@@ -64,11 +64,11 @@ uint64_t id_or_row(const std::vector<uint32_t>& ids, size_t row) {
 }
 
 // Event kinds and extreme-event memories as the digest counts them: none 0, heat 1, cold 2.
-uint64_t event_kind_word(uint8_t kind) {
+uint64_t event_kind_word(ExtremeEvent kind) {
   switch (kind) {
-    case EVENT_HEAT:
+    case ExtremeEvent::Heat:
       return 1;
-    case EVENT_COLD:
+    case ExtremeEvent::Cold:
       return 2;
     default:
       return 0;
@@ -188,7 +188,7 @@ void hash_alates(Digest& d, const AlateStore& a) {
     const Vec2f pos = a.position[r];
     d.f(pos.x);
     d.f(pos.y);
-    d.u(cell(a.caste, r));
+    d.u(to_byte(cell(a.caste, r)));
     d.f(cell(a.boldness, r));
     d.u(static_cast<uint32_t>(cell(a.lineage, r)));
   }
@@ -280,7 +280,7 @@ uint64_t World::state_hash() const {
   d.u(owned_upgrades);
   d.u(placed_upgrades.size());
   for (const PlacedUpgrade& p : placed_upgrades) {
-    d.u(p.kind);
+    d.u(to_byte(p.kind));
     d.u(p.x);
     d.u(p.y);
   }
@@ -329,7 +329,7 @@ uint64_t World::state_hash() const {
   d.u(site.rain_ticks_left);
   d.f(site.wind);
   d.f(site.rain_outlook);
-  d.u(static_cast<uint8_t>(site.weather_override + 1));  // natural weather counts 0
+  d.u(site.weather_override ? to_byte(*site.weather_override) + 1 : 0);  // natural counts 0
   d.u(brood_pacing);
   d.flag(site.event_active);
   d.u(event_kind_word(site.event_kind));

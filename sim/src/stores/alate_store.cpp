@@ -2,7 +2,7 @@
 
 namespace velmora::sim {
 
-void AlateStore::add(float x, float y, uint8_t caste_value, float boldness_value,
+void AlateStore::add(float x, float y, AlateCaste caste_value, float boldness_value,
                      int32_t lineage_value) {
   uint32_t new_id;
   if (id.size() != position.size()) {
@@ -25,7 +25,7 @@ std::optional<TakenQueen> AlateStore::take_queen(uint32_t alate_id) {
   size_t row = 0;
   while (row < id.size() && id[row] != alate_id) ++row;
   if (row == id.size()) return std::nullopt;
-  if (row >= caste.size() || caste[row] != ALATE_QUEEN) return std::nullopt;
+  if (row >= caste.size() || caste[row] != AlateCaste::Queen) return std::nullopt;
   if (row >= boldness.size() || row >= lineage.size()) return std::nullopt;
   const TakenQueen taken{id[row], boldness[row], lineage[row]};
   VELMORA_ALATE_COLUMNS(VELMORA_COLUMN_SWAP_REMOVE)

@@ -11,13 +11,12 @@
 
 namespace velmora::sim {
 
-inline constexpr uint8_t ALATE_QUEEN = 0;
-inline constexpr uint8_t ALATE_MALE = 1;
+enum class AlateCaste : uint8_t { Queen = 0, Male = 1 };
 
 #define VELMORA_ALATE_COLUMNS(X) \
   X(uint32_t, id)                \
   X(Vec2f, position)             \
-  X(uint8_t, caste)              \
+  X(AlateCaste, caste)           \
   X(float, boldness)             \
   X(int32_t, lineage)
 
@@ -38,9 +37,9 @@ class AlateStore {
   size_t size() const { return position.size(); }
   bool empty() const { return position.empty(); }
 
-  // Appends an alate (caste 0 queen, 1 male) with its boldness clamped to 0..1. An id column
-  // that disagrees with the positions is renumbered first.
-  void add(float x, float y, uint8_t caste, float boldness, int32_t lineage);
+  // Appends an alate with its boldness clamped to 0..1. An id column that disagrees with the
+  // positions is renumbered first.
+  void add(float x, float y, AlateCaste caste, float boldness, int32_t lineage);
   // Removes and returns the alate with this id when it is a queen; a male or an unknown id
   // changes nothing.
   std::optional<TakenQueen> take_queen(uint32_t alate_id);

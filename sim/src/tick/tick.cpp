@@ -70,17 +70,17 @@ void drain_pending_tile_commands(World& w) {
     const bool on_map = c.x < w.map_width && c.y < w.map_height && in_grid(c.x, c.y);
     const size_t i = tile_index(c.x, c.y);
     switch (c.kind) {
-      case TILE_COMMAND_PLACE_FOOD:
+      case TileCommandKind::PlaceFood:
         w.place_food(c.x, c.y, c.value == 1 ? ItemKind::FoodInsect : ItemKind::FoodSeed);
         break;
-      case TILE_COMMAND_SET_DIG_MARK: {
+      case TileCommandKind::SetDigMark: {
         if (!on_map || i >= w.dig_marks.size() || i >= w.site.tiles.size()) break;
         if (!is_soil(w.site.tiles[i]) || w.dig_marks[i] != 0) break;
         w.dig_marks[i] = 1;
         w.dig_mark_count = sat_inc(w.dig_mark_count);
         break;
       }
-      case TILE_COMMAND_CLEAR_DIG_MARK:
+      case TileCommandKind::ClearDigMark:
         if (!on_map || i >= w.dig_marks.size() || w.dig_marks[i] == 0) break;
         w.dig_marks[i] = 0;
         w.dig_mark_count = sat_sub(w.dig_mark_count, 1u);

@@ -14,6 +14,7 @@
 #include "core/tiles.h"
 #include "ground/nav.h"
 #include "ground/sand_collapse.h"
+#include "site/weather.h"
 #include "stores/alate_store.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
@@ -31,18 +32,12 @@ inline constexpr uint32_t FOUNDING_GRANARY = 2'500;
 inline constexpr uint32_t FOUNDING_GRANARY_WITH_STORES = 2'600;
 inline constexpr uint32_t TRAIT_FULLER_GRANARY = 8;
 
-// Placed upgrade kinds.
-inline constexpr uint8_t UPGRADE_FEEDER = 1;
-inline constexpr uint8_t UPGRADE_HEATER = 2;
-inline constexpr uint8_t UPGRADE_HUMIDIFIER = 3;
-
-// extreme_event_seen when the milestone check last saw no heat or cold event.
-inline constexpr uint8_t EXTREME_EVENT_NONE = 2;
+enum class PlacedUpgradeKind : uint8_t { Feeder = 1, Heater = 2, Humidifier = 3 };
 
 struct PlacedUpgrade {
   uint16_t x = 0;
   uint16_t y = 0;
-  uint8_t kind = 0;  // UPGRADE_FEEDER, UPGRADE_HEATER or UPGRADE_HUMIDIFIER
+  PlacedUpgradeKind kind{};
   friend constexpr bool operator==(const PlacedUpgrade&, const PlacedUpgrade&) = default;
 };
 
@@ -62,17 +57,15 @@ struct QueenLayingState {
   friend constexpr bool operator==(const QueenLayingState&, const QueenLayingState&) = default;
 };
 
-// Tile command kinds; other values are ignored when the queue drains.
-inline constexpr uint8_t TILE_COMMAND_PLACE_FOOD = 1;
-inline constexpr uint8_t TILE_COMMAND_SET_DIG_MARK = 2;
-inline constexpr uint8_t TILE_COMMAND_CLEAR_DIG_MARK = 3;
+// Other values are ignored when the queue drains.
+enum class TileCommandKind : uint8_t { PlaceFood = 1, SetDigMark = 2, ClearDigMark = 3 };
 
 // A tile command waiting for the next tick.
 struct PendingTileCommand {
   uint32_t value = 0;  // placing food: 1 an insect, anything else a seed
   uint16_t x = 0;
   uint16_t y = 0;
-  uint8_t kind = 0;
+  TileCommandKind kind{};
   friend constexpr bool operator==(const PendingTileCommand&, const PendingTileCommand&) = default;
 };
 
@@ -195,7 +188,7 @@ struct Colony {
   uint8_t was_winter = 0;
   uint8_t storm_seen = 0;
   uint8_t flood_risk_reported = 0;
-  uint8_t extreme_event_seen = EXTREME_EVENT_NONE;  // 0 heat, 1 cold, 2 none
+  ExtremeEvent extreme_event_seen = ExtremeEvent::None;  // the last event reported
 };
 
 // Appends a changed tile for the tick or the ant update, keeping only the newest

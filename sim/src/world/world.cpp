@@ -57,7 +57,8 @@ float World::temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> h
 float World::surface_temperature() const {
   float warmth = 0.0f;
   for (const PlacedUpgrade& u : placed_upgrades) {
-    if (u.kind == UPGRADE_HEATER && heater_reaches(u.x, u.y, nest_entrance.x, 0)) warmth += 3.0f;
+    if (u.kind == PlacedUpgradeKind::Heater && heater_reaches(u.x, u.y, nest_entrance.x, 0))
+      warmth += 3.0f;
   }
   return temperature_with_warmth(site, 0, warmth);
 }

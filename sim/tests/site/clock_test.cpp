@@ -55,12 +55,12 @@ TEST(SandboxClock, CalendarEdges) {
 
 TEST(SandboxClock, WinterOverrideUsesItsLowestBit) {
   SimClock winter = sandbox_at(270 * STEPS_PER_DAY);
-  winter.winter_override = WINTER_NO;
+  winter.winter_override = WinterOverride::No;
   EXPECT_FALSE(winter.is_winter());
   SimClock spring = sandbox_at(0);
-  spring.winter_override = WINTER_YES;
+  spring.winter_override = WinterOverride::Yes;
   EXPECT_TRUE(spring.is_winter());
-  spring.winter_override = 3;
+  spring.winter_override = static_cast<WinterOverride>(3);
   EXPECT_TRUE(spring.is_winter());
 }
 

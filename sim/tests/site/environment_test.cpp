@@ -20,7 +20,7 @@ std::vector<TileMaterial> stone() {
 SharedSite site_with(std::vector<TileMaterial> tiles, float moisture = 0.0f) {
   SharedSite s =
       SharedSite::create(0, Terrain{std::move(tiles), std::vector<float>(GRID_CELLS, moisture)});
-  s.weather_override = static_cast<uint8_t>(Weather::Clear);  // keep the moisture still
+  s.weather_override = Weather::Clear;  // keep the moisture still
   return s;
 }
 
@@ -208,7 +208,8 @@ TEST(FieldStep, HygieneCleansAndMicrobesFollowWetDirt) {
   s.fields.organic_load[tile_index(22, 50)] = 0.5f;  // rock
   s.fields.organic_load[tile_index(30, 50)] = 0.1f;
   const std::vector<Vec2f> ants = {at_tile(30, 50), at_tile(30, 50)};
-  const std::vector<BehaviourState> states = {BehaviourState::Hygiene};  // the second ant has no state
+  const std::vector<BehaviourState> states = {
+      BehaviourState::Hygiene};  // the second ant has no state
   s.tick = 64;
   s.field_step(ants, states);
   const float load = 0.5f * 0.999f;
@@ -359,7 +360,7 @@ TEST(OfflineHour, AdvancesClockAndTickByAnHourAndRunsEachBlockOnce) {
 
 TEST(OfflineHour, UnalignedCatchUpNeverRunsTheHourlyWeather) {
   SharedSite s = site_with(stone());
-  s.weather_override = NATURAL_WEATHER;
+  s.weather_override.reset();
   s.tick = 7;
   s.offline_hour({}, {});
   EXPECT_EQ(s.tick, 607u);
@@ -368,7 +369,7 @@ TEST(OfflineHour, UnalignedCatchUpNeverRunsTheHourlyWeather) {
 
 TEST(OfflineHour, RealWorldReplaysTheRecordedHour) {
   SharedSite s = site_with(stone());
-  s.weather_override = NATURAL_WEATHER;
+  s.weather_override.reset();
   s.clock.mode = ClockMode::Real;
   s.clock.utc_offset_minutes = 60;
   // Local 2024-03-01 10:30 at step 0; an hour later it is 10:30 UTC.
@@ -379,12 +380,12 @@ TEST(OfflineHour, RealWorldReplaysTheRecordedHour) {
                      {utc_hour, Weather::Rain, 6.5f},
                      {utc_hour, Weather::Wind, 9.0f}};
   s.offline_hour({}, {});
-  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Rain));
+  EXPECT_EQ(s.weather_override, Weather::Rain);
   EXPECT_EQ(s.real_air_temp, 6.5f);
 
   s.weather_hours.clear();  // no row for the next hour: both stay as they are
   s.offline_hour({}, {});
-  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Rain));
+  EXPECT_EQ(s.weather_override, Weather::Rain);
   EXPECT_EQ(s.real_air_temp, 6.5f);
 }
 
@@ -392,7 +393,7 @@ TEST(OfflineHour, SandboxIgnoresRecordedHours) {
   SharedSite s = site_with(stone());
   s.weather_hours = {{0, Weather::Rain, 6.5f}, {3'600, Weather::Rain, 6.5f}};
   s.offline_hour({}, {});
-  EXPECT_EQ(s.weather_override, static_cast<uint8_t>(Weather::Clear));
+  EXPECT_EQ(s.weather_override, Weather::Clear);
   EXPECT_FALSE(s.real_air_temp.has_value());
 }
 

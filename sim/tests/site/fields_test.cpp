@@ -74,7 +74,7 @@ TEST(TemperatureRule, OffsetsEventsAndRealAir) {
   in.weather_offset_c = weather_offset_c(Weather::Heatwave);
   EXPECT_EQ(row_temperature_c(clock, in, 0), 26.5f);
 
-  in.event_offset_c = event_offset_c(EVENT_COLD);
+  in.event_offset_c = event_offset_c(ExtremeEvent::Cold);
   EXPECT_EQ(row_temperature_c(clock, in, 23),
             -8.0f + clock.temperature_at_depth(23) + depth_fade(23) * 7.5f);
   EXPECT_EQ(row_temperature_c(clock, in, 24), depth24 + depth_fade(24) * 7.5f);
@@ -95,8 +95,8 @@ TEST(TemperatureRule, OffsetTables) {
   for (const auto& k : landscapes) EXPECT_EQ(landscape_offset_c(k.l), k.c);
   const float weathers[] = {0.0f, 0.0f, -1.0f, 0.0f, 5.0f, -5.0f};
   for (uint8_t w = 0; w < 6; ++w) EXPECT_EQ(weather_offset_c(static_cast<Weather>(w)), weathers[w]);
-  EXPECT_EQ(event_offset_c(EVENT_HEAT), 8.0f);
-  EXPECT_EQ(event_offset_c(EVENT_NONE), 0.0f);
+  EXPECT_EQ(event_offset_c(ExtremeEvent::Heat), 8.0f);
+  EXPECT_EQ(event_offset_c(ExtremeEvent::None), 0.0f);
   EXPECT_EQ(normalised_temperature(50.0f), 1.0f);
   EXPECT_EQ(normalised_temperature(-30.0f), -1.0f);
   EXPECT_EQ(normalised_temperature(14.0f), 0.0f);

@@ -28,9 +28,9 @@ TEST(SharedSite, NewSiteDefaults) {
   EXPECT_EQ(s.pace_divisor, 1u);
   EXPECT_TRUE(s.clock.is_sandbox());
   EXPECT_EQ(s.clock.tick, 0u);
-  EXPECT_EQ(s.clock.winter_override, WINTER_FROM_CALENDAR);
-  EXPECT_EQ(s.weather_override, NATURAL_WEATHER);
-  EXPECT_EQ(s.event_kind, EVENT_NONE);
+  EXPECT_EQ(s.clock.winter_override, WinterOverride::FromCalendar);
+  EXPECT_EQ(s.weather_override, std::nullopt);
+  EXPECT_EQ(s.event_kind, ExtremeEvent::None);
   EXPECT_EQ(s.event_active, 0);
   EXPECT_EQ(s.raining, 0);
   EXPECT_EQ(s.rain_outlook, 1.0f);
@@ -107,7 +107,7 @@ TEST(SharedSite, ResetFieldsFollowsTheCurrentState) {
   SharedSite s = site_with(0, stone());
   ASSERT_EQ(s.landscape, Landscape::Meadow);
   s.clock.tick = 14 * STEPS_PER_HOUR;  // spring 14:00: 19 degrees at the surface
-  s.apply_weather_override(static_cast<uint8_t>(Weather::Clear));
+  s.apply_weather_override(Weather::Clear);
   s.landscape = Landscape::SandyHeath;
   s.tiles[tile_index(5, 0)] = TileMaterial::Air;
   s.fields.organic_load[tile_index(5, 0)] = 0.5f;
@@ -123,7 +123,7 @@ TEST(SharedSite, ColdEventCoolsTheSurfaceBandOnly) {
   s.reset_fields();
   const std::vector<float> before = s.fields.temperature;
   s.event_active = 1;
-  s.event_kind = EVENT_COLD;
+  s.event_kind = ExtremeEvent::Cold;
   s.reset_fields();
   for (const uint32_t row : {0u, 23u}) {
     const float c = s.clock.temperature_at_depth(static_cast<uint16_t>(row));
@@ -140,7 +140,7 @@ TEST(SharedSite, RealAirTemperatureIgnoresLandscapeAndWeather) {
   SharedSite s = site_with(1, stone());
   ASSERT_EQ(s.landscape, Landscape::SandyHeath);
   s.real_air_temp = 20.0f;
-  s.apply_weather_override(static_cast<uint8_t>(Weather::Heatwave));
+  s.apply_weather_override(Weather::Heatwave);
   EXPECT_EQ(surface_cell_temperature(s, 0), normalised_temperature(20.0f));
   EXPECT_EQ(surface_cell_temperature(s, 60), normalised_temperature(depth_fade(60) * 5.0f + 15.0f));
 }
@@ -169,7 +169,7 @@ TEST(SharedSite, SurfaceMoistureUnderRainAndHeatwave) {
     SCOPED_TRACE(testing::Message() << "weather=" << fmt_name(c.weather) << " tick=" << c.clock_tick
                                     << " row=" << c.row);
     SharedSite s = site_with(0, tiles, c.before);
-    s.weather_override = static_cast<uint8_t>(c.weather);
+    s.weather_override = c.weather;
     s.clock.tick = c.clock_tick;
     s.update_surface_moisture();
     EXPECT_FLOAT_EQ(s.moisture[tile_index(7, c.row)], c.after);

@@ -107,10 +107,10 @@ TEST(WeatherRolls, HappenAtTheirStatedRates) {
   for (uint64_t h = 0; h < hours; ++h) {
     const uint64_t steps = h * STEPS_PER_HOUR;
     rain += rain_roll(4242, steps, h % 24);
-    const uint8_t e = extreme_event_roll(4242, steps, h % 24);
-    ASSERT_LE(e, EVENT_NONE);
-    heat += e == EVENT_HEAT;
-    cold += e == EVENT_COLD;
+    const ExtremeEvent e = extreme_event_roll(4242, steps, h % 24);
+    ASSERT_LE(e, ExtremeEvent::None);
+    heat += e == ExtremeEvent::Heat;
+    cold += e == ExtremeEvent::Cold;
   }
   EXPECT_NEAR(rain, hours / 168.0, hours / 168.0 * 0.1);
   EXPECT_NEAR(heat + cold, hours / 240.0, hours / 240.0 * 0.1);
@@ -142,7 +142,7 @@ void run_hour(SharedSite& s, uint64_t hour) {
 // the next `quiet` hours roll nothing.
 std::optional<uint64_t> find_hour(uint64_t seed, uint64_t from, int quiet, bool event) {
   auto rolls = [&](uint64_t h) {
-    return event ? extreme_event_roll(seed, h * STEPS_PER_HOUR, h % 24) != EVENT_NONE
+    return event ? extreme_event_roll(seed, h * STEPS_PER_HOUR, h % 24) != ExtremeEvent::None
                  : rain_roll(seed, h * STEPS_PER_HOUR, h % 24);
   };
   for (uint64_t h = from; h < from + 200'000; ++h) {
@@ -179,17 +179,17 @@ TEST(HourlyWeather, OverrideFreezesTheWeatherState) {
     s.raining = 1;
     s.rain_ticks_left = 1'800;
     s.event_active = 1;
-    s.event_kind = EVENT_HEAT;
+    s.event_kind = ExtremeEvent::Heat;
     s.event_ticks_left = 6'000;
     s.rain_outlook = 0.55f;
     s.wind = -0.3f;
-    s.weather_override = static_cast<uint8_t>(c.override_weather);
+    s.weather_override = c.override_weather;
     run_hour(s, 10);
     EXPECT_EQ(s.wind, c.wind);
     EXPECT_EQ(s.raining, 0);
     EXPECT_EQ(s.rain_ticks_left, 0u);
     EXPECT_EQ(s.event_active, 0);
-    EXPECT_EQ(s.event_kind, EVENT_NONE);
+    EXPECT_EQ(s.event_kind, ExtremeEvent::None);
     EXPECT_EQ(s.event_ticks_left, 0u);
     EXPECT_EQ(s.rain_outlook, 1.0f);
   }
@@ -255,8 +255,8 @@ TEST(HourlyWeather, EventLastsThirtySixHours) {
   SharedSite s = weather_site(seed);
   run_hour(s, *start);
   ASSERT_EQ(s.event_active, 1);
-  const uint8_t kind = s.event_kind;
-  EXPECT_NE(kind, EVENT_NONE);
+  const ExtremeEvent kind = s.event_kind;
+  EXPECT_NE(kind, ExtremeEvent::None);
   EXPECT_EQ(s.event_ticks_left, EVENT_STEPS);
   for (uint64_t k = 1; k < 36; ++k) {
     run_hour(s, *start + k);
@@ -265,14 +265,14 @@ TEST(HourlyWeather, EventLastsThirtySixHours) {
   }
   run_hour(s, *start + 36);
   EXPECT_EQ(s.event_active, 0);
-  EXPECT_EQ(s.event_kind, EVENT_NONE);
+  EXPECT_EQ(s.event_kind, ExtremeEvent::None);
   EXPECT_EQ(s.event_ticks_left, 0u);
   // The next event can start the hour after: an event roll at +37 is honoured.
   SharedSite t = weather_site(seed);
   const auto next = find_hour(seed, *start + 1, 0, /*event=*/true);
   ASSERT_TRUE(next.has_value());
   t.event_active = 1;
-  t.event_kind = EVENT_COLD;
+  t.event_kind = ExtremeEvent::Cold;
   t.event_ticks_left = 600;
   run_hour(t, *next - 1);
   EXPECT_EQ(t.event_active, 0);
@@ -299,7 +299,7 @@ TEST(HourlyWeather, RealRunningMeanCapsAtAWeekOfSamples) {
   run_hour(s, 1);
   EXPECT_EQ(s.real_sample_count, 1);
   EXPECT_EQ(s.real_air_mean, 20.0f);
-  EXPECT_EQ(s.clock.winter_override, WINTER_NO);
+  EXPECT_EQ(s.clock.winter_override, WinterOverride::No);
   s.real_air_temp = 4.0f;
   run_hour(s, 2);
   EXPECT_EQ(s.real_sample_count, 2);
@@ -315,13 +315,15 @@ TEST(HourlyWeather, RealRunningMeanCapsAtAWeekOfSamples) {
 
 TEST(HourlyWeather, WinterHysteresis) {
   const struct {
-    uint8_t before;
+    WinterOverride before;
     float mean;
-    uint8_t after;
+    WinterOverride after;
   } cases[] = {
-      {WINTER_YES, 10.2f, WINTER_YES},          {WINTER_NO, 10.2f, WINTER_NO},
-      {WINTER_FROM_CALENDAR, 10.2f, WINTER_NO}, {WINTER_NO, 9.9f, WINTER_YES},
-      {WINTER_YES, 10.5f, WINTER_NO},
+      {WinterOverride::Yes, 10.2f, WinterOverride::Yes},
+      {WinterOverride::No, 10.2f, WinterOverride::No},
+      {WinterOverride::FromCalendar, 10.2f, WinterOverride::No},
+      {WinterOverride::No, 9.9f, WinterOverride::Yes},
+      {WinterOverride::Yes, 10.5f, WinterOverride::No},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "before=" << int(c.before) << " mean=" << c.mean);
@@ -340,12 +342,12 @@ TEST(HourlyWeather, SandboxOrMissingRealAirKeepsTheMean) {
   sandbox.real_air_temp = 3.0f;
   run_hour(sandbox, 1);
   EXPECT_FALSE(sandbox.real_air_mean.has_value());
-  EXPECT_EQ(sandbox.clock.winter_override, WINTER_FROM_CALENDAR);
+  EXPECT_EQ(sandbox.clock.winter_override, WinterOverride::FromCalendar);
   SharedSite real = weather_site(5);
   real.clock.mode = ClockMode::Real;
   run_hour(real, 1);
   EXPECT_EQ(real.real_sample_count, 0);
-  EXPECT_EQ(real.clock.winter_override, WINTER_FROM_CALENDAR);
+  EXPECT_EQ(real.clock.winter_override, WinterOverride::FromCalendar);
 }
 
 TEST(WeatherOverride, ClearsTheStateAndRebuildsTemperature) {
@@ -354,16 +356,16 @@ TEST(WeatherOverride, ClearsTheStateAndRebuildsTemperature) {
   s.raining = 1;
   s.rain_ticks_left = 1'200;
   s.event_active = 1;
-  s.event_kind = EVENT_HEAT;
+  s.event_kind = ExtremeEvent::Heat;
   s.event_ticks_left = 600;
   s.rain_outlook = 0.55f;
   s.wind = 0.4f;
-  s.apply_weather_override(static_cast<uint8_t>(Weather::ColdSnap));
+  s.apply_weather_override(Weather::ColdSnap);
   EXPECT_EQ(s.current_weather(), Weather::ColdSnap);
   EXPECT_EQ(s.raining, 0);
   EXPECT_EQ(s.rain_ticks_left, 0u);
   EXPECT_EQ(s.event_active, 0);
-  EXPECT_EQ(s.event_kind, EVENT_NONE);
+  EXPECT_EQ(s.event_kind, ExtremeEvent::None);
   EXPECT_EQ(s.event_ticks_left, 0u);
   EXPECT_EQ(s.rain_outlook, 1.0f);
   EXPECT_EQ(s.wind, 0.4f);  // until the next hourly update
@@ -371,17 +373,12 @@ TEST(WeatherOverride, ClearsTheStateAndRebuildsTemperature) {
   EXPECT_EQ(s.fields.oxygen[tile_index(0, 0)], 0.08f);  // only temperature is rebuilt
 
   s.raining = 1;
-  s.apply_weather_override(NATURAL_WEATHER);  // clearing the override keeps the state
-  EXPECT_EQ(s.weather_override, NATURAL_WEATHER);
+  s.apply_weather_override(std::nullopt);  // clearing the override keeps the state
+  EXPECT_EQ(s.weather_override, std::nullopt);
   EXPECT_EQ(s.raining, 1);
   EXPECT_EQ(s.current_weather(), natural_weather(0, s.landscape, s.clock));
   EXPECT_EQ(s.fields.temperature[tile_index(0, 0)],
             normalised_temperature(19.0f + weather_offset_c(s.current_weather())));
-}
-
-TEST(WeatherOverrideDeathTest, RefusesAByteThatIsNoWeather) {
-  SharedSite s = weather_site(0);
-  EXPECT_DEATH(s.apply_weather_override(6), "weather override out of range");
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ TEST(StateHash, EmptyWorld) {
   World w;
   w.rng = ColonyRng::from_seed(0);
   w.site.rain_outlook = 0.0f;
-  ASSERT_EQ(w.site.weather_override, NATURAL_WEATHER);
-  ASSERT_EQ(w.site.event_kind, EVENT_NONE);
-  ASSERT_EQ(w.extreme_event_seen, EXTREME_EVENT_NONE);
+  ASSERT_EQ(w.site.weather_override, std::nullopt);
+  ASSERT_EQ(w.site.event_kind, ExtremeEvent::None);
+  ASSERT_EQ(w.extreme_event_seen, ExtremeEvent::None);
   EXPECT_EQ(w.state_hash(), 0x2552C049437CD3C0ull);
 }
 
@@ -30,9 +30,9 @@ World busy_world() {
                 .build();
   w.site.corpses.add(60, 7, 1);
   w.site.predators.add(70, 7, PredatorKind::WolfSpider);
-  w.alates.add(800.0f, 328.0f, ALATE_MALE, 0.4f, 1);
+  w.alates.add(800.0f, 328.0f, AlateCaste::Male, 0.4f, 1);
   w.sand_collapse_queue.push_back({5, 30, 2'000});
-  w.placed_upgrades.push_back({99, 41, UPGRADE_HEATER});
+  w.placed_upgrades.push_back({99, 41, PlacedUpgradeKind::Heater});
   w.events.clear();
   return w;
 }
@@ -58,7 +58,7 @@ TEST(StateHash, WhatCountsAndWhatDoesNot) {
       {"corpse carried", [](World& w) { w.site.corpses.carried[0] = 1; }, false},
       {"pending tile commands",
        [](World& w) {
-         w.pending_tile_commands.push_back({1, 2, 3, 1});
+         w.pending_tile_commands.push_back({1, 2, 3, TileCommandKind::PlaceFood});
        },
        false},
       {"changed tiles",
@@ -116,7 +116,8 @@ TEST(StateHash, WhatCountsAndWhatDoesNot) {
       {"FirstEgg flag", [](World& w) { w.first_egg_reached = 1; }, true},
       {"WinterSurvived flag", [](World& w) { w.winter_survived_reached = 1; }, true},
       {"first midden tile", [](World& w) { w.first_midden_tile.y = 2; }, true},
-      {"placed upgrade kind", [](World& w) { w.placed_upgrades[0].kind = UPGRADE_FEEDER; }, true},
+      {"placed upgrade kind",
+       [](World& w) { w.placed_upgrades[0].kind = PlacedUpgradeKind::Feeder; }, true},
       {"alate boldness", [](World& w) { w.alates.boldness[0] = 0.9f; }, true},
       {"reproductive accumulator", [](World& w) { w.reproductive_accumulator = -3; }, true},
       {"flight year without a flight", [](World& w) { w.last_flight_year = 4; }, false},
@@ -127,12 +128,11 @@ TEST(StateHash, WhatCountsAndWhatDoesNot) {
       {"last predator count", [](World& w) { w.last_predator_count = 1; }, true},
       {"food delivered total", [](World& w) { w.food_delivered_total = 1; }, true},
       {"flood counter", [](World& w) { w.site.flood_counters[8] = 1; }, true},
-      {"weather override to natural", [](World& w) { w.site.weather_override = NATURAL_WEATHER; },
-       true},
+      {"weather override to natural", [](World& w) { w.site.weather_override.reset(); }, true},
       {"brood pacing", [](World& w) { w.brood_pacing = 1; }, true},
-      {"event kind", [](World& w) { w.site.event_kind = EVENT_COLD; }, true},
+      {"event kind", [](World& w) { w.site.event_kind = ExtremeEvent::Cold; }, true},
       {"queen distance remainder", [](World& w) { w.queen_distance_remainder = 0.5f; }, true},
-      {"extreme event seen", [](World& w) { w.extreme_event_seen = 0; }, true},
+      {"extreme event seen", [](World& w) { w.extreme_event_seen = ExtremeEvent::Heat; }, true},
       {"flood risk reported", [](World& w) { w.flood_risk_reported = 1; }, true},
       {"colony generator", [](World& w) { w.rng.next_u64(); }, true},
   };

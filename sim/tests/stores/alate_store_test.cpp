@@ -7,9 +7,9 @@ namespace {
 
 TEST(AlateStore, TakeQueenOnlyTakesQueens) {
   AlateStore alates;
-  alates.add(8, 8, ALATE_MALE, 0.3f, 4);
-  alates.add(16, 16, ALATE_QUEEN, 1.4f, -2);
-  alates.add(24, 24, ALATE_MALE, 0.1f, 6);
+  alates.add(8, 8, AlateCaste::Male, 0.3f, 4);
+  alates.add(16, 16, AlateCaste::Queen, 1.4f, -2);
+  alates.add(24, 24, AlateCaste::Male, 0.1f, 6);
   ASSERT_EQ(alates.id, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(alates.boldness[1], 1.0f);
 
@@ -29,21 +29,21 @@ TEST(AlateStore, TakeQueenOnlyTakesQueens) {
 
 TEST(AlateStore, ShortIdColumnIsRenumberedOnAdd) {
   AlateStore alates;
-  for (int i = 0; i < 3; ++i) alates.add(0, 0, ALATE_MALE, 0, 0);
+  for (int i = 0; i < 3; ++i) alates.add(0, 0, AlateCaste::Male, 0, 0);
   alates.id = {40};
   alates.next_id = 41;
-  alates.add(0, 0, ALATE_QUEEN, 0, 0);
+  alates.add(0, 0, AlateCaste::Queen, 0, 0);
   EXPECT_EQ(alates.id, (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(alates.next_id, 4u);
-  alates.add(0, 0, ALATE_QUEEN, 0, 0);
+  alates.add(0, 0, AlateCaste::Queen, 0, 0);
   EXPECT_EQ(alates.id.back(), 4u);
 }
 
 TEST(AlateStore, CounterStopsAtItsMaximum) {
   AlateStore alates;
   alates.next_id = UINT32_MAX;
-  alates.add(0, 0, ALATE_QUEEN, 0, 0);
-  alates.add(0, 0, ALATE_QUEEN, 0, 0);
+  alates.add(0, 0, AlateCaste::Queen, 0, 0);
+  alates.add(0, 0, AlateCaste::Queen, 0, 0);
   EXPECT_EQ(alates.id, (std::vector<uint32_t>{UINT32_MAX, UINT32_MAX}));
 }
 

@@ -75,12 +75,12 @@ TestWorld& TestWorld::traits(uint32_t colony_traits) {
 }
 
 TestWorld& TestWorld::weather(Weather w) {
-  weather_override_ = to_byte(w);
+  weather_override_ = w;
   return *this;
 }
 
 TestWorld& TestWorld::natural_weather() {
-  weather_override_ = NATURAL_WEATHER;
+  weather_override_.reset();
   return *this;
 }
 
@@ -163,7 +163,7 @@ World TestWorld::build() const {
   w.map_width = width_;
   w.map_height = height_;
   w.earns_points = 1;
-  w.extreme_event_seen = EXTREME_EVENT_NONE;
+  w.extreme_event_seen = ExtremeEvent::None;
 
   for (const Ant& a : ants_) {
     const Vec2f c = tile_centre(a.x, a.y);

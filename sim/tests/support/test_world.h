@@ -49,7 +49,8 @@ class TestWorld {
   TestWorld& clock_just_before_day();   // step 14,399
 
   // A worker at the tile's centre, after the queen, in call order.
-  TestWorld& ant_at(uint32_t x, uint32_t y, AntRole role = AntRole::Nurse, BehaviourState state = BehaviourState::Wander);
+  TestWorld& ant_at(uint32_t x, uint32_t y, AntRole role = AntRole::Nurse,
+                    BehaviourState state = BehaviourState::Wander);
   // An egg of the colony on the tile, in call order.
   TestWorld& brood_at(uint16_t x, uint16_t y, BroodStage stage = BroodStage::Egg);
   TestWorld& food_at(uint16_t x, uint16_t y, ItemKind kind = ItemKind::FoodSeed);
@@ -81,7 +82,7 @@ class TestWorld {
   uint64_t colony_seed_ = 11;
   uint32_t colony_id_ = 1;
   uint32_t traits_ = 0;
-  uint8_t weather_override_ = static_cast<uint8_t>(Weather::Clear);
+  std::optional<Weather> weather_override_ = Weather::Clear;
   uint64_t step_ = 0;
   std::vector<Ant> ants_;
   std::vector<Brood> brood_;

@@ -210,18 +210,18 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
   const size_t grass = tile_index(50, 10);
   w.dig_marks[tile_index(70, 30)] = 1;  // a mark the count does not know about
   const PendingTileCommand commands[] = {
-      {0, 50, 10, TILE_COMMAND_SET_DIG_MARK},     // Grass: set
-      {0, 50, 10, TILE_COMMAND_SET_DIG_MARK},     // already set
-      {0, 50, 3, TILE_COMMAND_SET_DIG_MARK},      // Air
-      {0, 100, 20, TILE_COMMAND_SET_DIG_MARK},    // Tunnel
-      {0, 100, 40, TILE_COMMAND_SET_DIG_MARK},    // Chamber
-      {0, 60, 30, TILE_COMMAND_SET_DIG_MARK},     // Water
-      {0, 600, 30, TILE_COMMAND_SET_DIG_MARK},    // outside the map
-      {0, 50, 200, TILE_COMMAND_SET_DIG_MARK},    // Subsoil: set
-      {0, 51, 10, TILE_COMMAND_CLEAR_DIG_MARK},   // not set
-      {0, 50, 200, TILE_COMMAND_CLEAR_DIG_MARK},  // cleared
-      {0, 70, 30, TILE_COMMAND_CLEAR_DIG_MARK},   // cleared; the count stays at 1
-      {0, 52, 10, 9},                             // unknown kind
+      {0, 50, 10, TileCommandKind::SetDigMark},      // Grass: set
+      {0, 50, 10, TileCommandKind::SetDigMark},      // already set
+      {0, 50, 3, TileCommandKind::SetDigMark},       // Air
+      {0, 100, 20, TileCommandKind::SetDigMark},     // Tunnel
+      {0, 100, 40, TileCommandKind::SetDigMark},     // Chamber
+      {0, 60, 30, TileCommandKind::SetDigMark},      // Water
+      {0, 600, 30, TileCommandKind::SetDigMark},     // outside the map
+      {0, 50, 200, TileCommandKind::SetDigMark},     // Subsoil: set
+      {0, 51, 10, TileCommandKind::ClearDigMark},    // not set
+      {0, 50, 200, TileCommandKind::ClearDigMark},   // cleared
+      {0, 70, 30, TileCommandKind::ClearDigMark},    // cleared; the count stays at 1
+      {0, 52, 10, static_cast<TileCommandKind>(9)},  // unknown kind
   };
   w.pending_tile_commands.assign(std::begin(commands), std::end(commands));
   w.tick(true, true);
@@ -234,8 +234,8 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
   for (uint8_t m : w.dig_marks) set += m;
   EXPECT_EQ(set, 1u);
 
-  w.pending_tile_commands.push_back({0, 50, 10, TILE_COMMAND_CLEAR_DIG_MARK});
-  w.pending_tile_commands.push_back({0, 50, 11, TILE_COMMAND_SET_DIG_MARK});
+  w.pending_tile_commands.push_back({0, 50, 10, TileCommandKind::ClearDigMark});
+  w.pending_tile_commands.push_back({0, 50, 11, TileCommandKind::SetDigMark});
   w.tick(true, true);
   EXPECT_EQ(w.dig_mark_count, 1u);
   EXPECT_EQ(w.dig_marks[tile_index(50, 11)], 1);
@@ -244,9 +244,9 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
 TEST(TickCommands, FoodCommandsPlaceOrAreRejected) {
   World w = TestWorld::chamber_and_shaft().build();
   w.pending_tile_commands = {
-      {1, 50, 7, TILE_COMMAND_PLACE_FOOD},    // an insect, above the grass
-      {0, 51, 7, TILE_COMMAND_PLACE_FOOD},    // a seed
-      {1, 100, 24, TILE_COMMAND_PLACE_FOOD},  // underground
+      {1, 50, 7, TileCommandKind::PlaceFood},    // an insect, above the grass
+      {0, 51, 7, TileCommandKind::PlaceFood},    // a seed
+      {1, 100, 24, TileCommandKind::PlaceFood},  // underground
   };
   w.tick(true, true);
   EXPECT_TRUE(w.pending_tile_commands.empty());

@@ -35,7 +35,7 @@ TEST(TestWorldBuilder, FoundsTheColonyAsANewColony) {
   EXPECT_EQ(w.queen_laying.reserve, 1.0f);
   EXPECT_EQ(w.queen_laying.blended_eggs_left, 100'000u);
   EXPECT_EQ(w.earns_points, 1);
-  EXPECT_EQ(w.extreme_event_seen, EXTREME_EVENT_NONE);
+  EXPECT_EQ(w.extreme_event_seen, ExtremeEvent::None);
   EXPECT_EQ(w.trail.decay, TRAIL_DECAY);
   EXPECT_EQ(w.nest.values.size(), GRID_CELLS);
   EXPECT_EQ(w.current_positions, (std::vector<float>{800.0f, 320.0f}));
@@ -164,7 +164,7 @@ TEST(Navigation, DormantColoniesUseTheirOwnNestAndMap) {
 TEST(WorldRecord, SplitAndAssembleMoveEveryField) {
   World w = TestWorld::chamber_and_shaft().ant_at(100, 41).food_at(5, 7).build();
   w.storm_seen = 1;
-  w.extreme_event_seen = 0;
+  w.extreme_event_seen = ExtremeEvent::Heat;
   push_event(w.events, 3, WorldEventKind::StormBegan, 100, 40);
   const uint64_t digest = w.state_hash();
   const float* trail = w.trail.values.data();
@@ -178,7 +178,7 @@ TEST(WorldRecord, SplitAndAssembleMoveEveryField) {
   EXPECT_EQ(back.site.tiles.data(), tiles);
   EXPECT_EQ(back.state_hash(), digest);
   EXPECT_EQ(back.storm_seen, 1);
-  EXPECT_EQ(back.extreme_event_seen, 0);
+  EXPECT_EQ(back.extreme_event_seen, ExtremeEvent::Heat);
   EXPECT_EQ(back.events.size(), 1u);
   EXPECT_EQ(back.ants.size(), 2u);
 }
@@ -211,40 +211,52 @@ TEST(Temperature, HeatersAndOffsets) {
     uint16_t x, row;
     std::span<const TilePos> heaters;
     std::optional<float> real;
-    uint8_t event_kind;
+    ExtremeEvent event_kind;
     float expected;
   } cases[] = {
-      {"offsets only", 100, 0, {}, std::nullopt, EVENT_NONE, depth0 + 7.5f},
-      {"offsets fade with depth", 100, 60, {}, std::nullopt, EVENT_NONE, depth60 + fade60 * 7.5f},
-      {"two heaters within reach add six", 100, 0, two, std::nullopt, EVENT_NONE,
+      {"offsets only", 100, 0, {}, std::nullopt, ExtremeEvent::None, depth0 + 7.5f},
+      {"offsets fade with depth",
+       100,
+       60,
+       {},
+       std::nullopt,
+       ExtremeEvent::None,
+       depth60 + fade60 * 7.5f},
+      {"two heaters within reach add six", 100, 0, two, std::nullopt, ExtremeEvent::None,
        (depth0 + 6.0f) + 7.5f},
-      {"a heater six columns away adds nothing", 100, 0, far, std::nullopt, EVENT_NONE,
+      {"a heater six columns away adds nothing", 100, 0, far, std::nullopt, ExtremeEvent::None,
        depth0 + 7.5f},
-      {"a heater six rows away adds nothing", 100, 0, below, std::nullopt, EVENT_NONE,
+      {"a heater six rows away adds nothing", 100, 0, below, std::nullopt, ExtremeEvent::None,
        depth0 + 7.5f},
-      {"a real temperature ignores the offsets", 100, 0, {}, 20.0f, EVENT_NONE, 20.0f},
+      {"a real temperature ignores the offsets", 100, 0, {}, 20.0f, ExtremeEvent::None, 20.0f},
       {"a real temperature fades to 15 with depth",
        100,
        60,
        {},
        21.0f,
-       EVENT_NONE,
+       ExtremeEvent::None,
        fade60 * 6.0f + 15.0f},
-      {"real with a heater", 100, 0, two, 20.0f, EVENT_NONE, 26.0f},
+      {"real with a heater", 100, 0, two, 20.0f, ExtremeEvent::None, 26.0f},
       {"a cold event lowers the surface band",
        100,
        23,
        {},
        20.0f,
-       EVENT_COLD,
+       ExtremeEvent::Cold,
        depth_fade(23) * 5.0f + 15.0f - 8.0f},
-      {"and leaves row 24 alone", 100, 24, {}, 20.0f, EVENT_COLD, depth_fade(24) * 5.0f + 15.0f},
-      {"a heat event", 100, 0, {}, std::nullopt, EVENT_HEAT, (depth0 + 8.0f) + 7.5f},
+      {"and leaves row 24 alone",
+       100,
+       24,
+       {},
+       20.0f,
+       ExtremeEvent::Cold,
+       depth_fade(24) * 5.0f + 15.0f},
+      {"a heat event", 100, 0, {}, std::nullopt, ExtremeEvent::Heat, (depth0 + 8.0f) + 7.5f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     w.site.real_air_temp = c.real;
-    w.site.event_active = c.event_kind != EVENT_NONE;
+    w.site.event_active = c.event_kind != ExtremeEvent::None;
     w.site.event_kind = c.event_kind;
     EXPECT_EQ(w.temperature_at(c.x, c.row, c.heaters), c.expected);
   }
@@ -254,11 +266,12 @@ TEST(Temperature, SurfaceTemperatureCountsTheColonysHeaters) {
   World w = TestWorld::layered().build();
   const float bare = w.temperature_at(100, 0, {});
   EXPECT_EQ(w.surface_temperature(), bare);
-  w.placed_upgrades = {{100, 3, UPGRADE_FEEDER}, {101, 3, UPGRADE_HUMIDIFIER}};
+  w.placed_upgrades = {{100, 3, PlacedUpgradeKind::Feeder},
+                       {101, 3, PlacedUpgradeKind::Humidifier}};
   EXPECT_EQ(w.surface_temperature(), bare);
-  w.placed_upgrades.push_back({104, 5, UPGRADE_HEATER});
-  w.placed_upgrades.push_back({106, 0, UPGRADE_HEATER});  // out of reach
-  w.placed_upgrades.push_back({96, 0, UPGRADE_HEATER});
+  w.placed_upgrades.push_back({104, 5, PlacedUpgradeKind::Heater});
+  w.placed_upgrades.push_back({106, 0, PlacedUpgradeKind::Heater});  // out of reach
+  w.placed_upgrades.push_back({96, 0, PlacedUpgradeKind::Heater});
   const TilePos reaching[] = {{104, 5}, {96, 0}};
   EXPECT_EQ(w.surface_temperature(), w.temperature_at(100, 0, reaching));
   EXPECT_FLOAT_EQ(w.surface_temperature(), bare + 6.0f);
