@@ -1,0 +1,44 @@
+#pragma once
+// Archive blocks: older durable records packed into zlib streams, from which single records are
+// read back on demand. Blocks are built only by the store from records it encoded itself and
+// live only in memory, so every failure here is a broken invariant and stops the program.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "causal_record.h"
+
+namespace velmora::causality {
+
+// 1 to 4,096 records, oldest first, whose encodings lie back to back in the uncompressed bytes.
+struct ArchiveBlock {
+  std::vector<uint8_t> compressed;    // the uncompressed bytes as one zlib stream
+  std::vector<uint32_t> end_offsets;  // per record: the offset just past its encoding
+  uint64_t raw_len = 0;               // length of the uncompressed bytes (below 4 GiB)
+  uint64_t cumulative_count = 0;      // records in this block and all earlier ones of its list
+};
+
+// The uncompressed bytes of one block, shared and read-only, and that block's position in its
+// list; empty when `bytes` is null. A walk through consecutive archived records inflates each
+// block once.
+struct ArchiveCache {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  size_t block = 0;
+  // How many times a block was inflated into this cache; tests read it to see the cache work.
+  uint64_t inflations = 0;
+};
+
+// Compresses `raw` (the encodings of the new block's records) at level 1, appends the block to
+// `blocks` and raises `archived_count` by the number of records. `raw` is consumed.
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets);
+
+// Archived record `index` (0 for the oldest, below the archived count), as a new record. Reuses
+// the cache when it holds the record's block and refills it otherwise.
+CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
+                                  ArchiveCache& cache);
+
+}  // namespace velmora::causality

@@ -1,0 +1,163 @@
+#include "zlib_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace velmora::causality {
+
+std::string_view describe(ZlibError e) {
+  switch (e) {
+    case ZlibError::Refused:
+      return "the compressor refused its input";
+    case ZlibError::Unfinished:
+      return "the compressed stream could not be finished";
+    case ZlibError::OutOfMemory:
+      return "out of memory for the zlib state";
+    case ZlibError::Truncated:
+      return "the compressed stream ends early";
+    case ZlibError::Corrupt:
+      return "the compressed stream is damaged";
+    case ZlibError::TooLong:
+      return "the compressed stream inflates past its length";
+  }
+  return "unknown zlib error";
+}
+
+// The z_stream points back into itself once initialised, so it stays at one heap address for
+// the life of the Deflater.
+struct Deflater::State {
+  z_stream z{};
+  std::array<uint8_t, ZLIB_CHUNK> staging{};
+  bool finished = false;
+
+  ~State() { deflateEnd(&z); }
+
+  // Runs deflate until it needs more input (Z_NO_FLUSH) or has ended the stream (Z_FINISH),
+  // moving each filled staging buffer to `out`.
+  int pump(int flush, std::vector<uint8_t>& out) {
+    for (;;) {
+      z.next_out = staging.data();
+      z.avail_out = static_cast<uInt>(staging.size());
+      const int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) return rc;
+      const size_t produced = staging.size() - z.avail_out;
+      out.insert(out.end(), staging.begin(), staging.begin() + static_cast<ptrdiff_t>(produced));
+      if (rc == Z_STREAM_END) return rc;
+      // A staging buffer left with room means deflate has taken all it was given (Z_BUF_ERROR
+      // only says there was nothing left to do).
+      if (z.avail_out != 0) return flush == Z_FINISH ? Z_BUF_ERROR : Z_OK;
+    }
+  }
+};
+
+Deflater::Deflater(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Deflater::Deflater(Deflater&&) noexcept = default;
+Deflater& Deflater::operator=(Deflater&&) noexcept = default;
+Deflater::~Deflater() = default;
+
+Result<Deflater, ZlibError> Deflater::open(int level) {
+  if (level < 0 || level > 9) return Fail{ZlibError::Refused};
+  auto state = std::make_unique<State>();
+  const int rc = deflateInit(&state->z, level);
+  if (rc != Z_OK) {
+    // deflateEnd on a stream whose init failed is harmless: it reports Z_STREAM_ERROR.
+    return Fail{rc == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Refused};
+  }
+  return Deflater(std::move(state));
+}
+
+Result<Unit, ZlibError> Deflater::write(std::span<const uint8_t> input, std::vector<uint8_t>& out) {
+  if (!state_ || state_->finished) return Fail{ZlibError::Refused};
+  z_stream& z = state_->z;
+  while (!input.empty()) {
+    // avail_in is 32 bits wide: a larger input goes in pieces.
+    const size_t piece = std::min<size_t>(input.size(), std::numeric_limits<uInt>::max());
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = static_cast<uInt>(piece);
+    if (state_->pump(Z_NO_FLUSH, out) == Z_STREAM_ERROR) return Fail{ZlibError::Refused};
+    input = input.subspan(piece - z.avail_in);
+    if (z.avail_in != 0) return Fail{ZlibError::Refused};
+  }
+  return Unit{};
+}
+
+Result<Unit, ZlibError> Deflater::finish(std::vector<uint8_t>& out) {
+  if (!state_ || state_->finished) return Fail{ZlibError::Unfinished};
+  state_->z.next_in = nullptr;
+  state_->z.avail_in = 0;
+  if (state_->pump(Z_FINISH, out) != Z_STREAM_END) return Fail{ZlibError::Unfinished};
+  state_->finished = true;
+  return Unit{};
+}
+
+Result<std::vector<uint8_t>, ZlibError> deflate_bytes(std::span<const uint8_t> input, int level) {
+  auto deflater = Deflater::open(level);
+  if (!deflater) return Fail{deflater.error()};
+  std::vector<uint8_t> out;
+  if (auto w = deflater->write(input, out); !w) return Fail{w.error()};
+  if (auto f = deflater->finish(out); !f) return Fail{f.error()};
+  return out;
+}
+
+namespace {
+
+struct InflateStream {
+  z_stream z{};
+  bool open = false;
+  ~InflateStream() {
+    if (open) inflateEnd(&z);
+  }
+};
+
+}  // namespace
+
+Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
+                                                      size_t max_len, size_t reserve) {
+  // One byte of room past the bound shows whether the stream goes on beyond it.
+  const size_t room = max_len == std::numeric_limits<size_t>::max() ? max_len : max_len + 1;
+  InflateStream s;
+  const int init = inflateInit(&s.z);
+  if (init != Z_OK) return Fail{init == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
+  s.open = true;
+
+  std::vector<uint8_t> out(std::min(reserve, room));
+  size_t produced = 0;
+  size_t consumed = 0;
+  for (;;) {
+    if (s.z.avail_in == 0 && consumed < stream.size()) {
+      const size_t piece = std::min(ZLIB_CHUNK, stream.size() - consumed);
+      s.z.next_in = const_cast<Bytef*>(stream.data() + consumed);
+      s.z.avail_in = static_cast<uInt>(piece);
+      consumed += piece;
+    }
+    if (produced == out.size()) {
+      if (out.size() == room) return Fail{ZlibError::TooLong};
+      // Grow geometrically, from at least one chunk, never past the room.
+      const size_t grow = std::max(ZLIB_CHUNK, out.size());
+      out.resize(room - out.size() < grow ? room : out.size() + grow);
+    }
+    const size_t space = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
+    s.z.next_out = out.data() + produced;
+    s.z.avail_out = static_cast<uInt>(space);
+    const uInt in_before = s.z.avail_in;
+    const int rc = inflate(&s.z, Z_NO_FLUSH);
+    produced += space - s.z.avail_out;
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_MEM_ERROR) return Fail{ZlibError::OutOfMemory};
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Fail{ZlibError::Corrupt};
+    // Without progress on either side, inflate is waiting for input that will not come (the
+    // output side always has room here).
+    const bool progress = s.z.avail_in != in_before || s.z.avail_out != space;
+    if (!progress && s.z.avail_in == 0 && consumed == stream.size()) {
+      return Fail{ZlibError::Truncated};
+    }
+  }
+  if (produced > max_len) return Fail{ZlibError::TooLong};
+  out.resize(produced);
+  return out;
+}
+
+}  // namespace velmora::causality

@@ -1,0 +1,69 @@
+#pragma once
+// zlib-format streams (RFC 1950: header, deflate data, Adler-32 of the uncompressed bytes) for
+// archive blocks and save containers. The compressor works in pieces, so a writer can feed it a
+// record at a time; the decompressor reads a whole stream from memory into at most a stated
+// number of bytes. Failures come back as codes: a stream read from outside may be truncated,
+// damaged or far longer than it claims.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace velmora::causality {
+
+enum class ZlibError : uint8_t {
+  Refused,      // the compressor did not accept its parameters or its input
+  Unfinished,   // the compressor could not finish the stream
+  OutOfMemory,  // zlib could not allocate its state
+  Truncated,    // the input ends before the stream does
+  Corrupt,      // a bad header, bad deflate data or a checksum mismatch
+  TooLong,      // the stream inflates to more than the stated bound
+};
+
+// A fixed English description, for callers to put behind their own context.
+std::string_view describe(ZlibError e);
+
+// Output passes through a staging buffer of this size on its way to the caller's vector, and
+// input goes to the decompressor in pieces of at most this size.
+inline constexpr size_t ZLIB_CHUNK = 32768;
+
+// One zlib stream being written. Move-only; the zlib state is released on destruction, finished
+// or not.
+class Deflater {
+ public:
+  // Level 0 (store) to 9 (smallest); anything else is Refused.
+  static Result<Deflater, ZlibError> open(int level);
+
+  Deflater(Deflater&&) noexcept;
+  Deflater& operator=(Deflater&&) noexcept;
+  ~Deflater();
+
+  // Compresses `input` and appends whatever output is ready to `out`. Refused after finish().
+  Result<Unit, ZlibError> write(std::span<const uint8_t> input, std::vector<uint8_t>& out);
+  // Ends the stream and appends the rest of the output, checksum included. Unfinished when called
+  // twice.
+  Result<Unit, ZlibError> finish(std::vector<uint8_t>& out);
+
+ private:
+  struct State;
+  explicit Deflater(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// One whole stream at `level`.
+Result<std::vector<uint8_t>, ZlibError> deflate_bytes(std::span<const uint8_t> input, int level);
+
+// Inflates the zlib stream at the start of `stream` into at most `max_len` bytes. Bytes after the
+// end of the stream are ignored. A stream that would yield more than `max_len` bytes is TooLong
+// as soon as byte max_len + 1 appears, so a hostile stream costs at most one byte past the bound.
+// `reserve` is how much output to allocate up front (capped at max_len + 1): a caller that knows
+// the length reserves it, one reading outside input keeps it small.
+Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
+                                                      size_t max_len, size_t reserve = 0);
+
+}  // namespace velmora::causality

@@ -1,0 +1,194 @@
+#include "zlib_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mutation_rounds.h"
+#include "support/allocation_counter.h"
+
+namespace velmora::causality {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Bytes that barely compress, so the compressed stream spans several staging buffers.
+Bytes noise(size_t n, uint64_t seed) {
+  test::MutationRng rng(seed);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(rng.next() >> 24);
+  return out;
+}
+
+Bytes compress(const Bytes& in, int level = 3) {
+  auto out = deflate_bytes(in, level);
+  EXPECT_TRUE(out);
+  return out ? *out : Bytes{};
+}
+
+TEST(ZlibStream, RoundTripsAtEveryUsedLevel) {
+  std::string repeated;
+  for (int i = 0; i < 5000; ++i) repeated += "ant " + std::to_string(i % 37) + "; ";
+  const struct {
+    const char* what;
+    Bytes data;
+  } inputs[] = {
+      {"empty", {}},
+      {"one byte", {0x42}},
+      {"repetitive text", text_bytes(repeated)},
+      {"incompressible 100 KiB", noise(100 * 1024, 7)},
+  };
+  for (const auto& in : inputs) {
+    for (int level : {0, 1, 3, 9}) {
+      SCOPED_TRACE(testing::Message() << in.what << " level " << level);
+      const Bytes stream = compress(in.data, level);
+      // The two-byte header of RFC 1950: deflate with a 32 KiB window, and a valid check value.
+      ASSERT_GE(stream.size(), 6u);
+      EXPECT_EQ(stream[0], 0x78);
+      EXPECT_EQ(((stream[0] << 8) | stream[1]) % 31, 0);
+      for (size_t reserve : {size_t{0}, in.data.size()}) {
+        auto back = inflate_bytes(stream, in.data.size(), reserve);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, in.data);
+      }
+    }
+  }
+}
+
+// A writer feeds the compressor a piece at a time; the stream is the concatenation.
+TEST(ZlibStream, PiecewiseWritesMakeOneStream) {
+  const Bytes a = noise(40000, 1), b = text_bytes("middle"), c = noise(70000, 2);
+  auto deflater = Deflater::open(3);
+  ASSERT_TRUE(deflater);
+  Bytes stream;
+  for (const Bytes* piece : {&a, &b, &c}) ASSERT_TRUE(deflater->write(*piece, stream));
+  ASSERT_TRUE(deflater->finish(stream));
+  Bytes whole = a;
+  whole.insert(whole.end(), b.begin(), b.end());
+  whole.insert(whole.end(), c.begin(), c.end());
+  auto back = inflate_bytes(stream, whole.size());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, whole);
+}
+
+TEST(ZlibStream, DeflaterRefusesMisuse) {
+  for (int level : {-1, 10}) {
+    SCOPED_TRACE(level);
+    auto d = Deflater::open(level);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error(), ZlibError::Refused);
+  }
+  auto d = Deflater::open(1);
+  ASSERT_TRUE(d);
+  Bytes out;
+  ASSERT_TRUE(d->finish(out));
+  auto write_after = d->write(text_bytes("late"), out);
+  ASSERT_FALSE(write_after);
+  EXPECT_EQ(write_after.error(), ZlibError::Refused);
+  auto finish_again = d->finish(out);
+  ASSERT_FALSE(finish_again);
+  EXPECT_EQ(finish_again.error(), ZlibError::Unfinished);
+}
+
+TEST(ZlibStream, DamagedStreamsAreErrors) {
+  const Bytes data = noise(50000, 3);
+  const Bytes good = compress(data);
+  const auto cut = [&](size_t n) {
+    return Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+  };
+  const auto flip = [&](size_t at) {
+    Bytes out = good;
+    out[at] ^= 0x01;
+    return out;
+  };
+  const struct {
+    const char* what;
+    Bytes stream;
+    size_t max_len;
+    ZlibError error;
+  } cases[] = {
+      {"empty input", {}, data.size(), ZlibError::Truncated},
+      {"header only", cut(2), data.size(), ZlibError::Truncated},
+      {"cut in the middle", cut(good.size() / 2), data.size(), ZlibError::Truncated},
+      {"checksum cut short", cut(good.size() - 1), data.size(), ZlibError::Truncated},
+      {"bad header", flip(0), data.size(), ZlibError::Corrupt},
+      {"bad checksum", flip(good.size() - 1), data.size(), ZlibError::Corrupt},
+      {"one byte too long for the bound", good, data.size() - 1, ZlibError::TooLong},
+      {"bound of zero", good, 0, ZlibError::TooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = inflate_bytes(c.stream, c.max_len, c.max_len);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(describe(result.error()).empty());
+  }
+}
+
+TEST(ZlibStream, BytesAfterTheStreamAreIgnored) {
+  const Bytes data = text_bytes("formicarium");
+  Bytes stream = compress(data);
+  stream.push_back(0xAB);
+  auto back = inflate_bytes(stream, data.size());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, data);
+}
+
+// A small stream that claims nothing and inflates to 16 MiB is stopped at the bound, with output
+// storage to match the bound rather than the stream.
+TEST(ZlibStream, BoundStopsAnInflationBomb) {
+  const Bytes zeros(16u << 20, 0);
+  const Bytes bomb = compress(zeros, 1);
+  ASSERT_LT(bomb.size(), 100u * 1024);
+  size_t allocated = 0;
+  {
+    velmora::test::AllocationCounter counter;
+    auto result = inflate_bytes(bomb, 1000);
+    allocated = counter.bytes();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ZlibError::TooLong);
+  }
+  EXPECT_LT(allocated, 64u * 1024);
+}
+
+// Seeded damage to valid streams: each inflates within the bound or fails with a code.
+TEST(ZlibStream, MutatedStreamsInflateOrFail) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "record " + std::to_string(i * 7919 % 1000) + "\n";
+  const std::vector<Bytes> plain = {text_bytes(text), noise(3000, 11)};
+  std::vector<Bytes> seeds;
+  for (const Bytes& p : plain) seeds.push_back(compress(p, 1));
+  constexpr size_t BOUND = 1 << 16;
+  test::MutationRng rng(0x5EED0F2Bull);
+  int failures = 0;
+  for (int round = 0; round < test::MUTATION_ROUNDS / 4; ++round) {
+    Bytes stream = seeds[rng.below(seeds.size())];
+    const size_t edits = 1 + rng.below(3);
+    for (size_t e = 0; e < edits && !stream.empty(); ++e) {
+      const size_t at = rng.below(stream.size());
+      switch (rng.below(3)) {
+        case 0:
+          stream[at] = static_cast<uint8_t>(rng.next());
+          break;
+        case 1:
+          stream[at] ^= static_cast<uint8_t>(1u << rng.below(8));
+          break;
+        default:
+          stream.resize(at);
+      }
+    }
+    auto result = inflate_bytes(stream, BOUND);
+    if (result) {
+      EXPECT_LE(result->size(), BOUND);
+    } else {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace velmora::causality
