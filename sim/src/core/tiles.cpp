@@ -5,11 +5,6 @@
 namespace velmora::sim {
 namespace {
 
-bool solid_at(Tiles tiles, int64_t x, int64_t y) {
-  const auto m = tile_at(tiles, x, y);
-  return m && is_solid(*m);
-}
-
 bool clinging_at(Tiles tiles, int64_t x, int64_t y) {
   const auto m = tile_at(tiles, x, y);
   if (!m || !is_open(*m)) return false;
@@ -42,8 +37,6 @@ NeighbourList walkable_neighbours(Tiles tiles, uint32_t x, uint32_t y) {
     if (clinging_at(tiles, ox + d[0], oy + d[1])) add(ox + d[0], oy + d[1]);
   }
 
-  // A diagonal step squeezes past the corner between its two side tiles. In tunnels one wall is
-  // enough to hold on to; in the open both sides must be solid, so ants do not cut across air.
   constexpr int64_t DIAG[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   const bool origin_dug = is_tunnel_or_chamber(*origin);
   for (const auto& d : DIAG) {
@@ -52,7 +45,7 @@ NeighbourList walkable_neighbours(Tiles tiles, uint32_t x, uint32_t y) {
     const bool side_x = solid_at(tiles, nx, oy);  // the horizontal neighbour of the origin
     const bool side_y = solid_at(tiles, ox, ny);  // the vertical neighbour of the origin
     const bool dug = origin_dug || is_tunnel_or_chamber(*tile_at(tiles, nx, ny));
-    if (dug ? (side_x || side_y) : (side_x && side_y)) add(nx, ny);
+    if (diagonal_step_allowed(dug, side_x, side_y)) add(nx, ny);
   }
   return out;
 }
@@ -79,51 +72,6 @@ WindowList tiles_in_window(uint32_t x, uint32_t y, uint16_t w, uint16_t h) {
     }
   }
   return out;
-}
-
-std::optional<TilePos> nearest_uncrowded_standable(Tiles tiles, uint16_t w, uint16_t h, uint32_t x,
-                                                   uint32_t y, const TileCounts* counts,
-                                                   uint64_t limit, SearchScratch& scratch) {
-  // Tiles beyond the grid are never standable and the grid is the rectangle's own top-left
-  // corner, so searching only the part of the rectangle inside the grid finds the same tile.
-  const uint32_t rw = std::min<uint32_t>(w, MAP_WIDTH);
-  const uint32_t rh = std::min<uint32_t>(h, MAP_HEIGHT);
-  auto& visited = scratch.visited;
-  auto& queue = scratch.queue;
-  visited.assign(size_t{rw} * rh, 0);
-  queue.clear();
-
-  auto seen = [&](uint32_t tx, uint32_t ty) -> uint8_t& { return visited[size_t{ty} * rw + tx]; };
-  if (x < rw && y < rh) seen(x, y) = 1;
-  if (x > UINT16_MAX || y > UINT16_MAX) return std::nullopt;
-  queue.push_back(TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
-
-  constexpr int64_t STEPS[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};  // up, left, right, down
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const TilePos t = queue[head];
-    for (const auto& d : STEPS) {
-      const int64_t nx = int64_t{t.x} + d[0], ny = int64_t{t.y} + d[1];
-      if (nx < 0 || ny < 0 || nx >= int64_t{rw} || ny >= int64_t{rh}) continue;
-      uint8_t& mark = seen(static_cast<uint32_t>(nx), static_cast<uint32_t>(ny));
-      if (mark) continue;
-      mark = 1;
-      const TilePos n{static_cast<uint16_t>(nx), static_cast<uint16_t>(ny)};
-      if (is_standable(tiles, n.x, n.y)) {
-        if (counts == nullptr) return n;
-        const auto it = counts->find(n);
-        if (it == counts->end() || it->second < limit) return n;
-      }
-      queue.push_back(n);
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<TilePos> nearest_uncrowded_standable(Tiles tiles, uint16_t w, uint16_t h, uint32_t x,
-                                                   uint32_t y, const TileCounts* counts,
-                                                   uint64_t limit) {
-  SearchScratch scratch;
-  return nearest_uncrowded_standable(tiles, w, h, x, y, counts, limit, scratch);
 }
 
 OpenTilesInRect::OpenTilesInRect(uint32_t y0, uint32_t y1, std::optional<TilePos> excluded)

@@ -8,7 +8,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -136,6 +135,20 @@ inline std::optional<TileMaterial> tile_at(Tiles tiles, int64_t x, int64_t y) {
   return tiles[i];
 }
 
+// Whether (x, y) holds a solid material; outside the grid or the list nothing is solid.
+inline bool solid_at(Tiles tiles, int64_t x, int64_t y) {
+  const auto m = tile_at(tiles, x, y);
+  return m && is_solid(*m);
+}
+
+// Whether a diagonal step may squeeze past the corner between its two side tiles (the tiles
+// beside both ends of the step). In tunnels one wall is enough to hold on to; in the open both
+// sides must be solid, so ants do not cut across air. `dug` is whether either end of the step is
+// a tunnel or chamber.
+constexpr bool diagonal_step_allowed(bool dug, bool side_x_solid, bool side_y_solid) {
+  return dug ? (side_x_solid || side_y_solid) : (side_x_solid && side_y_solid);
+}
+
 // Open, with a solid tile below, above, left or right (the grid's edge is never solid).
 bool is_clinging_standable(Tiles tiles, uint32_t x, uint32_t y);
 // Open, and clinging-standable or one step from a clinging-standable tile.
@@ -149,23 +162,6 @@ NeighbourList walkable_neighbours(Tiles tiles, uint32_t x, uint32_t y);
 std::optional<uint16_t> surface_row(Tiles tiles, uint32_t x);
 // The 9 x 9 window centred on (x, y), clipped to the live map w x h, row by row.
 WindowList tiles_in_window(uint32_t x, uint32_t y, uint16_t w, uint16_t h);
-
-// Buffers of the breadth-first search below, kept by a caller that searches often.
-struct SearchScratch {
-  std::vector<uint8_t> visited;
-  std::vector<TilePos> queue;
-};
-// Tile counts by tile, as the crowding reliefs build them.
-using TileCounts = std::map<TilePos, uint64_t>;
-// The nearest standable tile of the rectangle 0..w-1 by 0..h-1 whose count (absent counts as 0,
-// and no map means no counts) is below the limit, searching breadth-first through any material
-// in the order up, left, right, down. The start tile is never a candidate.
-std::optional<TilePos> nearest_uncrowded_standable(Tiles tiles, uint16_t w, uint16_t h, uint32_t x,
-                                                   uint32_t y, const TileCounts* counts,
-                                                   uint64_t limit, SearchScratch& scratch);
-std::optional<TilePos> nearest_uncrowded_standable(Tiles tiles, uint16_t w, uint16_t h, uint32_t x,
-                                                   uint32_t y, const TileCounts* counts,
-                                                   uint64_t limit);
 
 // Walks the open tiles of rows y0..y1-1 (rows past the grid skipped), row by row, and yields
 // each tile's centre in eighths of a tile four times in a row; the excluded tile is passed over.

@@ -8,6 +8,7 @@
 
 #include "core/tiles.h"
 #include "ground/sand_collapse.h"
+#include "ground/standable_search.h"
 #include "site/site.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"

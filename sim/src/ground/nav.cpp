@@ -8,11 +8,6 @@ namespace {
 
 constexpr uint16_t UNREACHED = DistanceGrid::UNREACHED;
 
-bool solid_at(Tiles tiles, int64_t x, int64_t y) {
-  const auto m = tile_at(tiles, x, y);
-  return m && is_solid(*m);
-}
-
 // Seeds a fill: a seed takes 0 when it is standable and not yet taken.
 void seed(std::span<uint16_t> grid, Tiles tiles, uint32_t x, uint32_t y, FillQueue& queue) {
   if (!in_grid(x, y)) return;
@@ -54,7 +49,7 @@ void propagate(std::span<uint16_t> grid, Tiles tiles, FillQueue& queue) {
         const bool side_x = solid_at(tiles, tx, ny);
         const bool side_y = solid_at(tiles, nx, ty);
         const bool dug = t_dug || is_tunnel_or_chamber(m);
-        if (!(dug ? (side_x || side_y) : (side_x && side_y))) continue;
+        if (!diagonal_step_allowed(dug, side_x, side_y)) continue;
       }
       grid[n] = next;
       queue.push_back(static_cast<uint32_t>(n));

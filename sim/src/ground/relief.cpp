@@ -8,40 +8,16 @@ namespace velmora::sim {
 namespace {
 
 // The nearest tile of the live map, breadth first from `start` in the order up, left, right,
-// down, that is standable, dry and accepted by `has_room`. The start itself is never a
-// candidate; tiles that fail are searched through, whatever their material.
-//
-// Only the part of the live map inside the grid is searched: tiles beyond the grid never qualify
-// and never lie on a shortest way between two grid tiles, so the same tile is found.
+// down, that is standable, dry and accepted by `has_room`.
 template <typename HasRoom>
 std::optional<TilePos> nearest_relief_tile(const ReliefGround& ground, TilePos start,
                                            SearchScratch& scratch, HasRoom has_room) {
-  const uint32_t rw = std::min<uint32_t>(ground.map_width, MAP_WIDTH);
-  const uint32_t rh = std::min<uint32_t>(ground.map_height, MAP_HEIGHT);
-  auto& visited = scratch.visited;
-  auto& queue = scratch.queue;
-  visited.assign(size_t{rw} * rh, 0);
-  queue.clear();
-  if (start.x < rw && start.y < rh) visited[size_t{start.y} * rw + start.x] = 1;
-  queue.push_back(start);
-
-  constexpr int32_t STEPS[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};  // up, left, right, down
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const TilePos t = queue[head];
-    for (const auto& d : STEPS) {
-      const int32_t nx = int32_t{t.x} + d[0], ny = int32_t{t.y} + d[1];
-      if (nx < 0 || ny < 0 || nx >= int32_t(rw) || ny >= int32_t(rh)) continue;
-      uint8_t& mark = visited[size_t(ny) * rw + size_t(nx)];
-      if (mark) continue;
-      mark = 1;
-      const TilePos n{static_cast<uint16_t>(nx), static_cast<uint16_t>(ny)};
-      if (is_standable(ground.tiles, n.x, n.y) && !ground.flooded(n.x, n.y) && has_room(n)) {
-        return n;
-      }
-      queue.push_back(n);
-    }
-  }
-  return std::nullopt;
+  return nearest_tile(
+      start, ground.map_width, ground.map_height, UP_LEFT_RIGHT_DOWN,
+      [&](TilePos n) {
+        return is_standable(ground.tiles, n.x, n.y) && !ground.flooded(n.x, n.y) && has_room(n);
+      },
+      scratch);
 }
 
 }  // namespace
@@ -61,7 +37,7 @@ void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefS
     uint32_t& own = counts.at(t);
     own = sat_sub(own, 1u);
     const auto target = nearest_relief_tile(
-        ground, t, scratch.search, [&](TilePos c) { return counts.get(c) < FLOODED_BROOD_LIMIT; });
+        ground, t, scratch.search, [&](TilePos c) { return counts.get(c) < BROOD_PER_TILE; });
     if (target) {
       brood.tile[i] = *target;
       counts.at(*target) += 1;

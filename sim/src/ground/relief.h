@@ -9,13 +9,12 @@
 
 #include "core/tile_table.h"
 #include "core/tiles.h"
+#include "ground/standable_search.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
 
 namespace velmora::sim {
 
-// Brood per tile that a rescue may still add to.
-inline constexpr uint32_t FLOODED_BROOD_LIMIT = 8;
 // Ants that keep a tile in the crowding pass.
 inline constexpr uint32_t ANTS_PER_TILE = 4;
 
@@ -39,7 +38,8 @@ struct ReliefScratch {
 };
 
 // Walks the brood in row order and moves every item on a flooded tile to the nearest dry
-// standable tile holding fewer than eight items (items moved earlier count where they now lie).
+// standable tile holding fewer than BROOD_PER_TILE items (items moved earlier count where they now
+// lie).
 void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefScratch& scratch);
 
 // Walks the ants in row order; an ant that finds four ants already counted on its tile moves to

@@ -11,6 +11,10 @@
 
 namespace velmora::sim {
 
+// Brood items one tile keeps where room can be found elsewhere: the crowding pass moves the
+// surplus, and a rescue from a flooded tile adds to no tile that holds this many.
+inline constexpr uint32_t BROOD_PER_TILE = 8;
+
 #define VELMORA_BROOD_COLUMNS(X) \
   X(uint32_t, id)                \
   X(TilePos, tile)               \

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "ground/open_regions.h"
+#include "ground/standable_search.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"
 #include "world/world.h"
@@ -18,9 +18,6 @@ constexpr uint64_t CAPACITY_GROWTH_START = 5'184'000;
 constexpr uint64_t CAPACITY_GROWTH_SPAN = 20'736'000;
 // The step's top: h runs from 0 to this.
 constexpr uint64_t CAPACITY_STEPS = 1'800;
-
-// A tile keeps at most this many brood items where room can be found elsewhere.
-constexpr uint64_t BROOD_PER_TILE = 8;
 
 // Adds the whole part of `b` to `total` (saturating) and returns the fraction left.
 float carry_whole_tiles(float b, uint64_t& total) {
@@ -52,31 +49,35 @@ uint32_t granary_capacity(const World& w) {
 void World::spread_crowded_brood() {
   // Only a tile holding more than BROOD_PER_TILE items makes anything move, and counts only rise
   // by moves, so most ticks are settled by a flat count.
-  TileTable& flat = tick_scratch.relief.counts;
+  TileTable& counts = tick_scratch.relief.counts;
   bool crowded = false;
-  for (const TilePos& t : brood.tile) crowded = crowded || ++flat.at(t) > BROOD_PER_TILE;
-  flat.clear();
-  if (!crowded) return;
-
-  TileCounts counts;
-  for (const TilePos& t : brood.tile) counts[t] += 1;
-  for (size_t i = 0; i < brood.size(); ++i) {
-    const TilePos t = brood.tile[i];
-    uint64_t& here = counts[t];
-    const uint64_t g = here;
-    here = sat_sub(g, uint64_t{1});
-    if (here >= BROOD_PER_TILE) {
-      const auto to =
-          nearest_uncrowded_standable(site.tiles, map_width, map_height, t.x, t.y, &counts,
-                                      BROOD_PER_TILE, tick_scratch.relief.search);
-      if (to) {
-        brood.tile[i] = *to;
-        counts[*to] += 1;
+  for (const TilePos& t : brood.tile) crowded = ++counts.at(t) > BROOD_PER_TILE || crowded;
+  if (crowded) {
+    for (size_t i = 0; i < brood.size(); ++i) {
+      const TilePos t = brood.tile[i];
+      const uint32_t g = counts.get(t);
+      const uint32_t others = sat_sub(g, 1u);
+      counts.at(t) = others;
+      if (others < BROOD_PER_TILE) {
+        counts.at(t) = g;
         continue;
       }
+      // Searched up, left, right, down, through any material.
+      const auto to = nearest_tile(
+          t, map_width, map_height, UP_LEFT_RIGHT_DOWN,
+          [&](TilePos c) {
+            return is_standable(site.tiles, c.x, c.y) && counts.get(c) < BROOD_PER_TILE;
+          },
+          tick_scratch.relief.search);
+      if (to) {
+        brood.tile[i] = *to;
+        counts.at(*to) += 1;
+      } else {
+        counts.at(t) = g;
+      }
     }
-    counts[t] = g;
   }
+  counts.clear();
 }
 
 void World::check_granary(uint32_t granary_at_start) {

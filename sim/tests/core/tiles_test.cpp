@@ -173,30 +173,6 @@ TEST(TilesInWindow, ClippedRowByRow) {
   EXPECT_EQ(tiles_in_window(0, 0, 1, 1).size(), 1u);
 }
 
-TEST(NearestUncrowdedStandable, SearchOrderCountsAndLimits) {
-  // A chamber floor: row 20 open over stone at row 21, everything above is stone.
-  Grid g(M::Stone);
-  for (uint32_t x = 10; x <= 20; ++x) g.set(x, 20, M::Chamber);
-  Tiles t = g.tiles();
-
-  // The start is standable and uncrowded but never a candidate; left comes before right.
-  EXPECT_EQ(nearest_uncrowded_standable(t, 554, 312, 15, 20, nullptr, 8), (TilePos{14, 20}));
-
-  TileCounts counts{{{14, 20}, 8}, {{16, 20}, 7}};
-  EXPECT_EQ(nearest_uncrowded_standable(t, 554, 312, 15, 20, &counts, 8), (TilePos{16, 20}));
-  counts[{16, 20}] = 8;  // the limit itself is crowded
-  EXPECT_EQ(nearest_uncrowded_standable(t, 554, 312, 15, 20, &counts, 8), (TilePos{13, 20}));
-
-  // The search crosses rock to reach a lone open tile.
-  Grid rock(M::Stone);
-  rock.set(40, 30, M::Tunnel);
-  EXPECT_EQ(nearest_uncrowded_standable(rock.tiles(), 554, 312, 5, 5, nullptr, 1),
-            (TilePos{40, 30}));
-  // Outside the rectangle it is not found, and a lone start tile finds nothing.
-  EXPECT_EQ(nearest_uncrowded_standable(rock.tiles(), 40, 312, 5, 5, nullptr, 1), std::nullopt);
-  EXPECT_EQ(nearest_uncrowded_standable(rock.tiles(), 554, 312, 40, 30, nullptr, 1), std::nullopt);
-}
-
 TEST(OpenTilesInRect, YieldsEachCentreFourTimesSkippingTheExcluded) {
   Grid g(M::Stone);
   g.set(3, 0, M::Air).set(7, 0, M::Tunnel).set(1, 311, M::Chamber);
