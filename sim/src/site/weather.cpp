@@ -21,6 +21,17 @@ constexpr float RAINING_OUTLOOK = 0.55f;
 constexpr float WINTER_BELOW_C = 10.0f;
 constexpr float WINTER_ENDS_AT_C = 10.5f;
 
+// Ends any rain spell and temperature event and clears the rain outlook: what an override of the
+// weather does to the natural weather's running state.
+void end_spells(SharedSite& s) {
+  s.raining = 0;
+  s.event_active = 0;
+  s.rain_ticks_left = 0;
+  s.event_kind = ExtremeEvent::None;
+  s.event_ticks_left = 0;
+  s.rain_outlook = 1.0f;
+}
+
 uint64_t roll_key(uint64_t seed, uint64_t steps, uint64_t hour_of_day, uint64_t spread) {
   return seed + (hour_of_day << 32) + (steps / STEPS_PER_HOUR) * spread;
 }
@@ -72,12 +83,7 @@ void SharedSite::hourly_weather() {
   }
 
   if (weather_override) {
-    raining = 0;
-    event_active = 0;
-    rain_ticks_left = 0;
-    event_kind = ExtremeEvent::None;
-    event_ticks_left = 0;
-    rain_outlook = 1.0f;
+    end_spells(*this);
     wind = *weather_override == Weather::Wind ? OVERRIDE_WIND : 0.0f;
     return;
   }
@@ -130,14 +136,7 @@ void SharedSite::hourly_weather() {
 
 void SharedSite::apply_weather_override(std::optional<Weather> w) {
   weather_override = w;
-  if (w) {
-    raining = 0;
-    event_active = 0;
-    rain_ticks_left = 0;
-    event_kind = ExtremeEvent::None;
-    event_ticks_left = 0;
-    rain_outlook = 1.0f;
-  }
+  if (w) end_spells(*this);
   fields.write_temperature(clock, temperature_inputs());
 }
 
