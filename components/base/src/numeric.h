@@ -1,6 +1,6 @@
 #pragma once
-// The numeric rules every subsystem shares: saturating counters, the one float-to-integer
-// conversion, floor division for signed 64-bit values and NaN-aware comparisons.
+// The numeric rules every subsystem shares: 128-bit integers, saturating counters, the one
+// float-to-integer conversion, floor division for signed 64-bit values and NaN-aware comparisons.
 
 #include <concepts>
 #include <cstdint>
@@ -8,7 +8,11 @@
 
 namespace velmora {
 
-// Saturating arithmetic for counters: add stops at the type's maximum, subtract at zero.
+// Unsigned 128-bit integers, for the colony generator's state and products that pass 64 bits.
+__extension__ using u128 = unsigned __int128;
+
+// Saturating arithmetic for counters: add and multiply stop at the type's maximum, subtract at
+// zero.
 template <std::unsigned_integral T>
 constexpr T sat_add(T a, T b) {
   const T s = static_cast<T>(a + b);
@@ -17,6 +21,11 @@ constexpr T sat_add(T a, T b) {
 template <std::unsigned_integral T>
 constexpr T sat_sub(T a, T b) {
   return a > b ? static_cast<T>(a - b) : T{0};
+}
+template <std::unsigned_integral T>
+constexpr T sat_mul(T a, T b) {
+  T r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<T>::max() : r;
 }
 template <std::unsigned_integral T>
 constexpr T sat_inc(T a) {
@@ -36,7 +45,8 @@ constexpr To sat_cast(From v) {
 // Floor division and the matching non-negative modulo (for d > 0). The quotient of
 // INT64_MIN / -1 does not fit; it saturates to INT64_MAX.
 constexpr int64_t floor_div(int64_t a, int64_t d) {
-  if (d == -1) return a == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -a;
+  if (d == -1)
+    return a == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -a;
   int64_t q = a / d;
   if ((a % d != 0) && ((a < 0) != (d < 0))) --q;
   return q;

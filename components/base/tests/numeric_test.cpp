@@ -10,10 +10,18 @@ namespace velmora {
 namespace {
 
 TEST(SatCast, FloatToSigned32) {
-  const struct { float in; int32_t out; } cases[] = {
-      {NAN, 0}, {-INFINITY, INT32_MIN}, {INFINITY, INT32_MAX}, {-0.0f, 0},
-      {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}, {-2.9f, -2}, {2.9f, 2},
-      {2147483520.0f, 2147483520}};
+  const struct {
+    float in;
+    int32_t out;
+  } cases[] = {{NAN, 0},
+               {-INFINITY, INT32_MIN},
+               {INFINITY, INT32_MAX},
+               {-0.0f, 0},
+               {2147483648.0f, INT32_MAX},
+               {-2147483648.0f, INT32_MIN},
+               {-2.9f, -2},
+               {2.9f, 2},
+               {2147483520.0f, 2147483520}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "in=" << c.in);
     EXPECT_EQ(sat_cast<int32_t>(c.in), c.out);
@@ -21,7 +29,12 @@ TEST(SatCast, FloatToSigned32) {
 }
 
 TEST(SatCast, FloatToUnsigned) {
-  const struct { float in; uint16_t out16; uint32_t out32; uint64_t out64; } cases[] = {
+  const struct {
+    float in;
+    uint16_t out16;
+    uint32_t out32;
+    uint64_t out64;
+  } cases[] = {
       {NAN, 0, 0, 0},
       {-1.0f, 0, 0, 0},
       {-0.5f, 0, 0, 0},
@@ -54,12 +67,29 @@ TEST(Saturating, AddAndSubtractStopAtTheBounds) {
   EXPECT_EQ(sat_inc<uint32_t>(UINT32_MAX), UINT32_MAX);
 }
 
+TEST(Saturating, MultiplyStopsAtTheMaximum) {
+  EXPECT_EQ(sat_mul<uint64_t>(600, 7), 4'200u);
+  EXPECT_EQ(sat_mul<uint64_t>(0, UINT64_MAX), 0u);
+  EXPECT_EQ(sat_mul<uint64_t>(UINT64_MAX, 1), UINT64_MAX);
+  EXPECT_EQ(sat_mul<uint64_t>(uint64_t{1} << 32, uint64_t{1} << 32), UINT64_MAX);
+  EXPECT_EQ(sat_mul<uint32_t>(65'536, 65'535), 4'294'901'760u);
+  EXPECT_EQ(sat_mul<uint32_t>(65'536, 65'536), UINT32_MAX);
+}
+
 TEST(FloorDivision, SignsAndExtremes) {
-  const struct { int64_t a, d, q, r; } cases[] = {
-      {7, 2, 3, 1},       {-7, 2, -4, 1},   {7, -2, -4, -1}, {-7, -2, 3, -1},
-      {-1, 14400, -1, 14399}, {0, 5, 0, 0}, {-14400, 14400, -1, 0},
-      {INT64_MIN, 1, INT64_MIN, 0}, {INT64_MIN, -1, INT64_MAX, 0},
-      {INT64_MIN, 86400, -106751991167301, 30592}, {INT64_MAX, 86400, 106751991167300, 55807}};
+  const struct {
+    int64_t a, d, q, r;
+  } cases[] = {{7, 2, 3, 1},
+               {-7, 2, -4, 1},
+               {7, -2, -4, -1},
+               {-7, -2, 3, -1},
+               {-1, 14400, -1, 14399},
+               {0, 5, 0, 0},
+               {-14400, 14400, -1, 0},
+               {INT64_MIN, 1, INT64_MIN, 0},
+               {INT64_MIN, -1, INT64_MAX, 0},
+               {INT64_MIN, 86400, -106751991167301, 30592},
+               {INT64_MAX, 86400, 106751991167300, 55807}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " / " << c.d);
     EXPECT_EQ(floor_div(c.a, c.d), c.q);

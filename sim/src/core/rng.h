@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace velmora::sim {
+#include "numeric.h"
 
-using u128 = unsigned __int128;
+namespace velmora::sim {
 
 class ColonyRng {
  public:

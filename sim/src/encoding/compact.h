@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::sim {
+#include "numeric.h"
 
-using u128 = unsigned __int128;
+namespace velmora::sim {
 
 // The one-byte error code of the encoding. Its values are fixed: loaders tell a short input
 // (UnexpectedEnd) from a damaged one by the code alone. Readers of this system produce only

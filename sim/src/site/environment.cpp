@@ -124,11 +124,6 @@ void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) 
   }
 }
 
-uint64_t sat_mul(uint64_t a, uint64_t b) {
-  uint64_t r = 0;
-  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
-}
-
 }  // namespace
 
 void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,

@@ -34,7 +34,6 @@ uint32_t granary_capacity_for(std::optional<uint32_t> queen_age) {
   const uint64_t t =
       std::min(a > CAPACITY_GROWTH_START ? a - CAPACITY_GROWTH_START : 0, CAPACITY_GROWTH_SPAN);
   // h = CAPACITY_STEPS x t^2 x (3L - 2t) / L^3; both the numerator and L^3 pass 64 bits.
-  using u128 = unsigned __int128;
   const u128 span = CAPACITY_GROWTH_SPAN;
   const u128 numerator = u128{CAPACITY_STEPS} * t * t * (3 * span - 2 * u128{t});
   const auto h = static_cast<uint64_t>(numerator / (span * span * span));

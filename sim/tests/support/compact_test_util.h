@@ -17,7 +17,7 @@
 
 namespace velmora::test {
 
-using sim::u128;
+using velmora::u128;
 using Bytes = std::vector<uint8_t>;
 
 namespace detail {
