@@ -29,7 +29,7 @@ constexpr TileMaterial native_material(uint32_t row) {
 
 // A dug Sand tile falls back in this many calendar steps (one day) after it was dug, and a
 // refused fall is tried again as long after.
-inline constexpr uint64_t SAND_COLLAPSE_DELAY = 14'400;
+inline constexpr uint64_t SAND_COLLAPSE_DELAY = STEPS_PER_DAY;
 
 // Buffers of the collapses.
 struct CollapseScratch {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "site/clock.h"
+
 namespace velmora::sim {
 namespace {
 
@@ -137,7 +139,8 @@ float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t an
   const float capacity = n * 4.0f;
   const float shortfall = std::clamp((capacity - static_cast<float>(open)) / capacity, 0.0f, 1.0f);
   // Twelve tiles per elapsed day, fractional days included: an older colony wants more room.
-  const float allowance = std::min(static_cast<float>(clock_tick) / 14'400.0f * 12.0f, 400.0f);
+  const float allowance =
+      std::min(static_cast<float>(clock_tick) / static_cast<float>(STEPS_PER_DAY) * 12.0f, 400.0f);
   if (static_cast<float>(open) < n * 16.0f + allowance) return std::max(shortfall, 0.75f);
   return shortfall;
 }

@@ -93,7 +93,8 @@ Terrain generate_terrain(uint64_t seed, std::span<const TilePos> nest_sites,
   // Wetter near the surface, and clay holds water.
   t.moisture.resize(GRID_CELLS);
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    const float depth_wetness = std::max(1.0f - static_cast<float>(y) / 312.0f, 0.0f);
+    const float depth_wetness =
+        std::max(1.0f - static_cast<float>(y) / static_cast<float>(MAP_HEIGHT), 0.0f);
     const float row_base = soil.moisture_base + depth_wetness;
     const size_t start = tile_index(0, y);
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {

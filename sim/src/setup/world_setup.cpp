@@ -6,6 +6,7 @@
 
 #include "core/rng.h"
 #include "numeric.h"
+#include "setup/terrain.h"
 
 namespace velmora::sim {
 namespace {
@@ -14,10 +15,18 @@ namespace {
 constexpr uint64_t NEST_SITE_KEY = 0x6E6573745F736974ull;
 constexpr int DEFAULT_SITE_DRAWS = 16;
 
-// The pond and its margin: no starter nest fits in these columns.
-constexpr bool in_pond_columns(uint16_t x) { return x >= 253 && x <= 264; }
+// Columns a starter nest keeps from either edge of the live map.
+constexpr uint16_t NEST_EDGE_MARGIN = 13;
 
-bool clear_of_right_edge(uint16_t x, uint16_t w) { return sat_add<uint16_t>(x, 13) < w; }
+// No starter nest is placed in the band from one column left of the pond to one column left of
+// its last column.
+constexpr bool in_pond_columns(uint16_t x) {
+  return x >= POND_FIRST_COLUMN - 1 && x <= POND_LAST_COLUMN - 1;
+}
+
+bool clear_of_right_edge(uint16_t x, uint16_t w) {
+  return sat_add<uint16_t>(x, NEST_EDGE_MARGIN) < w;
+}
 
 std::string format(std::string_view pattern, std::initializer_list<std::string> args) {
   std::string out;
@@ -78,7 +87,8 @@ struct Describe {
 std::string SetupError::fmt() const { return std::visit(Describe{}, detail); }
 
 bool is_supported_nest_site(uint16_t x, uint16_t y, uint16_t w) {
-  return x >= 13 && clear_of_right_edge(x, w) && !in_pond_columns(x) && y == NEST_DEPTH;
+  return x >= NEST_EDGE_MARGIN && clear_of_right_edge(x, w) && !in_pond_columns(x) &&
+         y == NEST_DEPTH;
 }
 
 TilePos default_primary_site(uint64_t world_seed, MapSize map_size) {

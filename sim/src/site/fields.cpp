@@ -59,7 +59,7 @@ void FieldGrids::init_values(Tiles tiles, std::span<const float> moisture, const
   }
   write_temperature(clock, in);
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    const float depth = static_cast<float>(y) / 312.0f;
+    const float depth = static_cast<float>(y) / static_cast<float>(MAP_HEIGHT);
     const float open_stress = depth * 0.12f + 0.08f;
     const float solid_stress = nan_min(depth * 0.6f + 0.3f, 1.0f);
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {

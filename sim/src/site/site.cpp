@@ -58,7 +58,7 @@ void SharedSite::update_surface_moisture() {
   if (w != Weather::Rain && w != Weather::Heatwave) return;
   const float scale = w == Weather::Rain ? 0.14f : -0.08f;
   for (uint32_t y = 0; y < MOISTURE_ROWS; ++y) {
-    const float d = (static_cast<float>(y) / -312.0f + 1.0f) * scale;
+    const float d = (static_cast<float>(y) / -static_cast<float>(MAP_HEIGHT) + 1.0f) * scale;
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= moisture.size()) return;
