@@ -178,7 +178,7 @@ struct SaveSnapshot {
   SnapshotLayingState queen_laying;
   WireAntHandle queen{};
   std::vector<uint8_t> dig_marks;  // 0 or 1 per grid tile
-  uint32_t spoil_loads = 0;        // colony value C
+  uint32_t spoil_loads = 0;        // spoil loads dropped in the surface band, saturating
   std::vector<WireSandCollapse> sand_collapse_queue;
   std::vector<uint32_t> corpse_id;
   uint32_t corpse_next_id = 0;
@@ -194,13 +194,13 @@ struct SaveSnapshot {
   std::vector<PredatorKind> predator_kind;
 
   // Colony scalars, alates, counters (104-159).
-  std::optional<TilePos> midden_anchor;  // colony optional tile D
+  std::optional<TilePos> midden_anchor;  // where corpses are taken
   uint32_t observation_points = 0;
   // The first switches milestone points on; the others record one-shot milestones and events.
   std::array<uint8_t, 10> colony_flags{};
   std::array<TilePos, 3> milestone_tiles{};
-  uint32_t population_hundreds = 0;  // colony value E
-  uint8_t was_winter = 0;            // colony flag F
+  uint32_t population_hundreds = 0;  // hundreds of ants already celebrated
+  uint8_t was_winter = 0;            // winter at the last milestone check
   uint32_t owned_upgrades = 0;
   std::vector<WirePlacedUpgrade> placed_upgrades;
   std::vector<Vec2f> alate_position;  // positions before ids, unlike the colony record
@@ -209,18 +209,18 @@ struct SaveSnapshot {
   std::vector<uint8_t> alate_caste;  // 0 queen, 1 male
   std::vector<float> alate_boldness;
   std::vector<int32_t> alate_lineage;        // written as the varint of its bits
-  int32_t reproductive_accumulator = 0;      // colony value G, zigzag
-  uint32_t winters_survived = 0;             // colony value H
-  uint32_t colony_traits = 0;                // colony value I
-  std::optional<uint32_t> last_flight_year;  // colony value J
-  uint32_t flight_countdown = 0;             // colony value K
+  int32_t reproductive_accumulator = 0;      // thousandths towards a reproductive egg; zigzag
+  uint32_t winters_survived = 0;             // saturating; selects the worker lifespan
+  uint32_t colony_traits = 0;                // bit set fixed at founding
+  std::optional<uint32_t> last_flight_year;  // calendar year of the last nuptial flight
+  uint32_t flight_countdown = 0;             // ticks until a flight's alates leave
   std::array<uint64_t, 20> lifetime_counters{};
-  uint32_t oldest_death_age = 0;      // colony value L
-  uint32_t largest_population = 0;    // colony value M
-  uint16_t deepest_row = 0;           // colony value N
-  uint64_t workers_eclosed = 0;       // colony value O
-  uint64_t deaths = 0;                // colony value P
-  uint64_t food_delivered_total = 0;  // colony value Q
+  uint32_t oldest_death_age = 0;      // greatest age an ant has reached
+  uint32_t largest_population = 0;    // largest ant count seen
+  uint16_t deepest_row = 0;           // deepest row an ant has reached
+  uint64_t workers_eclosed = 0;       // lifetime count
+  uint64_t deaths = 0;                // lifetime count
+  uint64_t food_delivered_total = 0;  // lifetime food units brought home
 
   // Site weather, commands and late values (160-191).
   std::vector<uint8_t> flood_flags;  // 0 or 1 per grid tile
@@ -236,17 +236,17 @@ struct SaveSnapshot {
   std::vector<WirePendingTileCommand> pending_tile_commands;
   uint16_t map_width = 0;  // the playable size
   uint16_t map_height = 0;
-  uint16_t surface_entrance_x = 0;            // colony value R
-  uint32_t granary_last_hour = 0;             // colony value S
-  float worker_distance_remainder = 0.0f;     // colony value T
-  float queen_distance_remainder = 0.0f;      // colony value U
-  uint64_t last_predator_count = 0;           // colony value V
-  uint8_t laying_pause_logged = 0;            // W1
-  uint8_t laying_resume_logged = 0;           // W2
-  uint8_t laying_paused = 0;                  // W3
-  uint8_t storm_seen = 0;                     // W4
-  std::optional<uint8_t> extreme_event_seen;  // X: the world's 2 (none) is absent
-  uint8_t flood_risk_reported = 0;            // W5
+  uint16_t surface_entrance_x = 0;         // climbing and entrance-flood column
+  uint32_t granary_last_hour = 0;          // granary at the previous laying hour
+  float worker_distance_remainder = 0.0f;  // walked fraction of a tile not yet counted
+  float queen_distance_remainder = 0.0f;   // the same for the queen
+  uint64_t last_predator_count = 0;        // predators at the previous post-step
+  uint8_t laying_pause_logged = 0;         // the laying pause was announced
+  uint8_t laying_resume_logged = 0;        // the laying resumption was announced
+  uint8_t laying_paused = 0;
+  uint8_t storm_seen = 0;                     // the milestone check saw the storm
+  std::optional<uint8_t> extreme_event_seen;  // last reported 0 heat or 1 cold; none absent
+  uint8_t flood_risk_reported = 0;            // the entrance flood risk was announced
   std::vector<uint64_t> ant_trail_deposits;   // ant columns 45 to 47
   std::vector<uint64_t> ant_alarm_deposits;
   std::vector<uint64_t> ant_predator_assists;
