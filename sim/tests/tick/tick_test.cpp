@@ -164,6 +164,18 @@ uint64_t seed_with_weather_change(uint64_t k, uint64_t seed = 1) {
   }
 }
 
+// The weather and season events of the log: the boundaries below are also calendar hours, whose
+// upkeep logs its own events.
+std::vector<WorldEvent> calendar_events(const World& w) {
+  std::vector<WorldEvent> out;
+  for (const WorldEvent& e : w.events) {
+    if (e.kind >= WorldEventKind::WeatherClear && e.kind <= WorldEventKind::SeasonWinter) {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
 TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   const uint64_t seed = seed_with_weather_change(5);
   const uint64_t t = 5 * STEPS_PER_WEATHER_PERIOD - 1;
@@ -172,8 +184,9 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   after.tick += 1;
   const Weather w1 = natural_weather(seed, w.site.landscape, after);
   w.tick(true, true);
-  ASSERT_EQ(w.events.size(), 1u);
-  const WorldEvent& e = w.events[0];
+  const std::vector<WorldEvent> logged = calendar_events(w);
+  ASSERT_EQ(logged.size(), 1u);
+  const WorldEvent& e = logged[0];
   EXPECT_EQ(e.kind, weather_event_kind(w1));
   EXPECT_EQ(e.seq, t * 65'536 + 1);
   EXPECT_EQ(e.tick, t);
@@ -183,12 +196,12 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   // An override holds the weather: the same boundary logs nothing.
   World held = TestWorld::chamber_and_shaft().world_seed(seed).clock_at(t).build();
   held.tick(true, true);
-  EXPECT_TRUE(held.events.empty());
+  EXPECT_TRUE(calendar_events(held).empty());
   // Nor does a tick whose scheduler runs the environment.
   World scheduled =
       TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
   scheduled.tick(false, true);
-  EXPECT_TRUE(scheduled.events.empty());
+  EXPECT_TRUE(calendar_events(scheduled).empty());
 }
 
 TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
@@ -197,12 +210,13 @@ TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
   const uint64_t t = STEPS_PER_SEASON - 1;
   World w = TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
   w.tick(true, true);
-  ASSERT_EQ(w.events.size(), 2u);
-  EXPECT_GE(w.events[0].kind, WorldEventKind::WeatherClear);
-  EXPECT_LE(w.events[0].kind, WorldEventKind::WeatherColdSnap);
-  EXPECT_EQ(w.events[1].kind, WorldEventKind::SeasonSummer);
-  EXPECT_EQ(w.events[0].seq, t * 65'536 + 1);
-  EXPECT_EQ(w.events[1].seq, t * 65'536 + 2);
+  const std::vector<WorldEvent> logged = calendar_events(w);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_GE(logged[0].kind, WorldEventKind::WeatherClear);
+  EXPECT_LE(logged[0].kind, WorldEventKind::WeatherColdSnap);
+  EXPECT_EQ(logged[1].kind, WorldEventKind::SeasonSummer);
+  EXPECT_EQ(logged[0].seq, t * 65'536 + 1);
+  EXPECT_EQ(logged[1].seq, t * 65'536 + 2);
 }
 
 TEST(TickCommands, DigMarksFollowTheSkipRules) {
