@@ -257,6 +257,7 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
 
 TEST(TickCommands, FoodCommandsPlaceOrAreRejected) {
   World w = TestWorld::chamber_and_shaft().build();
+  test::first_chamber_seen(w);
   w.pending_tile_commands = {
       {1, 50, 7, TileCommandKind::PlaceFood},    // an insect, above the grass
       {0, 51, 7, TileCommandKind::PlaceFood},    // a seed
@@ -405,6 +406,7 @@ TEST(TickCollapse, SandDeadlineCountsCalendarSteps) {
 
 TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
   World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  test::first_chamber_seen(w);
   set_time(w, 128, 128);
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
   w.changed_tiles.assign(512, TilePos{1, 1});
@@ -433,6 +435,7 @@ TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
 
 TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
   World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  test::first_chamber_seen(w);
   w.earns_points = 0;
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
   set_time(w, 65, 65);
