@@ -1,10 +1,198 @@
-// Brood development and emergence, and the alates' climb and flight.
-// TODO: build them; until then brood and alates do not change.
+// The brood block of the tick: larvae lose condition in a poor environment, brood develops on
+// calendar steps outside winter, finished pupae emerge as workers or alates, alates climb to the
+// surface, and the nuptial flight carries them off when its countdown ends.
 
+#include "tick/brood_development.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric.h"
+#include "tick/heaters.h"
 #include "tick/tick_phases.h"
 
 namespace velmora::sim {
 
-void run_brood_block(World&) {}
+namespace {
+
+// Ticks of development each stage needs at real pacing; quickened pacing needs a fifth.
+constexpr float EGG_TICKS = 240'480.0f;
+constexpr float LARVA_TICKS = 146'880.0f;
+constexpr float PUPA_TICKS = 208'800.0f;
+constexpr float QUICKENED_PACING = 0.2f;
+
+// A larva develops only while its condition holds at least this.
+constexpr float LARVA_DEVELOPS_FROM = 0.25f;
+constexpr float FED_RECOVERY = 0.00008f;
+constexpr float UNFED_LOSS = 0.00004f;
+constexpr float STRESS_LOSS = 0.00003f;
+
+// Worker lifespans in days, before and after the colony's second winter.
+constexpr float YOUNG_COLONY_DAYS = 434.35f;
+constexpr float SEASONED_COLONY_DAYS = 309.23f;
+constexpr uint32_t TRAIT_LONGER_LIFE = 2;
+constexpr float TRAIT_LIFE_FACTOR = 1.1f;
+
+// Alates climb a tile (8 eighths) a tick.
+constexpr float CLIMB_PER_TICK = 8.0f;
+
+uint64_t stage_threshold(float ticks, float pacing) {
+  return std::max<uint64_t>(sat_cast<uint64_t>(ticks * pacing), 1);
+}
+
+float field_at(const std::vector<float>& grid, TilePos t) {
+  if (!in_grid(t.x, t.y)) return 0.0f;
+  const size_t i = tile_index(t.x, t.y);
+  return i < grid.size() ? grid[i] : 0.0f;
+}
+
+// A larva's condition wears in cold or heat, foul air, dry soil and microbes.
+void larval_condition_loss(World& w, std::span<const TilePos> heaters) {
+  BroodStore& b = w.brood;
+  const FieldGrids& f = w.site.fields;
+  for (size_t i = 0; i < b.size() && i < b.condition.size(); ++i) {
+    if (b.stage[i] != BroodStage::Larva) continue;
+    const TilePos tile = b.tile[i];
+    const float t = w.temperature_at(tile.x, tile.y, heaters);
+    const float o = field_at(f.oxygen, tile);
+    const float c = field_at(f.carbon_dioxide, tile);
+    const float m = field_at(f.microbial_pressure, tile);
+    const float moisture = field_at(w.site.moisture, tile);
+    float s_t = 0.0f;
+    if (t < 8.0f) {
+      s_t = (8.0f - t) * 0.125f;
+    } else if (t > 34.0f) {
+      s_t = (t - 34.0f) * 0.125f;
+    }
+    const float o_term = std::max(0.3f - o, 0.0f) / 0.3f;
+    const float c_term = std::max(c - 0.65f, 0.0f) / 0.35f;
+    const float w_term = std::max(0.25f - moisture, 0.0f) * 4.0f * 0.6f;
+    const float m_term = std::min(std::max(m, 0.0f), 1.0f);
+    const float stress = (((o_term + c_term) + s_t) + w_term) + m_term;
+    b.condition[i] = std::max(0.0f, b.condition[i] - STRESS_LOSS * std::min(stress, 1.0f));
+  }
+}
+
+// One development step of every item. Items that finish their pupa stage are listed in
+// `emergences` and their rows removed afterwards.
+void develop(World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
+  BroodStore& b = w.brood;
+  b.sync_columns();
+  const float pacing = w.brood_pacing != 0 ? QUICKENED_PACING : 1.0f;
+  const uint64_t egg_threshold = stage_threshold(EGG_TICKS, pacing);
+  const uint64_t larva_threshold = stage_threshold(LARVA_TICKS, pacing);
+  const uint64_t pupa_threshold = stage_threshold(PUPA_TICKS, pacing);
+
+  uint64_t hatched = 0, pupated = 0;
+  s.emerged_rows.clear();
+  for (size_t i = 0; i < b.size(); ++i) {
+    const TilePos tile = b.tile[i];
+    const float factor = brood_temperature_factor(w.temperature_at(tile.x, tile.y, heaters));
+    const uint32_t inc = sat_cast<uint32_t>(std::ceil(factor));
+    uint32_t& dev = b.development[i];
+    const auto reaches = [&](uint64_t threshold) { return uint64_t{dev} + inc >= threshold; };
+    switch (b.stage[i]) {
+      case BroodStage::Egg:
+        if (reaches(egg_threshold)) {
+          b.stage[i] = BroodStage::Larva;
+          dev = 0;
+          ++hatched;
+        } else {
+          dev = sat_add(dev, inc);
+        }
+        break;
+      case BroodStage::Larva:
+        if (b.fed[i] != 0) {
+          b.condition[i] = std::min(b.condition[i] + FED_RECOVERY, 1.0f);
+          b.care_debt[i] = sat_sub(b.care_debt[i], 1u);
+        } else {
+          b.condition[i] = std::max(b.condition[i] - UNFED_LOSS, 0.0f);
+          b.care_debt[i] = sat_inc(b.care_debt[i]);
+        }
+        if (b.fed[i] != 1 || !(b.condition[i] >= LARVA_DEVELOPS_FROM)) break;
+        if (reaches(larva_threshold)) {
+          b.stage[i] = BroodStage::Pupa;
+          dev = 0;
+          ++pupated;
+        } else {
+          dev = sat_add(dev, inc);
+        }
+        break;
+      default:
+        if (reaches(pupa_threshold)) {
+          s.emergences.push_back(Emergence{b.tile[i], b.boldness[i], b.lineage[i], b.colony[i],
+                                           b.alate[i], b.caste[i]});
+          s.emerged_rows.push_back(static_cast<uint32_t>(i));
+        } else {
+          dev = sat_add(dev, inc);
+        }
+        break;
+    }
+  }
+  // The last noted row first: a removal moves the last row into the hole, which never holds a
+  // row still waiting to be removed.
+  for (auto r = s.emerged_rows.rbegin(); r != s.emerged_rows.rend(); ++r) b.remove(*r);
+  w.eggs_hatched = sat_add(w.eggs_hatched, hatched);
+  w.larvae_pupated = sat_add(w.larvae_pupated, pupated);
+}
+
+void emerge(World& w, std::span<const Emergence> emergences) {
+  for (const Emergence& e : emergences) {
+    const Vec2f at = tile_centre(e.tile.x, e.tile.y);
+    if (e.alate != 0) {
+      w.alates_reared = sat_inc(w.alates_reared);
+      w.alates.add(at.x, at.y, static_cast<AlateCaste>(e.caste), e.boldness, e.lineage);
+      continue;
+    }
+    w.workers_eclosed = sat_inc(w.workers_eclosed);
+    add_eclosion_site(w.eclosion_sites, e.tile);
+    const uint32_t lifespan = worker_lifespan(w);
+    const AntHandle ant = w.ants.spawn(at.x, at.y, AntRole::Nurse, BehaviourState::Idle, 0,
+                                       lifespan, {e.boldness, e.lineage, e.colony});
+    EventPayload payload;
+    payload.ant = ant;
+    payload.ant_colony = e.colony;
+    payload.ant_role = to_byte(AntRole::Nurse);
+    payload.cause = DeathCause::Eclosion;
+    push_event(w.events, w.site.tick, WorldEventKind::WorkerEclosed, e.tile.x, e.tile.y, payload);
+  }
+}
+
+}  // namespace
+
+float brood_temperature_factor(float t) {
+  if (t >= 22.0f && t <= 28.0f) return 1.0f;
+  if (t > 28.0f) return std::min(1.0f + (t - 28.0f) / 3.0f * 0.25f, 1.25f);
+  return nan_max(1.0f - (22.0f - t) / 22.0f, 0.0f);
+}
+
+uint32_t worker_lifespan(Colony& c) {
+  float days = c.winters_survived < 2 ? YOUNG_COLONY_DAYS : SEASONED_COLONY_DAYS;
+  if ((c.colony_traits & TRAIT_LONGER_LIFE) != 0) days = days * TRAIT_LIFE_FACTOR;
+  const uint64_t base = sat_cast<uint32_t>(days * static_cast<float>(STEPS_PER_DAY));
+  const uint64_t k = 90 + c.rng.next_u64() % 21;
+  const uint64_t product = base * k;
+  if (product < 100) return 1;
+  return static_cast<uint32_t>(std::min<uint64_t>(product / 100, UINT32_MAX));
+}
+
+void run_brood_block(World& w) {
+  ColonyLifeScratch& s = w.tick_scratch.colony;
+  const auto heaters = heater_tiles(w, s.heaters);
+  larval_condition_loss(w, heaters);
+
+  s.emergences.clear();
+  if (w.site.is_calendar_step() && !w.site.clock.is_winter()) develop(w, heaters, s);
+  emerge(w, s.emergences);
+
+  for (Vec2f& p : w.alates.position) {
+    if (p.y > 0.0f) p.y = std::max(p.y - CLIMB_PER_TICK, 0.0f);
+  }
+  if (w.flight_countdown != 0) {
+    --w.flight_countdown;
+    // The flight is over: every alate has left; ids keep counting on.
+    if (w.flight_countdown == 0) w.alates.clear();
+  }
+}
 
 }  // namespace velmora::sim

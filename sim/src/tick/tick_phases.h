@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tick/labour.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -30,8 +31,7 @@ void relieve_crowding(World& world);
 // The hourly weather on calendar steps, then the site tick advances.
 void advance_site_clock(World& world);
 
-// Daily: the labour allocation, then the granary's spoilage.
-void allocate_labour(World& world);
+// Daily: the labour allocation (tick/labour.h), then the granary's spoilage.
 void spoil_granary(World& world);
 // Hourly, in this order: the queen's hour and laying; the ants' crop, hydration, meals and the
 // humidifiers and feeders; the navigation rebuild (the tick's own); and, on a tick that owns the

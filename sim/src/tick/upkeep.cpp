@@ -28,15 +28,19 @@ float carry_whole_tiles(float b, uint64_t& total) {
 
 }  // namespace
 
-uint32_t granary_capacity_for(std::optional<uint32_t> queen_age) {
-  if (!queen_age) return BASE_GRANARY_CAPACITY;
+uint32_t queen_maturity(std::optional<uint32_t> queen_age) {
+  if (!queen_age) return 0;
   const uint64_t a = *queen_age;
   const uint64_t t =
       std::min(a > CAPACITY_GROWTH_START ? a - CAPACITY_GROWTH_START : 0, CAPACITY_GROWTH_SPAN);
   // h = CAPACITY_STEPS x t^2 x (3L - 2t) / L^3; both the numerator and L^3 pass 64 bits.
   const u128 span = CAPACITY_GROWTH_SPAN;
   const u128 numerator = u128{CAPACITY_STEPS} * t * t * (3 * span - 2 * u128{t});
-  const auto h = static_cast<uint64_t>(numerator / (span * span * span));
+  return static_cast<uint32_t>(numerator / (span * span * span));
+}
+
+uint32_t granary_capacity_for(std::optional<uint32_t> queen_age) {
+  const uint64_t h = queen_maturity(queen_age);
   return static_cast<uint32_t>((h * BASE_GRANARY_CAPACITY + 200 * BASE_GRANARY_CAPACITY) / 200);
 }
 

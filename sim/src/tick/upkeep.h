@@ -15,6 +15,10 @@ inline constexpr uint32_t BASE_GRANARY_CAPACITY = 9'999;
 // times that four years later, in exact integer arithmetic.
 uint32_t granary_capacity_for(std::optional<uint32_t> queen_age);
 
+// The step both capacities climb with the queen's age: 0 until the end of her first year, then
+// a smooth cubic to 1,800 four years later, exact in 128-bit integers.
+uint32_t queen_maturity(std::optional<uint32_t> queen_age);
+
 struct World;
 // The capacity for the colony's queen, while she lives.
 uint32_t granary_capacity(const World& world);

@@ -27,6 +27,30 @@ struct AntUpdateInputs {
   bool tiles_changed = false;
 };
 
+// A brood item that completed its last stage this step, as it leaves the store.
+struct Emergence {
+  TilePos tile;
+  float boldness = 0.0f;
+  int32_t lineage = 0;
+  uint32_t colony = 0;
+  uint8_t alate = 0;
+  uint8_t caste = 0;
+};
+
+// The colony phases' lists: heaters, the labour allocation's candidate orders, the brood that
+// emerges and the corpse pruning.
+struct ColonyLifeScratch {
+  std::vector<TilePos> heaters;
+  std::vector<uint32_t> workers;
+  std::vector<uint32_t> healthy;
+  std::vector<uint32_t> order;
+  std::vector<Emergence> emergences;
+  std::vector<uint32_t> emerged_rows;
+  // Per corpse row: its row after the pruning, or PRUNED.
+  std::vector<uint32_t> corpse_rows;
+  static constexpr uint32_t PRUNED = UINT32_MAX;
+};
+
 struct TickScratch {
   AntUpdateInputs ant_inputs;
   ReliefScratch relief;
@@ -41,6 +65,7 @@ struct TickScratch {
   std::vector<uint32_t> old_memory_ticks;
   // The first ant (row + 1) on each tile.
   TileTable first_ant;
+  ColonyLifeScratch colony;
 };
 
 }  // namespace velmora::sim

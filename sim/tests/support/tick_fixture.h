@@ -33,6 +33,10 @@ inline std::vector<WorldEventKind> event_kinds(const World& w) {
   return kinds;
 }
 
+// Any map with sky reaches its first chamber at the first milestone check of a tick; a test that
+// watches other events marks it reached so the milestone stays out of its log.
+inline void first_chamber_seen(World& w) { w.first_chamber_reached = 1; }
+
 // A navigation grid overwritten with a value no fill produces, to see whether a tick refilled it.
 inline void spoil_home_grid(World& w) {
   std::fill(w.home_grid.values.begin(), w.home_grid.values.end(), 7);

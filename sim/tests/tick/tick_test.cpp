@@ -6,6 +6,7 @@
 #include "support/allocation_counter.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
+#include "tick/tick_phases.h"
 #include "world/pheromone.h"
 #include "world/world.h"
 
@@ -164,6 +165,18 @@ uint64_t seed_with_weather_change(uint64_t k, uint64_t seed = 1) {
   }
 }
 
+// The weather and season events of the log: the boundaries below are also calendar hours, whose
+// upkeep logs its own events.
+std::vector<WorldEvent> calendar_events(const World& w) {
+  std::vector<WorldEvent> out;
+  for (const WorldEvent& e : w.events) {
+    if (e.kind >= WorldEventKind::WeatherClear && e.kind <= WorldEventKind::SeasonWinter) {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
 TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   const uint64_t seed = seed_with_weather_change(5);
   const uint64_t t = 5 * STEPS_PER_WEATHER_PERIOD - 1;
@@ -172,8 +185,9 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   after.tick += 1;
   const Weather w1 = natural_weather(seed, w.site.landscape, after);
   w.tick(true, true);
-  ASSERT_EQ(w.events.size(), 1u);
-  const WorldEvent& e = w.events[0];
+  const std::vector<WorldEvent> logged = calendar_events(w);
+  ASSERT_EQ(logged.size(), 1u);
+  const WorldEvent& e = logged[0];
   EXPECT_EQ(e.kind, weather_event_kind(w1));
   EXPECT_EQ(e.seq, t * 65'536 + 1);
   EXPECT_EQ(e.tick, t);
@@ -183,12 +197,12 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   // An override holds the weather: the same boundary logs nothing.
   World held = TestWorld::chamber_and_shaft().world_seed(seed).clock_at(t).build();
   held.tick(true, true);
-  EXPECT_TRUE(held.events.empty());
+  EXPECT_TRUE(calendar_events(held).empty());
   // Nor does a tick whose scheduler runs the environment.
   World scheduled =
       TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
   scheduled.tick(false, true);
-  EXPECT_TRUE(scheduled.events.empty());
+  EXPECT_TRUE(calendar_events(scheduled).empty());
 }
 
 TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
@@ -197,12 +211,13 @@ TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
   const uint64_t t = STEPS_PER_SEASON - 1;
   World w = TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
   w.tick(true, true);
-  ASSERT_EQ(w.events.size(), 2u);
-  EXPECT_GE(w.events[0].kind, WorldEventKind::WeatherClear);
-  EXPECT_LE(w.events[0].kind, WorldEventKind::WeatherColdSnap);
-  EXPECT_EQ(w.events[1].kind, WorldEventKind::SeasonSummer);
-  EXPECT_EQ(w.events[0].seq, t * 65'536 + 1);
-  EXPECT_EQ(w.events[1].seq, t * 65'536 + 2);
+  const std::vector<WorldEvent> logged = calendar_events(w);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_GE(logged[0].kind, WorldEventKind::WeatherClear);
+  EXPECT_LE(logged[0].kind, WorldEventKind::WeatherColdSnap);
+  EXPECT_EQ(logged[1].kind, WorldEventKind::SeasonSummer);
+  EXPECT_EQ(logged[0].seq, t * 65'536 + 1);
+  EXPECT_EQ(logged[1].seq, t * 65'536 + 2);
 }
 
 TEST(TickCommands, DigMarksFollowTheSkipRules) {
@@ -243,6 +258,7 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
 
 TEST(TickCommands, FoodCommandsPlaceOrAreRejected) {
   World w = TestWorld::chamber_and_shaft().build();
+  test::first_chamber_seen(w);
   w.pending_tile_commands = {
       {1, 50, 7, TileCommandKind::PlaceFood},    // an insect, above the grass
       {0, 51, 7, TileCommandKind::PlaceFood},    // a seed
@@ -391,6 +407,7 @@ TEST(TickCollapse, SandDeadlineCountsCalendarSteps) {
 
 TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
   World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  test::first_chamber_seen(w);
   set_time(w, 128, 128);
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
   w.changed_tiles.assign(512, TilePos{1, 1});
@@ -419,6 +436,7 @@ TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
 
 TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
   World w = TestWorld::chamber_and_shaft().fill(200, 60, 5, 5, TileMaterial::Chamber).build();
+  test::first_chamber_seen(w);
   w.earns_points = 0;
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
   set_time(w, 65, 65);
@@ -456,6 +474,146 @@ TEST(TickCost, ASettledTickAllocatesNothing) {
   ::velmora::test::AllocationCounter counter;
   run_ticks(w, 20);
   EXPECT_EQ(counter.bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::sim
+
+namespace velmora::sim {
+namespace {
+
+using test::just_before_step;
+using test::run_ticks;
+
+// A colony with something of every hourly and daily concern: hungry workers, a feeder on the
+// surface, a humidifier, a corpse, and brood of every stage with quickened pacing.
+TestWorld living_colony() {
+  auto t = TestWorld::chamber_and_shaft().world_seed(5).colony_seed(21);
+  for (uint32_t i = 0; i < 9; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
+  t.brood_at(99, 41, BroodStage::Egg).brood_at(100, 41, BroodStage::Larva);
+  t.brood_at(101, 41, BroodStage::Pupa).brood_at(101, 40, BroodStage::Pupa);
+  return t;
+}
+
+void make_living(World& w) {
+  w.site.landscape = Landscape::Meadow;
+  w.site.real_air_temp = 25.0f;
+  w.brood_pacing = 1;
+  w.placed_upgrades.push_back(PlacedUpgrade{60, 5, PlacedUpgradeKind::Feeder});
+  w.placed_upgrades.push_back(PlacedUpgrade{100, 42, PlacedUpgradeKind::Humidifier});
+  w.site.corpses.add(20, 7, 1);
+  for (size_t r = 1; r < w.ants.size(); r += 2) w.ants.crop[r] = 0;
+}
+
+// Pupae that complete on the next calendar step.
+void pupae_due(World& w) {
+  for (size_t i = 0; i < w.brood.size(); ++i) {
+    if (w.brood.stage[i] == BroodStage::Pupa) w.brood.development[i] = 41'759;
+  }
+}
+
+TEST(TickColonyLife, HourlyAndBroodDrawsInOrder) {
+  World w = TestWorld::chamber_and_shaft()
+                .brood_at(99, 41, BroodStage::Pupa)
+                .brood_at(100, 41, BroodStage::Pupa)
+                .brood_at(101, 41, BroodStage::Pupa)
+                .build();
+  w.site.real_air_temp = 25.0f;
+  w.placed_upgrades.push_back(PlacedUpgrade{100, 200, PlacedUpgradeKind::Feeder});  // no candidate
+  w.placed_upgrades.push_back(PlacedUpgrade{60, 5, PlacedUpgradeKind::Feeder});
+  for (uint32_t& d : w.brood.development) d = 208'799;
+  set_time(w, 2 * 600, 2 * 600);
+
+  ColonyRng expected = w.rng;
+  queen_hour(w);
+  colony_hour(w);
+  run_brood_block(w);
+  const uint64_t feeder = expected.next_u64();
+  ASSERT_EQ(w.ants.size(), 4u);
+  for (size_t r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    const uint64_t k = 90 + expected.next_u64() % 21;
+    EXPECT_EQ(w.ants.lifespan[r], 6'254'640 * k / 100);
+  }
+  EXPECT_EQ(w.rng, expected);
+  EXPECT_EQ(w.site.food.tile.back().x, 54 + static_cast<uint32_t>(feeder) % 13);
+
+  // An odd hour feeds nothing and draws nothing.
+  set_time(w, 3 * 600, 3 * 600);
+  colony_hour(w);
+  EXPECT_EQ(w.rng, expected);
+}
+
+TEST(TickColonyLife, SameColonySameDigestAcrossADay) {
+  const auto run = [] {
+    World w = living_colony().build();
+    make_living(w);
+    pupae_due(w);
+    just_before_step(w, 14'400);
+    run_ticks(w, 700);
+    return w;
+  };
+  const World a = run();
+  const World b = run();
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+  EXPECT_GT(a.workers_eclosed, 0u);
+  EXPECT_FALSE(a.events.empty());
+}
+
+// Room in every store and list for what a day brings, as a colony that has lived a while has.
+void settle_capacities(World& w) {
+#define VELMORA_RESERVE(type, name, ...) store.name.reserve(256);
+  {
+    auto& store = w.site.food;
+    VELMORA_FOOD_COLUMNS(VELMORA_RESERVE)
+  }
+  {
+    auto& store = w.site.corpses;
+    VELMORA_CORPSE_COLUMNS(VELMORA_RESERVE)
+  }
+  {
+    auto& store = w.brood;
+    VELMORA_BROOD_COLUMNS(VELMORA_RESERVE)
+  }
+  {
+    auto& store = w.ants;
+    VELMORA_ANT_COLUMNS(VELMORA_RESERVE)
+  }
+#undef VELMORA_RESERVE
+  w.events.reserve(EVENT_LOG_CAPACITY);
+  w.eclosion_sites.reserve(ECLOSION_SITES_MAX);
+}
+
+TEST(TickColonyLife, ASettledDayBoundaryAllocatesNothing) {
+  auto t = living_colony();
+  t.brood_at(99, 40, BroodStage::Pupa);  // kept back for the measured day
+  World w = t.build();
+  make_living(w);
+  settle_capacities(w);
+  w.brood.development[4] = 41'759;  // the last pupa completes on the first day
+  w.brood.development[2] = 41'759;
+  // Two days grow the tick's own lists: the first with an emergence, the second with the
+  // population that emergence left.
+  for (uint64_t day = 1; day <= 2; ++day) {
+    just_before_step(w, day * 14'400);
+    run_ticks(w, 3);
+  }
+  pupae_due(w);
+  // Eggs laid so far leave the laying tile one to a tile: a tile crowded past eight is relieved
+  // through an ordered map, which is the crowding pass's business, not this test's.
+  for (size_t i = 0; i < w.brood.size(); ++i) {
+    w.brood.tile[i] =
+        TilePos{static_cast<uint16_t>(60 + i % 40), static_cast<uint16_t>(41 + i / 40)};
+  }
+  const uint64_t eclosed = w.workers_eclosed;
+  just_before_step(w, 3 * 14'400);
+  {
+    // The tick that reaches the day, and with it the hour.
+    ::velmora::test::AllocationCounter counter;
+    w.tick(true, true);
+    EXPECT_EQ(counter.bytes(), 0u);
+  }
+  EXPECT_GT(w.workers_eclosed, eclosed);
 }
 
 }  // namespace

@@ -158,6 +158,11 @@ TEST(PostStep, LifetimeRecords) {
   w.site.predators.add(50, 7, PredatorKind::GroundBeetle);
   w.site.predators.add(60, 7, PredatorKind::WolfSpider);
   w.last_predator_count = 1;
+  // The milestones this scene reaches are not what this test watches.
+  test::first_chamber_seen(w);
+  w.first_midden_reached = 1;
+  w.first_worker_reached = 1;
+  w.first_predator_reached = 1;
   w.post_step(true, false);
   EXPECT_EQ(w.predators_seen, 1u);
   EXPECT_EQ(w.last_predator_count, 2u);
@@ -176,6 +181,7 @@ TEST(PostStep, LifetimeRecords) {
 
 TEST(PostStep, ExtinctionEvents) {
   World w = TestWorld::chamber_and_shaft().build();
+  test::first_chamber_seen(w);
   w.ants.despawn(w.queen);
   w.post_step(true, true);
   EXPECT_EQ(event_kinds(w),
