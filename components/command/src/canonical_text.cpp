@@ -3,12 +3,20 @@
 #include <charconv>
 #include <system_error>
 
+#include "colony_grammar.h"
 #include "fatal.h"
+#include "food_grammar.h"
+#include "introduce_grammar.h"
+#include "mark_grammar.h"
 #include "overlay_words.h"
+#include "overloaded.h"
 #include "query_grammar.h"
 #include "settings_grammar.h"
 #include "setup_grammar.h"
 #include "terminal_command.h"
+#include "tile_grammar.h"
+#include "upgrade_grammar.h"
+#include "weather_grammar.h"
 
 namespace velmora::command {
 namespace {
@@ -20,13 +28,6 @@ constexpr bool is_blank(unsigned char b) {
 constexpr bool is_delimiter(unsigned char b) {
   return b == '"' || b == '|' || b == ',' || b == '<' || b == '>' || b == '=' || b == '%';
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string with_subject(std::string_view verb, const Subject& subject) {
   return std::string(verb) + " " + subject.fmt();
@@ -76,13 +77,6 @@ std::string_view legend_text(LegendAction action) {
   return "legend";
 }
 
-// TODO: the canonical texts of the world-editing forms come with their grammars; until then no
-// parse produces these tags.
-[[noreturn]] void not_built(const TerminalCommand& command) {
-  fatal("canonical text of command tag " + std::to_string(static_cast<int>(command.tag())) +
-        " is not built");
-}
-
 }  // namespace
 
 std::string format_rate(float value) {
@@ -121,6 +115,10 @@ std::string quote_text(std::string_view text) {
   return out;
 }
 
+std::string format_pair(uint16_t x, uint16_t y) {
+  return std::to_string(x) + "," + std::to_string(y);
+}
+
 std::string canonical_word(std::string_view text) {
   return reads_as_one_word(text) ? std::string(text) : quote_text(text);
 }
@@ -153,10 +151,18 @@ std::string TerminalCommand::fmt() const {
           [](const WatchCommand& c) { return watch_target("watch", c.target); },
           [](const UnwatchCommand& c) { return watch_target("unwatch", c.target); },
           [](const OverlayCommand& c) { return "overlay " + std::string(overlay_name(c.choice)); },
+          [](const MarkCommand& c) { return format_mark(c); },
+          [](const FoodCommand& c) { return format_food(c); },
+          [](const TileCommand& c) { return format_tile(c); },
+          [](const TileRectCommand& c) { return format_tile_rect(c); },
+          [](const WeatherCommand& c) { return format_weather(c); },
+          [](const IntroduceCommand& c) { return format_introduce(c.intervention); },
+          [](const UpgradeCommand& c) { return format_upgrade(c); },
           [](const StatusCommand&) { return std::string("status"); },
           [](const MinimapCommand&) { return std::string("minimap"); },
           [](const TimeCommand& c) { return "time " + format_rate(c.rate) + "x"; },
           [](const AdvanceCommand& c) { return "advance " + std::to_string(c.ticks); },
+          [](const ColonyCommand& c) { return format_colony(c.action); },
           [](const WhyCommand& c) {
             std::string out = with_subject("why", c.subject);
             if (c.outcome) out += " " + canonical_word(*c.outcome);
@@ -174,7 +180,6 @@ std::string TerminalCommand::fmt() const {
           [](const SetupCommand& c) { return format_setup(c.action); },
           [](const LegendCommand& c) { return std::string(legend_text(c.action)); },
           [](const WikiCommand& c) { return with_optional_word("wiki", c.topic); },
-          [this](const auto&) -> std::string { not_built(*this); },
       },
       payload);
 }

@@ -3,6 +3,7 @@
 // parsing. Parsing a canonical text gives the same command back, so any value kept as typed is
 // written bare only when it would read back as exactly one word with the same text.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ bool reads_as_one_word(std::string_view text);
 // `text` between double quotes, every backslash doubled and every quote escaped; nothing else
 // changes (a line feed stays a line feed). The form that save and load names always take.
 std::string quote_text(std::string_view text);
+
+// A tile pair as "x,y".
+std::string format_pair(uint16_t x, uint16_t y);
 
 // `text` bare when it reads back as one word, otherwise quoted.
 std::string canonical_word(std::string_view text);

@@ -13,6 +13,7 @@
 #include "canonical_text.h"
 #include "fatal.h"
 #include "number_readers.h"
+#include "overloaded.h"
 #include "token_access.h"
 #include "verb_grammars.h"
 
@@ -178,13 +179,6 @@ Read read_action(const TokenList& tokens, std::string_view action) {
   return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown setup action", ACTIONS,
                              "setup show")};
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string rival_text(const RivalAction& action) {
   return std::visit(

@@ -11,10 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "conversion_refusal.h"
 #include "core/enums.h"
 #include "core/tiles.h"
 #include "record_enums.h"
+#include "result.h"
 #include "subject.h"
+#include "world_command.h"
 
 namespace velmora::command {
 
@@ -561,6 +564,10 @@ struct TerminalCommand {
 
   // The one canonical text of this command; parsing it gives this command back.
   std::string fmt() const;
+
+  // The world command of a world-changing or world-addressing command; every other command, and
+  // a subject or rate the world cannot take, is refused. Consults nothing but the command.
+  Result<records::WorldCommand, ConversionRefusal> to_world_command() const;
 
   friend bool operator==(const TerminalCommand&, const TerminalCommand&) = default;
 };

@@ -4,6 +4,12 @@
 
 namespace velmora::command {
 
+std::optional<size_t> word_index(std::span<const std::string_view> words, std::string_view word) {
+  for (size_t k = 0; k < words.size(); ++k)
+    if (words[k] == word) return k;
+  return std::nullopt;
+}
+
 std::optional<std::string> lowercase_token(const Token* token) {
   if (!is_word(token)) return std::nullopt;
   return ascii_lower(token->text);

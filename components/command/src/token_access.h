@@ -27,6 +27,9 @@ inline bool is_word(const Token* token) {
   return token != nullptr && (token->kind == TokenKind::Word || token->kind == TokenKind::Quoted);
 }
 
+// The position of `word` in `words` (compared exactly), or none.
+std::optional<size_t> word_index(std::span<const std::string_view> words, std::string_view word);
+
 // The text of a word-like token folded to ASCII lower case; none for a missing token or
 // punctuation.
 std::optional<std::string> lowercase_token(const Token* token);

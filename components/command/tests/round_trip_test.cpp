@@ -16,8 +16,7 @@
 namespace velmora::command {
 namespace {
 
-// Example command lines of the command language's documentation for the verbs whose grammars
-// exist, as typed there.
+// Example command lines of the command language's documentation, as typed there.
 const char* const CORPUS[] = {
     "inspect tile 10,12",
     "inspect ant 0:1",
@@ -53,6 +52,42 @@ const char* const CORPUS[] = {
     "overlay off",
     "overlay SOIL-STRESS",
     "overlay soil_stress",
+    "mark excavate rect 281,94 295,102",
+    "mark excavate rect 10,12 14,16",
+    "mark excavate rect 20,10 5,3",
+    "mark excavate rect 9,9 1,1",
+    "mark clear",
+    "food 281,94 insect",
+    "food 10,12 insect",
+    "food 10,12",
+    "food 10,12 INSECT",
+    "food \"10,12\"",
+    "food +10,12",
+    "tile tunnel 120,80",
+    "tile tunnel 10,12",
+    "tile tunnel rect 120,80 128,88",
+    "tile Tunnel RECT 1,1 3,3",
+    "tile stone rect 9,9 1,2",
+    "weather rain",
+    "weather natural",
+    "weather clear",
+    "weather Cold-Snap",
+    "introduce predator ground-beetle 120,4",
+    "introduce predator ground-beetle 10,2",
+    "introduce disease ant W-04F2",
+    "introduce disease ant W-10",
+    "introduce hazard 120,80 50",
+    "introduce hazard 5,5 +100",
+    "upgrade buy feeder",
+    "upgrade buy 4",
+    "upgrade place humidifier 42,76",
+    "colony list",
+    "colony found 42",
+    "colony introduce 42",
+    "colony switch 1",
+    "colony switch 4294967295",
+    "colony add lasius-niger 128,128",
+    "colony add Lasius-Niger 3,4",
     "acts",
     "log",
     "status",
@@ -446,6 +481,88 @@ TEST(RoundTrip, RandomGrammarLinesGiveACommandOrAnError) {
     for (size_t k = 0; k < n; ++k) {
       line += ' ';
       line += GRAMMAR_PIECES[rng() % std::size(GRAMMAR_PIECES)];
+    }
+    if (rng() % 4 == 0) line = mutate(line, rng);
+    SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
+    check_line(line);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Words of the world-editing grammars, the verbs first.
+const char* const WORLD_EDITING_PIECES[] = {
+    "mark",
+    "food",
+    "tile",
+    "weather",
+    "introduce",
+    "upgrade",
+    "colony",
+    "overlay",
+    "excavate",
+    "rect",
+    "RECT",
+    "clear",
+    "insect",
+    "INSECT",
+    "tunnel",
+    "granite",
+    "stone",
+    "cold-snap",
+    "cold_snap",
+    "natural",
+    "predator",
+    "ground-beetle",
+    "Wolf-Spider",
+    "disease",
+    "ant",
+    "queen",
+    "W-10",
+    "0:1",
+    "hazard",
+    "0",
+    "50",
+    "+100",
+    "101",
+    "buy",
+    "place",
+    "sell",
+    "4",
+    "timelapse",
+    "pheromone-goggles",
+    "list",
+    "found",
+    "introduce",
+    "switch",
+    "add",
+    "4294967295",
+    "4294967296",
+    "18446744073709551615",
+    "Lasius-Niger",
+    "\"a b\"",
+    "\"\"",
+    "10,12",
+    "\"10,12\"",
+    "65535,65535",
+    "65536,1",
+    "-1,2",
+    "10",
+    ",",
+    "|",
+    "none",
+    "SOIL-STRESS",
+};
+
+constexpr size_t WORLD_EDITING_VERBS = 8;
+
+TEST(RoundTrip, RandomWorldEditingLinesGiveACommandOrAnError) {
+  std::mt19937_64 rng(0xed17'a11ull);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = WORLD_EDITING_PIECES[rng() % WORLD_EDITING_VERBS];
+    const size_t n = 1 + rng() % (rng() % 2 ? 4 : 8);
+    for (size_t k = 0; k < n; ++k) {
+      line += ' ';
+      line += WORLD_EDITING_PIECES[rng() % std::size(WORLD_EDITING_PIECES)];
     }
     if (rng() % 4 == 0) line = mutate(line, rng);
     SCOPED_TRACE(testing::Message() << "line " << i << " [" << line << "]");
