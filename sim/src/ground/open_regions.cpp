@@ -120,7 +120,7 @@ size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch) {
   size_t kept = 0;
   walk_regions(
       tiles, scratch, [](uint32_t, TilePos) {},
-      [&](const RegionExtent& extent) { kept += extent.kept() ? 1 : 0; });
+      [&](const RegionExtent& extent) { kept += extent.kept() ? 1u : 0u; });
   return kept;
 }
 

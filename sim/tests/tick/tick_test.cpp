@@ -452,7 +452,7 @@ TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
 TestWorld busy_colony() {
   auto t = TestWorld::chamber_and_shaft().natural_weather().world_seed(3);
   for (uint32_t i = 0; i < 12; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
-  for (uint32_t i = 0; i < 6; ++i) t.brood_at(99 + i % 3, 41);
+  for (uint16_t i = 0; i < 6; ++i) t.brood_at(static_cast<uint16_t>(99 + i % 3), 41);
   t.food_at(50, 7).food_at(60, 7, ItemKind::FoodInsect);
   return t;
 }
