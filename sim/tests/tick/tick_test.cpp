@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "long_tests.h"
 #include "setup/terrain.h"
 #include "support/allocation_counter.h"
 #include "support/test_world.h"
@@ -458,13 +459,15 @@ TestWorld busy_colony() {
 }
 
 TEST(TickDeterminism, SameWorldSameDigest) {
+  // From tick 0, a day and an hour boundary; the short run still reaches the next hour.
+  const uint64_t ticks = test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
   World a = busy_colony().build();
   World b = busy_colony().build();
   a.trail.values[tile_index(100, 7)] = 4.0f;
   b.trail.values[tile_index(100, 7)] = 4.0f;
-  run_ticks(a, 2'000);
-  run_ticks(b, 2'000);
-  EXPECT_EQ(a.site.tick, 2'000u);
+  run_ticks(a, ticks);
+  run_ticks(b, ticks);
+  EXPECT_EQ(a.site.tick, ticks);
   EXPECT_EQ(a.state_hash(), b.state_hash());
 }
 
