@@ -479,6 +479,25 @@ TEST(TickCost, ASettledTickAllocatesNothing) {
   EXPECT_EQ(counter.bytes(), 0u);
 }
 
+TEST(TickCost, ATickThatChangesNoTileCountsNoRegions) {
+  World w = busy_colony().clock_at(1).build();
+  run_ticks(w, 2);
+  const std::vector<TileMaterial> tiles = w.site.tiles;
+  const uint64_t walks = w.tick_scratch.regions.walks;
+  const uint64_t regions = w.most_open_regions;
+  run_ticks(w, 20);
+  ASSERT_EQ(w.site.tiles, tiles);
+  EXPECT_EQ(w.tick_scratch.regions.walks, walks);
+
+  // A new chamber of nine tiles is counted on the next tick.
+  for (uint32_t y = 60; y < 63; ++y) {
+    for (uint32_t x = 200; x < 203; ++x) w.site.tiles[tile_index(x, y)] = TileMaterial::Chamber;
+  }
+  w.tick(true, true);
+  EXPECT_EQ(w.tick_scratch.regions.walks, walks + 1);
+  EXPECT_EQ(w.most_open_regions, regions + 1);
+}
+
 }  // namespace
 }  // namespace velmora::sim
 
