@@ -63,8 +63,10 @@ struct World : Colony {
   // A 64-bit digest of the whole simulated state: an FNV-1a walk over every saved value in a
   // fixed order, ending with four draws of a copy of the colony generator. Derived and
   // frame-only data (navigation grids, pending commands, the event log, recent tile changes,
-  // moisture) are left out. Reads only; computed on request, never inside the tick.
-  uint64_t state_hash() const;
+  // moisture) are left out. Reads only; computed on request, never inside the tick. When
+  // `bytes_fed` is given it receives the number of bytes the walk fed to FNV-1a, so a benchmark
+  // can compare the digest with a bare hash of as many bytes.
+  uint64_t state_hash(uint64_t* bytes_fed = nullptr) const;
 };
 
 // The standing predicates, asked of a site.
