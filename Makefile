@@ -4,6 +4,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# ON turns warnings into errors; .ci/run sets it.
+WERROR ?= OFF
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 GENERATOR_FLAG = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(GENERATOR))
@@ -14,7 +16,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR_FLAG) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR_FLAG) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_WERROR=$(WERROR) \
+	  $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_world.h"
+#include "floor.h"
 #include "world/pheromone.h"
 #include "world/world.h"
 
@@ -18,9 +19,11 @@ World standard_colony() {
   w.earns_points = 1;
   w.granary = 2'500;
   const Vec2f centre = tile_centre(nest.x, nest.y);
-  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000, {0.5f, 1, 1});
+  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000,
+                         {0.5f, 1, 1});
   for (int i = 1; i < 500; ++i) {
-    w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000, {0.5f, 1, 1});
+    w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000,
+                 {0.5f, 1, 1});
   }
   w.rebuild_navigation();
   // The first ticks spread the crowd at the nest; measure the settled colony.
@@ -28,12 +31,20 @@ World standard_colony() {
   return w;
 }
 
+// The tick against its floor (vs_floor): each tick is followed, untimed, by one floor step on
+// copies of the same layers.
 void BM_TickStandard500(benchmark::State& state) {
   World w = standard_colony();
+  velmora::bench::TickFloor floor(w);
+  double tick_seconds = 0.0, floor_seconds = 0.0;
   for (auto _ : state) {
-    w.tick(true, true);
+    tick_seconds += velmora::bench::seconds_of([&] { w.tick(true, true); });
     benchmark::DoNotOptimize(w.trail.values.data());
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] { floor.step(); });
+    state.ResumeTiming();
   }
+  velmora::bench::report_floor(state, tick_seconds, floor_seconds);
   velmora::bench::label_with_digest(state, w);
 }
 // A fixed number of ticks, so the digest in the label names one state.

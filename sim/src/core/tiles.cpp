@@ -64,8 +64,8 @@ WindowList tiles_in_window(uint32_t x, uint32_t y, uint16_t w, uint16_t h) {
   if (w == 0 || h == 0) return out;
   const uint32_t x0 = x >= 4 ? x - 4 : 0;
   const uint32_t y0 = y >= 4 ? y - 4 : 0;
-  const uint32_t x1 = std::min<uint64_t>(uint64_t{x} + 4, w - 1u);
-  const uint32_t y1 = std::min<uint64_t>(uint64_t{y} + 4, h - 1u);
+  const auto x1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{x} + 4, w - 1u));
+  const auto y1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y} + 4, h - 1u));
   for (uint32_t ty = y0; ty <= y1 && y0 <= y1; ++ty) {
     for (uint32_t tx = x0; tx <= x1 && x0 <= x1; ++tx) {
       out.push_back(TilePos{static_cast<uint16_t>(tx), static_cast<uint16_t>(ty)});

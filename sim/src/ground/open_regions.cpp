@@ -1,6 +1,7 @@
 #include "ground/open_regions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora::sim {
 
@@ -117,10 +118,21 @@ std::vector<OpenRegion> label_open_regions(Tiles tiles, std::span<const TilePos>
 }
 
 size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch) {
+  // One byte per tile, compared as bytes: a plain loop over the enumeration is several times
+  // slower.
+  static_assert(sizeof(TileMaterial) == 1);
+  if (scratch.walks != 0 && tiles.size() == scratch.counted_tiles.size() &&
+      (tiles.empty() ||
+       std::memcmp(tiles.data(), scratch.counted_tiles.data(), tiles.size()) == 0)) {
+    return scratch.count;
+  }
   size_t kept = 0;
   walk_regions(
       tiles, scratch, [](uint32_t, TilePos) {},
-      [&](const RegionExtent& extent) { kept += extent.kept() ? 1 : 0; });
+      [&](const RegionExtent& extent) { kept += extent.kept() ? 1u : 0u; });
+  scratch.counted_tiles.assign(tiles.begin(), tiles.end());
+  scratch.count = kept;
+  scratch.walks += 1;
   return kept;
 }
 

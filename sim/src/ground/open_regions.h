@@ -20,10 +20,16 @@ struct OpenRegion {
   RegionKind kind = RegionKind::Empty;
 };
 
-// Buffers of the region search, kept by a caller that counts on every tick.
+// Buffers of the region search, kept by a caller that counts on every tick, and the tiles and
+// result of its last count: the count depends on the tiles alone, so a tick that changed no tile
+// reuses it instead of filling the grid again.
 struct OpenRegionScratch {
   std::vector<uint8_t> visited;
   std::vector<uint32_t> stack;
+  std::vector<TileMaterial> counted_tiles;
+  size_t count = 0;
+  // How many counts walked the grid; tests read it to see a reuse.
+  uint64_t walks = 0;
 };
 
 // The kept regions in the order their first tiles are met scanning the grid row by row, each
@@ -33,7 +39,8 @@ std::vector<OpenRegion> label_open_regions(Tiles tiles, std::span<const TilePos>
                                            std::span<const TilePos> corpses);
 
 // The number of regions label_open_regions reports (which does not depend on the items),
-// without building their tile lists.
+// without building their tile lists. Walks the grid only when the tiles differ from those of
+// the scratch's last count.
 size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch);
 
 }  // namespace velmora::sim

@@ -129,7 +129,8 @@ void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) 
 void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,
                    std::span<const float> moisture, Tiles tiles, bool raining) {
   const size_t n = std::min({flood_flags.size(), flood_counters.size(), tiles.size(), GRID_CELLS});
-  const std::vector<uint8_t> prev(flood_flags.begin(), flood_flags.begin() + n);
+  const std::vector<uint8_t> prev(flood_flags.begin(),
+                                  flood_flags.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<uint8_t> reached(n, 0);
   std::vector<uint32_t> queue;
 

@@ -28,16 +28,29 @@ bool is_supported_playable_size(uint16_t width, uint16_t height, std::span<const
   return false;
 }
 
+namespace {
+
+// The one instantiation of the record's decoder.
+Result<SaveSnapshot, EncodingError> decode_body(std::span<const uint8_t> body, size_t zero_tail) {
+  SaveSnapshot snapshot;
+  CompactReader r(body, zero_tail);
+  compact_read(r, snapshot);
+  if (auto e = r.finish()) return Fail{*e};
+  return snapshot;
+}
+
+}  // namespace
+
 Result<SaveSnapshot, EncodingError> decode_snapshot_body(std::span<const uint8_t> body) {
   // Appending zeros one at a time and decoding again while the decode runs off the end gives
   // the same result as one decode with all of them there: a decode that succeeds, or fails
   // otherwise, after k zeros reads nothing past them, so more zeros behind change nothing. The
   // zeros are the reader's zero tail, so the caller's bytes are neither copied nor touched.
-  SaveSnapshot snapshot;
-  CompactReader r(body, MAX_APPENDED_ZEROS);
-  compact_read(r, snapshot);
-  if (auto e = r.finish()) return Fail{*e};
-  return snapshot;
+  return decode_body(body, MAX_APPENDED_ZEROS);
+}
+
+Result<SaveSnapshot, EncodingError> decode_snapshot_body_exact(std::span<const uint8_t> body) {
+  return decode_body(body, 0);
 }
 
 Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes) {

@@ -29,6 +29,10 @@ Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t>
 // appending zeros one at a time, up to eight, while the decode runs off the end. One pass.
 Result<SaveSnapshot, EncodingError> decode_snapshot_body(std::span<const uint8_t> body);
 
+// Decodes a body exactly as written, without the zero tail: a body that stops early fails with
+// UnexpectedEnd. Bytes after the last value are ignored.
+Result<SaveSnapshot, EncodingError> decode_snapshot_body_exact(std::span<const uint8_t> body);
+
 // True when (width, height) is the live map of one of the size classes and that class is in
 // `allowed`.
 bool is_supported_playable_size(uint16_t width, uint16_t height, std::span<const MapSize> allowed);

@@ -20,7 +20,10 @@ T cell(const std::vector<T>& column, size_t row) {
 
 class Digest {
  public:
-  void u(uint64_t v) { h_.word(v); }
+  void u(uint64_t v) {
+    h_.word(v);
+    bytes_ += 8;
+  }
   void s(int64_t v) { h_.word(static_cast<uint64_t>(v)); }  // sign-extended
   void f(float v) { u(std::bit_cast<uint32_t>(v)); }
   void flag(uint8_t v) { u(v != 0 ? 1 : 0); }
@@ -53,9 +56,11 @@ class Digest {
     }
   }
   uint64_t value() const { return h_.value(); }
+  uint64_t bytes() const { return bytes_; }
 
  private:
   Fnv1a h_;
+  uint64_t bytes_ = 0;
 };
 
 // An entity's id, or its row when the id column is too short to hold one.
@@ -210,7 +215,7 @@ void hash_predators(Digest& d, const PredatorStore& p) {
 
 }  // namespace
 
-uint64_t World::state_hash() const {
+uint64_t World::state_hash(uint64_t* bytes_fed) const {
   Digest d;
   d.u(site.seed);
   d.u(site.tick);
@@ -350,6 +355,7 @@ uint64_t World::state_hash() const {
 
   ColonyRng copy = rng;
   for (int i = 0; i < 4; ++i) d.u(copy.next_u64());
+  if (bytes_fed != nullptr) *bytes_fed = d.bytes();
   return d.value();
 }
 

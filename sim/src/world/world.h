@@ -64,8 +64,10 @@ struct World : Colony {
   // A 64-bit digest of the whole simulated state: an FNV-1a walk over every saved value in a
   // fixed order, ending with four draws of a copy of the colony generator. Derived and
   // frame-only data (navigation grids, pending commands, the event log, recent tile changes,
-  // moisture) are left out. Reads only; computed on request, never inside the tick.
-  uint64_t state_hash() const;
+  // moisture) are left out. Reads only; computed on request, never inside the tick. When
+  // `bytes_fed` is given it receives the number of bytes the walk fed to FNV-1a, so a benchmark
+  // can compare the digest with a bare hash of as many bytes.
+  uint64_t state_hash(uint64_t* bytes_fed = nullptr) const;
 
   // The name of the first store whose columns differ in length, or grid or per-tile list whose
   // length is not the grid's; empty when the shape holds. Loading and founding refuse or repair

@@ -147,7 +147,7 @@ TEST(SurfaceRow, Cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Grid g(M::Air);
-    if (c.solid_row >= 0) g.set(7, c.solid_row, M::Grass);
+    if (c.solid_row >= 0) g.set(7, static_cast<uint32_t>(c.solid_row), M::Grass);
     if (c.row0_solid) g.set(7, 0, M::Stone);
     EXPECT_EQ(surface_row(g.tiles(), 7), c.want);
   }
@@ -180,8 +180,8 @@ TEST(OpenTilesInRect, YieldsEachCentreFourTimesSkippingTheExcluded) {
   std::vector<Vec2f> got;
   while (auto p = it.open_tiles_in_rect_next(g.tiles())) got.push_back(*p);
   ASSERT_EQ(got.size(), 8u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], (Vec2f{28.0f, 4.0f}));
-  for (int i = 4; i < 8; ++i) EXPECT_EQ(got[i], (Vec2f{12.0f, 2492.0f}));
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], (Vec2f{28.0f, 4.0f}));
+  for (size_t i = 4; i < 8; ++i) EXPECT_EQ(got[i], (Vec2f{12.0f, 2492.0f}));
   OpenTilesInRect none(5, 5, std::nullopt);
   EXPECT_EQ(none.open_tiles_in_rect_next(g.tiles()), std::nullopt);
 }

@@ -66,6 +66,22 @@ TEST(OpenRegions, TilesInDepthFirstOrder) {
   EXPECT_EQ(regions[0].tiles, expected);
 }
 
+TEST(OpenRegions, CountWalksTheGridAgainOnlyWhenATileChanged) {
+  TestGrid g(M::Stone);
+  g.rows(0, 7, M::Air);
+  g.rect(10, 40, 12, 42, M::Chamber);
+  OpenRegionScratch scratch;
+  EXPECT_EQ(count_open_regions(g.tiles(), scratch), 2u);
+  EXPECT_EQ(count_open_regions(g.tiles(), scratch), 2u);
+  EXPECT_EQ(scratch.walks, 1u);
+  g.set(11, 41, M::Stone);  // the chamber drops below nine tiles
+  EXPECT_EQ(count_open_regions(g.tiles(), scratch), 1u);
+  EXPECT_EQ(scratch.walks, 2u);
+  g.set(11, 41, M::Chamber);
+  EXPECT_EQ(count_open_regions(g.tiles(), scratch), 2u);
+  EXPECT_EQ(scratch.walks, 3u);
+}
+
 TEST(OpenRegions, NoOpenTilesNoRegions) {
   TestGrid g(M::Clay);
   OpenRegionScratch scratch;

@@ -15,7 +15,7 @@ TEST(ShuffledPermutation, IsAPermutationThatDependsOnTheSeed) {
     auto p = shuffled_permutation(k);
     EXPECT_EQ(p, shuffled_permutation(k));
     std::sort(p.begin(), p.end());
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], i);
+    for (size_t i = 0; i < 256; ++i) ASSERT_EQ(p[i], i);
   }
   EXPECT_NE(shuffled_permutation(1), shuffled_permutation(2));
 }

@@ -47,7 +47,7 @@ TEST(StarterNest, ShapeLimitsOverManySites) {
 
 TEST(StarterNest, ChamberShaftAndShallowNests) {
   const StarterNestPlan plan = plan_starter_nest(100, 40, 5);
-  for (int i = 0; i < 9; ++i) {
+  for (uint32_t i = 0; i < 9; ++i) {
     EXPECT_EQ(plan.writes[i].material, TileMaterial::Chamber);
     EXPECT_EQ(plan.writes[i].x, 99 + i % 3);
     EXPECT_EQ(plan.writes[i].y, 39 + i / 3);

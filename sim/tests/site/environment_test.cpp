@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "long_tests.h"
 #include "site/site.h"
 
 namespace velmora::sim {
@@ -50,7 +51,8 @@ TEST(FieldStep, PaceSixtyLeavesOffTicksInert) {
   const std::vector<BehaviourState> states = {BehaviourState::Ventilate};
   s.fields.oxygen[tile_index(5, 5)] = 0.5f;
   const Snapshot before(s);
-  for (uint64_t t = 61; t < 120; ++t) {
+  // Every off tick takes the same path; the short run checks the first, one between and the last.
+  for (uint64_t t = 61; t < 120; t += test::long_test_size<uint64_t>(1, 29)) {
     s.tick = t;
     s.field_step(ants, states);
     ASSERT_TRUE(Snapshot(s) == before) << "tick " << t;

@@ -148,7 +148,7 @@ std::optional<uint64_t> find_hour(uint64_t seed, uint64_t from, int quiet, bool 
   for (uint64_t h = from; h < from + 200'000; ++h) {
     if (!rolls(h)) continue;
     bool calm = true;
-    for (int k = 1; k <= quiet && calm; ++k) calm = !rolls(h + k);
+    for (int k = 1; k <= quiet && calm; ++k) calm = !rolls(h + static_cast<uint64_t>(k));
     if (calm) return h;
   }
   return std::nullopt;

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "support/compact_test_util.h"
+#include "support/snapshot_fields.h"
 
 namespace velmora::sim {
 namespace {
@@ -54,12 +54,7 @@ const std::vector<Bytes>& full_fields() {
 // A record with every value filled and grids of two cells: it decodes, and the loader refuses it
 // for its grid lengths.
 const std::vector<Bytes>& small_fields() {
-  static const std::vector<Bytes> f = [] {
-    SaveSnapshot s;
-    test::RecordFiller filler;
-    s.visit(filler);
-    return field_bytes(s);
-  }();
+  static const std::vector<Bytes> f = field_bytes(test::filled_snapshot());
   return f;
 }
 
@@ -334,9 +329,7 @@ bool is_known_refusal(const std::string& text) {
 // Random and mutated snapshots: each load ends with a record or one of the refusal texts.
 TEST(ReadSaveSnapshot, SurvivesRandomAndMutatedInput) {
   std::mt19937_64 rng(0xAF12);
-  SaveSnapshot small;
-  test::RecordFiller filler;
-  small.visit(filler);
+  const SaveSnapshot small = test::filled_snapshot();
   const Bytes small_bytes = encode_snapshot_bytes(small);
 
   // Edits at or after `from`: overwrites and bit flips, and with `reshape` also cuts and inserts.
@@ -381,7 +374,7 @@ TEST(ReadSaveSnapshot, SurvivesRandomAndMutatedInput) {
     check(in);
     // The record decoder alone, on the same bytes.
     if (in.size() >= 8) {
-      (void)from_compact_bytes<SaveSnapshot>(std::span<const uint8_t>(in).subspan(8));
+      (void)decode_snapshot_body_exact(std::span<const uint8_t>(in).subspan(8));
     }
   }
 

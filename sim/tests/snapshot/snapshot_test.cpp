@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "fnv1a.h"
-#include "support/compact_test_util.h"
+#include "snapshot/snapshot_load.h"
+#include "support/snapshot_fields.h"
 
 namespace velmora::sim {
 namespace {
@@ -19,12 +20,7 @@ using testing::ElementsAreArray;
 
 constexpr size_t VALUES = 191;
 
-SaveSnapshot filled_snapshot() {
-  SaveSnapshot s;
-  test::RecordFiller filler;
-  s.visit(filler);
-  return s;
-}
+using test::filled_snapshot;
 
 std::span<const uint8_t> body_of(const Bytes& snapshot) {
   return std::span<const uint8_t>(snapshot).subspan(SNAPSHOT_HEADER_BYTES);
@@ -188,7 +184,7 @@ TEST(SaveSnapshot, DecodeOfEncodeIsTheRecord) {
   const Bytes bytes = encode_snapshot_bytes(s);
   EXPECT_EQ(encode_snapshot_bytes(s), bytes);  // the same record always gives the same bytes
 
-  auto back = from_compact_bytes<SaveSnapshot>(body_of(bytes));
+  auto back = decode_snapshot_body_exact(body_of(bytes));
   ASSERT_TRUE(back.has_value()) << describe(back.error());
   const std::vector<Bytes> want = field_bytes(s);
   const std::vector<Bytes> got = field_bytes(*back);
@@ -256,7 +252,7 @@ TEST(SaveSnapshot, DecoderChecksEachValueForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "value " << c.value);
-    const auto got = from_compact_bytes<SaveSnapshot>(one_row_body_with(c.value, c.bytes));
+    const auto got = decode_snapshot_body_exact(one_row_body_with(c.value, c.bytes));
     if (c.error) {
       ASSERT_FALSE(got.has_value());
       EXPECT_EQ(got.error(), *c.error);
@@ -264,7 +260,7 @@ TEST(SaveSnapshot, DecoderChecksEachValueForm) {
       ASSERT_TRUE(got.has_value()) << describe(got.error());
     }
   }
-  const auto kind = from_compact_bytes<SaveSnapshot>(one_row_body_with(167, {0x01, 0x07}));
+  const auto kind = decode_snapshot_body_exact(one_row_body_with(167, {0x01, 0x07}));
   EXPECT_EQ(kind->event_kind, std::optional<uint8_t>(7));
 }
 

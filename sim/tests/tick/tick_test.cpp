@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "long_tests.h"
 #include "setup/terrain.h"
 #include "support/allocation_counter.h"
 #include "support/test_world.h"
@@ -453,19 +454,21 @@ TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
 TestWorld busy_colony() {
   auto t = TestWorld::chamber_and_shaft().natural_weather().world_seed(3);
   for (uint32_t i = 0; i < 12; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
-  for (uint32_t i = 0; i < 6; ++i) t.brood_at(99 + i % 3, 41);
+  for (uint16_t i = 0; i < 6; ++i) t.brood_at(static_cast<uint16_t>(99 + i % 3), 41);
   t.food_at(50, 7).food_at(60, 7, ItemKind::FoodInsect);
   return t;
 }
 
 TEST(TickDeterminism, SameWorldSameDigest) {
+  // From tick 0, a day and an hour boundary; the short run still reaches the next hour.
+  const uint64_t ticks = test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
   World a = busy_colony().build();
   World b = busy_colony().build();
   a.trail.values[tile_index(100, 7)] = 4.0f;
   b.trail.values[tile_index(100, 7)] = 4.0f;
-  run_ticks(a, 2'000);
-  run_ticks(b, 2'000);
-  EXPECT_EQ(a.site.tick, 2'000u);
+  run_ticks(a, ticks);
+  run_ticks(b, ticks);
+  EXPECT_EQ(a.site.tick, ticks);
   EXPECT_EQ(a.state_hash(), b.state_hash());
 }
 
@@ -475,6 +478,25 @@ TEST(TickCost, ASettledTickAllocatesNothing) {
   ::velmora::test::AllocationCounter counter;
   run_ticks(w, 20);
   EXPECT_EQ(counter.bytes(), 0u);
+}
+
+TEST(TickCost, ATickThatChangesNoTileCountsNoRegions) {
+  World w = busy_colony().clock_at(1).build();
+  run_ticks(w, 2);
+  const std::vector<TileMaterial> tiles = w.site.tiles;
+  const uint64_t walks = w.tick_scratch.regions.walks;
+  const uint64_t regions = w.most_open_regions;
+  run_ticks(w, 20);
+  ASSERT_EQ(w.site.tiles, tiles);
+  EXPECT_EQ(w.tick_scratch.regions.walks, walks);
+
+  // A new chamber of nine tiles is counted on the next tick.
+  for (uint32_t y = 60; y < 63; ++y) {
+    for (uint32_t x = 200; x < 203; ++x) w.site.tiles[tile_index(x, y)] = TileMaterial::Chamber;
+  }
+  w.tick(true, true);
+  EXPECT_EQ(w.tick_scratch.regions.walks, walks + 1);
+  EXPECT_EQ(w.most_open_regions, regions + 1);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(GranaryCapacity, ClimbsWithTheQueensAge) {
       {25'920'000, 99'990},  {UINT32_MAX, 99'990}, {5'184'000 + 1'000, 9'999},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.age ? *c.age : -1);
+    SCOPED_TRACE(c.age ? int64_t{*c.age} : -1);
     EXPECT_EQ(granary_capacity_for(c.age), c.capacity);
   }
   uint32_t last = 0;

@@ -44,7 +44,7 @@ TEST(PheromoneDiffusion, SingleCellSpreadsAQuarterOfItsRateToEachNeighbour) {
   values[tile_index(200, 100)] = 1.0f;
   diffuse_grid(values, scratch, 0.05f);
   EXPECT_FLOAT_EQ(values[tile_index(200, 100)], 0.95f);
-  for (const auto& [x, y] : {std::pair{200, 99}, {200, 101}, {199, 100}, {201, 100}}) {
+  for (const auto& [x, y] : {std::pair{200u, 99u}, {200u, 101u}, {199u, 100u}, {201u, 100u}}) {
     SCOPED_TRACE(testing::Message() << x << "," << y);
     EXPECT_FLOAT_EQ(values[tile_index(x, y)], 0.0125f);
   }
@@ -92,7 +92,7 @@ TEST(PheromoneDiffusion, MatchesTheScatterBitForBit) {
     auto scratch = zeros();
     diffuse_grid(values, scratch, rate);
     size_t mismatches = 0;
-    for (size_t i = 0; i < GRID_CELLS; ++i) mismatches += values[i] != expected[i] ? 1 : 0;
+    for (size_t i = 0; i < GRID_CELLS; ++i) mismatches += values[i] != expected[i] ? 1u : 0u;
     EXPECT_EQ(mismatches, 0u);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "unicode_tables.h"
@@ -12,9 +13,9 @@ namespace {
 
 std::string hex_bytes(std::string_view s) {
   std::string out;
-  for (unsigned char b : s) {
+  for (char ch : s) {
     char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x ", b);
+    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(ch));
     out += buf;
   }
   return out;
@@ -116,14 +117,16 @@ TEST(ToLowerFull, ReplacesMalformedSequences) {
 }
 
 TEST(WhiteSpace, IsTheWhiteSpaceProperty) {
-  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2005, 0x200A,
-                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
+  for (char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0,
+                                                    0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029,
+                                                    0x202F, 0x205F, 0x3000}) {
     SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<unsigned>(c));
     EXPECT_TRUE(is_white_space(c));
   }
   // Information separators, zero-width and format characters look blank but are not White_Space.
-  for (char32_t c : {0x00, 0x08, 0x0E, 0x1C, 0x1F, 0x21, 0x84, 0x86, 0xAD, 0x180E, 0x200B, 0x200C,
-                     0x2060, 0xFEFF, 0x1FFF, 0x3001, 0x10FFFF}) {
+  for (char32_t c :
+       std::initializer_list<char32_t>{0x00, 0x08, 0x0E, 0x1C, 0x1F, 0x21, 0x84, 0x86, 0xAD, 0x180E,
+                                       0x200B, 0x200C, 0x2060, 0xFEFF, 0x1FFF, 0x3001, 0x10FFFF}) {
     SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<unsigned>(c));
     EXPECT_FALSE(is_white_space(c));
   }
@@ -151,8 +154,9 @@ TEST(WhiteSpace, TrimsBothEndsOnly) {
 }
 
 TEST(Printable, VisibleCharactersAndThePlainSpacePrint) {
-  for (char32_t c : {0x20, 0x21, 0x41, 0x7E, 0xA1, 0xE9, 0x0301, 0x0377, 0x03A3, 0x4E2D, 0xFFFD,
-                     0x10400, 0x1F600, 0x2F800}) {
+  for (char32_t c :
+       std::initializer_list<char32_t>{0x20, 0x21, 0x41, 0x7E, 0xA1, 0xE9, 0x0301, 0x0377, 0x03A3,
+                                       0x4E2D, 0xFFFD, 0x10400, 0x1F600, 0x2F800}) {
     SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<unsigned>(c));
     EXPECT_TRUE(is_printable(c));
   }
