@@ -2,6 +2,7 @@
 // Work buffers of the world tick. They belong to the World so that, once grown, a tick allocates
 // nothing; they carry no state from one tick to the next and are neither saved nor digested.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -51,8 +52,65 @@ struct ColonyLifeScratch {
   static constexpr uint32_t PRUNED = UINT32_MAX;
 };
 
+// A visited mark per grid cell for short searches that run many times a tick. Starting a search
+// bumps the generation instead of clearing the grid, so a search costs only the cells it visits.
+class VisitMarks {
+ public:
+  void begin() {
+    if (marks_.size() != GRID_CELLS) marks_.assign(GRID_CELLS, 0);
+    if (++generation_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0u);
+      generation_ = 1;
+    }
+  }
+  // Marks the cell of an in-grid tile; false when it was already marked in this search or lies
+  // off the grid (such a tile is never searched).
+  bool insert(uint32_t x, uint32_t y) {
+    if (!in_grid(x, y)) return false;
+    uint32_t& m = marks_[tile_index(x, y)];
+    if (m == generation_) return false;
+    m = generation_;
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t> marks_;
+  uint32_t generation_ = 0;
+};
+
+// One entry of an ant's path or escape search: the tile reached, the first step taken from the
+// start to reach it, and how many steps that took.
+struct PathNode {
+  TilePos tile;
+  TilePos first;
+  uint32_t depth = 0;
+};
+
+// Buffers of the searches an ant makes in its turn.
+struct AntSearchScratch {
+  // Enough for the largest search an ant makes (a path search pushes at most eight tiles for
+  // each of its 320 pops), so the queue grows once and never again.
+  static constexpr size_t QUEUE_ROOM = 8 * 321;
+
+  // Starts a search: no tile visited, the queue empty.
+  void begin() {
+    visited.begin();
+    queue.clear();
+    queue.reserve(QUEUE_ROOM);
+  }
+
+  VisitMarks visited;
+  std::vector<PathNode> queue;
+};
+
 struct TickScratch {
   AntUpdateInputs ant_inputs;
+  AntSearchScratch ant_search;
+  // The rows of the infected ants in ascending order, kept current through the ant update as
+  // ants catch and lose an infection, so a nurse's search for a patient costs the patients only.
+  std::vector<uint32_t> infected_rows;
+  // The colony's heaters in list order, gathered once per ant update.
+  std::vector<TilePos> heaters;
   ReliefScratch relief;
   OpenRegionScratch regions;
   CollapseScratch collapse;

@@ -39,6 +39,12 @@ struct World : Colony {
   // FoodPlaced, or logs FoodPlacementRejected and places nothing.
   void place_food(uint16_t x, uint16_t y, ItemKind kind);
 
+  // Puts ant `row` at (x, y), eighths of a tile, clamped to the live map, and makes that its
+  // previous position too (its heading is kept). The live queen takes the laying site and the
+  // nest entrance with her. Refuses, changing nothing, a row the store does not hold, a
+  // coordinate that is not a number and a tile the ant cannot stand on.
+  bool set_ant_position(size_t row, float x, float y);
+
   // End-of-tick upkeep: brood beyond eight on a tile moves to the nearest uncrowded standable
   // tile; the granary's full and empty events against its level at the start of the tick; and
   // post_step, which refreshes the position buffers (grow_scratch), updates the lifetime

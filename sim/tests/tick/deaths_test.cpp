@@ -175,6 +175,7 @@ TEST(DeathTest, InTheTickWithoutTheSiteCorpsesDoNotAgeButAntsDie) {
   World w = TestWorld::chamber_and_shaft().ant_at(99, 41).build();
   w.site.corpses.add(20, 7, 1);
   w.ants.health[1] = 0.0f;
+  w.ants.crop[1] = 0;  // an ant resting with food in its crop heals before the death test
   w.tick(false, false);
   EXPECT_EQ(w.site.corpses.age[0], 0u);
   EXPECT_EQ(w.ants.size(), 1u);

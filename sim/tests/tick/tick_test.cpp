@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "long_tests.h"
@@ -21,6 +22,11 @@ using test::tick_checked;
 
 // Worker k of a TestWorld (the queen is row 0).
 constexpr size_t worker(size_t k) { return k + 1; }
+
+// Every ant resting, so that none walks off during a test of the tick's own phases.
+void keep_ants_still(World& w) {
+  std::fill(w.ants.rest_ticks.begin(), w.ants.rest_ticks.end(), 1'000u);
+}
 
 TEST(TickGates, SiteTickAndClockAdvance) {
   const struct {
@@ -109,6 +115,7 @@ TEST(TickGates, WithoutTheSiteTheSitesUpkeepIsLeftAlone) {
     auto t = TestWorld::chamber_and_shaft().food_at(50, 7);
     for (int i = 0; i < 5; ++i) t.ant_at(99, 41);
     World w = t.build();
+    keep_ants_still(w);
     w.site.food.claimant[0] = 3;
     w.site.corpses.add(99, 41, 1);
     w.site.corpses.carried[0] = 1;
@@ -282,6 +289,7 @@ TEST(TickRelief, FloodedBroodAndTheFifthAntMove) {
   auto t = TestWorld::chamber_and_shaft().brood_at(99, 41).brood_at(99, 41);
   for (int i = 0; i < 5; ++i) t.ant_at(101, 39);
   World w = t.build();
+  keep_ants_still(w);
   w.site.flood_flags[tile_index(99, 41)] = 1;
   tick_checked(w, false, true);
   EXPECT_NE(w.brood.tile[0], (TilePos{99, 41}));
@@ -376,6 +384,7 @@ TestWorld with_side_tunnel() {
 
 TEST(TickCollapse, SandFallsAtItsDeadlineAndMovesTheAntOnIt) {
   World w = with_side_tunnel().ant_at(103, 41).clock_at(999).build();
+  keep_ants_still(w);
   w.sand_collapse_queue = {{103, 41, 1'000}, {104, 41, 1'001}};
   tick_checked(w, true, true);
   EXPECT_EQ(w.site.tiles[tile_index(103, 41)], TileMaterial::Sand);

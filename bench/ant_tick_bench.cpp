@@ -1,0 +1,110 @@
+// The tick of a colony whose ants act, at two sizes, against the same world's tick without its
+// workers (the floor: pheromone passes, environment, upkeep). Each benchmark reports the time per
+// ant above that floor, so the two sizes show whether the ant update grows linearly, and the
+// tick's multiple of the floor.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "bench_world.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace velmora::sim;
+
+constexpr int FLOOR_TICKS = 200;
+constexpr int SETTLE_TICKS = 20;
+
+// Galleries dug across the map every six rows below the surface band and a shaft joining them
+// to the nest: room for thousands of ants, as a grown colony has dug.
+void dig_galleries(World& w) {
+  const TilePos nest = w.nest_entrance;
+  for (uint32_t y = 30; y < MAP_HEIGHT - 4; y += 6) {
+    for (uint32_t x = 4; x < MAP_WIDTH - 4; ++x)
+      w.site.tiles[tile_index(x, y)] = TileMaterial::Tunnel;
+  }
+  for (uint32_t y = uint32_t{nest.y} + 1; y < MAP_HEIGHT - 4; ++y) {
+    w.site.tiles[tile_index(nest.x, y)] = TileMaterial::Tunnel;
+  }
+}
+
+// The standard ground with a queen at the nest, `workers` ants of every role spread evenly over
+// the standable tiles, brood in the nest, a few patients and two ripe corpses.
+World acting_colony(int workers) {
+  World w = velmora::bench::standard_ground();
+  dig_galleries(w);
+  const TilePos nest = w.nest_entrance;
+  w.home_grid = DistanceGrid::new_unreached();
+  w.surface_grid = DistanceGrid::new_unreached();
+  w.earns_points = 1;
+  w.granary = 2'500;
+  const Vec2f centre = tile_centre(nest.x, nest.y);
+  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000,
+                         {0.5f, 1, 1});
+
+  std::vector<TilePos> standable;
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      if (is_standable(w.site.tiles, x, y)) {
+        standable.push_back(TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+      }
+    }
+  }
+  const AntRole roles[] = {AntRole::Nurse,   AntRole::Forager, AntRole::Builder,
+                           AntRole::Forager, AntRole::Nurse,   AntRole::Soldier};
+  for (int i = 0; i < workers; ++i) {
+    const TilePos t = standable[size_t(i) * standable.size() / size_t(workers)];
+    const Vec2f c = tile_centre(t.x, t.y);
+    w.ants.spawn(c.x, c.y, roles[i % 6], BehaviourState::Wander, 128, 6'000'000,
+                 {static_cast<float>(i % 10) / 10.0f, 1, 1});
+    if (i % 100 == 0) {
+      w.ants.infected.back() = 1;
+      w.ants.infection_ticks.back() = 700;
+    }
+  }
+  for (int i = 0; i < 40; ++i) {
+    w.brood.add(nest.x, nest.y, false, false, 0.5f, 1, 1);
+    if (i % 2 == 1) w.brood.stage.back() = BroodStage::Larva;
+  }
+  for (int i = 0; i < 2; ++i) {
+    w.site.corpses.add(nest.x, nest.y, 1);
+    w.site.corpses.age.back() = 3'000;
+  }
+  w.rebuild_navigation();
+  // The first ticks spread crowds; measure the settled colony.
+  for (int i = 0; i < SETTLE_TICKS; ++i) w.tick(true, true);
+  return w;
+}
+
+// Mean microseconds of a tick of the world with only its queen (row 0) left.
+double floor_tick_us(World w) {
+  while (w.ants.size() > 1) w.ants.despawn(w.ants.handle[w.ants.size() - 1]);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < FLOOR_TICKS; ++i) w.tick(true, true);
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / FLOOR_TICKS;
+}
+
+void BM_TickActingAnts(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  World w = acting_colony(workers);
+  const double floor_us = floor_tick_us(w);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    w.tick(true, true);
+    benchmark::DoNotOptimize(w.ants.position.data());
+  }
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  const double tick_us = spent.count() / static_cast<double>(state.iterations());
+  state.counters["floor_us"] = floor_us;
+  state.counters["ns_per_ant"] = (tick_us - floor_us) * 1'000.0 / workers;
+  state.counters["x_floor"] = tick_us / floor_us;
+  velmora::bench::label_with_digest(state, w);
+}
+// A fixed number of ticks, so the digest in the label names one state.
+BENCHMARK(BM_TickActingAnts)->Arg(500)->Arg(5'000)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "ants/food_search.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velmora::sim {
+
+std::optional<size_t> find_item_near(const FoodStore& food, TilePos t) {
+  constexpr int32_t LOOK[9][2] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                  {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  // One pass over the items: the earliest tile in looking order wins, then the lowest row.
+  std::optional<size_t> found;
+  size_t found_slot = std::size(LOOK);
+  const size_t n = std::min(food.tile.size(), food.units.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (food.units[i] == 0) continue;
+    const TilePos f = food.tile[i];
+    if (!in_grid(f.x, f.y)) continue;
+    const int32_t dx = int32_t{f.x} - int32_t{t.x}, dy = int32_t{f.y} - int32_t{t.y};
+    for (size_t k = 0; k < found_slot; ++k) {
+      if (LOOK[k][0] == dx && LOOK[k][1] == dy) {
+        found_slot = k;
+        found = i;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace velmora::sim

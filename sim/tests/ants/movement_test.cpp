@@ -1,0 +1,200 @@
+#include "ants/movement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/ant_turn_fixture.h"
+#include "support/test_world.h"
+#include "world/world.h"
+
+namespace velmora::sim {
+namespace {
+
+using test::draws_since;
+
+constexpr size_t worker(size_t k) { return k + 1; }
+
+// A 1-wide tunnel along row 60 from (200, 60) to the right for `length` tiles, down through
+// row 61 at its far end and back left along row 62 to (190, 62): a long bend around rock.
+World bend_world(uint32_t length) {
+  const uint32_t far = 200 + length;
+  return TestWorld::layered()
+      .fill(200, 60, length + 1, 1, TileMaterial::Tunnel)
+      .tile(far, 61, TileMaterial::Tunnel)
+      .fill(190, 62, far - 190 + 1, 1, TileMaterial::Tunnel)
+      .build();
+}
+
+TEST(BfsNextStep, EdgeCases) {
+  const World chamber = TestWorld::chamber_and_shaft().build();
+  const World short_bend = bend_world(100);
+  const World long_bend = bend_world(170);
+  const struct {
+    const char* what;
+    const World& w;
+    TilePos start, target;
+    std::optional<TilePos> step;
+  } cases[] = {
+      {"already on the target", chamber, {100, 41}, {100, 41}, std::nullopt},
+      {"a neighbouring target", chamber, {101, 41}, {100, 41}, TilePos{100, 41}},
+      {"an unreachable target: toward the closest examined tile",
+       chamber,
+       {101, 41},
+       {90, 41},
+       TilePos{100, 41}},
+      {"round a bend within 320 tiles", short_bend, {200, 60}, {190, 60}, TilePos{201, 60}},
+      {"round a bend beyond 320 tiles", long_bend, {200, 60}, {190, 60}, std::nullopt},
+      {"no neighbours at all", chamber, {300, 200}, {300, 100}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AntSearchScratch scratch;
+    EXPECT_EQ(bfs_next_step(c.w.site.tiles, c.start, c.target, scratch), c.step);
+  }
+}
+
+TEST(Movers, NeighbourChoices) {
+  // Chamber tiles (99..101, 39..41) around the nest entrance (100, 40).
+  const struct {
+    const char* what;
+    TilePos at;
+    Heading heading;
+    int mover;  // 0 move_to_neighbour toward column c, 1 move_to_best_neighbour toward target
+    uint16_t column;
+    TilePos target;
+    TilePos to;
+  } cases[] = {
+      {"a higher row beats a column nearer c", {101, 41}, {}, 0, 100, {}, {101, 40}},
+      {"among the highest, the column nearest c", {100, 40}, {}, 0, 101, {}, {101, 40}},
+      {"best neighbour: nearest the target", {100, 41}, {}, 1, 0, {99, 39}, {99, 41}},
+      {"best neighbour: not the tile just left", {100, 41}, {1, 0}, 1, 0, {99, 39}, {101, 41}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::chamber_and_shaft().ant_at(c.at.x, c.at.y).build();
+    const size_t a = worker(0);
+    w.ants.heading[a] = c.heading;
+    if (c.mover == 0) {
+      move_to_neighbour(w.site.tiles, w.ants, c.column, a);
+    } else {
+      move_to_best_neighbour(w.site.tiles, w.ants, a, c.target);
+    }
+    EXPECT_EQ(ant_tile(w.ants, a), c.to);
+    EXPECT_EQ(w.ants.position[a], tile_centre(c.to.x, c.to.y));
+    EXPECT_EQ(w.ants.heading[a], (Heading{static_cast<int8_t>(c.to.x - c.at.x),
+                                          static_cast<int8_t>(c.to.y - c.at.y)}));
+  }
+}
+
+TEST(Movers, DeadEndStepsBack) {
+  World w = TestWorld::layered().fill(50, 60, 2, 1, TileMaterial::Tunnel).ant_at(51, 60).build();
+  const size_t a = worker(0);
+  w.ants.heading[a] = Heading{1, 0};
+  move_to_best_neighbour(w.site.tiles, w.ants, a, TilePos{60, 60});
+  EXPECT_EQ(ant_tile(w.ants, a), (TilePos{50, 60}));
+  EXPECT_EQ(w.ants.heading[a], (Heading{-1, 0}));
+}
+
+// Advances the world's generator until its next unit draw is at least q, so that a wandering
+// step goes straight on.
+void until_straight(World& w, float q) {
+  for (;;) {
+    ColonyRng peek = w.rng;
+    if (!(static_cast<double>(q) > peek.next_unit_f64())) return;
+    w.rng.next_u64();
+  }
+}
+
+TEST(Movers, WanderingStepsAndTheirDraws) {
+  World w = TestWorld::chamber_and_shaft().ant_at(100, 40).ant_at(300, 200).build();
+  const size_t open = worker(0), walled_in = worker(1);
+  const float q = (w.ants.boldness[open] * 0.5f + 1.0f) * 0.08f;
+
+  // Straight on with no heading is the first walkable neighbour (down), with one draw.
+  until_straight(w, q);
+  ColonyRng before = w.rng;
+  wander_step(w.site.tiles, w.ants, open, w.rng);
+  EXPECT_EQ(draws_since(before, w.rng), 1);
+  EXPECT_EQ(ant_tile(w.ants, open), (TilePos{100, 41}));
+
+  // A turn draws twice and takes the list entry the second draw names.
+  w.ants.position[open] = tile_centre(100, 40);
+  while (!(static_cast<double>(q) > ColonyRng(w.rng).next_unit_f64())) w.rng.next_u64();
+  before = w.rng;
+  ColonyRng expect = w.rng;
+  expect.next_u64();
+  const NeighbourList list = walkable_neighbours(w.site.tiles, 100, 40);
+  const TilePos turned = list[expect.next_index_u64(list.size())];
+  wander_step(w.site.tiles, w.ants, open, w.rng);
+  EXPECT_EQ(draws_since(before, w.rng), 2);
+  EXPECT_EQ(ant_tile(w.ants, open), turned);
+
+  // Walled in rock: no move and no draw.
+  before = w.rng;
+  const Vec2f was = w.ants.position[walled_in];
+  wander_step(w.site.tiles, w.ants, walled_in, w.rng);
+  EXPECT_EQ(draws_since(before, w.rng), 0);
+  EXPECT_EQ(w.ants.position[walled_in], was);
+}
+
+TEST(Movers, WanderNearNestFollowsStrongScentHome) {
+  for (const float scent : {0.39f, 0.4f}) {
+    SCOPED_TRACE(scent);
+    World w = TestWorld::chamber_and_shaft()
+                  .fill(101, 41, 6, 1, TileMaterial::Tunnel)
+                  .ant_at(105, 41)
+                  .build();
+    const size_t a = worker(0);
+    w.alarm.values[tile_index(105, 41)] = scent;
+    const ColonyRng before = w.rng;
+    AntSearchScratch scratch;
+    wander_near_nest(w.site.tiles, w.ants, a, w.rng, w.alarm, w.nest_entrance, scratch);
+    if (scent >= 0.4f) {
+      EXPECT_EQ(draws_since(before, w.rng), 0);
+      EXPECT_EQ(ant_tile(w.ants, a), (TilePos{104, 41}));
+    } else {
+      EXPECT_GE(draws_since(before, w.rng), 1);
+    }
+  }
+}
+
+TEST(SetAntPosition, PlacesClampsAndRefuses) {
+  const struct {
+    const char* what;
+    bool queen;
+    size_t row_offset;  // added to the ant's row
+    float x, y;
+    bool placed;
+    TilePos tile;
+  } cases[] = {
+      {"a worker onto a chamber tile", false, 0, 99 * 8 + 4, 41 * 8 + 4, true, {99, 41}},
+      {"the queen takes the nest with her", true, 0, 99 * 8 + 4, 41 * 8 + 4, true, {99, 41}},
+      {"clamped to the map's left edge", false, 0, -50.0f, 7 * 8 + 4, true, {0, 7}},
+      {"clamped to the map's right edge", false, 0, 1e9f, 7 * 8 + 4, true, {553, 7}},
+      {"into rock", false, 0, 300 * 8, 200 * 8, false, {}},
+      {"a row the store does not hold", false, 5, 99 * 8, 41 * 8, false, {}},
+      {"not a number", false, 0, NAN, 41 * 8, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::chamber_and_shaft().ant_at(101, 41).build();
+    const size_t row = (c.queen ? 0 : worker(0)) + c.row_offset;
+    const std::vector<Vec2f> positions = w.ants.position;
+    const TilePos nest_before = w.nest_entrance;
+    EXPECT_EQ(w.set_ant_position(row, c.x, c.y), c.placed);
+    if (!c.placed) {
+      EXPECT_EQ(w.ants.position, positions);
+      EXPECT_EQ(w.nest_entrance, nest_before);
+      continue;
+    }
+    EXPECT_EQ(ant_tile(w.ants, row), c.tile);
+    EXPECT_EQ(w.ants.previous_position[row], w.ants.position[row]);
+    const TilePos nest = c.queen ? c.tile : nest_before;
+    EXPECT_EQ(w.nest_entrance, nest);
+    EXPECT_EQ((TilePos{w.queen_laying.x, w.queen_laying.y}), nest);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::sim

@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for tests of the ant update and its behaviour steps: running the ant update alone
+// (with the inputs the tick prepares for it), taking one behaviour step of one ant, setting the
+// field grids to calm values, and counting the colony draws an action made.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "ants/ant_turn.h"
+#include "ants/ant_update.h"
+#include "tick/tick_phases.h"
+#include "world/world.h"
+
+namespace velmora::sim::test {
+
+// Fresh air, clean ground and one temperature everywhere, so no ant is sent to ventilate or
+// clean and every tile is equally warm.
+inline void calm_fields(World& w, float temperature = 0.5f) {
+  FieldGrids& f = w.site.fields;
+  std::fill(f.oxygen.begin(), f.oxygen.end(), 0.9f);
+  std::fill(f.carbon_dioxide.begin(), f.carbon_dioxide.end(), 0.0f);
+  std::fill(f.organic_load.begin(), f.organic_load.end(), 0.0f);
+  std::fill(f.microbial_pressure.begin(), f.microbial_pressure.end(), 0.0f);
+  std::fill(f.temperature.begin(), f.temperature.end(), temperature);
+}
+
+// The ant update alone, with its inputs prepared as the tick prepares them.
+inline void run_ant_update(World& w) {
+  age_and_share_memories(w);
+  update_ants(w, w.tick_scratch.ant_inputs);
+}
+
+// An AntTurn over the world for calling one behaviour step directly, with the inputs prepared.
+struct TurnOf {
+  explicit TurnOf(World& w, bool winter = false)
+      : turn{w, w.tick_scratch.ant_inputs, w.site.tick % w.site.pace(), w.site.pace(), winter} {
+    age_and_share_memories(w);
+    w.tick_scratch.infected_rows.clear();
+    for (size_t r = 0; r < w.ants.size(); ++r) {
+      if (w.ants.infected[r] != 0) w.tick_scratch.infected_rows.push_back(uint32_t(r));
+    }
+  }
+  AntTurn turn;
+};
+
+// How many outputs the generator gave since `before` was copied from it (at most 16 looked for;
+// 99 when it is not within reach).
+inline int draws_since(ColonyRng before, const ColonyRng& now) {
+  for (int n = 0; n <= 16; ++n) {
+    if (before == now) return n;
+    before.next_u64();
+  }
+  return 99;
+}
+
+}  // namespace velmora::sim::test
