@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "numeric.h"
+#include "tick/labour.h"
+#include "tick/laying.h"
 
 namespace velmora::sim {
 namespace {
@@ -113,6 +115,21 @@ World found_colony_world(SharedSite site, uint16_t x, uint16_t y, uint64_t seed,
   w.rebuild_navigation();
   w.grow_scratch();
   return w;
+}
+
+void add_starter_brood(World& w) {
+  QueenLayingState& q = w.queen_laying;
+  for (uint32_t i = 0; i < STARTER_EGGS; ++i) {
+    q.egg_counter = sat_inc(q.egg_counter);
+    float base = q.queen_boldness;
+    if (q.blended_eggs_left > 0) {
+      --q.blended_eggs_left;
+      base = (q.queen_boldness + q.blend_boldness) * 0.5f;
+    }
+    w.brood.add(q.x, q.y, false, false, egg_boldness(q.egg_counter, q.lineage, base),
+                static_cast<int32_t>(q.lineage), w.colony_id);
+  }
+  allocate_labour(w);
 }
 
 }  // namespace velmora::sim

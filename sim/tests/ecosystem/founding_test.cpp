@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/test_world.h"
+#include "tick/laying.h"
 
 namespace velmora::sim {
 namespace {
@@ -164,6 +165,44 @@ TEST(FoundColonyWorld, FirstFoodOnHardGround) {
     EXPECT_EQ(count(WorldEventKind::FoodPlacementRejected), c.rejected);
     EXPECT_EQ(w.events.size(), c.placed + c.rejected);
     EXPECT_EQ(w.site.food.size(), c.placed);
+  }
+}
+
+TEST(StarterBrood, TwelveEggsNumberedOnFromTheCounter) {
+  const struct {
+    const char* what;
+    uint64_t counter;
+    uint32_t blended_left;
+    uint32_t blended_after;
+  } cases[] = {
+      {"a new queen blends every egg", 0, 100'000, 99'988},
+      {"the blend runs out part way", 7, 5, 0},
+      {"no blend left", 30, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::layered().colony_id(6).build();
+    QueenLayingState& q = w.queen_laying;
+    q.egg_counter = c.counter;
+    q.blended_eggs_left = c.blended_left;
+    q.lineage = 3;
+    q.x = 101;  // the laying tile, not the nest entrance
+    add_starter_brood(w);
+
+    EXPECT_EQ(q.egg_counter, c.counter + 12);
+    EXPECT_EQ(q.blended_eggs_left, c.blended_after);
+    ASSERT_EQ(w.brood.size(), 12u);
+    const float mean = (q.queen_boldness + q.blend_boldness) * 0.5f;
+    for (size_t i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      const float base = i < c.blended_left ? mean : q.queen_boldness;
+      EXPECT_EQ(w.brood.boldness[i], egg_boldness(c.counter + i + 1, 3, base));
+      EXPECT_EQ(w.brood.tile[i], (TilePos{101, 40}));
+      EXPECT_EQ(w.brood.stage[i], BroodStage::Egg);
+      EXPECT_EQ(w.brood.alate[i], 0);
+      EXPECT_EQ(w.brood.lineage[i], 3);
+      EXPECT_EQ(w.brood.colony[i], 6u);
+    }
   }
 }
 
