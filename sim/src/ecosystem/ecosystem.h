@@ -54,6 +54,21 @@ struct Ecosystem {
   // contact count. Every caller restores a colony it put in the list, so an unknown id is an
   // internal fault and stops the program.
   static World restore_active(EcosystemSession& session, Ecosystem ecosystem, uint32_t colony_id);
+
+  // Founds a colony with its nest at (x, y) on the active World's site and files it, dormant,
+  // in the id order of the list; the active World comes back unchanged but for the new nest
+  // and food on the site. An established colony also gets its starter brood and workers. A
+  // site that breaks the nest rules, a sixth colony or a taken id is refused: the World comes
+  // back untouched with the message, and neither the list nor the site changes.
+  static Result<World, AddColonyRefusal> add_colony(std::vector<Colony>& dormant, World world,
+                                                    uint32_t id, uint64_t seed, uint16_t x,
+                                                    uint16_t y, bool established,
+                                                    std::optional<Foundress> foundress);
+  // The same over a session's dormant list.
+  static Result<World, AddColonyRefusal> add_colony(EcosystemSession& session, World world,
+                                                    uint32_t id, uint64_t seed, uint16_t x,
+                                                    uint16_t y, bool established,
+                                                    std::optional<Foundress> foundress);
 };
 
 // Announces a change of weather, then of season, to every record of the list in list order.
