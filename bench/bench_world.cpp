@@ -2,28 +2,14 @@
 
 #include <cstdio>
 
-#include "setup/terrain.h"
-#include "setup/world_setup.h"
+#include "ecosystem/construction.h"
 
 namespace velmora::bench {
 
 using namespace velmora::sim;
 
 World standard_ground() {
-  const TilePos nest = default_primary_site(BENCH_SEED, MapSize::Standard);
-  const TilePos sites[] = {nest};
-  World w;
-  w.site = SharedSite::create(BENCH_SEED, generate_terrain(BENCH_SEED, sites, std::nullopt));
-  w.rng = ColonyRng::from_seed(BENCH_SEED);
-  w.trail = PheromoneLayer::create(TRAIL_DECAY, TRAIL_DIFFUSION_RATE);
-  w.alarm = PheromoneLayer::create(ALARM_DECAY, ALARM_DIFFUSION_RATE);
-  w.nest = PheromoneLayer::create(NEST_DECAY, NEST_DIFFUSION_RATE);
-  w.dig_marks.assign(GRID_CELLS, 0);
-  w.nest_entrance = nest;
-  w.map_width = MAP_WIDTH;
-  w.map_height = MAP_HEIGHT;
-  w.colony_id = 1;
-  w.ants.next_id = 1;
+  World w = default_world(BENCH_SEED, 1);
   for (uint32_t x = 0; x < MAP_WIDTH; ++x) w.trail.values[tile_index(x, 7)] = 0.25f;
   return w;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The world the simulation benchmarks share: the standard map's default ground for a fixed seed,
-// founding pheromone layers, no ants yet, and a trail laid along the surface so the grid passes
-// have non-zero cells to work on.
+// The world the simulation benchmarks share: the default world for a fixed seed (the standard
+// map with one established colony), and a trail laid along the surface so the grid passes have
+// non-zero cells to work on.
 
 #include <benchmark/benchmark.h>
 

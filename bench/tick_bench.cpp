@@ -9,23 +9,17 @@ namespace {
 
 using namespace velmora::sim;
 
-// The standard map's default ground with a colony of 500 ants around its nest, founding values
-// for the rest, and a trail along the surface: the full-grid pheromone passes dominate a tick.
+// The default world grown to 500 ants, the newcomers foragers at the nest, and a trail along
+// the surface: the full-grid pheromone passes dominate a tick.
 World standard_colony() {
   World w = velmora::bench::standard_ground();
-  const TilePos nest = w.nest_entrance;
-  w.home_grid = DistanceGrid::new_unreached();
-  w.surface_grid = DistanceGrid::new_unreached();
-  w.earns_points = 1;
-  w.granary = 2'500;
-  const Vec2f centre = tile_centre(nest.x, nest.y);
-  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000,
-                         {0.5f, 1, 1});
-  for (int i = 1; i < 500; ++i) {
+  const Vec2f centre = tile_centre(w.nest_entrance.x, w.nest_entrance.y);
+  while (w.ants.size() < 500) {
     w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000,
-                 {0.5f, 1, 1});
+                 {0.5f, 1, w.colony_id});
   }
   w.rebuild_navigation();
+  w.grow_scratch();
   // The first ticks spread the crowd at the nest; measure the settled colony.
   for (int i = 0; i < 8; ++i) w.tick(true, true);
   return w;

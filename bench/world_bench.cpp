@@ -9,7 +9,7 @@ namespace {
 using namespace velmora::sim;
 using velmora::bench::label_with_digest;
 
-// The standard ground with a colony of 200 ants at its nest, so the digest has entities to walk.
+// The default world with 200 more ants at its nest, so the digest has entities to walk.
 World standard_world() {
   World w = velmora::bench::standard_ground();
   const Vec2f centre = tile_centre(w.nest_entrance.x, w.nest_entrance.y);

@@ -9,6 +9,7 @@
 #include "ground/relief.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"
+#include "world/colony_events.h"
 #include "world/pheromone.h"
 #include "world/world.h"
 
@@ -113,13 +114,7 @@ void step_environment_with_events(World& w) {
   const Weather w0 = site.current_weather();
   const Season s0 = site.clock.season();
   site.field_step(w.ants.position, w.ants.behaviour_state);
-  const Weather w1 = site.current_weather();
-  const Season s1 = site.clock.season();
-  EventPayload payload;
-  payload.colony = w.colony_id;
-  const TilePos at = w.nest_entrance;
-  if (w1 != w0) push_event(w.events, site.tick, weather_event_kind(w1), at.x, at.y, payload);
-  if (s1 != s0) push_event(w.events, site.tick, season_event_kind(s1), at.x, at.y, payload);
+  push_weather_season_events(w, site.tick, w0, site.current_weather(), s0, site.clock.season());
 }
 
 void rescue_brood_from_floods(World& w) {

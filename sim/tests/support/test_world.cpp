@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ecosystem/founding.h"
+
 namespace velmora::sim {
 namespace {
 
@@ -102,12 +104,17 @@ TestWorld& TestWorld::brood_at(uint16_t x, uint16_t y, BroodStage stage) {
   return *this;
 }
 
+TestWorld& TestWorld::founding_food() {
+  founding_food_ = true;
+  return *this;
+}
+
 TestWorld& TestWorld::food_at(uint16_t x, uint16_t y, ItemKind kind) {
   food_.push_back({x, y, kind});
   return *this;
 }
 
-World TestWorld::build() const {
+SharedSite TestWorld::build_site() const {
   Terrain terrain;
   terrain.tiles = tiles_;
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
@@ -120,50 +127,21 @@ World TestWorld::build() const {
     if (terrain.tiles[i] == TileMaterial::Water) terrain.moisture[i] = 1.0f;
   }
 
-  World w;
-  w.site = SharedSite::create(world_seed_, std::move(terrain));
-  w.site.clock.tick = step_;
-  w.site.tick = step_;
-  w.site.weather_override = weather_override_;
-  w.site.reset_fields();
+  SharedSite site = SharedSite::create(world_seed_, std::move(terrain));
+  site.clock.tick = step_;
+  site.tick = step_;
+  site.weather_override = weather_override_;
+  site.reset_fields();
+  return site;
+}
 
-  // The founding: the queen's lifespan and the two boldness draws come first.
-  const uint16_t x = nest_.x, y = nest_.y;
-  w.rng = ColonyRng::from_seed(colony_seed_);
-  const uint64_t r = w.rng.next_u64();
-  const auto queen_lifespan = static_cast<uint32_t>(((r % 21) * 103'680'000 + 9'331'200'000) / 100);
-  const float b = unit_f32(w.rng.next_u64());
-  const float t = unit_f32(w.rng.next_u64());
-  w.ants.next_id = 1;
-  w.queen = w.ants.spawn(static_cast<float>(x) * 8.0f, static_cast<float>(y) * 8.0f, AntRole::Nurse,
-                         BehaviourState::Idle, 255, queen_lifespan, {b, 1, colony_id_});
-
-  w.trail = PheromoneLayer::create(TRAIL_DECAY, TRAIL_DIFFUSION_RATE);
-  w.alarm = PheromoneLayer::create(ALARM_DECAY, ALARM_DIFFUSION_RATE);
-  w.nest = PheromoneLayer::create(NEST_DECAY, NEST_DIFFUSION_RATE);
-  w.dig_marks.assign(GRID_CELLS, 0);
-  w.home_grid = DistanceGrid::new_unreached();
-  w.surface_grid = DistanceGrid::new_unreached();
-  w.queen_laying = QueenLayingState{.egg_counter = 0,
-                                    .x = x,
-                                    .y = y,
-                                    .reserve = 1.0f,
-                                    .laying_drive = 1.0f,
-                                    .queen_boldness = std::min(b, 1.0f),
-                                    .blend_boldness = std::min(t, 1.0f),
-                                    .blended_eggs_left = 100'000,
-                                    .lineage = 1,
-                                    .alternate_caste = 0};
-  w.colony_id = colony_id_;
-  w.nest_entrance = nest_;
-  w.granary = (traits_ & TRAIT_FULLER_GRANARY) ? FOUNDING_GRANARY_WITH_STORES : FOUNDING_GRANARY;
-  w.granary_last_hour = w.granary;
-  w.colony_traits = traits_;
-  w.surface_entrance_x = sat_inc(x);
-  w.map_width = width_;
-  w.map_height = height_;
-  w.earns_points = 1;
-  w.extreme_event_seen = ExtremeEvent::None;
+World TestWorld::build() const {
+  World w = found_colony_world(build_site(), nest_.x, nest_.y, colony_seed_, traits_, colony_id_,
+                               width_, height_);
+  if (!founding_food_) {
+    w.site.food = FoodStore{};
+    w.events.clear();
+  }
 
   for (const Ant& a : ants_) {
     const Vec2f c = tile_centre(a.x, a.y);
@@ -175,14 +153,9 @@ World TestWorld::build() const {
   }
   for (const Food& f : food_) w.site.food.add(f.x, f.y, f.kind);
 
+  // The navigation and the position buffers count the added ants too.
   w.rebuild_navigation();
-  // Both position buffers hold two floats per ant, as after a tick.
-  for (size_t i = 0; i < w.ants.size(); ++i) {
-    w.current_positions.push_back(w.ants.position[i].x);
-    w.current_positions.push_back(w.ants.position[i].y);
-    w.previous_positions.push_back(w.ants.previous_position[i].x);
-    w.previous_positions.push_back(w.ants.previous_position[i].y);
-  }
+  w.grow_scratch();
   return w;
 }
 

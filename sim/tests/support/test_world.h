@@ -5,11 +5,11 @@
 //   World w = TestWorld::chamber_and_shaft().ant_at(101, 41).clock_just_before_hour().build();
 //
 // The ground lies in bands over the whole grid: rows 0..7 Air, 8..15 Grass, 16..23 Topsoil and
-// Subsoil below, moisture 0 (1 on Water). The colony is founded as a new colony is: the queen
-// alone (row 0, id 1) at the corner of the nest tile, the generator seeded from the colony seed
-// and advanced by the three founding draws, the founding values of every colony field, and the
-// navigation rebuilt. No surface food is placed. The weather is overridden to Clear unless
-// asked otherwise, so natural weather changes stay out of a test that does not want them.
+// Subsoil below, moisture 0 (1 on Water). The colony is founded by the real founding on that
+// ground, at the site tick the clock is set to: the queen alone, no nest dug. The first surface
+// food the founding places, and its events, are taken away again unless asked for, so a test
+// sees only the food it puts down. The weather is overridden to Clear unless asked otherwise,
+// so natural weather changes stay out of a test that does not want them.
 
 #include <cstdint>
 #include <optional>
@@ -54,8 +54,12 @@ class TestWorld {
   // An egg of the colony on the tile, in call order.
   TestWorld& brood_at(uint16_t x, uint16_t y, BroodStage stage = BroodStage::Egg);
   TestWorld& food_at(uint16_t x, uint16_t y, ItemKind kind = ItemKind::FoodSeed);
+  // Keeps the founding's first surface food and its events.
+  TestWorld& founding_food();
 
   World build() const;
+  // The site alone, before any founding: the ground, the clock and the weather.
+  SharedSite build_site() const;
 
  private:
   struct Ant {
@@ -84,6 +88,7 @@ class TestWorld {
   uint32_t traits_ = 0;
   std::optional<Weather> weather_override_ = Weather::Clear;
   uint64_t step_ = 0;
+  bool founding_food_ = false;
   std::vector<Ant> ants_;
   std::vector<Brood> brood_;
   std::vector<Food> food_;

@@ -18,38 +18,6 @@ bool all_unreached(const DistanceGrid& g) {
   return std::all_of(g.values.begin(), g.values.end(), [](uint16_t v) { return v == U; });
 }
 
-TEST(TestWorldBuilder, FoundsTheColonyAsANewColony) {
-  const World w = TestWorld::chamber_and_shaft().colony_seed(3).colony_id(9).build();
-  ASSERT_EQ(w.ants.size(), 1u);
-  EXPECT_EQ(w.queen, (AntHandle{0, 1}));
-  EXPECT_EQ(w.ants.position[0], (Vec2f{800.0f, 320.0f}));  // the nest tile's corner
-  EXPECT_EQ(w.ants.colony[0], 9u);
-  EXPECT_EQ(w.ants.next_id, 2u);
-  EXPECT_TRUE(w.brood.empty());
-  EXPECT_TRUE(w.alates.empty());
-  EXPECT_TRUE(w.events.empty());
-  EXPECT_EQ(w.granary, 2'500u);
-  EXPECT_EQ(w.granary_last_hour, 2'500u);
-  EXPECT_EQ(w.surface_entrance_x, 101);
-  EXPECT_EQ(w.queen_laying.x, 100);
-  EXPECT_EQ(w.queen_laying.reserve, 1.0f);
-  EXPECT_EQ(w.queen_laying.blended_eggs_left, 100'000u);
-  EXPECT_EQ(w.earns_points, 1);
-  EXPECT_EQ(w.extreme_event_seen, ExtremeEvent::None);
-  EXPECT_EQ(w.trail.decay, TRAIL_DECAY);
-  EXPECT_EQ(w.nest.values.size(), GRID_CELLS);
-  EXPECT_EQ(w.current_positions, (std::vector<float>{800.0f, 320.0f}));
-
-  // The generator has taken the three founding draws.
-  ColonyRng rng = ColonyRng::from_seed(3);
-  for (int i = 0; i < 3; ++i) rng.next_u64();
-  EXPECT_EQ(w.rng, rng);
-
-  EXPECT_EQ(TestWorld::layered().traits(8).build().granary, 2'600u);
-  EXPECT_EQ(TestWorld::layered().traits(8).build().granary_last_hour, 2'600u);
-  EXPECT_EQ(TestWorld::layered().nest_at(65'535, 40).build().surface_entrance_x, 65'535);
-}
-
 TEST(TestWorldBuilder, SameSetupSameDigest) {
   const auto setup = [] {
     return TestWorld::chamber_and_shaft()

@@ -1,0 +1,78 @@
+#pragma once
+// A habitat shared by up to five colonies. Exactly one colony is active: it is held merged with
+// the shared site as a World. The others are dormant Colony records, which carry every colony
+// field and no site. Between ticks the session keeps the dormant records; an Ecosystem gathers
+// the site and every record only while a step, a construction, a founding or an offline
+// catch-up runs. Records are moved between owners, never copied.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "world/world.h"
+
+namespace velmora::sim {
+
+// The active colony and at most four dormant ones.
+inline constexpr size_t MAX_COLONIES = 5;
+
+// The dormant colonies of a shared site between ticks, kept beside the active World.
+struct EcosystemSession {
+  uint8_t marker = 1;  // 1 in every session the system creates; nothing reads it
+  std::vector<Colony> dormant_colonies;
+  uint64_t contact_count = 0;  // the last Ecosystem's rival_contacts
+};
+
+// The values a daughter colony takes from the queen alate that founds it.
+struct Foundress {
+  float boldness = 0.0f;  // clamped to 0..1 when applied
+  int32_t lineage = 0;    // 0 becomes 1
+};
+
+// A refused founding: the active World, exactly as it was given, and why.
+struct AddColonyRefusal {
+  World world;
+  std::string message;
+};
+
+struct Ecosystem {
+  SharedSite site;
+  // Every colony taking part, in processing order; the scheduler keeps it sorted by id.
+  std::vector<Colony> colonies;
+  // Ant contacts between rival colonies in the last multi-colony step.
+  uint64_t rival_contacts = 0;
+
+  // Appends the record at the end; the five-colony limit is the founding's to enforce.
+  static void push_colony(std::vector<Colony>& colonies, Colony colony);
+
+  // Takes the colony with the given id out of the list and returns it assembled with the site;
+  // the others, in their order, replace the session's dormant list, and the session takes the
+  // contact count. Every caller restores a colony it put in the list, so an unknown id is an
+  // internal fault and stops the program.
+  static World restore_active(EcosystemSession& session, Ecosystem ecosystem, uint32_t colony_id);
+
+  // Founds a colony with its nest at (x, y) on the active World's site and files it, dormant,
+  // in the id order of the list; the active World comes back unchanged but for the new nest
+  // and food on the site. An established colony also gets its starter brood and workers. A
+  // site that breaks the nest rules, a sixth colony or a taken id is refused: the World comes
+  // back untouched with the message, and neither the list nor the site changes.
+  static Result<World, AddColonyRefusal> add_colony(std::vector<Colony>& dormant, World world,
+                                                    uint32_t id, uint64_t seed, uint16_t x,
+                                                    uint16_t y, bool established,
+                                                    std::optional<Foundress> foundress);
+  // The same over a session's dormant list.
+  static Result<World, AddColonyRefusal> add_colony(EcosystemSession& session, World world,
+                                                    uint32_t id, uint64_t seed, uint16_t x,
+                                                    uint16_t y, bool established,
+                                                    std::optional<Foundress> foundress);
+};
+
+// Announces a change of weather, then of season, to every record of the list in list order.
+void push_weather_season_events(std::span<Colony> colonies, uint64_t tick, Weather weather_before,
+                                Weather weather_after, Season season_before, Season season_after);
+
+}  // namespace velmora::sim
