@@ -1,0 +1,433 @@
+#include "causal_store.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "encoding/compact_codec.h"
+#include "fatal.h"
+#include "numeric.h"
+
+namespace velmora::causality {
+
+namespace {
+
+// Heaviest first in the total order of floats, so NaN weights sort without breaking the sort;
+// equal weights by label bytes, so which of two equal factors survives the cut is fixed.
+void order_factors(std::vector<CausalFactor>& factors) {
+  if (factors.size() > 1) {
+    std::stable_sort(factors.begin(), factors.end(),
+                     [](const CausalFactor& a, const CausalFactor& b) {
+                       const auto by_weight = float_total_order(a.weight, b.weight);
+                       if (by_weight != 0) return by_weight > 0;
+                       return std::string_view(a.label) < std::string_view(b.label);
+                     });
+  }
+  if (factors.size() > MAX_RECORD_FACTORS) factors.resize(MAX_RECORD_FACTORS);
+}
+
+void normalise_related(std::vector<SubjectRef>& related, const SubjectRef& subject) {
+  std::erase(related, subject);
+  if (related.size() > 1) {
+    std::stable_sort(related.begin(), related.end());
+    related.erase(std::unique(related.begin(), related.end()), related.end());
+  }
+}
+
+void normalise_origins(std::vector<CauseOrigin>& origins) {
+  if (origins.size() <= 1) return;
+  std::vector<std::pair<std::string, CauseOrigin>> keyed;
+  keyed.reserve(origins.size());
+  for (CauseOrigin& o : origins) {
+    std::string text = origin_text(o);
+    keyed.emplace_back(std::move(text), std::move(o));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return std::string_view(a.first) < std::string_view(b.first);
+  });
+  origins.clear();
+  for (auto& [text, origin] : keyed) {
+    if (origins.empty() || !(origins.back() == origin)) origins.push_back(std::move(origin));
+  }
+}
+
+// Below 0 gives 0 and above 1 gives 1; NaN fails both tests and is kept, as is -0.0.
+float clamp_confidence(float c) {
+  if (c < 0.0f) return 0.0f;
+  if (c > 1.0f) return 1.0f;
+  return c;
+}
+
+}  // namespace
+
+CausalStore CausalStore::create(std::vector<CausalRecord> records, uint64_t diagnostic_capacity,
+                                uint64_t next_seq) {
+  uint64_t floor = 1;
+  if (!records.empty()) {
+    uint64_t greatest = 0;
+    for (const CausalRecord& r : records) greatest = std::max(greatest, r.seq);
+    floor = sat_inc(greatest);
+  }
+  CausalStore store;
+  store.diagnostic_capacity_ = std::max<uint64_t>(diagnostic_capacity, 1);
+  store.next_seq_ = std::max(next_seq, floor);
+  for (CausalRecord& r : records) store.durable_.push_back(std::move(r));
+  store.rebuild();
+  return store;
+}
+
+uint64_t CausalStore::append(CausalRecordDraft draft) {
+  order_factors(draft.factors);
+  normalise_related(draft.related, draft.subject);
+  normalise_origins(draft.origins);
+
+  const uint64_t seq = next_seq_;
+  next_seq_ = sat_inc(next_seq_);
+
+  CausalRecord record;
+  record.seq = seq;
+  record.tick = draft.tick;
+  record.subject = draft.subject;
+  record.outcome = draft.outcome;
+  record.factors = std::move(draft.factors);
+  record.causes = std::move(draft.causes);
+  record.confidence = clamp_confidence(draft.confidence);
+  record.related = std::move(draft.related);
+  record.origins = std::move(draft.origins);
+  record.source = draft.source;
+  record.stage = draft.stage;
+  record.severity = draft.severity;
+  record.tier = draft.tier;
+  record.event_name = std::move(draft.event_name);
+  record.facts = std::move(draft.facts);
+  record.wall_clock_ms = draft.wall_clock_ms;
+
+  // The new record ends up at the back of its queue: a ring drops from its front only, and
+  // compaction keeps the newest durable records.
+  std::deque<CausalRecord>* queue = &durable_;
+  switch (record.tier) {
+    case RecordTier::Frame:
+      queue = &frame_;
+      push_ring(frame_, frame_capacity_, frame_evicted_, std::move(record),
+                "over-capacity frame ring must have an oldest record");
+      break;
+    case RecordTier::Diagnostic:
+      queue = &diagnostic_;
+      push_ring(diagnostic_, diagnostic_capacity_, diagnostic_evicted_, std::move(record),
+                "over-capacity diagnostic ring must have an oldest record");
+      break;
+    case RecordTier::Durable:
+      durable_.push_back(std::move(record));
+      compact();
+      break;
+  }
+
+  const CausalRecord& stored = queue->back();
+  subject_index_[stored.subject] = seq;
+  for (const SubjectRef& s : stored.related) subject_index_[s] = seq;
+  return seq;
+}
+
+void CausalStore::push_ring(std::deque<CausalRecord>& ring, uint64_t capacity, uint64_t& evicted,
+                            CausalRecord record, const char* over_capacity_text) {
+  ring.push_back(std::move(record));
+  if (ring.size() <= capacity) return;
+  if (ring.empty()) fatal(over_capacity_text);
+  const CausalRecord oldest = std::move(ring.front());
+  ring.pop_front();
+  evicted = sat_inc(evicted);
+  unindex_evicted(oldest);
+}
+
+void CausalStore::unindex_evicted(const CausalRecord& evicted) {
+  // The subjects whose entry named the evicted record, sorted so that one newest-first read of
+  // the store repairs them all; it stops as soon as each has found its newest record.
+  std::vector<SubjectRef> pending;
+  const auto consider = [&](const SubjectRef& s) {
+    const auto it = subject_index_.find(s);
+    if (it != subject_index_.end() && it->second == evicted.seq) pending.push_back(s);
+  };
+  consider(evicted.subject);
+  for (const SubjectRef& s : evicted.related) consider(s);
+  if (pending.empty()) return;
+  std::sort(pending.begin(), pending.end());
+  pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+
+  const auto settle = [&](const SubjectRef& s, uint64_t seq) {
+    const auto it = std::lower_bound(pending.begin(), pending.end(), s);
+    if (it == pending.end() || !(*it == s)) return;
+    subject_index_[s] = seq;
+    pending.erase(it);
+  };
+  CausalRecordIter it = iter();
+  while (!pending.empty()) {
+    const CausalRecord* r = it.next_back();
+    if (r == nullptr) break;
+    settle(r->subject, r->seq);
+    for (const SubjectRef& s : r->related) settle(s, r->seq);
+  }
+  for (const SubjectRef& s : pending) subject_index_.erase(s);
+}
+
+void CausalStore::compact() {
+  if (durable_.size() <= MAX_DURABLE_RECORDS) return;
+  archive_oldest(durable_.size() - KEPT_DURABLE_RECORDS);
+}
+
+void CausalStore::archive_oldest(size_t count) {
+  sim::CompactWriter block;
+  std::vector<uint32_t> end_offsets;
+  end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
+  for (size_t i = 0; i < count; ++i) {
+    sim::compact_write(block, durable_.front());
+    durable_.pop_front();
+    // End offsets are 32-bit.
+    if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
+      fatal("one causal archive block must remain smaller than 4 GiB");
+    }
+    end_offsets.push_back(static_cast<uint32_t>(block.bytes().size()));
+    if (end_offsets.size() == ARCHIVE_BLOCK_RECORDS) {
+      compress_archive_block(blocks_, archived_count_, std::move(block).take(),
+                             std::move(end_offsets));
+      block = sim::CompactWriter();
+      end_offsets = {};
+      end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
+    }
+  }
+  if (!end_offsets.empty()) {
+    compress_archive_block(blocks_, archived_count_, std::move(block).take(),
+                           std::move(end_offsets));
+  }
+}
+
+void CausalStore::route_by_tier(CausalRecord record) {
+  switch (record.tier) {
+    case RecordTier::Frame:
+      frame_.push_back(std::move(record));
+      return;
+    case RecordTier::Diagnostic:
+      diagnostic_.push_back(std::move(record));
+      return;
+    case RecordTier::Durable:
+      break;
+  }
+  durable_.push_back(std::move(record));
+}
+
+void CausalStore::trim_rings() {
+  // The index is rebuilt afterwards, so dropped records need no unindexing.
+  while (diagnostic_.size() > diagnostic_capacity_) {
+    diagnostic_.pop_front();
+    diagnostic_evicted_ = sat_inc(diagnostic_evicted_);
+  }
+  while (frame_.size() > frame_capacity_) {
+    frame_.pop_front();
+    frame_evicted_ = sat_inc(frame_evicted_);
+  }
+}
+
+void CausalStore::index_all() {
+  std::unordered_map<SubjectRef, uint64_t> index;
+  CausalRecordIter it = iter();
+  while (const CausalRecord* r = it.next()) {
+    index[r->subject] = r->seq;
+    for (const SubjectRef& s : r->related) index[s] = r->seq;
+  }
+  subject_index_ = std::move(index);
+}
+
+void CausalStore::rebuild() {
+  std::deque<CausalRecord> taken;
+  taken.swap(durable_);
+  while (!taken.empty()) {
+    route_by_tier(std::move(taken.front()));
+    taken.pop_front();
+  }
+  trim_rings();
+  compact();
+  index_all();
+}
+
+std::optional<uint64_t> CausalStore::indexed_seq(const SubjectRef& subject) const {
+  const auto it = subject_index_.find(subject);
+  if (it == subject_index_.end()) return std::nullopt;
+  return it->second;
+}
+
+CausalRecordIter CausalStore::iter() const { return CausalRecordIter(*this); }
+
+CausalRecordIter::CausalRecordIter(const CausalStore& store)
+    : store_(&store),
+      archive_back_(store.archived_count_),
+      durable_back_(store.durable_.size()),
+      diagnostic_back_(store.diagnostic_.size()),
+      frame_back_(store.frame_.size()) {}
+
+void CausalRecordIter::drop_archive_slots_when_met() {
+  // Once the two ends meet, a slot may still hold the record the other end just took.
+  if (archive_front_ == archive_back_) {
+    ahead_.reset();
+    behind_.reset();
+  }
+}
+
+const CausalRecord* CausalRecordIter::next() {
+  const CausalStore& s = *store_;
+  enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+  const CausalRecord* best = nullptr;
+  if (archive_front_ < archive_back_) {
+    if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
+    best = &*ahead_;
+    from = From::Archive;
+  } else if (durable_front_ < durable_back_) {
+    best = &s.durable_[durable_front_];
+    from = From::Durable;
+  }
+  // Strictly smaller only: on equal seqs the earlier source keeps its turn.
+  if (diagnostic_front_ < diagnostic_back_) {
+    const CausalRecord* head = &s.diagnostic_[diagnostic_front_];
+    if (best == nullptr || head->seq < best->seq) {
+      best = head;
+      from = From::Diagnostic;
+    }
+  }
+  if (frame_front_ < frame_back_) {
+    const CausalRecord* head = &s.frame_[frame_front_];
+    if (best == nullptr || head->seq < best->seq) {
+      best = head;
+      from = From::Frame;
+    }
+  }
+  switch (from) {
+    case From::None:
+      return nullptr;
+    case From::Archive:
+      yielded_ = std::move(*ahead_);
+      ahead_.reset();
+      ++archive_front_;
+      drop_archive_slots_when_met();
+      return &yielded_;
+    case From::Durable:
+      ++durable_front_;
+      break;
+    case From::Diagnostic:
+      ++diagnostic_front_;
+      break;
+    case From::Frame:
+      ++frame_front_;
+      break;
+  }
+  return best;
+}
+
+const CausalRecord* CausalRecordIter::next_back() {
+  const CausalStore& s = *store_;
+  enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+  const CausalRecord* best = nullptr;
+  // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
+  if (frame_front_ < frame_back_) {
+    best = &s.frame_[frame_back_ - 1];
+    from = From::Frame;
+  }
+  if (diagnostic_front_ < diagnostic_back_) {
+    const CausalRecord* tail = &s.diagnostic_[diagnostic_back_ - 1];
+    if (best == nullptr || tail->seq > best->seq) {
+      best = tail;
+      from = From::Diagnostic;
+    }
+  }
+  const CausalRecord* tail = nullptr;
+  From tail_from = From::None;
+  if (durable_front_ < durable_back_) {
+    tail = &s.durable_[durable_back_ - 1];
+    tail_from = From::Durable;
+  } else if (archive_front_ < archive_back_) {
+    if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
+    tail = &*behind_;
+    tail_from = From::Archive;
+  }
+  if (tail != nullptr && (best == nullptr || tail->seq > best->seq)) {
+    best = tail;
+    from = tail_from;
+  }
+  switch (from) {
+    case From::None:
+      return nullptr;
+    case From::Archive:
+      yielded_ = std::move(*behind_);
+      behind_.reset();
+      --archive_back_;
+      drop_archive_slots_when_met();
+      return &yielded_;
+    case From::Durable:
+      --durable_back_;
+      break;
+    case From::Diagnostic:
+      --diagnostic_back_;
+      break;
+    case From::Frame:
+      --frame_back_;
+      break;
+  }
+  return best;
+}
+
+void write_causal_store(sim::CompactWriter& writer, const CausalStore& store) {
+  writer.write_unsigned(store.diagnostic_capacity());
+  writer.write_unsigned(store.frame_capacity());
+  writer.write_unsigned(store.diagnostic_evicted());
+  writer.write_unsigned(store.frame_evicted());
+  writer.write_unsigned(store.next_seq());
+  writer.write_length(store.record_count());
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next()) sim::compact_write(writer, *r);
+}
+
+void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
+  CausalStore restored;
+  restored.diagnostic_capacity_ = std::max<uint64_t>(reader.read_unsigned<uint64_t>(), 1);
+  restored.frame_capacity_ = std::max<uint64_t>(reader.read_unsigned<uint64_t>(), 1);
+  restored.diagnostic_evicted_ = reader.read_unsigned<uint64_t>();
+  restored.frame_evicted_ = reader.read_unsigned<uint64_t>();
+  restored.next_seq_ = reader.read_unsigned<uint64_t>();
+  const uint64_t count = reader.read_length();
+  // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
+  // a count the input cannot back runs out of input first.
+  for (uint64_t i = 0; i < count && !reader.failed(); ++i) {
+    CausalRecord record;
+    sim::compact_read(reader, record);
+    if (reader.failed()) break;
+    // Routing and trimming as the records arrive gives the rings and eviction counts that
+    // routing all and trimming at the end would. Durable records are archived a whole block at
+    // a time once that block is certain to be archived, so a long history is never held decoded
+    // all at once; the blocks come out as one compaction at the end would cut them.
+    restored.route_by_tier(std::move(record));
+    restored.trim_rings();
+    if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
+      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS);
+    }
+  }
+  if (reader.failed()) return;
+  if (restored.archived_count_ > 0) {
+    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS);
+  }
+  restored.rebuild();
+  store = std::move(restored);
+}
+
+std::vector<uint8_t> encode_causal_store(const CausalStore& store) {
+  sim::CompactWriter writer;
+  write_causal_store(writer, store);
+  return std::move(writer).take();
+}
+
+Result<CausalStore, sim::EncodingError> decode_causal_store(std::span<const uint8_t> bytes) {
+  sim::CompactReader reader(bytes);
+  CausalStore store;
+  read_causal_store(reader, store);
+  if (auto e = reader.finish()) return Fail{*e};
+  return store;
+}
+
+}  // namespace velmora::causality

@@ -1,0 +1,166 @@
+#pragma once
+// One colony's causal history. Records are numbered in order of arrival and routed by tier:
+// durable records are kept for the life of the store, the newest few thousand as records and the
+// older ones packed into compressed archive blocks; diagnostic and frame records live in rings
+// that drop their oldest. A subject index names, for every subject, the newest record about it,
+// so a producer can link a new record to its subject's previous one without a scan.
+//
+// Saved form (the compact encoding, all varints):
+//   diagnostic_capacity, frame_capacity, diagnostic_evicted, frame_evicted, next_seq,
+//   record count, then every record in ascending seq (archived, durable and both rings merged)
+// Neither the archive blocks nor the index are saved: a restored store builds both again.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "archive.h"
+#include "causal_record.h"
+#include "encoding/compact.h"
+#include "result.h"
+
+namespace velmora::causality {
+
+inline constexpr uint64_t DEFAULT_DIAGNOSTIC_CAPACITY = 2048;
+inline constexpr uint64_t DEFAULT_FRAME_CAPACITY = 43200;
+// Compaction starts above MAX_DURABLE_RECORDS and keeps the newest KEPT_DURABLE_RECORDS, so it
+// runs once every 4,097 durable appends rather than on each one.
+inline constexpr size_t MAX_DURABLE_RECORDS = 8192;
+inline constexpr size_t KEPT_DURABLE_RECORDS = 4096;
+inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
+inline constexpr size_t MAX_RECORD_FACTORS = 16;
+
+class CausalRecordIter;
+
+class CausalStore {
+ public:
+  // A fresh store: nothing held, capacities 2,048 and 43,200, next seq 1.
+  CausalStore() = default;
+
+  // A store holding `records` (in any tier, in the order given), as an older save layout's
+  // causal list converts into one. The diagnostic capacity is raised to at least 1; next_seq is
+  // raised above every record's seq. The frame ring gets its fresh capacity.
+  static CausalStore create(std::vector<CausalRecord> records, uint64_t diagnostic_capacity,
+                            uint64_t next_seq);
+
+  // Normalises the draft (heaviest 16 factors, related subjects sorted and deduplicated without
+  // the record's own subject, origins deduplicated by text, confidence clamped to 0..1 with NaN
+  // kept), numbers it, stores it in its tier and indexes it. Returns its seq; once next_seq has
+  // reached 2^64 - 1 every append gets that seq.
+  uint64_t append(CausalRecordDraft draft);
+
+  // Archives all but the newest 4,096 durable records once more than 8,192 are held.
+  void compact();
+
+  // Moves every record that lies in `durable` into the queue of its tier, trims the rings to
+  // their capacities (counting what they drop), compacts and indexes the whole store again.
+  // next_seq is left as it is.
+  void rebuild();
+
+  // The seq of the newest record naming `subject`, as its subject or among its related.
+  std::optional<uint64_t> indexed_seq(const SubjectRef& subject) const;
+
+  // Every record in ascending or descending seq; the store must not change while it is in use.
+  CausalRecordIter iter() const;
+
+  // The number of records held, in every tier.
+  uint64_t record_count() const {
+    return archived_count_ + durable_.size() + diagnostic_.size() + frame_.size();
+  }
+
+  const std::vector<ArchiveBlock>& blocks() const { return blocks_; }
+  uint64_t archived_count() const { return archived_count_; }
+  const std::deque<CausalRecord>& durable() const { return durable_; }
+  const std::deque<CausalRecord>& diagnostic() const { return diagnostic_; }
+  const std::deque<CausalRecord>& frame() const { return frame_; }
+  const std::unordered_map<SubjectRef, uint64_t>& subject_index() const { return subject_index_; }
+  uint64_t diagnostic_capacity() const { return diagnostic_capacity_; }
+  uint64_t frame_capacity() const { return frame_capacity_; }
+  uint64_t diagnostic_evicted() const { return diagnostic_evicted_; }
+  uint64_t frame_evicted() const { return frame_evicted_; }
+  uint64_t next_seq() const { return next_seq_; }
+
+ private:
+  friend class CausalRecordIter;
+  friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+
+  // Pushes a ring record, dropping and unindexing the ring's oldest when it is over capacity.
+  void push_ring(std::deque<CausalRecord>& ring, uint64_t capacity, uint64_t& evicted,
+                 CausalRecord record, const char* over_capacity_text);
+  // Repoints the index entries that named `evicted` (just dropped from a ring) at the newest
+  // remaining record naming the same subject, or removes them when none does.
+  void unindex_evicted(const CausalRecord& evicted);
+  // Encodes the oldest `count` durable records into archive blocks of 4,096 (the last may hold
+  // fewer).
+  void archive_oldest(size_t count);
+  // Pushes a record onto the queue of its tier, with no trimming or indexing.
+  void route_by_tier(CausalRecord record);
+  // Drops ring records beyond the capacities, counting them, without touching the index.
+  void trim_rings();
+  // Builds the subject index afresh from every record, oldest first.
+  void index_all();
+
+  std::vector<ArchiveBlock> blocks_;
+  uint64_t archived_count_ = 0;
+  std::deque<CausalRecord> durable_;
+  std::deque<CausalRecord> diagnostic_;
+  std::deque<CausalRecord> frame_;
+  std::unordered_map<SubjectRef, uint64_t> subject_index_;
+  uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
+  uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1
+  uint64_t diagnostic_evicted_ = 0;                             // saturating
+  uint64_t frame_evicted_ = 0;                                  // saturating
+  uint64_t next_seq_ = 1;
+};
+
+// A read of one store in seq order, from the front (next) or the back (next_back) or both; the
+// two ends consume the same ranges, so every record is yielded once. The three sources (archive
+// then durable, the diagnostic ring, the frame ring) are each read in their stored order and
+// merged by seq; equal seqs come archive first, then diagnostic, then frame going forwards, and
+// the reverse going backwards.
+//
+// A yielded pointer stays valid until the next call on this iterator: durable and ring records
+// are read in place, archived ones are decoded into the iterator. Take a clone() to keep one.
+class CausalRecordIter {
+ public:
+  const CausalRecord* next();
+  const CausalRecord* next_back();
+
+ private:
+  friend class CausalStore;
+  explicit CausalRecordIter(const CausalStore& store);
+  void drop_archive_slots_when_met();
+
+  const CausalStore* store_;
+  uint64_t archive_front_ = 0;
+  uint64_t archive_back_;
+  size_t durable_front_ = 0;
+  size_t durable_back_;
+  size_t diagnostic_front_ = 0;
+  size_t diagnostic_back_;
+  size_t frame_front_ = 0;
+  size_t frame_back_;
+  std::optional<CausalRecord> ahead_;   // the archived record at archive_front_, once decoded
+  std::optional<CausalRecord> behind_;  // the archived record at archive_back_ - 1, once decoded
+  CausalRecord yielded_;                // the archived record last yielded
+  ArchiveCache ahead_cache_;
+  ArchiveCache behind_cache_;
+};
+
+// The saved form, inside a longer stream: writes the five counters and every record.
+void write_causal_store(sim::CompactWriter& writer, const CausalStore& store);
+// Reads the saved form into `store`: capacities raised to at least 1, eviction counts and
+// next_seq as saved (even below the records' seqs), every record routed by its tier as it lies in
+// the input (nothing assumes the saved records are in order), then rebuilt. On an error the
+// reader holds it and `store` is left as it was.
+void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+
+std::vector<uint8_t> encode_causal_store(const CausalStore& store);
+// Bytes after the store are ignored.
+Result<CausalStore, sim::EncodingError> decode_causal_store(std::span<const uint8_t> bytes);
+
+}  // namespace velmora::causality

@@ -1,0 +1,558 @@
+#include "causal_store.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "encoding/compact_codec.h"
+#include "mutation_rounds.h"
+#include "support/allocation_counter.h"
+
+namespace velmora::causality {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
+
+SubjectRef ant(uint64_t id) { return {SubjectKind::Ant, id}; }
+SubjectRef tile(uint64_t id) { return {SubjectKind::Tile, id}; }
+SubjectRef colony(uint64_t id) { return {SubjectKind::Colony, id}; }
+
+CausalRecordDraft draft(SubjectRef subject, RecordTier tier = RecordTier::Durable,
+                        std::vector<SubjectRef> related = {}) {
+  CausalRecordDraft d;
+  d.tick = 7;
+  d.subject = subject;
+  d.tier = tier;
+  d.related = std::move(related);
+  d.confidence = 1.0f;
+  d.event_name = "x";
+  return d;
+}
+
+// A stored record as a saved form or an older layout carries it.
+CausalRecord record(uint64_t seq, RecordTier tier, SubjectRef subject = {SubjectKind::Ant, 1}) {
+  CausalRecord r;
+  r.seq = seq;
+  r.tick = seq;
+  r.subject = subject;
+  r.tier = tier;
+  r.confidence = 1.0f;
+  r.event_name = "x";
+  return r;
+}
+
+struct Counters {
+  uint64_t diagnostic_capacity = DEFAULT_DIAGNOSTIC_CAPACITY;
+  uint64_t frame_capacity = DEFAULT_FRAME_CAPACITY;
+  uint64_t diagnostic_evicted = 0;
+  uint64_t frame_evicted = 0;
+  uint64_t next_seq = 1;
+};
+
+// The saved form, written by hand so that it can hold what no store would write.
+Bytes saved_form(const Counters& c, const std::vector<CausalRecord>& records) {
+  sim::CompactWriter w;
+  for (uint64_t v : {c.diagnostic_capacity, c.frame_capacity, c.diagnostic_evicted, c.frame_evicted,
+                     c.next_seq}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(records.size());
+  for (const CausalRecord& r : records) sim::compact_write(w, r);
+  return std::move(w).take();
+}
+
+CausalStore restored(const Counters& c, const std::vector<CausalRecord>& records) {
+  auto store = decode_causal_store(saved_form(c, records));
+  EXPECT_TRUE(store);
+  return store ? std::move(*store) : CausalStore();
+}
+
+std::vector<uint64_t> ascending_seqs(const CausalStore& store) {
+  std::vector<uint64_t> out;
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next()) out.push_back(r->seq);
+  return out;
+}
+
+std::vector<uint64_t> descending_seqs(const CausalStore& store) {
+  std::vector<uint64_t> out;
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next_back()) out.push_back(r->seq);
+  return out;
+}
+
+std::vector<uint64_t> cumulative_counts(const CausalStore& store) {
+  std::vector<uint64_t> out;
+  for (const ArchiveBlock& b : store.blocks()) out.push_back(b.cumulative_count);
+  return out;
+}
+
+TEST(CausalStore, FreshStoreSavesAsItsCountersAndNoRecords) {
+  CausalStore store;
+  EXPECT_EQ(encode_causal_store(store),
+            (Bytes{0x80, 0x10, 0xC0, 0xD1, 0x02, 0x00, 0x00, 0x01, 0x00}));
+  EXPECT_EQ(store.append(draft(ant(1))), 1u);
+  EXPECT_EQ(store.append(draft(ant(1), RecordTier::Diagnostic)), 2u);
+  EXPECT_EQ(store.append(draft(ant(1), RecordTier::Frame)), 3u);
+  EXPECT_EQ(store.next_seq(), 4u);
+}
+
+TEST(CausalStoreAppend, KeepsTheSixteenHeaviestFactorsWithTiesByLabel) {
+  CausalRecordDraft d = draft(ant(1));
+  // Given lightest first, with a positive NaN (heaviest in the total order) and two equal
+  // weights straddling the cut: the label that sorts first, a prefix of the other, survives.
+  d.factors.push_back({"ab", 0.0f, std::nullopt, 1.0f});
+  d.factors.push_back({"a", 0.0f, std::nullopt, 1.0f});
+  for (int w = 2; w <= 15; ++w) {
+    d.factors.push_back({"w" + std::to_string(w), 0.0f, std::nullopt, static_cast<float>(w)});
+  }
+  d.factors.push_back({"nan", 0.0f, std::nullopt, std::numeric_limits<float>::quiet_NaN()});
+  ASSERT_EQ(d.factors.size(), 17u);
+
+  CausalStore store;
+  store.append(d);
+  std::vector<std::string> labels;
+  for (const CausalFactor& f : store.durable().back().factors) labels.push_back(f.label);
+  std::vector<std::string> expected = {"nan"};
+  for (int w = 15; w >= 2; --w) expected.push_back("w" + std::to_string(w));
+  expected.push_back("a");
+  EXPECT_EQ(labels, expected);
+}
+
+TEST(CausalStoreAppend, NormalisesRelatedSubjects) {
+  const struct {
+    const char* what;
+    SubjectRef subject;
+    std::vector<SubjectRef> related;
+    std::vector<SubjectRef> stored;
+  } cases[] = {
+      {"own subject and repeats leave",
+       ant(7),
+       {tile(5), ant(7), tile(5), ant(7), tile(5)},
+       {tile(5)}},
+      {"sorted by kind then id", colony(1), {tile(5), ant(7)}, {ant(7), tile(5)}},
+      {"only the own subject", tile(3), {tile(3)}, {}},
+      {"ids sort within a kind",
+       colony(1),
+       {tile(9), tile(2), ant(MAX_U64), tile(2)},
+       {ant(MAX_U64), tile(2), tile(9)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CausalStore store;
+    store.append(draft(c.subject, RecordTier::Durable, c.related));
+    EXPECT_EQ(store.durable().back().related, c.stored);
+  }
+
+  CausalStore store;
+  store.append(draft(colony(1), RecordTier::Durable, {tile(5), ant(7)}));
+  EXPECT_EQ(store.durable().back().subjects(),
+            (std::vector<SubjectRef>{colony(1), ant(7), tile(5)}));
+}
+
+TEST(CausalStoreAppend, OrdersOriginsByTextAndDropsRepeats) {
+  CausalRecordDraft d = draft(ant(1));
+  d.origins = {CauseOrigin::subsystem("simulation"), CauseOrigin::command(9),
+               CauseOrigin::subsystem("simulation"), CauseOrigin::command(10),
+               CauseOrigin::ui_control("simulation")};
+  CausalStore store;
+  store.append(d);
+  // By the bytes of the origin text: Command(10) before Command(9), UiControl after Subsystem.
+  EXPECT_EQ(store.durable().back().origins,
+            (std::vector<CauseOrigin>{CauseOrigin::command(10), CauseOrigin::command(9),
+                                      CauseOrigin::subsystem("simulation"),
+                                      CauseOrigin::ui_control("simulation")}));
+}
+
+TEST(CausalStoreAppend, ClampsConfidenceAndKeepsNaN) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float given;
+    float stored;
+  } cases[] = {{-0.5f, 0.0f},  {1.5f, 1.0f},      {nan, nan},      {-0.0f, -0.0f},
+               {0.25f, 0.25f}, {-INFINITY, 0.0f}, {INFINITY, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "given=" << c.given);
+    CausalRecordDraft d = draft(ant(1));
+    d.confidence = c.given;
+    CausalStore store;
+    store.append(d);
+    EXPECT_EQ(std::bit_cast<uint32_t>(store.durable().back().confidence),
+              std::bit_cast<uint32_t>(c.stored));
+  }
+}
+
+TEST(CausalStoreAppend, SequenceNumbersStopAtTheMaximum) {
+  CausalStore store = CausalStore::create({}, DEFAULT_DIAGNOSTIC_CAPACITY, MAX_U64);
+  EXPECT_EQ(store.append(draft(ant(1))), MAX_U64);
+  EXPECT_EQ(store.append(draft(ant(2))), MAX_U64);
+  EXPECT_EQ(store.next_seq(), MAX_U64);
+}
+
+TEST(CausalStoreAppend, IndexesTheSubjectAndEveryRelatedSubject) {
+  CausalStore store;
+  store.append(draft(ant(1), RecordTier::Durable, {tile(4), colony(1)}));
+  store.append(draft(tile(4), RecordTier::Frame));
+  store.append(draft(ant(2), RecordTier::Diagnostic, {colony(1)}));
+  const struct {
+    SubjectRef subject;
+    std::optional<uint64_t> seq;
+  } cases[] = {{ant(1), 1}, {tile(4), 2}, {colony(1), 3}, {ant(2), 3}, {ant(3), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id=" << c.subject.id);
+    EXPECT_EQ(store.indexed_seq(c.subject), c.seq);
+  }
+}
+
+TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
+  Counters small;
+  small.frame_capacity = 2;
+  CausalStore store = restored(small, {});
+  store.append(draft(colony(1), RecordTier::Durable, {tile(9)}));      // 1
+  store.append(draft(ant(1), RecordTier::Frame, {tile(8), tile(9)}));  // 2
+  store.append(draft(tile(8)));                                        // 3
+  store.append(draft(ant(5), RecordTier::Frame));                      // 4
+  store.append(draft(ant(6), RecordTier::Frame));                      // 5: drops 2
+  ASSERT_EQ(store.frame_evicted(), 1u);
+  ASSERT_EQ(store.frame().front().seq, 4u);
+  const struct {
+    const char* what;
+    SubjectRef subject;
+    std::optional<uint64_t> seq;
+  } cases[] = {
+      {"named by the dropped record only", ant(1), std::nullopt},
+      {"named by an older record too", tile(9), 1},
+      {"already pointing at a newer record", tile(8), 3},
+      {"the new record", ant(6), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(store.indexed_seq(c.subject), c.seq);
+  }
+}
+
+TEST(CausalStoreAppend, FullFrameRingDropsItsOldestRecord) {
+  CausalStore store;
+  for (uint64_t i = 0; i <= DEFAULT_FRAME_CAPACITY; ++i)
+    store.append(draft(ant(1), RecordTier::Frame));
+  EXPECT_EQ(store.frame().size(), DEFAULT_FRAME_CAPACITY);
+  EXPECT_EQ(store.frame().front().seq, 2u);
+  EXPECT_EQ(store.frame_evicted(), 1u);
+  EXPECT_EQ(store.indexed_seq(ant(1)), DEFAULT_FRAME_CAPACITY + 1);
+}
+
+TEST(CausalStoreCompaction, ArchivesAllButTheNewestBlockPastTheLimit) {
+  CausalStore store;
+  for (int i = 0; i < 8192; ++i) store.append(draft(ant(1)));
+  EXPECT_TRUE(store.blocks().empty());
+  EXPECT_EQ(store.durable().size(), 8192u);
+
+  store.append(draft(ant(1)));
+  EXPECT_EQ(cumulative_counts(store), (std::vector<uint64_t>{4096, 4097}));
+  EXPECT_EQ(store.archived_count(), 4097u);
+  EXPECT_EQ(store.durable().size(), 4096u);
+  EXPECT_EQ(store.durable().front().seq, 4098u);
+
+  size_t most_durable = 0;
+  for (int i = 0; i < 4097; ++i) {
+    store.append(draft(ant(1)));
+    most_durable = std::max(most_durable, store.durable().size());
+  }
+  EXPECT_LE(most_durable, MAX_DURABLE_RECORDS);
+  EXPECT_EQ(cumulative_counts(store), (std::vector<uint64_t>{4096, 4097, 8193, 8194}));
+  EXPECT_EQ(store.durable().size(), 4096u);
+
+  std::vector<uint64_t> all(12290);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i + 1;
+  EXPECT_EQ(ascending_seqs(store), all);
+  std::reverse(all.begin(), all.end());
+  EXPECT_EQ(descending_seqs(store), all);
+}
+
+TEST(CausalStoreCreate, RaisesNextSeqAboveItsRecordsAndCapacityToOne) {
+  const struct {
+    const char* what;
+    std::vector<uint64_t> seqs;
+    uint64_t capacity;
+    uint64_t next_seq;
+    uint64_t expected_next;
+    uint64_t expected_capacity;
+  } cases[] = {
+      {"greatest seq above next_seq", {3, 10, 7}, 2048, 5, 11, 2048},
+      {"no records and next_seq 0", {}, 0, 0, 1, 1},
+      {"next_seq above the records", {10}, 4096, 50, 50, 4096},
+      {"greatest seq at the maximum", {MAX_U64}, 1, 0, MAX_U64, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CausalRecord> records;
+    for (uint64_t seq : c.seqs) records.push_back(record(seq, RecordTier::Durable));
+    const CausalStore store = CausalStore::create(std::move(records), c.capacity, c.next_seq);
+    EXPECT_EQ(store.next_seq(), c.expected_next);
+    EXPECT_EQ(store.diagnostic_capacity(), c.expected_capacity);
+    EXPECT_EQ(store.frame_capacity(), DEFAULT_FRAME_CAPACITY);
+    EXPECT_EQ(store.record_count(), c.seqs.size());
+  }
+}
+
+std::vector<CausalRecord> durable_records(uint64_t count) {
+  std::vector<CausalRecord> out;
+  out.reserve(count);
+  for (uint64_t seq = 1; seq <= count; ++seq) out.push_back(record(seq, RecordTier::Durable));
+  return out;
+}
+
+TEST(CausalStoreCreate, CompactsALongListInOneGo) {
+  const CausalStore store = CausalStore::create(durable_records(20000), 2048, 0);
+  EXPECT_EQ(cumulative_counts(store), (std::vector<uint64_t>{4096, 8192, 12288, 15904}));
+  EXPECT_EQ(store.durable().size(), 4096u);
+  EXPECT_EQ(store.durable().front().seq, 15905u);
+  EXPECT_EQ(store.next_seq(), 20001u);
+}
+
+// A restore archives durable records while it reads them; the blocks must still be those of one
+// compaction over the whole list.
+TEST(CausalStoreRestore, ArchivesAsOneCompactionWould) {
+  for (uint64_t count : {8192u, 8193u, 12288u, 12289u, 20000u}) {
+    SCOPED_TRACE(testing::Message() << "records=" << count);
+    const CausalStore built = CausalStore::create(durable_records(count), 2048, 0);
+    const CausalStore read = restored({}, durable_records(count));
+    EXPECT_EQ(cumulative_counts(read), cumulative_counts(built));
+    EXPECT_EQ(read.durable().size(), built.durable().size());
+    EXPECT_EQ(ascending_seqs(read), ascending_seqs(built));
+  }
+}
+
+// Durable, diagnostic and frame records interleaved, some seqs shared across tiers, with enough
+// durable records that part of them is archived.
+std::vector<CausalRecord> interleaved_records() {
+  std::vector<CausalRecord> out;
+  uint64_t seq = 1;
+  for (int i = 0; i < 9000; ++i) {
+    out.push_back(record(seq, RecordTier::Durable, ant(static_cast<uint64_t>(i % 13))));
+    if (i % 500 == 3)
+      out.push_back(record(seq + 1, RecordTier::Diagnostic, tile(static_cast<uint64_t>(i))));
+    if (i % 700 == 5)
+      out.push_back(record(seq + 1, RecordTier::Frame, tile(static_cast<uint64_t>(i))));
+    // The same seq in all three tiers.
+    if (i == 4200 || i == 8999) {
+      out.push_back(record(seq, RecordTier::Diagnostic, colony(1)));
+      out.push_back(record(seq, RecordTier::Frame, colony(2)));
+    }
+    seq += 2;
+  }
+  return out;
+}
+
+TEST(CausalStoreRestore, ReadsBothWaysInSeqOrderAcrossTiers) {
+  const CausalStore store = restored({}, interleaved_records());
+  ASSERT_FALSE(store.blocks().empty());
+  ASSERT_FALSE(store.diagnostic().empty());
+  ASSERT_FALSE(store.frame().empty());
+
+  std::vector<std::pair<uint64_t, RecordTier>> up;
+  CausalRecordIter a = store.iter();
+  while (const CausalRecord* r = a.next()) up.emplace_back(r->seq, r->tier);
+  std::vector<std::pair<uint64_t, RecordTier>> down;
+  CausalRecordIter b = store.iter();
+  while (const CausalRecord* r = b.next_back()) down.emplace_back(r->seq, r->tier);
+
+  ASSERT_EQ(up.size(), store.record_count());
+  // Ascending by seq; equal seqs durable first, then diagnostic, then frame.
+  EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+  std::reverse(down.begin(), down.end());
+  EXPECT_EQ(down, up);
+}
+
+TEST(CausalStoreRestore, BothEndsOfOneReadYieldEveryRecordOnce) {
+  const CausalStore store = restored({}, interleaved_records());
+  std::vector<uint64_t> front;
+  std::vector<uint64_t> back;
+  CausalRecordIter it = store.iter();
+  for (int turn = 0;; ++turn) {
+    // Three from the front for every one from the back, so the ends meet inside the archive.
+    const bool from_back = turn % 4 == 3;
+    const CausalRecord* r = from_back ? it.next_back() : it.next();
+    if (r == nullptr) break;
+    (from_back ? back : front).push_back(r->seq);
+  }
+  EXPECT_EQ(it.next(), nullptr);
+  EXPECT_EQ(it.next_back(), nullptr);
+  front.insert(front.end(), back.rbegin(), back.rend());
+  EXPECT_EQ(front, ascending_seqs(store));
+}
+
+TEST(CausalStoreRestore, SaveRestoreSaveGivesTheSameBytes) {
+  Counters c;
+  c.diagnostic_capacity = 40;
+  c.frame_capacity = 30;
+  c.diagnostic_evicted = 6;
+  CausalStore store = restored(c, {});
+  for (int i = 0; i < 11000; ++i) {
+    const auto tier = static_cast<RecordTier>(i % 5 == 4 ? 1 + i % 2 : 0);
+    CausalRecordDraft d =
+        draft(ant(static_cast<uint64_t>(i % 31)), tier, {tile(static_cast<uint64_t>(i % 17))});
+    d.factors = {{"energy", static_cast<float>(i), 0.5f, 1.0f}};
+    d.origins = {CauseOrigin::command(static_cast<uint64_t>(i))};
+    d.facts = {{"n", FactValue{static_cast<int64_t>(-i)}}};
+    store.append(d);
+  }
+  ASSERT_FALSE(store.blocks().empty());
+  const Bytes first = encode_causal_store(store);
+  auto again = decode_causal_store(first);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(encode_causal_store(*again), first);
+  EXPECT_EQ(again->subject_index(), store.subject_index());
+  EXPECT_EQ(again->frame_evicted(), store.frame_evicted());
+}
+
+TEST(CausalStoreRestore, KeepsSavedCountersAndTrimsOverfullRings) {
+  Counters c;
+  c.diagnostic_capacity = 2;
+  c.frame_capacity = 0;
+  c.diagnostic_evicted = 5;
+  c.frame_evicted = MAX_U64;
+  c.next_seq = 3;  // below the records' seqs, and kept
+  const CausalStore store =
+      restored(c, {record(4, RecordTier::Diagnostic), record(6, RecordTier::Diagnostic),
+                   record(8, RecordTier::Frame), record(9, RecordTier::Durable),
+                   record(10, RecordTier::Diagnostic), record(11, RecordTier::Frame)});
+  EXPECT_EQ(store.diagnostic_capacity(), 2u);
+  EXPECT_EQ(store.frame_capacity(), 1u);
+  EXPECT_EQ(store.diagnostic_evicted(), 6u);
+  EXPECT_EQ(store.frame_evicted(), MAX_U64);
+  EXPECT_EQ(store.next_seq(), 3u);
+  EXPECT_EQ(ascending_seqs(store), (std::vector<uint64_t>{6, 9, 10, 11}));
+
+  CausalStore grown = store;
+  EXPECT_EQ(grown.append(draft(ant(1))), 3u);
+}
+
+TEST(CausalStoreRestore, IndexNamesTheNewestRecordOfEachSubject) {
+  std::vector<CausalRecord> records = {
+      record(1, RecordTier::Durable, ant(1)), record(2, RecordTier::Frame, ant(2)),
+      record(3, RecordTier::Diagnostic, tile(4)), record(4, RecordTier::Durable, ant(2))};
+  records[0].related = {tile(4), colony(1)};
+  records[1].related = {ant(1)};
+  const CausalStore store = restored({}, records);
+  const std::unordered_map<SubjectRef, uint64_t> expected = {
+      {ant(1), 2}, {ant(2), 4}, {tile(4), 3}, {colony(1), 1}};
+  EXPECT_EQ(store.subject_index(), expected);
+}
+
+// Saved records come from outside: out of order, repeated seqs and all, they are kept as they
+// lie, and reading them neither fails nor skips nor repeats one.
+TEST(CausalStoreRestore, RecordsOutOfOrderAreKeptAndReadOnce) {
+  std::vector<CausalRecord> records;
+  for (uint64_t seq : {9u, 3u, 3u, 12u, 1u}) records.push_back(record(seq, RecordTier::Durable));
+  for (uint64_t seq : {5u, 2u}) records.push_back(record(seq, RecordTier::Diagnostic));
+  for (uint64_t seq : {20u, 4u}) records.push_back(record(seq, RecordTier::Frame));
+  const CausalStore store = restored({}, records);
+  std::vector<uint64_t> up = ascending_seqs(store);
+  std::vector<uint64_t> down = descending_seqs(store);
+  std::sort(up.begin(), up.end());
+  std::sort(down.begin(), down.end());
+  EXPECT_EQ(up, (std::vector<uint64_t>{1, 2, 3, 3, 4, 5, 9, 12, 20}));
+  EXPECT_EQ(down, up);
+}
+
+TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
+  const Bytes good = saved_form({}, {record(1, RecordTier::Durable)});
+  Bytes bad_tier = good;
+  // The tier byte sits just before the event name's length and text and the absent wall clock.
+  bad_tier[bad_tier.size() - 5] = 3;
+  Bytes bad_varint = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+  Bytes truncated(good.begin(), good.end() - 1);
+  // A count no input could hold.
+  Bytes huge_count = {0x01, 0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  const struct {
+    const char* what;
+    Bytes bytes;
+    sim::EncodingError error;
+  } cases[] = {
+      {"tier 3", bad_tier, sim::EncodingError::DecodeRejected},
+      {"over-long varint", bad_varint, sim::EncodingError::BadVarint},
+      {"record cut short", truncated, sim::EncodingError::UnexpectedEnd},
+      {"count beyond the input", huge_count, sim::EncodingError::UnexpectedEnd},
+      {"no input", {}, sim::EncodingError::UnexpectedEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    velmora::test::AllocationCounter allocated;
+    const auto store = decode_causal_store(c.bytes);
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error(), c.error);
+    EXPECT_LT(allocated.bytes(), sim::MAX_RESERVE_BYTES);
+  }
+  EXPECT_TRUE(decode_causal_store(good));
+}
+
+TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
+  std::vector<Bytes> seeds;
+  seeds.push_back(encode_causal_store(CausalStore()));
+  {
+    Counters c;
+    c.diagnostic_capacity = 2;
+    c.frame_capacity = 2;
+    CausalStore store = restored(c, {});
+    for (int i = 0; i < 12; ++i) {
+      CausalRecordDraft d = draft(ant(static_cast<uint64_t>(i % 3)), static_cast<RecordTier>(i % 3),
+                                  {tile(static_cast<uint64_t>(i % 4)), colony(1)});
+      d.factors = {{"energy", 0.5f, std::nullopt, 1.0f}};
+      d.causes = {static_cast<uint64_t>(i)};
+      d.origins = {CauseOrigin::subsystem("simulation")};
+      store.append(d);
+    }
+    seeds.push_back(encode_causal_store(store));
+  }
+  seeds.push_back(saved_form({}, {record(5, RecordTier::Frame), record(2, RecordTier::Durable),
+                                  record(2, RecordTier::Diagnostic)}));
+
+  test::MutationRng rng(0x5EED5702E11ull);
+  int decoded_count = 0;
+  for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
+    Bytes bytes = seeds[rng.below(seeds.size())];
+    const size_t edits = 1 + rng.below(4);
+    for (size_t e = 0; e < edits && !bytes.empty(); ++e) {
+      const size_t at = rng.below(bytes.size());
+      const auto value = static_cast<uint8_t>(rng.next());
+      switch (rng.below(4)) {
+        case 0:
+          bytes[at] = value;
+          break;
+        case 1:
+          bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), value);
+          break;
+        case 2:
+          bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at));
+          break;
+        default:
+          bytes.resize(at);
+      }
+    }
+    auto store = decode_causal_store(bytes);
+    if (!store) continue;
+    ++decoded_count;
+    ASSERT_EQ(ascending_seqs(*store).size(), store->record_count()) << "round " << round;
+    ASSERT_EQ(descending_seqs(*store).size(), store->record_count()) << "round " << round;
+    // A restored store takes appends in every tier.
+    for (RecordTier tier : {RecordTier::Durable, RecordTier::Diagnostic, RecordTier::Frame}) {
+      store->append(draft(ant(0), tier, {tile(0)}));
+    }
+    auto again = decode_causal_store(encode_causal_store(*store));
+    ASSERT_TRUE(again) << "round " << round;
+    ASSERT_EQ(again->record_count(), store->record_count()) << "round " << round;
+  }
+  EXPECT_GT(decoded_count, 0);
+  EXPECT_LT(decoded_count, test::MUTATION_ROUNDS);
+}
+
+}  // namespace
+}  // namespace velmora::causality
