@@ -72,9 +72,10 @@ void retask_for_care(AntTurn& turn, size_t row) {
   const float organic = field_at(f.organic_load, t);
   const float microbes = field_at(f.microbial_pressure, t);
 
-  const auto patient = find_patient(w, t);
+  // An ant still counting down after a bout looks for no patient.
+  const auto patient = ants.groom_clock[row] == 0 ? find_patient(w, t) : std::nullopt;
   BehaviourState& state = ants.behaviour_state[row];
-  if (ants.groom_clock[row] == 0 && patient) {
+  if (patient) {
     ants.groom_target[row] = ants.handle[*patient];
     ants.groom_clock[row] = 0;
     ants.grooming_sessions[row] = sat_inc(ants.grooming_sessions[row]);

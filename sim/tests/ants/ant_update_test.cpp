@@ -17,6 +17,13 @@ using test::run_ant_update;
 
 constexpr size_t worker(size_t k) { return k + 1; }
 
+// The length of the long runs; shorter under the sanitizers, which slow a tick many times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t LONG_RUN_TICKS = 300;
+#else
+constexpr uint64_t LONG_RUN_TICKS = 1'500;
+#endif
+
 // The chamber and shaft with a tunnel from the chamber's lower right corner out to (108, 41).
 TestWorld with_gallery() {
   return TestWorld::chamber_and_shaft().fill(102, 41, 7, 1, TileMaterial::Tunnel);
@@ -222,8 +229,8 @@ World busy_world() {
 TEST(AntUpdate, SameColonySameDigest) {
   World a = busy_world();
   World b = busy_world();
-  test::run_ticks(a, 1'500);
-  test::run_ticks(b, 1'500);
+  test::run_ticks(a, LONG_RUN_TICKS);
+  test::run_ticks(b, LONG_RUN_TICKS);
   EXPECT_EQ(a.state_hash(), b.state_hash());
   EXPECT_NE(a.state_hash(), busy_world().state_hash());
 }
