@@ -460,7 +460,7 @@ TestWorld busy_colony() {
 
 TEST(TickDeterminism, SameWorldSameDigest) {
   // From tick 0, a day and an hour boundary; the short run still reaches the next hour.
-  const uint64_t ticks = test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
+  const uint64_t ticks = velmora::test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
   World a = busy_colony().build();
   World b = busy_colony().build();
   a.trail.values[tile_index(100, 7)] = 4.0f;
