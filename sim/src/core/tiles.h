@@ -69,7 +69,7 @@ inline constexpr uint16_t OPEN_MASK = 0x181;   // Air, Tunnel, Chamber
 inline constexpr uint16_t SOLID_MASK = 0x27E;  // Grass..Stone, Water
 constexpr uint16_t material_bit(TileMaterial m) {
   const uint8_t v = static_cast<uint8_t>(m);
-  return v < 16 ? static_cast<uint16_t>(1u << v) : 0;
+  return v < 16 ? static_cast<uint16_t>(1u << v) : uint16_t{0};
 }
 constexpr bool is_open(TileMaterial m) { return (material_bit(m) & OPEN_MASK) != 0; }
 // Water is solid (ants stand and cling on it) but not soil (it cannot be dug).

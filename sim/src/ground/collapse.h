@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/collapse_scratch.h"
 #include "ground/sand_collapse.h"
 #include "ground/standable_search.h"
 #include "site/site.h"
@@ -30,19 +31,6 @@ constexpr TileMaterial native_material(uint32_t row) {
 // A dug Sand tile falls back in this many calendar steps (one day) after it was dug, and a
 // refused fall is tried again as long after.
 inline constexpr uint64_t SAND_COLLAPSE_DELAY = STEPS_PER_DAY;
-
-// Buffers of the collapses.
-struct CollapseScratch {
-  std::vector<uint8_t> visited;
-  std::vector<TilePos> stack;
-  std::vector<TilePos> due;
-  std::vector<SandCollapse> retry;
-  SearchScratch search;
-  // Where the nest entrance can be reached from, before and after a tile fills.
-  std::vector<uint16_t> reach_before;
-  std::vector<uint16_t> reach_after;
-  std::vector<uint32_t> fill_queue;  // a navigation FillQueue
-};
 
 // Every queued Sand tile whose deadline has come (now, in calendar steps) falls back in, unless
 // the fall would cut an ant off from the nest window `seeds`, or would bury an ant that has no

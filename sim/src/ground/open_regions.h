@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/open_region_scratch.h"
 
 namespace velmora::sim {
 
@@ -18,18 +19,6 @@ enum class RegionKind : uint8_t { Brood = 0, Food = 1, Corpse = 2, Empty = 3 };
 struct OpenRegion {
   std::vector<TilePos> tiles;  // in the order the search reached them
   RegionKind kind = RegionKind::Empty;
-};
-
-// Buffers of the region search, kept by a caller that counts on every tick, and the tiles and
-// result of its last count: the count depends on the tiles alone, so a tick that changed no tile
-// reuses it instead of filling the grid again.
-struct OpenRegionScratch {
-  std::vector<uint8_t> visited;
-  std::vector<uint32_t> stack;
-  std::vector<TileMaterial> counted_tiles;
-  size_t count = 0;
-  // How many counts walked the grid; tests read it to see a reuse.
-  uint64_t walks = 0;
 };
 
 // The kept regions in the order their first tiles are met scanning the grid row by row, each

@@ -9,6 +9,7 @@
 
 #include "core/tile_table.h"
 #include "core/tiles.h"
+#include "ground/relief_scratch.h"
 #include "ground/standable_search.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
@@ -29,12 +30,6 @@ struct ReliefGround {
     const uint64_t i = uint64_t{y} * MAP_WIDTH + x;
     return i < flood_flags.size() && flood_flags[i] != 0;
   }
-};
-
-// Buffers of the reliefs, kept by the tick.
-struct ReliefScratch {
-  SearchScratch search;
-  TileTable counts;
 };
 
 // Walks the brood in row order and moves every item on a flooded tile to the nearest dry

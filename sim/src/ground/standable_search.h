@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/search_scratch.h"
 
 namespace velmora::sim {
-
-// Buffers of the search, kept by a caller that searches often.
-struct SearchScratch {
-  std::vector<uint8_t> visited;
-  std::vector<TilePos> queue;
-};
 
 // The four orthogonal steps, in the order the search tries them from each tile.
 using StepOrder = std::array<std::array<int32_t, 2>, 4>;

@@ -52,6 +52,26 @@ void notice(World& w, TilePos at, WorldEventKind kind) {
                        Milestone{at.x, at.y, 0, kind});
 }
 
+// The first cell, in grid order, of a trail stronger than STRONG_TRAIL. Until a colony has its
+// first trail this runs every tick over the whole grid, so whole blocks are counted without an
+// early exit (a loop the compiler vectorises) and the search proper starts at the first block
+// that holds one.
+std::optional<size_t> first_strong_trail(const std::vector<float>& v) {
+  constexpr size_t BLOCK = 64;
+  const float* p = v.data();
+  const size_t n = v.size();
+  size_t i = 0;
+  for (; i + BLOCK <= n; i += BLOCK) {
+    uint32_t hits = 0;
+    for (size_t k = 0; k < BLOCK; ++k) hits += p[i + k] > STRONG_TRAIL ? 1u : 0u;
+    if (hits != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (p[i] > STRONG_TRAIL) return i;
+  }
+  return std::nullopt;
+}
+
 std::optional<TilePos> first_worker_tile(const World& w) {
   const AntStore& a = w.ants;
   const bool queen_alive = a.is_live(w.queen);
@@ -139,10 +159,8 @@ void check_milestones(World& w) {
     }
   }
   if (w.first_trail_reached == 0) {
-    const auto& v = w.trail.values;
-    const auto it = std::find_if(v.begin(), v.end(), [](float x) { return x > STRONG_TRAIL; });
-    if (it != v.end()) {
-      const auto i = static_cast<size_t>(it - v.begin());
+    if (const auto strong = first_strong_trail(w.trail.values)) {
+      const size_t i = *strong;
       const TilePos t{static_cast<uint16_t>(i % MAP_WIDTH), static_cast<uint16_t>(i / MAP_WIDTH)};
       w.first_trail_tile = t;
       reach(w, w.first_trail_reached, t, FIRST_TRAIL_AWARD, WorldEventKind::FirstTrail);

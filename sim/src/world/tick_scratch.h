@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/tile_table.h"
 #include "core/tiles.h"
-#include "ground/collapse.h"
-#include "ground/nav.h"
-#include "ground/open_regions.h"
-#include "ground/relief.h"
+#include "ground/collapse_scratch.h"
+#include "ground/open_region_scratch.h"
+#include "ground/relief_scratch.h"
 
 namespace velmora::sim {
 

@@ -52,7 +52,7 @@ TEST(FieldStep, PaceSixtyLeavesOffTicksInert) {
   s.fields.oxygen[tile_index(5, 5)] = 0.5f;
   const Snapshot before(s);
   // Every off tick takes the same path; the short run checks the first, one between and the last.
-  for (uint64_t t = 61; t < 120; t += test::long_test_size<uint64_t>(1, 29)) {
+  for (uint64_t t = 61; t < 120; t += velmora::test::long_test_size<uint64_t>(1, 29)) {
     s.tick = t;
     s.field_step(ants, states);
     ASSERT_TRUE(Snapshot(s) == before) << "tick " << t;
