@@ -20,7 +20,7 @@ constexpr uint64_t HOUR = 600;
 // A colony whose workers all stand in the nest chamber, every crop empty but the queen's.
 World hungry_colony(size_t workers) {
   auto t = TestWorld::chamber_and_shaft();
-  for (size_t i = 0; i < workers; ++i) t.ant_at(99 + i % 3, 41);
+  for (uint32_t i = 0; i < workers; ++i) t.ant_at(99 + i % 3, 41);
   World w = t.build();
   for (size_t r = 1; r < w.ants.size(); ++r) w.ants.crop[r] = 0;
   w.site.clock.tick = 5 * HOUR;

@@ -27,7 +27,7 @@ struct Worker {
 // that nothing is left over from the start), and a larva when asked.
 World colony(const std::vector<Worker>& workers, bool larva) {
   auto t = TestWorld::chamber_and_shaft();
-  for (size_t i = 0; i < workers.size(); ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
+  for (uint32_t i = 0; i < workers.size(); ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
   if (larva) t.brood_at(100, 41, BroodStage::Larva);
   World w = t.build();
   for (size_t i = 0; i < workers.size(); ++i) {

@@ -24,7 +24,7 @@ TEST(ColonyCapacity, ClimbsWithTheQueensAge) {
   } cases[] = {{std::nullopt, 200}, {0, 200},           {5'184'000, 200}, {15'552'000, 1'100},
                {25'920'000, 2'000}, {UINT32_MAX, 2'000}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.age ? *c.age : -1);
+    SCOPED_TRACE(c.age ? int64_t{*c.age} : -1);
     EXPECT_EQ(colony_capacity_for(c.age), c.capacity);
   }
 }
