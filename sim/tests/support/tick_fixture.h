@@ -12,6 +12,14 @@
 
 namespace velmora::sim::test {
 
+// How far the long colony runs go, in one place: past the first hour after a day boundary, or
+// in the sanitizer build, many times slower per tick, only a little way past the boundary.
+#ifdef VELMORA_SANITIZED_BUILD
+inline constexpr uint64_t COLONY_RUN_TICKS = 60;
+#else
+inline constexpr uint64_t COLONY_RUN_TICKS = 700;
+#endif
+
 // The site tick and the clock step, set independently (at pace 60 they differ).
 inline void set_time(World& w, uint64_t site_tick, uint64_t clock_step, uint64_t pace = 1) {
   w.site.tick = site_tick;

@@ -582,7 +582,7 @@ TEST(TickColonyLife, SameColonySameDigestAcrossADay) {
     make_living(w);
     pupae_due(w);
     just_before_step(w, 14'400);
-    run_ticks(w, 700);
+    run_ticks(w, test::COLONY_RUN_TICKS);
     return w;
   };
   const World a = run();
