@@ -3,6 +3,7 @@
 // and the colony generator is drawn in this order.
 
 #include <algorithm>
+#include <cassert>
 
 #include "ants/ant_update.h"
 #include "ground/relief.h"
@@ -60,6 +61,7 @@ void World::tick(bool owns_clock, bool owns_site) {
     post_step(ants_at_start != 0, ants_at_start != 0 && ants.empty());
   }
   if (owns_clock) advance_site_clock(*this);
+  assert(check_shape().empty());
 }
 
 void drain_pending_tile_commands(World& w) {

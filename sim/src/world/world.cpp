@@ -6,6 +6,35 @@
 
 namespace velmora::sim {
 
+std::string_view World::check_shape() const {
+  if (!ants.has_equal_columns()) return "ant store";
+  if (!brood.has_equal_columns()) return "brood store";
+  if (!alates.has_equal_columns()) return "alate store";
+  if (!site.food.has_equal_columns()) return "food store";
+  if (!site.corpses.has_equal_columns()) return "corpse store";
+  if (!site.predators.has_equal_columns()) return "predator store";
+  const auto whole = [](const auto& list) { return list.size() == GRID_CELLS; };
+  if (!whole(site.tiles)) return "tiles";
+  if (!whole(site.moisture)) return "moisture";
+  if (!whole(site.flood_flags)) return "flood flags";
+  if (!whole(site.flood_counters)) return "flood counters";
+  const FieldGrids& f = site.fields;
+  if (!whole(f.temperature)) return "temperature";
+  if (!whole(f.oxygen)) return "oxygen";
+  if (!whole(f.carbon_dioxide)) return "carbon dioxide";
+  if (!whole(f.soil_stress)) return "soil stress";
+  if (!whole(f.organic_load)) return "organic load";
+  if (!whole(f.microbial_pressure)) return "microbial pressure";
+  if (!whole(trail.values) || !whole(trail.scratch)) return "trail";
+  if (!whole(alarm.values) || !whole(alarm.scratch)) return "alarm";
+  if (!whole(nest.values) || !whole(nest.scratch)) return "nest pheromone";
+  if (foreign_trail && !whole(*foreign_trail)) return "foreign trail";
+  if (!whole(dig_marks)) return "dig marks";
+  if (!whole(home_grid.values)) return "home grid";
+  if (!whole(surface_grid.values)) return "surface grid";
+  return {};
+}
+
 World World::assemble(SharedSite site, Colony colony) {
   World w;
   static_cast<Colony&>(w) = std::move(colony);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "ground/nav.h"
@@ -65,6 +66,12 @@ struct World : Colony {
   // frame-only data (navigation grids, pending commands, the event log, recent tile changes,
   // moisture) are left out. Reads only; computed on request, never inside the tick.
   uint64_t state_hash() const;
+
+  // The name of the first store whose columns differ in length, or grid or per-tile list whose
+  // length is not the grid's; empty when the shape holds. Loading and founding refuse or repair
+  // a bad shape, so the tick and its hot loops index without length checks; tests and debug
+  // builds call this after every tick.
+  std::string_view check_shape() const;
 };
 
 // The standing predicates, asked of a site.

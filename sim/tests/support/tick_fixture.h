@@ -2,6 +2,8 @@
 // Small helpers for tests that tick a World built by TestWorld: moving its clocks to just before
 // a boundary, running ticks, and reading its event log.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +25,14 @@ inline void just_before_step(World& w, uint64_t step, uint64_t pace = 1) {
   set_time(w, (step - 1) * pace, step - 1, pace);
 }
 
+// One tick, then the check that it left every store, grid and per-tile list in shape.
+inline void tick_checked(World& w, bool owns_clock = true, bool owns_site = true) {
+  w.tick(owns_clock, owns_site);
+  EXPECT_EQ(w.check_shape(), "") << "after the tick to site tick " << w.site.tick;
+}
+
 inline void run_ticks(World& w, uint64_t n, bool owns_clock = true, bool owns_site = true) {
-  for (uint64_t i = 0; i < n; ++i) w.tick(owns_clock, owns_site);
+  for (uint64_t i = 0; i < n; ++i) tick_checked(w, owns_clock, owns_site);
 }
 
 inline std::vector<WorldEventKind> event_kinds(const World& w) {

@@ -16,6 +16,7 @@ namespace {
 using test::event_kinds;
 using test::run_ticks;
 using test::set_time;
+using test::tick_checked;
 
 // Worker k of a TestWorld (the queen is row 0).
 constexpr size_t worker(size_t k) { return k + 1; }
@@ -38,7 +39,7 @@ TEST(TickGates, SiteTickAndClockAdvance) {
     SCOPED_TRACE(c.what);
     World w = TestWorld::chamber_and_shaft().build();
     set_time(w, c.site, c.clock, c.pace);
-    w.tick(c.owns_clock, true);
+    tick_checked(w, c.owns_clock, true);
     EXPECT_EQ(w.site.tick, c.site_after);
     EXPECT_EQ(w.site.clock.tick, c.clock_after);
   }
@@ -62,7 +63,7 @@ TEST(TickGates, HourlyPhaseRunsWhenTheClockReachesTheHour) {
     World w = TestWorld::chamber_and_shaft().build();
     set_time(w, c.site, c.clock, c.pace);
     test::spoil_home_grid(w);
-    w.tick(c.owns_clock, true);
+    tick_checked(w, c.owns_clock, true);
     EXPECT_EQ(test::home_grid_refilled(w), c.hourly);
   }
 }
@@ -71,7 +72,7 @@ TEST(TickGates, DayBoundaryAtPaceSixty) {
   World w = TestWorld::chamber_and_shaft().build();
   test::just_before_step(w, STEPS_PER_DAY, 60);
   test::spoil_home_grid(w);
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_EQ(w.site.clock.tick, STEPS_PER_DAY);
   EXPECT_TRUE(test::home_grid_refilled(w));
   test::spoil_home_grid(w);
@@ -96,7 +97,7 @@ TEST(TickGates, HourlyWeatherActsOnSiteTicksOnTheHour) {
     World w = TestWorld::chamber_and_shaft().weather(Weather::Wind).build();
     set_time(w, c.site, c.site / c.pace, c.pace);
     w.site.wind = 0.0f;
-    w.tick(c.owns_clock, true);
+    tick_checked(w, c.owns_clock, true);
     EXPECT_EQ(w.site.wind != 0.0f, c.acts);
   }
 }
@@ -112,7 +113,7 @@ TEST(TickGates, WithoutTheSiteTheSitesUpkeepIsLeftAlone) {
     w.site.corpses.carried[0] = 1;
     w.site.corpses.age[0] = 10;
     w.current_positions.clear();
-    w.tick(true, owns_site);
+    tick_checked(w, true, owns_site);
     EXPECT_EQ(w.site.food.claimant[0].has_value(), !owns_site);
     EXPECT_EQ(w.site.corpses.carried[0], owns_site ? 0 : 1);
     EXPECT_EQ(tile_of(w.ants.position[worker(4)]) == (TilePos{99, 41}), !owns_site);
@@ -124,13 +125,13 @@ TEST(TickPheromones, NestScentDecayAndDiffusionInTheTick) {
   World w = TestWorld::chamber_and_shaft().clock_at(1).build();
   const size_t nest = tile_index(100, 40), trail = tile_index(200, 100);
   w.trail.values[trail] = 1.0f;
-  w.tick(true, true);  // site tick 1: decay and deposit only
+  tick_checked(w, true, true);  // site tick 1: decay and deposit only
   EXPECT_EQ(w.nest.values[nest], 0.05f);
   EXPECT_EQ(w.trail.values[trail], TRAIL_DECAY);
   EXPECT_EQ(w.trail.values[trail + 1], 0.0f);
   run_ticks(w, 3);  // site ticks 2..4
   w.trail.values[trail] = 1.0f;
-  w.tick(true, true);  // site tick 5: the decayed cell spreads
+  tick_checked(w, true, true);  // site tick 5: the decayed cell spreads
   EXPECT_FLOAT_EQ(w.trail.values[trail], TRAIL_DECAY * 0.95f);
   EXPECT_FLOAT_EQ(w.trail.values[trail + 1], TRAIL_DECAY * 0.0125f);
   EXPECT_FLOAT_EQ(w.trail.values[trail - MAP_WIDTH], TRAIL_DECAY * 0.0125f);
@@ -149,7 +150,7 @@ TEST(TickPheromones, RainWashesTheSurfaceBandWhateverTheFlags) {
   w.site.wind = 0.0f;
   w.trail.values[tile_index(40, 23)] = 7.3f;
   w.trail.values[tile_index(40, 24)] = 7.3f;
-  w.tick(false, false);
+  tick_checked(w, false, false);
   EXPECT_EQ(w.trail.values[tile_index(40, 23)], 7.3f * (0.4f * TRAIL_DECAY));
   EXPECT_EQ(w.trail.values[tile_index(40, 24)], 7.3f * TRAIL_DECAY);
 }
@@ -184,7 +185,7 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
   SimClock after = w.site.clock;
   after.tick += 1;
   const Weather w1 = natural_weather(seed, w.site.landscape, after);
-  w.tick(true, true);
+  tick_checked(w, true, true);
   const std::vector<WorldEvent> logged = calendar_events(w);
   ASSERT_EQ(logged.size(), 1u);
   const WorldEvent& e = logged[0];
@@ -196,12 +197,12 @@ TEST(TickEvents, WeatherChangeIsLoggedWithItsSequence) {
 
   // An override holds the weather: the same boundary logs nothing.
   World held = TestWorld::chamber_and_shaft().world_seed(seed).clock_at(t).build();
-  held.tick(true, true);
+  tick_checked(held, true, true);
   EXPECT_TRUE(calendar_events(held).empty());
   // Nor does a tick whose scheduler runs the environment.
   World scheduled =
       TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
-  scheduled.tick(false, true);
+  tick_checked(scheduled, false, true);
   EXPECT_TRUE(calendar_events(scheduled).empty());
 }
 
@@ -210,7 +211,7 @@ TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
   const uint64_t seed = seed_with_weather_change(k);
   const uint64_t t = STEPS_PER_SEASON - 1;
   World w = TestWorld::chamber_and_shaft().world_seed(seed).natural_weather().clock_at(t).build();
-  w.tick(true, true);
+  tick_checked(w, true, true);
   const std::vector<WorldEvent> logged = calendar_events(w);
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_GE(logged[0].kind, WorldEventKind::WeatherClear);
@@ -239,7 +240,7 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
       {0, 52, 10, static_cast<TileCommandKind>(9)},  // unknown kind
   };
   w.pending_tile_commands.assign(std::begin(commands), std::end(commands));
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_TRUE(w.pending_tile_commands.empty());
   EXPECT_EQ(w.dig_marks[grass], 1);
   EXPECT_EQ(w.dig_marks[tile_index(50, 200)], 0);
@@ -251,7 +252,7 @@ TEST(TickCommands, DigMarksFollowTheSkipRules) {
 
   w.pending_tile_commands.push_back({0, 50, 10, TileCommandKind::ClearDigMark});
   w.pending_tile_commands.push_back({0, 50, 11, TileCommandKind::SetDigMark});
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_EQ(w.dig_mark_count, 1u);
   EXPECT_EQ(w.dig_marks[tile_index(50, 11)], 1);
 }
@@ -264,7 +265,7 @@ TEST(TickCommands, FoodCommandsPlaceOrAreRejected) {
       {0, 51, 7, TileCommandKind::PlaceFood},    // a seed
       {1, 100, 24, TileCommandKind::PlaceFood},  // underground
   };
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_TRUE(w.pending_tile_commands.empty());
   ASSERT_EQ(w.site.food.size(), 2u);
   EXPECT_EQ(w.site.food.kind[0], ItemKind::FoodInsect);
@@ -281,7 +282,7 @@ TEST(TickRelief, FloodedBroodAndTheFifthAntMove) {
   for (int i = 0; i < 5; ++i) t.ant_at(101, 39);
   World w = t.build();
   w.site.flood_flags[tile_index(99, 41)] = 1;
-  w.tick(false, true);
+  tick_checked(w, false, true);
   EXPECT_NE(w.brood.tile[0], (TilePos{99, 41}));
   EXPECT_NE(w.brood.tile[1], (TilePos{99, 41}));
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(tile_of(w.ants.position[worker(k)]), (TilePos{101, 39}));
@@ -323,7 +324,7 @@ TEST(TickMemories, FoodMemoryPassesToTheFirstAntOfANeighbouringTile) {
     a.food_memory[receiver] = TilePos{5, 5};
     a.food_memory_ticks[receiver] = c.receiver_ticks;
     a.crop[receiver] = 0;  // so that it passes nothing back
-    s.w.tick(true, true);
+    age_and_share_memories(s.w);
     const uint32_t passed = c.giver_ticks - 1;
     EXPECT_EQ((a.food_memory[receiver] == TilePos{70, 7}), c.passes);
     if (c.passes) {
@@ -354,7 +355,7 @@ TEST(TickMemories, WaterIsSeenAndPassedToThirstyAnts) {
     AntStore& a = s.ants();
     const size_t beside = worker(3), on = worker(4), above_beside = worker(5);
     a.hydration[above_beside] = c.hydration;
-    s.w.tick(true, true);
+    age_and_share_memories(s.w);
     EXPECT_EQ(a.water_memory[beside], (TilePos{30, 7}));
     EXPECT_EQ(a.water_memory_ticks[beside], 600u);
     EXPECT_EQ(a.water_memory[on], (TilePos{30, 7}));
@@ -375,7 +376,7 @@ TestWorld with_side_tunnel() {
 TEST(TickCollapse, SandFallsAtItsDeadlineAndMovesTheAntOnIt) {
   World w = with_side_tunnel().ant_at(103, 41).clock_at(999).build();
   w.sand_collapse_queue = {{103, 41, 1'000}, {104, 41, 1'001}};
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_EQ(w.site.tiles[tile_index(103, 41)], TileMaterial::Sand);
   EXPECT_EQ(w.site.tiles[tile_index(104, 41)], TileMaterial::Tunnel);
   EXPECT_EQ(w.sand_collapse_queue, (std::vector<SandCollapse>{{104, 41, 1'001}}));
@@ -388,7 +389,7 @@ TEST(TickCollapse, SandFallsAtItsDeadlineAndMovesTheAntOnIt) {
 TEST(TickCollapse, SandThatWouldStrandAnAntWaitsADay) {
   World w = with_side_tunnel().ant_at(110, 41).clock_at(999).build();
   w.sand_collapse_queue = {{106, 41, 1'000}};
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Tunnel);
   EXPECT_EQ(w.sand_collapse_queue, (std::vector<SandCollapse>{{106, 41, 1'000 + 14'400}}));
   EXPECT_TRUE(w.changed_tiles.empty());
@@ -398,10 +399,10 @@ TEST(TickCollapse, SandDeadlineCountsCalendarSteps) {
   World w = with_side_tunnel().build();
   set_time(w, 60 * 999 + 1, 1'000, 60);
   w.sand_collapse_queue = {{106, 41, 1'001}};
-  w.tick(true, true);  // not a calendar step: the clock stays at 1,000
+  tick_checked(w, true, true);  // not a calendar step: the clock stays at 1,000
   EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Tunnel);
   set_time(w, 60 * 1'000, 1'000, 60);
-  w.tick(true, true);
+  tick_checked(w, true, true);
   EXPECT_EQ(w.site.tiles[tile_index(106, 41)], TileMaterial::Sand);
 }
 
@@ -415,7 +416,7 @@ TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
   test::spoil_home_grid(w);
   const uint32_t points = w.observation_points;
   // The scheduler runs the environment, so the field grids hold still for the test.
-  w.tick(false, true);
+  tick_checked(w, false, true);
   EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Subsoil);
   EXPECT_EQ(event_kinds(w), (std::vector{WorldEventKind::StructuralCollapse}));
   EXPECT_EQ((TilePos{w.events[0].x, w.events[0].y}), (TilePos{202, 62}));
@@ -428,7 +429,7 @@ TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
   // The next wet collapse is logged only as a changed tile.
   w.site.fields.soil_stress[tile_index(201, 61)] = 0.9f;
   set_time(w, 192, 192);
-  w.tick(false, true);
+  tick_checked(w, false, true);
   EXPECT_EQ(w.site.tiles[tile_index(201, 61)], TileMaterial::Subsoil);
   EXPECT_EQ(w.events.size(), 1u);
   EXPECT_EQ(w.observation_points, points + 10);
@@ -440,10 +441,10 @@ TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
   w.earns_points = 0;
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
   set_time(w, 65, 65);
-  w.tick(false, true);
+  tick_checked(w, false, true);
   EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Chamber);
   set_time(w, 64, 64);
-  w.tick(false, true);
+  tick_checked(w, false, true);
   EXPECT_EQ(w.site.tiles[tile_index(202, 62)], TileMaterial::Subsoil);
   EXPECT_EQ(event_kinds(w), (std::vector{WorldEventKind::StructuralCollapse}));
   EXPECT_EQ(w.observation_points, 0u);
