@@ -81,7 +81,8 @@ TEST(FieldStep, StepZeroRunsEveryBlock) {
 
   s.field_step(ants, {});
   EXPECT_EQ(s.clock.tick, 1u);
-  EXPECT_NE(s.fields.temperature[tile_index(0, 0)], 0.0f);  // temperature
+  EXPECT_EQ(s.fields.temperature[tile_index(0, 0)],  // rewritten for the advanced clock
+            normalised_temperature(row_temperature_c(s.clock, s.temperature_inputs(), 0)));
   EXPECT_FLOAT_EQ(s.fields.oxygen[tile_index(7, 40)], 0.5f + (0.08f - 0.5f) * 0.25f - 0.002f);
   EXPECT_FLOAT_EQ(s.fields.soil_stress[tile_index(3, 40)], stress + (0.72f - stress) * 0.03f);
   EXPECT_FLOAT_EQ(s.fields.organic_load[tile_index(3, 40)], 0.08f);  // the corpse rots

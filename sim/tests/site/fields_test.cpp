@@ -123,7 +123,9 @@ TEST(FieldGrids, WriteTemperatureStopsAtAShortGrid) {
   g.temperature.assign(600, 9.0f);
   g.write_temperature(SimClock{}, TemperatureInputs{});
   EXPECT_EQ(g.temperature.size(), 600u);
-  EXPECT_NE(g.temperature[599], 9.0f);
+  // Cell 599 is column 45 of row 1.
+  EXPECT_EQ(g.temperature[599],
+            normalised_temperature(row_temperature_c(SimClock{}, TemperatureInputs{}, 1)));
 }
 
 }  // namespace

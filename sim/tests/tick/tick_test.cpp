@@ -222,8 +222,9 @@ TEST(TickEvents, WeatherBeforeSeasonOnTheSameTick) {
   tick_checked(w, true, true);
   const std::vector<WorldEvent> logged = calendar_events(w);
   ASSERT_EQ(logged.size(), 2u);
-  EXPECT_GE(logged[0].kind, WorldEventKind::WeatherClear);
-  EXPECT_LE(logged[0].kind, WorldEventKind::WeatherColdSnap);
+  // The weather of the clock the tick moved to.
+  EXPECT_EQ(logged[0].kind,
+            weather_event_kind(natural_weather(seed, w.site.landscape, w.site.clock)));
   EXPECT_EQ(logged[1].kind, WorldEventKind::SeasonSummer);
   EXPECT_EQ(logged[0].seq, t * 65'536 + 1);
   EXPECT_EQ(logged[1].seq, t * 65'536 + 2);
@@ -292,10 +293,12 @@ TEST(TickRelief, FloodedBroodAndTheFifthAntMove) {
   keep_ants_still(w);
   w.site.flood_flags[tile_index(99, 41)] = 1;
   tick_checked(w, false, true);
-  EXPECT_NE(w.brood.tile[0], (TilePos{99, 41}));
-  EXPECT_NE(w.brood.tile[1], (TilePos{99, 41}));
+  // Up from the flooded corner is the chamber's dry west side, with room for both.
+  EXPECT_EQ(w.brood.tile[0], (TilePos{99, 40}));
+  EXPECT_EQ(w.brood.tile[1], (TilePos{99, 40}));
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(tile_of(w.ants.position[worker(k)]), (TilePos{101, 39}));
-  EXPECT_NE(tile_of(w.ants.position[worker(4)]), (TilePos{101, 39}));
+  // Up is soil, so left: the chamber's middle top tile.
+  EXPECT_EQ(tile_of(w.ants.position[worker(4)]), (TilePos{100, 39}));
 }
 
 // Ants on the surface, away from the queen, for the memory phase.
@@ -631,8 +634,8 @@ TEST(TickColonyLife, ASettledDayBoundaryAllocatesNothing) {
     run_ticks(w, 3);
   }
   pupae_due(w);
-  // Eggs laid so far leave the laying tile one to a tile: a tile crowded past eight is relieved
-  // through an ordered map, which is the crowding pass's business, not this test's.
+  // Eggs laid so far leave the laying tile one to a tile: a tile crowded past eight is the
+  // crowding pass's business, not this test's.
   for (size_t i = 0; i < w.brood.size(); ++i) {
     w.brood.tile[i] =
         TilePos{static_cast<uint16_t>(60 + i % 40), static_cast<uint16_t>(41 + i / 40)};
