@@ -32,11 +32,13 @@ std::optional<TilePos> nearest_tile(TilePos start, uint32_t w, uint32_t h, const
                                     Accept accept, SearchScratch& scratch) {
   const uint32_t rw = std::min(w, MAP_WIDTH);
   const uint32_t rh = std::min(h, MAP_HEIGHT);
-  auto& visited = scratch.visited;
+  VisitMarks& visited = scratch.visited;
   auto& queue = scratch.queue;
-  visited.assign(size_t{rw} * rh, 0);
+  // Many searches run in a tick and most end after a few tiles, so the marks are not cleared
+  // over the whole rectangle for each one.
+  visited.begin();
   queue.clear();
-  if (start.x < rw && start.y < rh) visited[size_t{start.y} * rw + start.x] = 1;
+  if (start.x < rw && start.y < rh) visited.insert(start.x, start.y);
   queue.push_back(start);
 
   for (size_t head = 0; head < queue.size(); ++head) {
@@ -44,9 +46,7 @@ std::optional<TilePos> nearest_tile(TilePos start, uint32_t w, uint32_t h, const
     for (const auto& d : steps) {
       const int32_t nx = int32_t{t.x} + d[0], ny = int32_t{t.y} + d[1];
       if (nx < 0 || ny < 0 || nx >= int32_t(rw) || ny >= int32_t(rh)) continue;
-      uint8_t& mark = visited[size_t(ny) * rw + size_t(nx)];
-      if (mark) continue;
-      mark = 1;
+      if (!visited.insert(uint32_t(nx), uint32_t(ny))) continue;
       const TilePos n{static_cast<uint16_t>(nx), static_cast<uint16_t>(ny)};
       if (accept(n)) return n;
       queue.push_back(n);

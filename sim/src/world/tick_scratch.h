@@ -52,32 +52,6 @@ struct ColonyLifeScratch {
   static constexpr uint32_t PRUNED = UINT32_MAX;
 };
 
-// A visited mark per grid cell for short searches that run many times a tick. Starting a search
-// bumps the generation instead of clearing the grid, so a search costs only the cells it visits.
-class VisitMarks {
- public:
-  void begin() {
-    if (marks_.size() != GRID_CELLS) marks_.assign(GRID_CELLS, 0);
-    if (++generation_ == 0) {
-      std::fill(marks_.begin(), marks_.end(), 0u);
-      generation_ = 1;
-    }
-  }
-  // Marks the cell of an in-grid tile; false when it was already marked in this search or lies
-  // off the grid (such a tile is never searched).
-  bool insert(uint32_t x, uint32_t y) {
-    if (!in_grid(x, y)) return false;
-    uint32_t& m = marks_[tile_index(x, y)];
-    if (m == generation_) return false;
-    m = generation_;
-    return true;
-  }
-
- private:
-  std::vector<uint32_t> marks_;
-  uint32_t generation_ = 0;
-};
-
 // One entry of an ant's path or escape search: the tile reached, the first step taken from the
 // start to reach it, and how many steps that took.
 struct PathNode {
