@@ -17,6 +17,8 @@ std::optional<size_t> find_item_near(const FoodStore& food, TilePos t) {
     const TilePos f = food.tile[i];
     if (!in_grid(f.x, f.y)) continue;
     const int32_t dx = int32_t{f.x} - int32_t{t.x}, dy = int32_t{f.y} - int32_t{t.y};
+    // Most items lie far away; only the nine tiles around `t` are looked at.
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) continue;
     for (size_t k = 0; k < found_slot; ++k) {
       if (LOOK[k][0] == dx && LOOK[k][1] == dy) {
         found_slot = k;
