@@ -13,12 +13,14 @@ namespace velmora::sim {
 
 enum class AlateCaste : uint8_t { Queen = 0, Male = 1 };
 
-#define VELMORA_ALATE_COLUMNS(X) \
-  X(uint32_t, id)                \
-  X(Vec2f, position)             \
-  X(AlateCaste, caste)           \
-  X(float, boldness)             \
-  X(int32_t, lineage)
+// Every alate column in store order: type, name, value of a new row (an expression over the
+// arguments of add and the new id). The digest and the codecs keep their own explicit orders.
+#define VELMORA_ALATE_COLUMNS(X)                         \
+  X(uint32_t, id, new_id)                                \
+  X(Vec2f, position, (Vec2f{x, y}))                      \
+  X(AlateCaste, caste, caste_value)                      \
+  X(float, boldness, fclamp(boldness_value, 0.0f, 1.0f)) \
+  X(int32_t, lineage, lineage_value)
 
 // What a daughter colony's founding takes from a queen alate.
 struct TakenQueen {
@@ -30,7 +32,7 @@ struct TakenQueen {
 
 class AlateStore {
  public:
-  VELMORA_ALATE_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_ALATE_COLUMNS)
   uint32_t next_id = 0;
 
   // The number of alates: the length of the position column.
@@ -43,8 +45,6 @@ class AlateStore {
   // Removes and returns the alate with this id when it is a queen; a male or an unknown id
   // changes nothing.
   std::optional<TakenQueen> take_queen(uint32_t alate_id);
-  bool has_equal_columns() const;
-  void clear();
 };
 
 }  // namespace velmora::sim

@@ -8,9 +8,7 @@ AntHandle AntStore::spawn(float x, float y, AntRole role_value, BehaviourState s
   next_id = next_ant_id(next_id);
   const AntHandle h{static_cast<uint32_t>(size()), new_id};
   const AntSpawn s{{x, y}, role_value, state, crop_value, lifespan_ticks, traits, h};
-#define VELMORA_PUSH(type, name, init) name.push_back(init);
-  VELMORA_ANT_COLUMNS(VELMORA_PUSH)
-#undef VELMORA_PUSH
+  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_PUSH)
   return s.handle;
 }
 
@@ -29,20 +27,11 @@ void AntStore::pad_late_columns() {
   predator_assists.resize(n, 0);
 }
 
-bool AntStore::has_equal_columns() const {
-  const size_t n = size();
-  bool equal = true;
-  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_SIZE_IS_N)
-  return equal;
-}
-
 void AntStore::reserve(size_t n) {
 #define VELMORA_RESERVE(type, name, init) name.reserve(n);
   VELMORA_ANT_COLUMNS(VELMORA_RESERVE)
 #undef VELMORA_RESERVE
 }
-
-void AntStore::clear() { VELMORA_ANT_COLUMNS(VELMORA_COLUMN_CLEAR) }
 
 void record_recent_event(AntStore& ants, size_t row, RecentEventKind kind, uint64_t site_tick) {
   // A loaded ring may name any slot byte; only the low two bits choose the slot.

@@ -115,7 +115,7 @@ struct AntSpawn {
 
 class AntStore {
  public:
-  VELMORA_ANT_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_ANT_COLUMNS)
   // The id the next spawn hands out. A founded colony starts it at 1 (the queen's id); it wraps
   // from 4,294,967,295 to 1 and never hands out 0 after that.
   uint32_t next_id = 0;
@@ -133,10 +133,7 @@ class AntStore {
   // Brings the three lifetime deposit and assist columns, which older data lacks, to the row
   // count: zeros appended, surplus dropped.
   void pad_late_columns();
-  // Every column has one entry per ant.
-  bool has_equal_columns() const;
   void reserve(size_t n);
-  void clear();
 };
 
 // Notes an event in the ant's ring: (kind, the site tick's low 32 bits) goes into the slot

@@ -15,23 +15,25 @@ namespace velmora::sim {
 // surplus, and a rescue from a flooded tile adds to no tile that holds this many.
 inline constexpr uint32_t BROOD_PER_TILE = 8;
 
-#define VELMORA_BROOD_COLUMNS(X) \
-  X(uint32_t, id)                \
-  X(TilePos, tile)               \
-  X(BroodStage, stage)           \
-  X(uint32_t, development)       \
-  X(uint8_t, fed)                \
-  X(float, condition)            \
-  X(uint32_t, care_debt)         \
-  X(uint8_t, alate)              \
-  X(uint8_t, caste)              \
-  X(float, boldness)             \
-  X(int32_t, lineage)            \
-  X(uint32_t, colony)
+// Every brood column in store order: type, name, value of a new row (an expression over the
+// arguments of add and the new id). The digest and the codecs keep their own explicit orders.
+#define VELMORA_BROOD_COLUMNS(X)                         \
+  X(uint32_t, id, new_id)                                \
+  X(TilePos, tile, (TilePos{x, y}))                      \
+  X(BroodStage, stage, BroodStage::Egg)                  \
+  X(uint32_t, development, 0)                            \
+  X(uint8_t, fed, 0)                                     \
+  X(float, condition, 1.0f)                              \
+  X(uint32_t, care_debt, 0)                              \
+  X(uint8_t, alate, alate_flag ? 1 : 0)                  \
+  X(uint8_t, caste, male&& alate_flag ? 1 : 0)           \
+  X(float, boldness, fclamp(boldness_value, 0.0f, 1.0f)) \
+  X(int32_t, lineage, lineage_value)                     \
+  X(uint32_t, colony, colony_id)
 
 class BroodStore {
  public:
-  VELMORA_BROOD_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_BROOD_COLUMNS)
   uint32_t next_id = 0;
 
   // The number of brood items: the length of the tile column.
@@ -46,8 +48,6 @@ class BroodStore {
   // Renumbers an id column whose length differs from the tile column, and brings the late
   // columns (condition, care debt, colony) to the tile column's length.
   void sync_columns();
-  bool has_equal_columns() const;
-  void clear();
 };
 
 }  // namespace velmora::sim

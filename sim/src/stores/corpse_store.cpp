@@ -4,20 +4,13 @@ namespace velmora::sim {
 
 void CorpseStore::add(uint16_t x, uint16_t y, std::optional<uint32_t> origin_colony) {
   sync_columns();
-  id.push_back(take_next_id(next_id));
-  tile.push_back({x, y});
-  age.push_back(0);
-  deposited.push_back(0);
-  carried.push_back(0);
-  origin.push_back(origin_colony);
+  const uint32_t new_id = take_next_id(next_id);
+  VELMORA_CORPSE_COLUMNS(VELMORA_COLUMN_PUSH)
 }
 
 void CorpseStore::sync_columns() {
   const size_t n = tile.size();
-  if (id.size() != n) {
-    renumber_ids(id, n);
-    next_id = static_cast<uint32_t>(n);
-  }
+  repair_id_column(id, next_id, n);
   origin.resize(n, std::nullopt);
   carried.resize(n, 0);
 }
@@ -33,14 +26,5 @@ bool CorpseStore::has_ripe_corpse() const {
   }
   return false;
 }
-
-bool CorpseStore::has_equal_columns() const {
-  const size_t n = size();
-  bool equal = true;
-  VELMORA_CORPSE_COLUMNS(VELMORA_COLUMN_SIZE_IS_N)
-  return equal;
-}
-
-void CorpseStore::clear() { VELMORA_CORPSE_COLUMNS(VELMORA_COLUMN_CLEAR) }
 
 }  // namespace velmora::sim

@@ -14,17 +14,19 @@ namespace velmora::sim {
 // Corpses this old start to matter to the colony's hygiene.
 inline constexpr uint32_t RIPE_CORPSE_AGE_TICKS = 2400;
 
-#define VELMORA_CORPSE_COLUMNS(X) \
-  X(uint32_t, id)                 \
-  X(TilePos, tile)                \
-  X(uint32_t, age)                \
-  X(uint8_t, deposited)           \
-  X(uint8_t, carried)             \
-  X(std::optional<uint32_t>, origin)
+// Every corpse column in store order: type, name, value of a new row (an expression over the
+// arguments of add and the new id). The digest and the codecs keep their own explicit orders.
+#define VELMORA_CORPSE_COLUMNS(X)   \
+  X(uint32_t, id, new_id)           \
+  X(TilePos, tile, (TilePos{x, y})) \
+  X(uint32_t, age, 0)               \
+  X(uint8_t, deposited, 0)          \
+  X(uint8_t, carried, 0)            \
+  X(std::optional<uint32_t>, origin, origin_colony)
 
 class CorpseStore {
  public:
-  VELMORA_CORPSE_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_CORPSE_COLUMNS)
   uint32_t next_id = 0;
 
   // The number of corpses: the length of the tile column.
@@ -39,8 +41,6 @@ class CorpseStore {
   void sync_columns();
   // Some corpse is at least RIPE_CORPSE_AGE_TICKS old, not yet dealt with, and not carried.
   bool has_ripe_corpse() const;
-  bool has_equal_columns() const;
-  void clear();
 };
 
 }  // namespace velmora::sim

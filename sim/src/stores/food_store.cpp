@@ -8,11 +8,7 @@ namespace velmora::sim {
 uint32_t FoodStore::add(uint16_t x, uint16_t y, ItemKind kind_value) {
   sync_columns();
   const uint32_t new_id = take_next_id(next_id);
-  id.push_back(new_id);
-  tile.push_back({x, y});
-  kind.push_back(kind_value);
-  units.push_back(initial_food_units(kind_value));
-  claimant.push_back(std::nullopt);
+  VELMORA_FOOD_COLUMNS(VELMORA_COLUMN_PUSH)
   return new_id;
 }
 
@@ -31,20 +27,8 @@ uint16_t FoodStore::take_units(size_t row, uint16_t want) {
 
 void FoodStore::sync_columns() {
   const size_t n = tile.size();
-  if (id.size() != n) {
-    renumber_ids(id, n);
-    next_id = static_cast<uint32_t>(n);
-  }
+  repair_id_column(id, next_id, n);
   claimant.resize(n, std::nullopt);
 }
-
-bool FoodStore::has_equal_columns() const {
-  const size_t n = size();
-  bool equal = true;
-  VELMORA_FOOD_COLUMNS(VELMORA_COLUMN_SIZE_IS_N)
-  return equal;
-}
-
-void FoodStore::clear() { VELMORA_FOOD_COLUMNS(VELMORA_COLUMN_CLEAR) }
 
 }  // namespace velmora::sim

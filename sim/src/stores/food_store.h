@@ -13,12 +13,14 @@
 
 namespace velmora::sim {
 
-#define VELMORA_FOOD_COLUMNS(X) \
-  X(uint32_t, id)               \
-  X(TilePos, tile)              \
-  X(ItemKind, kind)             \
-  X(uint16_t, units)            \
-  X(std::optional<uint32_t>, claimant)
+// Every food column in store order: type, name, value of a new row (an expression over the
+// arguments of add and the new id). The digest and the codecs keep their own explicit orders.
+#define VELMORA_FOOD_COLUMNS(X)                      \
+  X(uint32_t, id, new_id)                            \
+  X(TilePos, tile, (TilePos{x, y}))                  \
+  X(ItemKind, kind, kind_value)                      \
+  X(uint16_t, units, initial_food_units(kind_value)) \
+  X(std::optional<uint32_t>, claimant, std::nullopt)
 
 // The units a new item of a food kind holds (0 for a kind that is not food).
 constexpr uint16_t initial_food_units(ItemKind kind) {
@@ -45,7 +47,7 @@ struct ConsumptionRecord {
 
 class FoodStore {
  public:
-  VELMORA_FOOD_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_FOOD_COLUMNS)
   uint32_t next_id = 0;
 
   // The number of items: the length of the tile column.
@@ -65,8 +67,6 @@ class FoodStore {
   // Renumbers an id column whose length differs from the tile column, and brings the claimant
   // column to the tile column's length.
   void sync_columns();
-  bool has_equal_columns() const;
-  void clear();
 };
 
 }  // namespace velmora::sim

@@ -11,12 +11,14 @@
 
 namespace velmora::sim {
 
-#define VELMORA_PREDATOR_COLUMNS(X) \
-  X(uint32_t, id)                   \
-  X(TilePos, tile)                  \
-  X(uint32_t, age)                  \
-  X(uint32_t, hp)                   \
-  X(PredatorKind, kind)
+// Every predator column in store order: type, name, value of a new row (an expression over the
+// arguments of add and the new id). The digest and the codecs keep their own explicit orders.
+#define VELMORA_PREDATOR_COLUMNS(X)                \
+  X(uint32_t, id, new_id)                          \
+  X(TilePos, tile, (TilePos{x, y}))                \
+  X(uint32_t, age, 0)                              \
+  X(uint32_t, hp, initial_predator_hp(kind_value)) \
+  X(PredatorKind, kind, kind_value)
 
 // Hit points of a new predator: a wolf spider takes five hits, the others four.
 constexpr uint32_t initial_predator_hp(PredatorKind kind) {
@@ -25,7 +27,7 @@ constexpr uint32_t initial_predator_hp(PredatorKind kind) {
 
 class PredatorStore {
  public:
-  VELMORA_PREDATOR_COLUMNS(VELMORA_COLUMN_DECLARE)
+  VELMORA_COLUMN_STORE_MEMBERS(VELMORA_PREDATOR_COLUMNS)
   uint32_t next_id = 0;
 
   // The number of predators: the length of the tile column.
@@ -36,8 +38,6 @@ class PredatorStore {
   uint32_t add(uint16_t x, uint16_t y, PredatorKind kind_value);
   // Swap-removes the row; a row past the end does nothing.
   void remove(size_t row);
-  bool has_equal_columns() const;
-  void clear();
 };
 
 }  // namespace velmora::sim
