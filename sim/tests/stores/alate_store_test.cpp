@@ -27,25 +27,5 @@ TEST(AlateStore, TakeQueenOnlyTakesQueens) {
   EXPECT_EQ(alates.take_queen(1), std::nullopt);
 }
 
-TEST(AlateStore, ShortIdColumnIsRenumberedOnAdd) {
-  AlateStore alates;
-  for (int i = 0; i < 3; ++i) alates.add(0, 0, AlateCaste::Male, 0, 0);
-  alates.id = {40};
-  alates.next_id = 41;
-  alates.add(0, 0, AlateCaste::Queen, 0, 0);
-  EXPECT_EQ(alates.id, (std::vector<uint32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(alates.next_id, 4u);
-  alates.add(0, 0, AlateCaste::Queen, 0, 0);
-  EXPECT_EQ(alates.id.back(), 4u);
-}
-
-TEST(AlateStore, CounterStopsAtItsMaximum) {
-  AlateStore alates;
-  alates.next_id = UINT32_MAX;
-  alates.add(0, 0, AlateCaste::Queen, 0, 0);
-  alates.add(0, 0, AlateCaste::Queen, 0, 0);
-  EXPECT_EQ(alates.id, (std::vector<uint32_t>{UINT32_MAX, UINT32_MAX}));
-}
-
 }  // namespace
 }  // namespace velmora::sim

@@ -37,6 +37,7 @@ TEST(BroodStore, SyncColumnsRepairsIdsAndLateColumns) {
   brood.care_debt = {1, 2, 3, 4};
   brood.colony.clear();
   brood.sync_columns();
+  // Without an add: the counter stays at the row count.
   EXPECT_EQ(brood.id, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(brood.next_id, 3u);
   EXPECT_EQ(brood.condition, (std::vector<float>{0.5f, 1.0f, 1.0f}));

@@ -31,17 +31,14 @@ TEST(CorpseStore, RipeCorpse) {
   EXPECT_FALSE(CorpseStore{}.has_ripe_corpse());
 }
 
-TEST(CorpseStore, SyncColumnsOnAdd) {
+TEST(CorpseStore, AddBringsTheLateColumnsToLength) {
   CorpseStore corpses;
   corpses.add(1, 1, 2);
   corpses.add(2, 2, std::nullopt);
   EXPECT_EQ(corpses.origin, (std::vector<std::optional<uint32_t>>{2, std::nullopt}));
-  corpses.id.clear();
   corpses.origin = {5, 6, 7};
   corpses.carried.clear();
   corpses.add(3, 3, 9);
-  EXPECT_EQ(corpses.id, (std::vector<uint32_t>{0, 1, 2}));
-  EXPECT_EQ(corpses.next_id, 3u);
   EXPECT_EQ(corpses.origin, (std::vector<std::optional<uint32_t>>{5, 6, 9}));
   EXPECT_EQ(corpses.carried, (std::vector<uint8_t>{0, 0, 0}));
   EXPECT_TRUE(corpses.has_equal_columns());

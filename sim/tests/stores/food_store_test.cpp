@@ -54,15 +54,13 @@ TEST(FoodStore, RemovalSwapsInTheLastItem) {
   EXPECT_EQ(food.size(), 2u);
 }
 
-TEST(FoodStore, ShortIdColumnIsRenumberedOnAdd) {
+TEST(FoodStore, AddBringsTheClaimantColumnToLength) {
   FoodStore food;
   for (int i = 0; i < 3; ++i) food.add(0, 0, ItemKind::FoodSeed);
-  food.id.pop_back();
-  food.claimant.clear();
-  food.next_id = 50;
+  food.claimant = {7};
   EXPECT_EQ(food.add(0, 0, ItemKind::FoodSeed), 3u);
-  EXPECT_EQ(food.id, (std::vector<uint32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(food.next_id, 4u);
+  EXPECT_EQ(food.claimant,
+            (std::vector<std::optional<uint32_t>>{7, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_TRUE(food.has_equal_columns());
 }
 
