@@ -36,7 +36,6 @@ constexpr uint32_t TRAIT_FASTER_LAYING = 1;
 // At or below this the rate counts as zero and laying pauses.
 constexpr float RATE_EPSILON = 1.1920929e-7f;
 
-constexpr uint64_t STEPS_PER_YEAR = 5'184'000;
 constexpr uint64_t BREEDING_FROM_YEAR = 2;
 constexpr uint32_t BREEDING_GRANARY = 200;
 
@@ -98,7 +97,7 @@ bool breeding_condition(const World& w) {
   const SimClock& clock = w.site.clock;
   if (clock.is_winter()) return false;
   if (clock.season() != Season::Summer) return false;
-  if (clock.tick / STEPS_PER_YEAR < BREEDING_FROM_YEAR) return false;
+  if (clock.tick / STEPS_PER_SANDBOX_YEAR < BREEDING_FROM_YEAR) return false;
   if (w.ants.size() < uint64_t{colony_capacity(w)} * 4 / 5) return false;
   return w.granary >= BREEDING_GRANARY;
 }

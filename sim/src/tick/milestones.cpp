@@ -28,7 +28,6 @@ constexpr float STRONG_TRAIL = 0.3f;
 
 // A nuptial flight: from the third year, once a year in Summer, with at least ten alates in the
 // top 24 rows (below 192 eighths) and a warm surface. The alates leave 30 ticks later.
-constexpr uint64_t STEPS_PER_YEAR = 5'184'000;
 constexpr uint64_t FLIGHTS_FROM_YEAR = 2;
 constexpr size_t ALATES_FOR_FLIGHT = 10;
 constexpr float ALATE_NEAR_SURFACE_BELOW = 192.0f;
@@ -99,7 +98,7 @@ bool entrance_flooding(const World& w) {
 void check_nuptial_flight(World& w) {
   if (w.flight_countdown != 0) return;
   const SimClock& clock = w.site.clock;
-  const uint64_t year = clock.tick / STEPS_PER_YEAR;
+  const uint64_t year = clock.tick / STEPS_PER_SANDBOX_YEAR;
   if (year < FLIGHTS_FROM_YEAR) return;
   const uint32_t year32 = static_cast<uint32_t>(std::min<uint64_t>(year, UINT32_MAX));
   if (w.flown_this_year != 0 && w.last_flight_year == year32) return;
