@@ -72,16 +72,29 @@ TEST(ColonyHour, HungerCostsHealthAndCountsTowardsStarving) {
 }
 
 TEST(ColonyHour, MealsFromTheGranaryThenTheQueensReserve) {
-  World w = hungry_colony(2);
-  w.granary = 1;
-  w.queen_laying.reserve = 0.35f;
-  colony_hour(w);
-  EXPECT_EQ(w.granary, 0u);
-  EXPECT_FLOAT_EQ(w.queen_laying.reserve, 0.25f);
-  EXPECT_EQ(w.ants.crop[1], 10);
-  EXPECT_EQ(w.ants.crop[2], 10);
-  EXPECT_EQ(w.ants.starving_ticks[1], 0u);
+  const struct {
+    const char* what;
+    float reserve, reserve_after;
+    uint8_t second_crop;
+  } cases[] = {
+      {"the granary's last unit feeds the lower row, the reserve the next", 0.35f, 0.25f, 10},
+      {"a reserve short of a meal feeds nobody", 0.09f, 0.09f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = hungry_colony(2);
+    w.granary = 1;
+    w.queen_laying.reserve = c.reserve;
+    colony_hour(w);
+    EXPECT_EQ(w.granary, 0u);
+    EXPECT_FLOAT_EQ(w.queen_laying.reserve, c.reserve_after);
+    EXPECT_EQ(w.ants.crop[1], 10);
+    EXPECT_EQ(w.ants.crop[2], c.second_crop);
+    EXPECT_EQ(w.ants.starving_ticks[1], 0u);
+    EXPECT_EQ(w.ants.starving_ticks[2], c.second_crop == 0 ? 600u : 0u);
+  }
   // A crop that empties this hour is refilled in the same hour: no hungry hour is counted.
+  World w = hungry_colony(1);
   w.ants.crop[1] = 1;
   w.granary = 5;
   colony_hour(w);
