@@ -69,7 +69,7 @@ TEST(CatalogueFile, RepeatedMessageKeepsTheLaterText) {
   EXPECT_EQ(file->messages.size(), 2u);
 }
 
-// Each refused document and a fragment its reason must hold.
+// Each refused document and its reason, with the place.
 TEST(CatalogueFile, RefusalsNameTheMemberAndThePlace) {
   const auto with = [](auto change) {
     Document d;
@@ -82,43 +82,50 @@ TEST(CatalogueFile, RefusalsNameTheMemberAndThePlace) {
     std::string reason;
   } cases[] = {
       {"{\"comment\": 1, " + base.substr(1),
-       "unknown member \"comment\" in catalogue; expected "
-       "schema, locale, display_name"},
+       "unknown member \"comment\" in catalogue; expected schema, locale, display_name, "
+       "direction, plural_rule, formats, complete, messages at line 1, column 2"},
       {with([](Document& d) { d.distance_system += ", \"tenth\": 1"; }),
-       "unknown member \"tenth\" in formats"},
+       "unknown member \"tenth\" in formats; expected decimal_separator, grouping_separator, "
+       "grouping_size, time_cycle, time_separator, am, pm, temperature_scale, distance_system "
+       "at line 7, column 217"},
       {with([](Document& d) { d.complete = "true, \"locale\": \"en-GB\""; }),
-       "repeated member \"locale\" at line 8, column"},
+       "repeated member \"locale\" at line 8, column 21"},
       {with([](Document& d) { d.decimal_separator = "\"\""; }),
-       "\"decimal_separator\" must hold exactly one character at line 7"},
+       "\"decimal_separator\" must hold exactly one character at line 7, column 36"},
       {with([](Document& d) { d.decimal_separator = "\",,\""; }),
-       "\"decimal_separator\" must hold exactly one character"},
+       "\"decimal_separator\" must hold exactly one character at line 7, column 36"},
       {with([](Document& d) { d.grouping_size = "256"; }),
-       "\"grouping_size\" must be an integer from 0 to 255, not 256"},
-      {with([](Document& d) { d.grouping_size = "-1"; }), "not -1"},
-      {with([](Document& d) { d.grouping_size = "3.0"; }), "not 3.0"},
+       "\"grouping_size\" must be an integer from 0 to 255, not 256 at line 7, column 85"},
+      {with([](Document& d) { d.grouping_size = "-1"; }),
+       "\"grouping_size\" must be an integer from 0 to 255, not -1 at line 7, column 85"},
+      {with([](Document& d) { d.grouping_size = "3.0"; }),
+       "\"grouping_size\" must be an integer from 0 to 255, not 3.0 at line 7, column 85"},
       {with([](Document& d) { d.grouping_size = "\"3\""; }),
-       "\"grouping_size\" must be a number, not a string"},
+       "\"grouping_size\" must be a number, not a string at line 7, column 85"},
       {with([](Document& d) { d.plural_rule = "\"French\""; }),
        "unknown \"plural_rule\" value \"French\"; expected one of other-only, one-other, french, "
        "slavic, polish, czech, arabic at line 6, column 18"},
       {with([](Document& d) { d.direction = "{\"ltr\": null, \"rtl\": null}"; }),
-       "\"direction\" object must have exactly one member"},
-      {with([](Document& d) { d.direction = "{\"ltr\": 0}"; }), "must be null"},
+       "\"direction\" object must have exactly one member at line 5, column 30"},
+      {with([](Document& d) { d.direction = "{\"ltr\": 0}"; }),
+       "the member of the \"direction\" object must be null at line 5, column 24"},
       {with([](Document& d) { d.display_name = "7"; }),
-       "\"display_name\" must be a string, not a number"},
-      {with([](Document& d) { d.complete = "\"yes\""; }), "\"complete\" must be a boolean"},
-      {"[\"velmora.locale.v1\", \"xx-YY\"]", "catalogue array holds 2 values; expected 8"},
-      {"\xEF\xBB\xBF" + base, "byte-order mark"},
-      {base + "x", "unexpected text after the value"},
-      {"  \n ", "catalogue must be an object or an array, not the end of the text at line 2"},
-      {base.substr(0, base.size() - 3), "unexpected end of text"},
+       "\"display_name\" must be a string, not a number at line 4, column 19"},
+      {with([](Document& d) { d.complete = "\"yes\""; }),
+       "\"complete\" must be a boolean, not a string at line 8, column 15"},
+      {"[\"velmora.locale.v1\", \"xx-YY\"]",
+       "catalogue array holds 2 values; expected 8 at line 1, column 1"},
+      {"\xEF\xBB\xBF" + base, "byte-order mark before the value at line 1, column 1"},
+      {base + "x", "unexpected text after the value at line 11, column 1"},
+      {"  \n ",
+       "catalogue must be an object or an array, not the end of the text at line 2, column 2"},
+      {base.substr(0, base.size() - 3), "unexpected end of text at line 9, column 36"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto file = read_catalogue_file(c.text);
     ASSERT_FALSE(file);
-    EXPECT_NE(file.error().find(c.reason), std::string::npos) << file.error();
-    EXPECT_NE(file.error().find(" at line "), std::string::npos) << file.error();
+    EXPECT_EQ(file.error(), c.reason);
   }
 }
 
@@ -134,13 +141,13 @@ TEST(CatalogueFile, MissingMembersAreNamed) {
   auto short_formats = read_catalogue_file(
       "[\"velmora.locale.v1\", \"xx-YY\", \"Test\", \"ltr\", \"one-other\", [\".\"], true, {}]");
   ASSERT_FALSE(short_formats);
-  EXPECT_NE(short_formats.error().find("formats array holds 1 values; expected 9"),
-            std::string::npos);
+  EXPECT_EQ(short_formats.error(), "formats array holds 1 values; expected 9 at line 1, column 60");
   auto long_array = read_catalogue_file(
       "[\"velmora.locale.v1\", \"xx-YY\", \"Test\", \"ltr\", \"one-other\", [\".\", \",\", 3, "
       "\"h24\", \":\", \"am\", \"pm\", \"celsius\", \"metric\"], true, {}, 9]");
   ASSERT_FALSE(long_array);
-  EXPECT_NE(long_array.error().find("value after the last member of catalogue"), std::string::npos);
+  EXPECT_EQ(long_array.error(),
+            "value after the last member of catalogue (expected 8 values) at line 1, column 130");
 }
 
 TEST(CatalogueFile, StringsAreStrictUtf8) {
@@ -148,12 +155,12 @@ TEST(CatalogueFile, StringsAreStrictUtf8) {
     const char* text;
     const char* reason;
   } cases[] = {
-      {"\"\xC3\"", "invalid UTF-8 in string"},
-      {"\"\xED\xA0\x80\"", "invalid UTF-8 in string"},  // an encoded surrogate
-      {"\"\\ud800\"", "lone surrogate"},
-      {"\"\\udc00\\ud800\"", "lone surrogate"},
-      {"\"a\tb\"", "control character in string"},
-      {"\"\\x\"", "invalid escape"},
+      {"\"\xC3\"", "invalid UTF-8 in string at line 4, column 20"},
+      {"\"\xED\xA0\x80\"", "invalid UTF-8 in string at line 4, column 20"},  // a surrogate
+      {"\"\\ud800\"", "lone surrogate in \\u escape at line 4, column 20"},
+      {"\"\\udc00\\ud800\"", "lone surrogate in \\u escape at line 4, column 20"},
+      {"\"a\tb\"", "control character in string at line 4, column 21"},
+      {"\"\\x\"", "invalid escape in string at line 4, column 20"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -161,7 +168,7 @@ TEST(CatalogueFile, StringsAreStrictUtf8) {
     d.display_name = c.text;
     auto file = read_catalogue_file(d.text());
     ASSERT_FALSE(file);
-    EXPECT_NE(file.error().find(c.reason), std::string::npos) << file.error();
+    EXPECT_EQ(file.error(), c.reason);
   }
   Document pair;
   pair.decimal_separator = "\"\\ud83d\\ude00\"";  // one scalar value written as a pair
