@@ -8,6 +8,7 @@
 #include "ants/ant_turn.h"
 #include "ants/brood_care.h"
 #include "ants/corpse_removal.h"
+#include "ants/foraging.h"
 #include "ants/hygiene.h"
 #include "ants/interim_handlers.h"
 #include "ants/physiology.h"
@@ -166,9 +167,9 @@ BehaviourState dispatch(AntTurn& turn, size_t row) {
     case S::Feed:
       return feed_turn_step(turn, row);
     case S::ReturnHome:
-      return return_home_turn_step(turn, row, false);
+      return return_home_step(turn.world, row, false);
     case S::ReturnHomeLaden:
-      return return_home_turn_step(turn, row, true);
+      return return_home_step(turn.world, row, true);
     case S::Unload:
       return unload_step(turn, row);
     case S::FindBrood:

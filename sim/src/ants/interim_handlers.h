@@ -1,6 +1,6 @@
 #pragma once
-// The foraging and digging steps of the behaviour machine. Until they are built an ant in one
-// of these states goes back to wandering without acting, and no builder finds a dig site.
+// The digging steps of the behaviour machine. Until they are built an ant in one of these states
+// goes back to wandering without acting, and no builder finds a dig site.
 
 #include <cstddef>
 
@@ -8,10 +8,6 @@
 
 namespace velmora::sim {
 
-BehaviourState surface_search_step(AntTurn& turn, size_t row);
-BehaviourState feed_turn_step(AntTurn& turn, size_t row);
-BehaviourState return_home_turn_step(AntTurn& turn, size_t row, bool laden);
-BehaviourState unload_step(AntTurn& turn, size_t row);
 BehaviourState find_dig_site_step(AntTurn& turn, size_t row);
 BehaviourState dig_step(AntTurn& turn, size_t row);
 BehaviourState carry_spoil_step(AntTurn& turn, size_t row);
