@@ -8,9 +8,9 @@
 #include "ants/ant_turn.h"
 #include "ants/brood_care.h"
 #include "ants/corpse_removal.h"
+#include "ants/digging.h"
 #include "ants/foraging.h"
 #include "ants/hygiene.h"
-#include "ants/interim_handlers.h"
 #include "ants/physiology.h"
 #include "ants/wander.h"
 #include "numeric.h"
@@ -240,7 +240,13 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
   AntTurn turn{world, inputs, world.site.tick % pace, pace, world.site.clock.is_winter()};
   // No ant is added or removed during the update.
   const size_t n = world.ants.size();
-  for (size_t row = 0; row < n; ++row) take_turn(turn, row);
+  AntCrowds& crowds = world.tick_scratch.crowds;
+  crowds.build(world.ants);
+  for (size_t row = 0; row < n; ++row) {
+    take_turn(turn, row);
+    crowds.moved(row, world.ants.position[row]);
+  }
+  crowds.clear();
 }
 
 }  // namespace velmora::sim

@@ -10,8 +10,10 @@
 #include "core/tile_table.h"
 #include "core/tiles.h"
 #include "ground/collapse_scratch.h"
+#include "ground/nav.h"
 #include "ground/open_region_scratch.h"
 #include "ground/relief_scratch.h"
+#include "world/ant_crowds.h"
 
 namespace velmora::sim {
 
@@ -85,6 +87,11 @@ struct TickScratch {
   std::vector<uint32_t> infected_rows;
   // The colony's heaters in list order, gathered once per ant update.
   std::vector<TilePos> heaters;
+  // The ants per tile, kept through the ant update for the diggers' searches.
+  AntCrowds crowds;
+  // The dig guard's two fills: what reaches the exposed rows before and after a dig.
+  DistanceGrid guard_before;
+  DistanceGrid guard_after;
   ReliefScratch relief;
   OpenRegionScratch regions;
   CollapseScratch collapse;
