@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ants/movement.h"
 #include "numeric.h"
@@ -282,7 +284,16 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   // Refuse a dig that would leave some tile unable to reach the exposed rows, as removing the
   // last solid tile an ant could cling to would.
   TickScratch& scratch = w.tick_scratch;
-  fill_distance_grid_filtered(scratch.guard_before, tiles, 0, EXPOSED_END, w.nav_queue);
+  if (!scratch.guard_before_current) {
+    fill_distance_grid_filtered(scratch.guard_before, tiles, 0, EXPOSED_END, w.nav_queue);
+    // Kept only while the ant update runs (its tile counts are active then).
+    scratch.guard_before_current = scratch.crowds.active();
+  } else {
+#ifndef NDEBUG
+    fill_distance_grid_filtered(scratch.guard_check, tiles, 0, EXPOSED_END, w.nav_queue);
+    assert(scratch.guard_check.values == scratch.guard_before.values);
+#endif
+  }
   tiles[i] = TileMaterial::Tunnel;
   fill_distance_grid_filtered(scratch.guard_after, tiles, 0, EXPOSED_END, w.nav_queue);
   tiles[i] = before;
@@ -295,6 +306,8 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
     }
   }
   tiles[i] = TileMaterial::Tunnel;
+  // The fill with the target open is now the fill of the tiles as they stand.
+  std::swap(scratch.guard_before, scratch.guard_after);
   if (before == TileMaterial::Sand) {
     w.sand_collapse_queue.push_back(
         SandCollapse{target->x, target->y, sat_add(w.site.clock.tick, SAND_SETTLES_AFTER)});
