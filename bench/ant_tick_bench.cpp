@@ -1,7 +1,9 @@
 // The tick of a colony whose ants act, at two sizes, against the same world's tick without its
 // workers (the floor: pheromone passes, environment, upkeep). Each benchmark reports the time per
 // ant above that floor, so the two sizes show whether the ant update grows linearly, and the
-// tick's multiple of the floor.
+// tick's multiple of the floor. A second colony, a fifth of it builders, digs in ground roomy
+// enough that its dig demand stays below high, so every builder's search weighs its candidates
+// by their company: the cost that must not grow with the square of the colony.
 
 #include <benchmark/benchmark.h>
 
@@ -31,11 +33,31 @@ void dig_galleries(World& w) {
   }
 }
 
-// The standard ground with a queen at the nest, `workers` ants of every role spread evenly over
-// the standable tiles, brood in the nest, a few patients and two ripe corpses.
-World acting_colony(int workers) {
+// Galleries two rows high under every third row below the surface band, and the shaft: more
+// than sixteen open tiles per ant for 5,000 ants, so the dig demand is not high.
+void dig_roomy_galleries(World& w) {
+  const TilePos nest = w.nest_entrance;
+  for (uint32_t y = 30; y < MAP_HEIGHT - 4; ++y) {
+    if (y % 3 == 2) continue;
+    for (uint32_t x = 4; x < MAP_WIDTH - 4; ++x)
+      w.site.tiles[tile_index(x, y)] = TileMaterial::Tunnel;
+  }
+  for (uint32_t y = uint32_t{nest.y} + 1; y < MAP_HEIGHT - 4; ++y) {
+    w.site.tiles[tile_index(nest.x, y)] = TileMaterial::Tunnel;
+  }
+}
+
+constexpr AntRole EVERY_ROLE[] = {AntRole::Nurse,   AntRole::Forager, AntRole::Builder,
+                                  AntRole::Forager, AntRole::Nurse,   AntRole::Soldier};
+constexpr AntRole A_FIFTH_BUILDERS[] = {AntRole::Nurse, AntRole::Forager, AntRole::Builder,
+                                        AntRole::Forager, AntRole::Soldier};
+
+// The standard ground with a queen at the nest, `workers` ants of the given roles in turn spread
+// evenly over the standable tiles, brood in the nest, a few patients and two ripe corpses.
+template <size_t N>
+World acting_colony(int workers, void (*dig)(World&), const AntRole (&roles)[N]) {
   World w = velmora::bench::standard_ground();
-  dig_galleries(w);
+  dig(w);
   const TilePos nest = w.nest_entrance;
   w.home_grid = DistanceGrid::new_unreached();
   w.surface_grid = DistanceGrid::new_unreached();
@@ -53,12 +75,10 @@ World acting_colony(int workers) {
       }
     }
   }
-  const AntRole roles[] = {AntRole::Nurse,   AntRole::Forager, AntRole::Builder,
-                           AntRole::Forager, AntRole::Nurse,   AntRole::Soldier};
   for (int i = 0; i < workers; ++i) {
     const TilePos t = standable[size_t(i) * standable.size() / size_t(workers)];
     const Vec2f c = tile_centre(t.x, t.y);
-    w.ants.spawn(c.x, c.y, roles[i % 6], BehaviourState::Wander, 128, 6'000'000,
+    w.ants.spawn(c.x, c.y, roles[size_t(i) % N], BehaviourState::Wander, 128, 6'000'000,
                  {static_cast<float>(i % 10) / 10.0f, 1, 1});
     if (i % 100 == 0) {
       w.ants.infected.back() = 1;
@@ -88,9 +108,8 @@ double floor_tick_us(World w) {
   return spent.count() / FLOOR_TICKS;
 }
 
-void BM_TickActingAnts(benchmark::State& state) {
-  const int workers = static_cast<int>(state.range(0));
-  World w = acting_colony(workers);
+void measure(benchmark::State& state, World w) {
+  const int workers = static_cast<int>(w.ants.size()) - 1;
   const double floor_us = floor_tick_us(w);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -102,9 +121,24 @@ void BM_TickActingAnts(benchmark::State& state) {
   state.counters["floor_us"] = floor_us;
   state.counters["ns_per_ant"] = (tick_us - floor_us) * 1'000.0 / workers;
   state.counters["x_floor"] = tick_us / floor_us;
+  state.counters["dig_demand"] = w.dig_demand;
   velmora::bench::label_with_digest(state, w);
+}
+
+void BM_TickActingAnts(benchmark::State& state) {
+  measure(state, acting_colony(static_cast<int>(state.range(0)), dig_galleries, EVERY_ROLE));
 }
 // A fixed number of ticks, so the digest in the label names one state.
 BENCHMARK(BM_TickActingAnts)->Arg(500)->Arg(5'000)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+void BM_TickDiggingColony(benchmark::State& state) {
+  measure(state,
+          acting_colony(static_cast<int>(state.range(0)), dig_roomy_galleries, A_FIFTH_BUILDERS));
+}
+BENCHMARK(BM_TickDiggingColony)
+    ->Arg(500)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include "ants/ant_turn.h"
 #include "ants/brood_care.h"
 #include "ants/corpse_removal.h"
+#include "ants/digging.h"
+#include "ants/foraging.h"
 #include "ants/hygiene.h"
-#include "ants/interim_handlers.h"
 #include "ants/physiology.h"
 #include "ants/wander.h"
 #include "numeric.h"
@@ -166,9 +167,9 @@ BehaviourState dispatch(AntTurn& turn, size_t row) {
     case S::Feed:
       return feed_turn_step(turn, row);
     case S::ReturnHome:
-      return return_home_turn_step(turn, row, false);
+      return return_home_step(turn.world, row, false);
     case S::ReturnHomeLaden:
-      return return_home_turn_step(turn, row, true);
+      return return_home_step(turn.world, row, true);
     case S::Unload:
       return unload_step(turn, row);
     case S::FindBrood:
@@ -239,7 +240,17 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
   AntTurn turn{world, inputs, world.site.tick % pace, pace, world.site.clock.is_winter()};
   // No ant is added or removed during the update.
   const size_t n = world.ants.size();
-  for (size_t row = 0; row < n; ++row) take_turn(turn, row);
+  AntCrowds& crowds = world.tick_scratch.crowds;
+  crowds.build(world.ants);
+  // From here until the update ends only the diggers change tiles.
+  bool& guard_current = world.tick_scratch.guard_before_current;
+  guard_current = false;
+  for (size_t row = 0; row < n; ++row) {
+    take_turn(turn, row);
+    crowds.moved(row, world.ants.position[row]);
+  }
+  guard_current = false;
+  crowds.clear();
 }
 
 }  // namespace velmora::sim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ants/movement.h"
+
 namespace velmora::sim {
 
 std::optional<size_t> find_item_near(const FoodStore& food, TilePos t) {
@@ -28,6 +30,35 @@ std::optional<size_t> find_item_near(const FoodStore& food, TilePos t) {
     }
   }
   return found;
+}
+
+uint8_t kind_rank(ItemKind kind, bool protein_first) {
+  switch (kind) {
+    case ItemKind::FoodInsect:
+      return protein_first ? 3 : 1;
+    case ItemKind::FoodSeed:
+      return 2;
+    case ItemKind::Honeydew:
+      return protein_first ? 1 : 3;
+    default:
+      return 0;
+  }
+}
+
+std::optional<size_t> food_item_at(const FoodStore& food, TilePos t, bool protein_first) {
+  std::optional<size_t> best;
+  uint8_t best_rank = 0;
+  const size_t n =
+      std::min({food.tile.size(), food.units.size(), food.kind.size(), food.id.size()});
+  for (size_t i = 0; i < n; ++i) {
+    if (food.units[i] == 0 || tile_distance(food.tile[i], t) > 1) continue;
+    const uint8_t rank = kind_rank(food.kind[i], protein_first);
+    if (!best || rank > best_rank || (rank == best_rank && food.id[i] < food.id[*best])) {
+      best = i;
+      best_rank = rank;
+    }
+  }
+  return best;
 }
 
 }  // namespace velmora::sim

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "ants/digging.h"
 #include "ants/food_search.h"
-#include "ants/interim_handlers.h"
 #include "ants/movement.h"
 #include "numeric.h"
 #include "world/pheromone.h"

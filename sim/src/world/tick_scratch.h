@@ -10,8 +10,10 @@
 #include "core/tile_table.h"
 #include "core/tiles.h"
 #include "ground/collapse_scratch.h"
+#include "ground/nav.h"
 #include "ground/open_region_scratch.h"
 #include "ground/relief_scratch.h"
+#include "world/ant_crowds.h"
 
 namespace velmora::sim {
 
@@ -85,6 +87,17 @@ struct TickScratch {
   std::vector<uint32_t> infected_rows;
   // The colony's heaters in list order, gathered once per ant update.
   std::vector<TilePos> heaters;
+  // The ants per tile, kept through the ant update for the diggers' searches.
+  AntCrowds crowds;
+  // The dig guard's two fills: what reaches the exposed rows before and after a dig. Within one
+  // ant update only digs change tiles, so the fill before a dig stays good until a dig succeeds,
+  // and then the fill after it is the next one's before: `guard_before_current` says so. It is
+  // false outside the ant update, where anything may have changed the tiles.
+  DistanceGrid guard_before;
+  DistanceGrid guard_after;
+  bool guard_before_current = false;
+  // Debug builds refill the kept fill here and compare.
+  DistanceGrid guard_check;
   ReliefScratch relief;
   OpenRegionScratch regions;
   CollapseScratch collapse;

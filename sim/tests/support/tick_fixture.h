@@ -19,6 +19,12 @@ inline constexpr uint64_t COLONY_RUN_TICKS = 60;
 #else
 inline constexpr uint64_t COLONY_RUN_TICKS = 700;
 #endif
+// An established colony's run, long enough for foragers to bring food home and builders to dig.
+#ifdef VELMORA_SANITIZED_BUILD
+inline constexpr uint64_t ESTABLISHED_RUN_TICKS = 200;
+#else
+inline constexpr uint64_t ESTABLISHED_RUN_TICKS = 2'000;
+#endif
 
 // The site tick and the clock step, set independently (at pace 60 they differ).
 inline void set_time(World& w, uint64_t site_tick, uint64_t clock_step, uint64_t pace = 1) {
