@@ -15,6 +15,7 @@
 
 #include "ecosystem/ecosystem_scratch.h"
 #include "result.h"
+#include "tick/offline.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -100,6 +101,19 @@ struct Ecosystem {
   // Makes the colony with the id active; the previous one goes last in the dormant list. An
   // unknown id gives the previous World back as the failure, the list as it was.
   static Result<World, World> switch_active(EcosystemSession& session, World world, uint32_t id);
+
+  // One tick of the whole site: the active World and the session's dormant colonies advance
+  // together, and the active colony comes back as the World.
+  static World advance(EcosystemSession& session, World world);
+  // One tick of the site: one colony takes the single-colony step, any other number the
+  // multi-colony step.
+  static Ecosystem step(Ecosystem ecosystem);
+  static Ecosystem step_multi(Ecosystem ecosystem);
+  // Replays the whole hours in `elapsed_ms` for every colony of the site, the environment once
+  // per hour, and shares out the site's surface food among the foragers at the end. A time that
+  // is not a positive number, or shorter than an hour, changes nothing.
+  static std::pair<World, OfflineReport> catch_up_offline(EcosystemSession& session, World world,
+                                                          double elapsed_ms);
 };
 
 // The site's own passes of a multi-colony step, each over the list sorted by id.
