@@ -116,17 +116,19 @@ TEST(MultiColonyStep, RotatesTheTicksAndKeepsTheIdOrder) {
 }
 
 TEST(MultiColonyStep, AnEmptySiteOnlyKeepsTime) {
+  // The step reaches the hour; the wind override shows the hourly weather acting.
   Ecosystem eco;
-  eco.site = TestWorld::layered().clock_at(599).build_site();
-  eco.site.weather_override = Weather::Wind;
+  eco.site = TestWorld::layered().clock_at(600).weather(Weather::Wind).build_site();
+  eco.site.wind = 0.0f;
   eco.site.corpses.add(60, 7, std::nullopt);
   eco.site.corpses.carried[0] = 1;
   eco.site.food.add(70, 7, ItemKind::FoodSeed);
   eco.site.food.claimant[0] = 3;
   eco.rival_contacts = 4;
   eco = Ecosystem::step(std::move(eco));
-  EXPECT_EQ(eco.site.tick, 600u);
-  EXPECT_EQ(eco.site.clock.tick, 600u);
+  EXPECT_EQ(eco.site.tick, 601u);
+  EXPECT_EQ(eco.site.clock.tick, 601u);
+  EXPECT_NE(eco.site.wind, 0.0f);
   EXPECT_EQ(eco.site.corpses.age[0], 1u);
   EXPECT_EQ(eco.site.corpses.carried[0], 0);
   EXPECT_EQ(eco.site.food.claimant[0], std::nullopt);
