@@ -18,6 +18,8 @@ struct OfflineReport {
   uint32_t hours = 0;
   friend constexpr bool operator==(const OfflineReport&, const OfflineReport&) = default;
 };
+// The session runtime's name for the same record.
+using OfflineSummary = OfflineReport;
 
 struct OfflineBroodHour {
   uint32_t eggs_laid = 0;
