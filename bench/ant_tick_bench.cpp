@@ -52,20 +52,13 @@ constexpr AntRole EVERY_ROLE[] = {AntRole::Nurse,   AntRole::Forager, AntRole::B
 constexpr AntRole A_FIFTH_BUILDERS[] = {AntRole::Nurse, AntRole::Forager, AntRole::Builder,
                                         AntRole::Forager, AntRole::Soldier};
 
-// The standard ground with a queen at the nest, `workers` ants of the given roles in turn spread
+// The default world's founded colony with `workers` more ants of the given roles in turn, spread
 // evenly over the standable tiles, brood in the nest, a few patients and two ripe corpses.
 template <size_t N>
 World acting_colony(int workers, void (*dig)(World&), const AntRole (&roles)[N]) {
   World w = velmora::bench::standard_ground();
   dig(w);
   const TilePos nest = w.nest_entrance;
-  w.home_grid = DistanceGrid::new_unreached();
-  w.surface_grid = DistanceGrid::new_unreached();
-  w.earns_points = 1;
-  w.granary = 2'500;
-  const Vec2f centre = tile_centre(nest.x, nest.y);
-  w.queen = w.ants.spawn(centre.x, centre.y, AntRole::Nurse, BehaviourState::Idle, 255, 90'000'000,
-                         {0.5f, 1, 1});
 
   std::vector<TilePos> standable;
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {

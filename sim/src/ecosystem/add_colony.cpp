@@ -83,8 +83,7 @@ Result<World, AddColonyRefusal> Ecosystem::add_colony(std::vector<Colony>& dorma
 
   auto [shared, colony] = World::split(std::move(founded));
   push_colony(dormant, std::move(colony));
-  std::stable_sort(dormant.begin(), dormant.end(),
-                   [](const Colony& a, const Colony& b) { return a.colony_id < b.colony_id; });
+  sort_by_colony_id(dormant);
   return World::assemble(std::move(shared), std::move(active));
 }
 

@@ -1,6 +1,7 @@
 #include "ecosystem/ecosystem.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "fatal.h"
@@ -22,7 +23,16 @@ World Ecosystem::restore_active(EcosystemSession& session, Ecosystem ecosystem,
   list.erase(it);
   session.dormant_colonies = std::move(list);
   session.contact_count = ecosystem.rival_contacts;
+  session.scratch = std::move(ecosystem.scratch);
   return World::assemble(std::move(ecosystem.site), std::move(active));
+}
+
+void sort_by_colony_id(std::span<Colony> colonies) {
+  for (auto it = colonies.begin(); it != colonies.end(); ++it) {
+    const auto to = std::upper_bound(colonies.begin(), it, it->colony_id,
+                                     [](uint32_t id, const Colony& c) { return id < c.colony_id; });
+    std::rotate(to, it, std::next(it));
+  }
 }
 
 void push_weather_season_events(std::span<Colony> colonies, uint64_t tick, Weather weather_before,

@@ -10,9 +10,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ecosystem/ecosystem_scratch.h"
 #include "result.h"
+#include "tick/offline.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -25,6 +28,8 @@ struct EcosystemSession {
   uint8_t marker = 1;  // 1 in every session the system creates; nothing reads it
   std::vector<Colony> dormant_colonies;
   uint64_t contact_count = 0;  // the last Ecosystem's rival_contacts
+  // Buffers of the next step; not part of the session's state.
+  EcosystemScratch scratch;
 };
 
 // The values a daughter colony takes from the queen alate that founds it.
@@ -39,12 +44,20 @@ struct AddColonyRefusal {
   std::string message;
 };
 
+// A colony taken out of an ecosystem as the active World, and the rest as a new session.
+struct TakenColony {
+  World world;
+  EcosystemSession session;
+};
+
 struct Ecosystem {
   SharedSite site;
   // Every colony taking part, in processing order; the scheduler keeps it sorted by id.
   std::vector<Colony> colonies;
   // Ant contacts between rival colonies in the last multi-colony step.
   uint64_t rival_contacts = 0;
+  // Buffers of the passes; not part of the state.
+  EcosystemScratch scratch;
 
   // Appends the record at the end; the five-colony limit is the founding's to enforce.
   static void push_colony(std::vector<Colony>& colonies, Colony colony);
@@ -69,7 +82,53 @@ struct Ecosystem {
                                                     uint32_t id, uint64_t seed, uint16_t x,
                                                     uint16_t y, bool established,
                                                     std::optional<Foundress> foundress);
+
+  // The first colony with the id as the active World, the rest (in order) dormant in a new
+  // session; an unknown id gives the ecosystem back untouched.
+  static Result<TakenColony, Ecosystem> take_colony(Ecosystem ecosystem, uint32_t id);
+  // Drops corpses that have lain 28,800 ticks or more and that no ant carries, and renumbers
+  // the carriers' references to the rows that remain.
+  static void prune_site_entities(Ecosystem& ecosystem);
+  // Every colony's end-of-tick upkeep against what it held when the step began (`starts`,
+  // sorted by id; a colony missing there had no ants and keeps its own granary as the mark).
+  static Ecosystem finish_colonies(Ecosystem ecosystem, std::span<const ColonyStart> starts,
+                                   bool extinct);
+  // Sorts the list by id, then moves any ant beyond the fourth on a tile, counted over all
+  // colonies, to the nearest uncrowded standable tile.
+  static void sort_colonies(Ecosystem& ecosystem);
+  // Every colony id of the site, ascending.
+  static std::vector<uint32_t> colony_ids(std::span<const Colony> dormant, uint32_t active_id);
+  // Makes the colony with the id active; the previous one goes last in the dormant list. An
+  // unknown id gives the previous World back as the failure, the list as it was.
+  static Result<World, World> switch_active(EcosystemSession& session, World world, uint32_t id);
+
+  // One tick of the whole site: the active World and the session's dormant colonies advance
+  // together, and the active colony comes back as the World.
+  static World advance(EcosystemSession& session, World world);
+  // One tick of the site: one colony takes the single-colony step, any other number the
+  // multi-colony step.
+  static Ecosystem step(Ecosystem ecosystem);
+  static Ecosystem step_multi(Ecosystem ecosystem);
+  // Replays the whole hours in `elapsed_ms` for every colony of the site, the environment once
+  // per hour, and shares out the site's surface food among the foragers at the end. A time that
+  // is not a positive number, or shorter than an hour, changes nothing.
+  static std::pair<World, OfflineReport> catch_up_offline(EcosystemSession& session, World world,
+                                                          double elapsed_ms);
 };
+
+// The site's own passes of a multi-colony step, each over the list sorted by id.
+// Ants of rival colonies within one tile of each other fight.
+void run_rival_contacts(Ecosystem& ecosystem);
+// Predators arrive near a colony drawn at random, meet the guards of every colony, age, and
+// hunt the surface ants of any colony.
+void run_shared_predators(Ecosystem& ecosystem);
+// Brood beyond eight on a tile, counted over all colonies, and food beyond three move to nearby
+// free tiles.
+void relieve_site_crowding(Ecosystem& ecosystem);
+
+// Sorts a colony list by id, ascending and stable, in place: a list holds at most a handful of
+// colonies, and unlike std::stable_sort this asks for no buffer on every tick.
+void sort_by_colony_id(std::span<Colony> colonies);
 
 // Announces a change of weather, then of season, to every record of the list in list order.
 void push_weather_season_events(std::span<Colony> colonies, uint64_t tick, Weather weather_before,

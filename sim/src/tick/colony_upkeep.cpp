@@ -320,13 +320,18 @@ void site_hour(World& w) {
   const TilePos entrance = w.nest_entrance;
   const SurfaceFoodReport report =
       spawn_surface_food(w.site, std::span<const TilePos>(&entrance, 1), w.map_width);
-  EventPayload payload;
-  payload.colony = w.colony_id;
-  payload.value = report.placed;
-  payload.value2 = sat_u32(w.site.food.size());
-  payload.extra = {report.attempts, report.no_surface, report.rejected, report.occupied};
   push_event(w.events, w.site.tick, WorldEventKind::AmbientFoodCycle, entrance.x, entrance.y,
-             payload);
+             ambient_food_cycle_payload(w.colony_id, report, w.site.food.size()));
+}
+
+EventPayload ambient_food_cycle_payload(uint32_t colony_id, const SurfaceFoodReport& report,
+                                        size_t food_items) {
+  EventPayload payload;
+  payload.colony = colony_id;
+  payload.value = report.placed;
+  payload.value2 = sat_u32(food_items);
+  payload.extra = {report.attempts, report.no_surface, report.rejected, report.occupied};
+  return payload;
 }
 
 SurfaceFoodReport spawn_surface_food(SharedSite& site, std::span<const TilePos> entrances,

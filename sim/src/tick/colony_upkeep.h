@@ -5,6 +5,7 @@
 #include <span>
 
 #include "site/site.h"
+#include "stores/world_events.h"
 
 namespace velmora::sim {
 
@@ -28,5 +29,10 @@ struct SurfaceFoodReport {
 // is an insect, the rest seeds.
 SurfaceFoodReport spawn_surface_food(SharedSite& site, std::span<const TilePos> entrances,
                                      uint16_t map_width);
+
+// What an AmbientFoodCycle event tells a colony about a spawn, with the number of food items on
+// the site after it.
+EventPayload ambient_food_cycle_payload(uint32_t colony_id, const SurfaceFoodReport& report,
+                                        size_t food_items);
 
 }  // namespace velmora::sim

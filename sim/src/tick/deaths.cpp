@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t STARVATION_LIMIT_TICKS = 7'200;
 constexpr uint32_t DEHYDRATION_LIMIT_TICKS = 4'800;
-// At or below this an ant's health has failed.
-constexpr float HEALTH_FLOOR = 1.1920929e-7f;
 
 bool is_flooded(const SharedSite& site, TilePos t) {
   if (!in_grid(t.x, t.y)) return false;

@@ -10,6 +10,9 @@
 
 namespace velmora::sim {
 
+// At or below this an ant's health has failed.
+inline constexpr float HEALTH_FLOOR = 1.1920929e-7f;
+
 // The ant at `row` of the colony dies on `tile`: a corpse it carries is dropped there with its
 // flags cleared, its own corpse is added, the colony's oldest death age is raised, the ant is
 // removed (the last ant moves into its row), the colony logs AntDied, or QueenDied for its queen,

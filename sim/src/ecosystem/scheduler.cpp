@@ -1,0 +1,243 @@
+// One tick of a shared site: the scheduler, the step of a site with one colony, and the step of
+// a site with several colonies (or none), which runs the site's own work once for all of them
+// and each colony's own tick in turn on the same site.
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <utility>
+
+#include "ecosystem/ecosystem.h"
+#include "fatal.h"
+#include "numeric.h"
+#include "tick/colony_upkeep.h"
+#include "world/colony_events.h"
+
+namespace velmora::sim {
+namespace {
+
+// Honeydew grows back by two units an hour up to what a fresh item holds.
+constexpr uint16_t HONEYDEW_FULL = 12;
+constexpr uint16_t HONEYDEW_GROWTH = 2;
+
+// Assembles a colony with the site and lends it the kept tick buffers.
+World lend(EcosystemScratch& scratch, SharedSite site, Colony colony) {
+  World w = World::assemble(std::move(site), std::move(colony));
+  std::swap(w.tick_scratch, scratch.tick);
+  std::swap(w.nav_queue, scratch.nav_queue);
+  return w;
+}
+
+// Takes the buffers back and splits the World again.
+std::pair<SharedSite, Colony> take_back(EcosystemScratch& scratch, World w) {
+  std::swap(w.tick_scratch, scratch.tick);
+  std::swap(w.nav_queue, scratch.nav_queue);
+  return World::split(std::move(w));
+}
+
+void gather_ants(EcosystemScratch& scratch, const std::vector<Colony>& list) {
+  scratch.positions.clear();
+  scratch.states.clear();
+  for (const Colony& c : list) {
+    scratch.positions.insert(scratch.positions.end(), c.ants.position.begin(),
+                             c.ants.position.end());
+    scratch.states.insert(scratch.states.end(), c.ants.behaviour_state.begin(),
+                          c.ants.behaviour_state.end());
+  }
+}
+
+void note_starts(EcosystemScratch& scratch, const std::vector<Colony>& list) {
+  scratch.starts.clear();
+  for (const Colony& c : list) {
+    scratch.starts.push_back({c.colony_id, uint8_t{!c.ants.empty()}, c.granary});
+  }
+  // The list is in id order already when it has two colonies or more.
+  assert(std::is_sorted(scratch.starts.begin(), scratch.starts.end(),
+                        [](const ColonyStart& a, const ColonyStart& b) { return a.id < b.id; }));
+}
+
+// Corpses age, food claims lapse, and the carried flags follow the carriers of every colony.
+void refresh_site_indexes(SharedSite& site, const std::vector<Colony>& list) {
+  CorpseStore& corpses = site.corpses;
+  corpses.sync_columns();
+  for (uint32_t& age : corpses.age) age = sat_inc(age);
+  site.food.sync_columns();
+  std::fill(site.food.claimant.begin(), site.food.claimant.end(), std::nullopt);
+  corpses.sync_columns();
+  std::fill(corpses.carried.begin(), corpses.carried.end(), uint8_t{0});
+  for (const Colony& c : list) {
+    for (const auto& row : c.ants.carrying_corpse) {
+      if (row && *row < corpses.carried.size()) corpses.carried[static_cast<size_t>(*row)] = 1;
+    }
+  }
+}
+
+// Each colony's foreign trail: the other colonies' trail grids added in list order onto zeros.
+// Each colony's grid from the last step is refilled in place.
+void sum_foreign_trails(std::vector<Colony>& list) {
+  for (size_t k = 0; k < list.size(); ++k) {
+    std::vector<float> sum =
+        list[k].foreign_trail ? std::move(*list[k].foreign_trail) : std::vector<float>();
+    sum.assign(GRID_CELLS, 0.0f);
+    for (size_t m = 0; m < list.size(); ++m) {
+      if (m == k) continue;
+      const std::vector<float>& trail = list[m].trail.values;
+      const size_t cells = std::min(sum.size(), trail.size());
+      for (size_t i = 0; i < cells; ++i) sum[i] += trail[i];
+    }
+    list[k].foreign_trail = std::move(sum);
+  }
+}
+
+void hourly_surface_food(Ecosystem& eco) {
+  SharedSite& site = eco.site;
+  EcosystemScratch& scratch = eco.scratch;
+  scratch.nests.clear();
+  for (const Colony& c : eco.colonies) scratch.nests.push_back(c.nest_entrance);
+  const SurfaceFoodReport report =
+      spawn_surface_food(site, scratch.nests, eco.colonies.front().map_width);
+  for (Colony& c : eco.colonies) {
+    push_event(c.events, site.tick, WorldEventKind::AmbientFoodCycle, c.nest_entrance.x,
+               c.nest_entrance.y,
+               ambient_food_cycle_payload(c.colony_id, report, site.food.size()));
+  }
+
+  FoodStore& food = site.food;
+  food.sync_columns();
+  scratch.honeydew.clear();
+  for (size_t i = 0; i < food.size(); ++i) {
+    if (food.kind[i] != ItemKind::Honeydew || food.units[i] >= HONEYDEW_FULL) continue;
+    const uint16_t old = food.units[i];
+    const auto grown = static_cast<uint16_t>(
+        old < HONEYDEW_FULL - HONEYDEW_GROWTH ? old + HONEYDEW_GROWTH : HONEYDEW_FULL);
+    food.units[i] = grown;
+    scratch.honeydew.push_back({food.id[i], food.tile[i], uint32_t{grown} - old, grown});
+  }
+  for (const auto& g : scratch.honeydew) {
+    for (Colony& c : eco.colonies) {
+      EventPayload p;
+      p.colony = c.colony_id;
+      p.item = g.id;
+      p.value = g.gain;
+      p.value2 = g.units;
+      push_event(c.events, site.tick, WorldEventKind::HoneydewProduced, g.tile.x, g.tile.y, p);
+    }
+  }
+}
+
+Ecosystem step_empty_site(Ecosystem eco) {
+  SharedSite& site = eco.site;
+  site.field_step({}, {});
+  refresh_site_indexes(site, eco.colonies);
+  if (site.is_calendar_step()) site.hourly_weather();
+  site.tick = sat_inc(site.tick);
+  eco.rival_contacts = 0;
+  return eco;
+}
+
+Ecosystem step_single(Ecosystem eco) {
+  SharedSite& site = eco.site;
+  Colony& only = eco.colonies.front();
+  // The environment and the notices come before anything the colony's tick does, its tile
+  // commands included.
+  const Weather w0 = site.current_weather();
+  const Season s0 = site.clock.season();
+  site.field_step(only.ants.position, only.ants.behaviour_state);
+  push_weather_season_events(only, site.tick, w0, site.current_weather(), s0, site.clock.season());
+
+  World w = lend(eco.scratch, std::move(eco.site), std::move(only));
+  w.tick(/*owns_clock=*/false, /*owns_site=*/true);
+  auto [next_site, colony] = take_back(eco.scratch, std::move(w));
+  eco.site = std::move(next_site);
+  eco.colonies.front() = std::move(colony);
+
+  if (eco.site.is_calendar_step()) eco.site.hourly_weather();
+  eco.site.tick = sat_inc(eco.site.tick);
+  Ecosystem::prune_site_entities(eco);
+  Ecosystem::sort_colonies(eco);
+  return eco;
+}
+
+// The scheduler's two paths; it always has a step to give.
+std::optional<Ecosystem> schedule(Ecosystem eco) {
+  if (eco.colonies.size() == 1) return step_single(std::move(eco));
+  return Ecosystem::step_multi(std::move(eco));
+}
+
+}  // namespace
+
+Ecosystem Ecosystem::step(Ecosystem ecosystem) {
+  std::optional<Ecosystem> next = schedule(std::move(ecosystem));
+  if (!next) fatal("internal error: entered unreachable code: ecosystem scheduler is total");
+  return std::move(*next);
+}
+
+World Ecosystem::advance(EcosystemSession& session, World world) {
+  const uint32_t active_id = world.colony_id;
+  auto [site, active] = World::split(std::move(world));
+  Ecosystem eco;
+  eco.site = std::move(site);
+  eco.colonies = std::move(session.dormant_colonies);
+  session.dormant_colonies.clear();
+  push_colony(eco.colonies, std::move(active));
+  eco.rival_contacts = session.contact_count;
+  eco.scratch = std::move(session.scratch);
+  return restore_active(session, step(std::move(eco)), active_id);
+}
+
+Ecosystem Ecosystem::step_multi(Ecosystem eco) {
+  if (eco.colonies.empty()) return step_empty_site(std::move(eco));
+  SharedSite& site = eco.site;
+  std::vector<Colony>& list = eco.colonies;
+  EcosystemScratch& scratch = eco.scratch;
+  const bool calendar_step = site.is_calendar_step();
+
+  if (list.size() >= 2) sort_by_colony_id(list);
+  note_starts(scratch, list);
+  gather_ants(scratch, list);
+
+  const Weather w0 = site.current_weather();
+  const Season s0 = site.clock.season();
+  site.field_step(scratch.positions, scratch.states);
+  push_weather_season_events(list, site.tick, w0, site.current_weather(), s0, site.clock.season());
+  refresh_site_indexes(site, list);
+  sum_foreign_trails(list);
+
+  // The colonies tick in id order rotated by the site tick, so no colony always goes first;
+  // each sees the site as the colonies before it left it. The list itself stays in id order.
+  const size_t n = list.size();
+  const size_t first = static_cast<size_t>(site.tick % n);
+  scratch.tick_order.clear();
+  for (size_t k = 0; k < n; ++k) {
+    Colony& c = list[(first + k) % n];
+    scratch.tick_order.push_back(c.colony_id);
+    World w = lend(scratch, std::move(eco.site), std::move(c));
+    w.tick(/*owns_clock=*/false, /*owns_site=*/false);
+    auto [next_site, colony] = take_back(scratch, std::move(w));
+    eco.site = std::move(next_site);
+    c = std::move(colony);
+  }
+
+  if (calendar_step && eco.site.clock.tick % STEPS_PER_HOUR == 0) hourly_surface_food(eco);
+
+  eco.rival_contacts = 0;
+  run_rival_contacts(eco);
+  run_shared_predators(eco);
+  prune_site_entities(eco);
+  sort_colonies(eco);
+  relieve_site_crowding(eco);
+  if (calendar_step) eco.site.hourly_weather();
+  eco.site.tick = sat_inc(eco.site.tick);
+
+  const bool had_any = std::any_of(scratch.starts.begin(), scratch.starts.end(),
+                                   [](const ColonyStart& s) { return s.had_ants != 0; });
+  const bool none_now = std::all_of(eco.colonies.begin(), eco.colonies.end(),
+                                    [](const Colony& c) { return c.ants.empty(); });
+  // finish_colonies reads the marks while it owns the ecosystem.
+  std::vector<ColonyStart> starts = std::move(scratch.starts);
+  Ecosystem done = finish_colonies(std::move(eco), starts, had_any && none_now);
+  done.scratch.starts = std::move(starts);
+  return done;
+}
+
+}  // namespace velmora::sim

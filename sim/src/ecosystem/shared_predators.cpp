@@ -1,0 +1,261 @@
+// The predators of a shared site: one pass for all colonies. A predator may arrive near a nest
+// drawn at random; the guards of every colony defend together; it ages, departs at the end of
+// its life, and otherwise hunts the nearest surface ant of any colony.
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "ecosystem/ecosystem.h"
+#include "numeric.h"
+#include "tick/deaths.h"
+
+namespace velmora::sim {
+namespace {
+
+// A predator may arrive on clock steps that are a multiple of this.
+constexpr uint64_t ARRIVAL_PERIOD_STEPS = 43'200;
+constexpr uint32_t ARRIVAL_SURFACE_ANTS = 4;
+// Arrivals land within 55 columns of the drawn nest.
+constexpr uint32_t ARRIVAL_SPREAD = 111;
+constexpr int64_t ARRIVAL_REACH = 55;
+constexpr uint64_t ARRIVAL_KEY = 0xBADC0DEFADEBEEFull;
+constexpr uint32_t PREDATOR_LIFESPAN_TICKS = 2'400;
+// At most this many guards wear a predator down in one visit.
+constexpr uint32_t GUARDS_THAT_COUNT = 4;
+// Predators strike on ages 1, 601, 1,201, ...
+constexpr uint32_t ATTACK_PERIOD_TICKS = 600;
+constexpr float ATTACK_DAMAGE = 0.55f;
+constexpr float ALARM_MARK = 8.0f;
+// Below row 8 an ant is underground and out of a predator's reach.
+constexpr uint16_t SURFACE_EXPOSED_ROWS = 8;
+
+bool on_surface(TilePos t) { return t.y < SURFACE_EXPOSED_ROWS; }
+
+uint32_t chebyshev(TilePos a, TilePos b) {
+  return static_cast<uint32_t>(
+      std::max(std::abs(int{a.x} - int{b.x}), std::abs(int{a.y} - int{b.y})));
+}
+
+EventPayload predator_payload(uint32_t id, PredatorKind kind, DeathCause cause) {
+  EventPayload p;
+  p.predator_id = id;
+  p.predator_kind = to_byte(kind);
+  p.cause = cause;
+  return p;
+}
+
+void tell_every_colony(Ecosystem& eco, WorldEventKind kind, TilePos at, const EventPayload& p) {
+  for (Colony& c : eco.colonies) push_event(c.events, eco.site.tick, kind, at.x, at.y, p);
+}
+
+// A spider lives longer on rich ground and in the dark: by up to half again on organic load,
+// and by a quarter more on a moonless night.
+uint32_t wolf_spider_lifespan(const SharedSite& site, TilePos at) {
+  float f = 0.0f;
+  if (in_grid(at.x, at.y)) f = site.fields.organic_load[tile_index(at.x, at.y)];
+  f = fclamp(f, 0.0f, 1.0f);
+  const uint32_t base = sat_add(PREDATOR_LIFESPAN_TICKS, sat_cast<uint32_t>(f * 1200.0f));
+  const float light = site.clock.ambient_light();
+  const float factor = 1.0f + 0.25f * std::min(1.0f, std::max(0.0f, 1.0f - light / 0.85f));
+  return sat_cast<uint32_t>(static_cast<float>(base) * factor);
+}
+
+// A surface row at or near column x, searching outward, the left side first.
+std::optional<TilePos> arrival_tile(const SharedSite& site, uint32_t x, uint32_t w) {
+  if (const auto row = surface_row(site.tiles, x)) return TilePos{static_cast<uint16_t>(x), *row};
+  for (uint32_t k = 1; k < w; ++k) {
+    if (x >= k) {
+      if (const auto row = surface_row(site.tiles, x - k))
+        return TilePos{static_cast<uint16_t>(x - k), *row};
+    }
+    if (x + k < w) {
+      if (const auto row = surface_row(site.tiles, x + k))
+        return TilePos{static_cast<uint16_t>(x + k), *row};
+    }
+  }
+  return std::nullopt;
+}
+
+void arrive(Ecosystem& eco) {
+  SharedSite& site = eco.site;
+  const std::vector<Colony>& list = eco.colonies;
+  if (site.clock.tick % ARRIVAL_PERIOD_STEPS != 0 || !site.predators.empty() || list.empty() ||
+      site.clock.is_winter()) {
+    return;
+  }
+  uint32_t out = 0;
+  for (const Colony& c : list) {
+    for (const Vec2f& p : c.ants.position) out += on_surface(tile_of(p)) ? 1u : 0u;
+    if (out >= ARRIVAL_SURFACE_ANTS) break;
+  }
+  if (out < ARRIVAL_SURFACE_ANTS) return;
+
+  const auto r1 = static_cast<uint32_t>(site.keyed_random(ARRIVAL_KEY, 1));
+  const auto r0 = static_cast<uint32_t>(site.keyed_random(ARRIVAL_KEY, 0));
+  const Colony& near = list[r0 % list.size()];
+  const uint32_t w = list.front().map_width;
+  if (w == 0) return;
+  const int64_t x = std::clamp(int64_t{near.nest_entrance.x} + r1 % ARRIVAL_SPREAD - ARRIVAL_REACH,
+                               int64_t{0}, int64_t{w} - 1);
+  const std::optional<TilePos> at = arrival_tile(site, static_cast<uint32_t>(x), w);
+  if (!at) return;
+
+  PredatorKind kind = PredatorKind::WolfSpider;
+  if (site.current_weather() == Weather::Rain) {
+    kind = PredatorKind::GroundBeetle;
+  } else if (site.clock.sunlight(site.raining != 0) > 0.0f) {
+    kind = PredatorKind::GreenWoodpecker;
+  }
+  const uint32_t id = site.predators.add(at->x, at->y, kind);
+  tell_every_colony(eco, WorldEventKind::PredatorArrived, *at,
+                    predator_payload(id, kind, DeathCause::None));
+}
+
+void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
+  SharedSite& site = eco.site;
+  Colony& c = eco.colonies[colony];
+  AntStore& ants = c.ants;
+  const TilePos at = site.predators.tile[predator];
+  const TilePos t = tile_of(ants.position[row]);
+  ants.health[row] = std::max(ants.health[row] - ATTACK_DAMAGE, 0.0f);
+  if (in_grid(at.x, at.y)) {
+    float& v = c.alarm.values[tile_index(at.x, at.y)];
+    v = std::min(v + ALARM_MARK, ALARM_MARK);
+  }
+  c.predator_attacks = sat_inc(c.predator_attacks);
+  ants.alarm_deposits[row] = sat_inc(ants.alarm_deposits[row]);
+
+  EventPayload p = predator_payload(site.predators.id[predator], site.predators.kind[predator],
+                                    DeathCause::PredatorAttack);
+  p.colony = ants.colony[row];
+  p.ant = ants.handle[row];
+  p.ant_colony = ants.colony[row];
+  p.ant_role = to_byte(ants.role[row]);
+  push_event(c.events, site.tick, WorldEventKind::PredatorAttacked, t.x, t.y, p);
+  if (ants.health[row] <= HEALTH_FLOOR) die(c, site, row, DeathCause::PredatorAttack, t, p);
+}
+
+// The guards of every colony near the predator at row i, in list and row order. Their number,
+// saturating.
+uint32_t gather_guards(Ecosystem& eco, TilePos at) {
+  std::vector<EcosystemScratch::Guard>& guards = eco.scratch.guards;
+  guards.clear();
+  uint32_t s = 0;
+  auto near = soldiers_near(
+      std::span<const Colony>(eco.colonies),
+      [](const Colony& c) -> const AntStore& { return c.ants; }, at.x, at.y);
+  while (const auto group = near.next()) {
+    for (const uint32_t row : group->rows) {
+      guards.push_back({static_cast<uint32_t>(group->colony_index), row});
+    }
+    s = sat_add(s, static_cast<uint32_t>(std::min<size_t>(group->rows.size(), UINT32_MAX)));
+  }
+  return s;
+}
+
+void killed_by_guards(Ecosystem& eco, size_t i) {
+  SharedSite& site = eco.site;
+  const TilePos at = site.predators.tile[i];
+  const uint32_t id = site.predators.id[i];
+  const PredatorKind kind = site.predators.kind[i];
+  site.corpses.add(at.x, at.y, std::nullopt);
+  site.predators.remove(i);
+  const std::vector<EcosystemScratch::Guard>& guards = eco.scratch.guards;
+  for (size_t g = 0; g < guards.size(); ++g) {
+    Colony& c = eco.colonies[guards[g].colony_index];
+    c.ants.predator_assists[guards[g].row] = sat_inc(c.ants.predator_assists[guards[g].row]);
+    // Guards come grouped by colony: the colony's kill counts once.
+    if (g == 0 || guards[g - 1].colony_index != guards[g].colony_index) {
+      c.predators_killed = sat_inc(c.predators_killed);
+    }
+  }
+  tell_every_colony(eco, WorldEventKind::PredatorKilled, at,
+                    predator_payload(id, kind, DeathCause::SoldierDefense));
+}
+
+// A column one step from px towards `towards`, inside 0..w-1, with its surface row, or the
+// predator's own row where the column has none.
+TilePos step_towards(const SharedSite& site, TilePos at, uint32_t towards, uint32_t w) {
+  uint32_t x = at.x;
+  if (towards < x) x -= 1;
+  if (towards > x && x + 1 < w) x += 1;
+  const auto row = surface_row(site.tiles, x);
+  return {static_cast<uint16_t>(x), row ? *row : at.y};
+}
+
+}  // namespace
+
+void run_shared_predators(Ecosystem& eco) {
+  arrive(eco);
+  SharedSite& site = eco.site;
+  PredatorStore& predators = site.predators;
+  const uint32_t w = eco.colonies.empty() ? MAP_WIDTH : eco.colonies.front().map_width;
+  size_t i = 0;
+  while (i < predators.size()) {
+    const TilePos at = predators.tile[i];
+    const uint32_t s = gather_guards(eco, at);
+    bool pressed = false;
+    if (s > 0) {
+      const uint32_t m = std::min(s, GUARDS_THAT_COUNT);
+      if (predators.hp[i] <= m) {
+        killed_by_guards(eco, i);
+        continue;
+      }
+      predators.hp[i] -= m;
+      pressed = s >= 2;
+    }
+    predators.age[i] = sat_inc(predators.age[i]);
+    const PredatorKind kind = predators.kind[i];
+    const uint32_t lifespan =
+        kind == PredatorKind::WolfSpider ? wolf_spider_lifespan(site, at) : PREDATOR_LIFESPAN_TICKS;
+    if (predators.age[i] >= lifespan) {
+      const uint32_t id = predators.id[i];
+      predators.remove(i);
+      tell_every_colony(eco, WorldEventKind::PredatorDeparted, at,
+                        predator_payload(id, kind, DeathCause::PredatorLifespan));
+      continue;
+    }
+
+    if (pressed && kind == PredatorKind::GroundBeetle) {
+      // It flees from the leftmost guard; at the last live column it holds its ground.
+      uint32_t sx = UINT32_MAX;
+      for (const auto& g : eco.scratch.guards) {
+        sx = std::min<uint32_t>(sx, tile_of(eco.colonies[g.colony_index].ants.position[g.row]).x);
+      }
+      const uint32_t away = sx > at.x ? 0 : sx < at.x ? UINT32_MAX : at.x;
+      predators.tile[i] = step_towards(site, at, away, w);
+      ++i;
+      continue;
+    }
+
+    // The nearest surface ant that is not a queen; the first found keeps a tie.
+    std::optional<std::pair<size_t, size_t>> target;
+    uint32_t best = UINT32_MAX;
+    TilePos target_tile;
+    for (size_t c = 0; c < eco.colonies.size(); ++c) {
+      const Colony& col = eco.colonies[c];
+      for (size_t r = 0; r < col.ants.size(); ++r) {
+        const TilePos t = tile_of(col.ants.position[r]);
+        if (!on_surface(t) || col.ants.handle[r] == col.queen) continue;
+        const uint32_t d = chebyshev(at, t);
+        if (d < best) {
+          best = d;
+          target = {c, r};
+          target_tile = t;
+        }
+      }
+    }
+    if (target) {
+      if (predators.age[i] % ATTACK_PERIOD_TICKS != 1 || best >= 2) {
+        predators.tile[i] = step_towards(site, at, target_tile.x, w);
+      } else {
+        attack(eco, i, target->first, target->second);
+      }
+    }
+    ++i;
+  }
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include "ecosystem/ecosystem.h"
+#include "support/test_ecosystem.h"
+#include "support/test_world.h"
+
+namespace velmora::sim {
+namespace {
+
+std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
+  std::vector<uint32_t> ids;
+  for (const Colony& c : list) ids.push_back(c.colony_id);
+  return ids;
+}
+
+void foragers(Colony& c, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Vec2f p = tile_centre(c.nest_entrance.x, c.nest_entrance.y);
+    c.ants.spawn(p.x, p.y, AntRole::Forager, BehaviourState::Idle, 128, 6'000'000,
+                 {0.5f, 1, c.colony_id});
+  }
+}
+
+TEST(EcosystemOffline, HoursFromTheElapsedTime) {
+  constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  struct Case {
+    uint64_t pace;
+    double ms;
+    uint32_t hours;
+  };
+  const Case cases[] = {
+      {1, 59'999, 0}, {1, 60'000, 1},     {1, 3'600'000, 12}, {1, 1e12, 12},
+      {0, 60'000, 1}, {60, 3'599'999, 0}, {60, 3'600'000, 1}, {1, NaN, 0},
+      {1, INF, 0},    {1, -INF, 0},       {1, 0.0, 0},        {1, -60'000, 0},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A leap year of hours is a long replay; the sanitizer build, many times slower, leaves it out.
+#ifndef VELMORA_SANITIZED_BUILD
+  all.push_back({60, 1e12, 8'784});
+#endif
+  for (const Case& c : all) {
+    SCOPED_TRACE(testing::Message() << "pace " << c.pace << ", " << c.ms << " ms");
+    auto [world, session] = TestEcosystem(TestWorld::layered()).colony(2, 300).build_session();
+    world.site.pace_divisor = c.pace;
+    session.contact_count = 3;
+    const uint64_t tick = world.site.tick;
+    const uint64_t digest = world.state_hash();
+
+    auto [after, report] = Ecosystem::catch_up_offline(session, std::move(world), c.ms);
+    EXPECT_EQ(report.hours, c.hours);
+    EXPECT_EQ(session.contact_count, 3u);
+    ASSERT_EQ(session.dormant_colonies.size(), 1u);
+    if (c.hours == 0) {
+      EXPECT_EQ(report, OfflineReport{});
+      EXPECT_EQ(after.state_hash(), digest);
+      continue;
+    }
+    EXPECT_EQ(report.elapsed_ms, static_cast<uint64_t>(c.ms));
+    EXPECT_EQ(after.site.tick, tick + uint64_t{c.hours} * 600 * std::max<uint64_t>(c.pace, 1));
+  }
+}
+
+TEST(EcosystemOffline, ForagersShareTheFoodByDemand) {
+  // Colonies 1 and 2 with 3 and 1 foragers over 2 hours ask for 12 and 4; the site holds 10
+  // units, all taken. Shares 7 and 2 by proportion, and the unit left goes to the colony at
+  // (site tick mod 2), both being short.
+  const struct {
+    uint64_t tick_parity;
+    uint32_t first, second;
+  } cases[] = {{0, 8, 2}, {1, 7, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tick_parity);
+    auto [world, session] =
+        TestEcosystem(TestWorld::layered().clock_at(c.tick_parity)).colony(2, 300).build_session();
+    foragers(world, 3);
+    foragers(session.dormant_colonies[0], 1);
+    world.site.food.add(50, 7, ItemKind::FoodSeed);
+    world.granary = 100;
+    session.dormant_colonies[0].granary = 200;
+
+    auto [after, report] = Ecosystem::catch_up_offline(session, std::move(world), 2 * 60'000.0);
+    const Colony& second = session.dormant_colonies[0];
+    EXPECT_EQ(after.granary, 100 + c.first);
+    EXPECT_EQ(second.granary, 200 + c.second);
+    EXPECT_EQ(after.food_delivered_total, c.first);
+    EXPECT_EQ(report.food_delivered, c.first);
+    EXPECT_TRUE(after.site.food.empty());
+
+    // The one item's harvest is told in two parts, continuing from colony to colony.
+    const auto events = [](const Colony& col, WorldEventKind k) {
+      std::vector<WorldEvent> out;
+      for (const WorldEvent& e : col.events)
+        if (e.kind == k) out.push_back(e);
+      return out;
+    };
+    const auto first_harvest = events(after, WorldEventKind::FoodHarvested);
+    const auto second_harvest = events(second, WorldEventKind::FoodHarvested);
+    ASSERT_EQ(first_harvest.size(), 1u);
+    ASSERT_EQ(second_harvest.size(), 1u);
+    EXPECT_EQ(first_harvest[0].value, c.first);
+    EXPECT_EQ(first_harvest[0].value2, 10 - c.first);
+    EXPECT_EQ(second_harvest[0].value, c.second);
+    EXPECT_EQ(second_harvest[0].value2, 0u);
+    const auto delivered = events(second, WorldEventKind::FoodDelivered);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].value, c.second);
+    EXPECT_EQ((TilePos{delivered[0].x, delivered[0].y}), second.nest_entrance);
+  }
+}
+
+TEST(EcosystemOffline, TheGranaryIsNeverLowered) {
+  const struct {
+    const char* what;
+    bool queen_lives;
+    uint32_t granary;
+    uint32_t after;
+  } cases[] = {
+      {"above the capacity of a young queen", true, 20'000, 20'000},
+      {"no live queen: capacity 9,999", false, 9'995, 9'999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [world, session] = TestEcosystem(TestWorld::layered()).build_session();
+    foragers(world, 5);
+    for (int i = 0; i < 3; ++i)
+      world.site.food.add(static_cast<uint16_t>(50 + i), 7, ItemKind::FoodSeed);
+    if (!c.queen_lives) world.ants.despawn(world.queen);
+    world.granary = c.granary;
+    auto [after, report] = Ecosystem::catch_up_offline(session, std::move(world), 60'000.0);
+    EXPECT_EQ(after.granary, c.after);
+    EXPECT_EQ(after.food_delivered_total, 10u) << "every unit shared counts as delivered";
+  }
+}
+
+TEST(EcosystemOffline, TheDormantListComesBackSorted) {
+  auto [world, session] = TestEcosystem(TestWorld::layered().colony_id(5))
+                              .colony(9, 200)
+                              .colony(2, 300)
+                              .build_session();
+  ASSERT_EQ(ids_of(session.dormant_colonies), (std::vector<uint32_t>{9, 2}));
+  auto [after, report] = Ecosystem::catch_up_offline(session, std::move(world), 60'000.0);
+  EXPECT_EQ(after.colony_id, 5u);
+  EXPECT_EQ(ids_of(session.dormant_colonies), (std::vector<uint32_t>{2, 9}));
+  EXPECT_EQ(report.hours, 1u);
+}
+
+}  // namespace
+}  // namespace velmora::sim
