@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "causal_queries.h"
 #include "causal_record.h"
 #include "encoding/compact.h"
 #include "result.h"
@@ -67,6 +68,17 @@ class CausalStore {
   // Every record in ascending or descending seq; the store must not change while it is in use.
   CausalRecordIter iter() const;
 
+  // A copy of the newest record that names the query's subject (as its subject or among its
+  // related), lies at or before its tick and passes its outcome filter.
+  std::optional<CausalRecord> latest_for_subject(const WhyQuery& query) const;
+
+  // The record `seq` with its causes expanded `depth` levels down: a seq no record has is
+  // Missing; depth 0, a seq already on `path` (the seqs from the root down, pushed and popped
+  // again around each record's children) and the node at the cap of MAX_CAUSE_TREE_NODES are
+  // Truncated, and nothing is added after the cap. A record reached by two branches is expanded
+  // in each.
+  CauseNode cause_tree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path) const;
+
   // The number of records held, in every tier.
   uint64_t record_count() const {
     return archived_count_ + durable_.size() + diagnostic_.size() + frame_.size();
@@ -103,6 +115,11 @@ class CausalStore {
   void trim_rings();
   // Builds the subject index afresh from every record, oldest first.
   void index_all();
+  // A copy of the first record, oldest first, whose seq is `seq`.
+  std::optional<CausalRecord> find_record(uint64_t seq) const;
+  // cause_tree with what remains of the tree's node budget.
+  CauseNode cause_subtree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path,
+                          size_t& budget) const;
 
   std::vector<ArchiveBlock> blocks_;
   uint64_t archived_count_ = 0;

@@ -1,0 +1,68 @@
+#include <algorithm>
+
+#include "causal_store.h"
+
+namespace velmora::causality {
+
+bool passes_outcome_filter(const CausalRecord& record, uint8_t filter) {
+  const auto outcome = static_cast<uint8_t>(record.outcome);
+  if (filter != ANY_OUTCOME) return outcome == filter;
+  const auto source = static_cast<uint8_t>(record.source);
+  const bool bookkeeping_source = source >= 2 && source <= 5;
+  const bool bookkeeping_outcome = outcome >= 1 && outcome <= 4;
+  return !bookkeeping_source && !bookkeeping_outcome;
+}
+
+std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& query) const {
+  CausalRecordIter it = iter();
+  while (const CausalRecord* r = it.next_back()) {
+    const bool names =
+        r->subject == query.subject ||
+        std::find(r->related.begin(), r->related.end(), query.subject) != r->related.end();
+    if (names && r->tick <= query.at_tick && passes_outcome_filter(*r, query.outcome_filter)) {
+      return r->clone();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<CausalRecord> CausalStore::find_record(uint64_t seq) const {
+  CausalRecordIter it = iter();
+  while (const CausalRecord* r = it.next()) {
+    if (r->seq == seq) return r->clone();
+  }
+  return std::nullopt;
+}
+
+CauseNode CausalStore::cause_tree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path) const {
+  size_t budget = MAX_CAUSE_TREE_NODES;
+  return cause_subtree(seq, depth, path, budget);
+}
+
+CauseNode CausalStore::cause_subtree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path,
+                                     size_t& budget) const {
+  CauseNode node;
+  node.seq = seq;
+  node.kind = CauseNode::Kind::Truncated;
+  // Callers make a node only while the budget lasts; the one that uses it up stays unexpanded.
+  if (--budget == 0) return node;
+  // Depth before the path, so a cycle that meets the depth limit reads as the limit.
+  if (depth == 0) return node;
+  if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
+  std::optional<CausalRecord> record = find_record(seq);
+  if (!record) {
+    node.kind = CauseNode::Kind::Missing;
+    return node;
+  }
+  node.kind = CauseNode::Kind::Record;
+  node.record = std::move(*record);
+  path.push_back(seq);
+  for (uint64_t cause : node.record.causes) {
+    if (budget == 0) break;
+    node.children.push_back(cause_subtree(cause, depth - 1, path, budget));
+  }
+  path.pop_back();
+  return node;
+}
+
+}  // namespace velmora::causality

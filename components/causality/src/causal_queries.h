@@ -1,0 +1,46 @@
+#pragma once
+// The two questions the terminal asks of a colony's history: the newest record about a subject
+// (why), and a record with the records that caused it, recursively (explain).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "causal_record.h"
+
+namespace velmora::causality {
+
+// The outcome filter that passes every outcome of the simulation and of world commands.
+inline constexpr uint8_t ANY_OUTCOME = 255;
+
+struct WhyQuery {
+  SubjectRef subject;
+  uint64_t at_tick = 0;                  // records after this tick are passed over
+  uint8_t outcome_filter = ANY_OUTCOME;  // a CausalOutcome value, or ANY_OUTCOME
+};
+
+// True when a record passes the query's outcome filter. With ANY_OUTCOME the interface, backend
+// and diagnostic sources (2 to 5) and the bookkeeping outcomes (1 to 4) are passed over; any
+// other value must equal the outcome, whatever the source, so 54 to 254 match nothing.
+bool passes_outcome_filter(const CausalRecord& record, uint8_t filter);
+
+// How deep explain expands a record's causes: the root and five levels below it.
+inline constexpr uint64_t EXPLAIN_DEPTH = 6;
+// A tree is cut off at this many nodes. Restored records come from outside and their causes
+// lists have no bound, so a crafted save could otherwise make one tree of depth 6 hold billions
+// of nodes; no real history comes near the cap.
+inline constexpr size_t MAX_CAUSE_TREE_NODES = 4096;
+
+struct CauseNode {
+  enum class Kind : uint8_t {
+    Record,     // an expanded record
+    Missing,    // no record of the store has this seq
+    Truncated,  // not expanded: the depth limit, a cycle, or the node cap
+  };
+  Kind kind = Kind::Missing;
+  uint64_t seq = 0;
+  CausalRecord record;              // a Record node's record
+  std::vector<CauseNode> children;  // a Record node's causes, in the order of its causes list
+};
+
+}  // namespace velmora::causality

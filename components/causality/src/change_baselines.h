@@ -1,0 +1,88 @@
+#pragma once
+// What the change observers saw of each ant, brood item and item in the last frame they were
+// shown. They are working state: never saved, rebuilt from a frame after a load or a colony
+// switch, so that a colony seen again produces no records for what it already holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/enums.h"
+#include "world_command.h"
+
+namespace velmora::causality {
+
+// Frames list the ants of every colony sharing the site, and every colony's first ants have the
+// same rows and ids (its queen is row 0, id 1), so an ant is known by its colony as well.
+struct AntKey {
+  uint32_t colony_id = 0;
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  friend auto operator<=>(const AntKey&, const AntKey&) = default;
+};
+
+struct BroodKey {
+  uint32_t colony_id = 0;
+  uint32_t id = 0;
+  friend auto operator<=>(const BroodKey&, const BroodKey&) = default;
+};
+
+struct ItemBaseline {
+  std::optional<uint32_t> claimant;
+  std::optional<uint16_t> quantity;
+  uint16_t x = 0;
+  uint16_t y = 0;
+  sim::ItemKind kind = sim::ItemKind::FoodSeed;
+};
+
+// A 64-bit mix of the key's words: keys of one colony differ in their low bits only.
+struct BaselineKeyHash {
+  static constexpr size_t mix(uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<size_t>(x ^ (x >> 31));
+  }
+  size_t operator()(const AntKey& k) const noexcept {
+    return mix((uint64_t{k.index} | uint64_t{k.generation} << 32) ^
+               mix(k.colony_id + 0x9E3779B97F4A7C15ull));
+  }
+  size_t operator()(const BroodKey& k) const noexcept {
+    return mix(uint64_t{k.id} | uint64_t{k.colony_id} << 32);
+  }
+  size_t operator()(uint32_t id) const noexcept { return mix(id); }
+};
+
+// One baseline value and the observer pass that last saw its entity. Stamping entries instead
+// of collecting the keys present in a frame keeps a frame with nothing new free of allocation.
+template <typename V>
+struct Seen {
+  V value{};
+  uint64_t pass = 0;
+};
+
+template <typename K, typename V>
+using BaselineMap = std::unordered_map<K, Seen<V>, BaselineKeyHash>;
+
+struct ChangeBaselines {
+  BaselineMap<AntKey, sim::Activity> activity;
+  BaselineMap<AntKey, sim::Condition> condition;
+  BaselineMap<AntKey, sim::AntRole> role;
+  BaselineMap<AntKey, bool> infection;
+  BaselineMap<AntKey, bool> starvation;
+  BaselineMap<AntKey, bool> dehydration;
+  BaselineMap<AntKey, std::optional<records::TilePosition>> food_hint;
+  BaselineMap<AntKey, std::optional<records::TilePosition>> water_hint;
+  BaselineMap<BroodKey, sim::BroodStage> brood;
+  BaselineMap<uint32_t, ItemBaseline> item;
+
+  // The number of the latest observer pass; every pass stamps what it sees with a new one.
+  uint64_t pass = 0;
+  // Keys of brood items and items gone from a frame, kept between passes for their capacity.
+  std::vector<BroodKey> vanished_brood;
+  std::vector<uint32_t> vanished_items;
+};
+
+}  // namespace velmora::causality

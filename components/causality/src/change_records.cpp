@@ -1,0 +1,504 @@
+#include "change_records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "command_subjects.h"
+#include "numeric.h"
+
+namespace velmora::causality {
+
+namespace {
+
+using records::AntView;
+using records::BroodRow;
+using records::FrameSnapshot;
+using records::ItemRow;
+using records::TilePosition;
+
+AntKey key_of(const AntView& ant) { return {ant.colony_id, ant.id.index, ant.id.generation}; }
+BroodKey key_of(const BroodRow& row) { return {row.colony_id, row.id}; }
+
+// Puts the entity's new value into a baseline, stamped with this pass, and gives back the value
+// it replaced, or nothing for an entity the baseline did not know.
+template <typename K, typename V>
+std::optional<V> exchange(BaselineMap<K, V>& map, const K& key, const V& value, uint64_t pass) {
+  auto [it, inserted] = map.try_emplace(key, Seen<V>{value, pass});
+  if (inserted) return std::nullopt;
+  std::optional<V> previous = std::move(it->second.value);
+  it->second = Seen<V>{value, pass};
+  return previous;
+}
+
+template <typename K, typename V>
+void drop_unseen(BaselineMap<K, V>& map, uint64_t pass) {
+  std::erase_if(map, [pass](const auto& entry) { return entry.second.pass != pass; });
+}
+
+CausalFactor factor(std::string label, float value, std::optional<float> threshold, float weight) {
+  return {std::move(label), value, threshold, weight};
+}
+
+// "prefix Old->New", the names exactly as the enumerations print them.
+template <typename E>
+std::string transition(std::string_view prefix, E from, E to) {
+  std::string label(prefix);
+  label += sim::fmt_name(from);
+  label += "->";
+  label += sim::fmt_name(to);
+  return label;
+}
+
+template <typename E>
+std::string named(std::string_view prefix, E value) {
+  std::string label(prefix);
+  label += sim::fmt_name(value);
+  return label;
+}
+
+template <typename E>
+float index_value(E value) {
+  return static_cast<float>(static_cast<uint8_t>(value));
+}
+
+constexpr float u32_value(uint32_t v) { return static_cast<float>(v); }
+
+// What an ant's records are about besides the ant: its colony and the tile it stands on.
+struct AntPlace {
+  SubjectRef subject;
+  SubjectRef colony;
+  TilePosition tile;
+  SubjectRef tile_subject;
+};
+
+AntPlace place_of(const AntView& ant, const FrameSnapshot& frame) {
+  const TilePosition tile =
+      ant_tile(ant.position_px, frame.tile_size_px, frame.width, frame.height);
+  return {ant_subject(ant.id.index, ant.id.generation), colony_subject(ant.colony_id), tile,
+          tile_subject(tile.x, tile.y)};
+}
+
+// The value of a field window at a tile, when the window reaches that far.
+std::optional<float> window_value(const records::FieldWindow& window, const FrameSnapshot& frame,
+                                  TilePosition tile) {
+  const auto& values = records::elements_of(window);
+  const uint64_t index = uint64_t{tile.y} * uint64_t{frame.width} + uint64_t{tile.x};
+  if (index >= values.size()) return std::nullopt;
+  return values[static_cast<size_t>(index)];
+}
+
+uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
+                           AuditStage stage, CausalOutcome outcome, std::string_view event_name,
+                           std::vector<CausalFactor> factors, float confidence = 1.0f) {
+  return record_simulation_change(store, frame.tick, place.subject,
+                                  {place.colony, place.tile_subject}, stage, outcome, event_name,
+                                  std::move(factors), confidence);
+}
+
+void record_activity_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
+                            sim::Activity from) {
+  const AntPlace place = place_of(ant, frame);
+  std::vector<CausalFactor> factors;
+  factors.push_back(factor(transition("activity ", from, ant.activity), index_value(ant.activity),
+                           std::nullopt, 1.0f));
+  factors.push_back(factor("energy", ant.energy, 0.3f, 0.8f));
+  factors.push_back(factor("boldness", ant.boldness, std::nullopt, 0.35f));
+  if (ant.activity == sim::Activity::Ventilate) {
+    if (auto v = window_value(frame.oxygen, frame, place.tile))
+      factors.push_back(factor("oxygen", *v, 0.3f, 1.0f));
+    if (auto v = window_value(frame.carbon_dioxide, frame, place.tile))
+      factors.push_back(factor("carbon dioxide", *v, 0.68f, 0.95f));
+  }
+  if (ant.activity == sim::Activity::Hygiene) {
+    if (auto v = window_value(frame.organic_load, frame, place.tile))
+      factors.push_back(factor("organic load", *v, 0.6f, 1.0f));
+    if (auto v = window_value(frame.microbial_pressure, frame, place.tile))
+      factors.push_back(factor("microbial pressure", *v, 0.55f, 0.95f));
+  }
+  if (ant.dig_target) {
+    factors.push_back(factor("dig target x", u32_value(ant.dig_target->x), std::nullopt, 0.8f));
+    factors.push_back(factor("dig target y", u32_value(ant.dig_target->y), std::nullopt, 0.8f));
+  }
+  if (frame.raining || frame.temperature_event) {
+    factors.push_back(
+        factor(named("weather ", frame.weather), frame.raining ? 1.0f : 0.0f, std::nullopt, 0.9f));
+    factors.push_back(
+        factor("surface temperature c", frame.surface_temperature, std::nullopt, 0.75f));
+    factors.push_back(factor("wind", frame.wind, std::nullopt, 0.65f));
+  }
+  record_ant_change(store, frame, place, AuditStage::Changed, CausalOutcome::TaskChanged,
+                    "simulation.ant.activity_changed", std::move(factors), 0.9f);
+}
+
+void record_condition_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
+                             sim::Condition from, sim::Condition to) {
+  std::vector<CausalFactor> factors;
+  factors.push_back(
+      factor(transition("condition ", from, to), index_value(to), std::nullopt, 1.0f));
+  factors.push_back(factor("health", ant.health, 0.6f, 0.95f));
+  factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 0.95f));
+  factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.75f));
+  factors.push_back(factor("hydration", ant.hydration, 0.32f, 0.55f));
+  factors.push_back(factor("energy", ant.energy, 0.3f, 0.45f));
+  // Impaired and Critical, either way round, are both a condition that has set in.
+  const bool recovered = to == sim::Condition::Stable;
+  record_ant_change(
+      store, frame, place_of(ant, frame), recovered ? AuditStage::Completed : AuditStage::Started,
+      recovered ? CausalOutcome::ConditionRecovered : CausalOutcome::ConditionImpaired,
+      "simulation.ant.condition_changed", std::move(factors));
+}
+
+// A state that starts or ends: started when it now holds, completed when it no longer does.
+void record_onset(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place, bool now,
+                  CausalOutcome started, CausalOutcome ended, std::string_view event_name,
+                  std::vector<CausalFactor> factors) {
+  record_ant_change(store, frame, place, now ? AuditStage::Started : AuditStage::Completed,
+                    now ? started : ended, event_name, std::move(factors));
+}
+
+// A remembered tile is worth a record when the ant is new to the baseline, had none, or had
+// another; forgetting one is not.
+bool hint_due(const std::optional<std::optional<TilePosition>>& previous,
+              const std::optional<TilePosition>& now) {
+  return now && (!previous || !*previous || !(**previous == *now));
+}
+
+void record_discovery(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
+                      TilePosition target, uint32_t memory_ticks, bool food) {
+  std::vector<CausalFactor> factors;
+  factors.push_back(
+      factor(food ? "food target x" : "water target x", u32_value(target.x), std::nullopt, 1.0f));
+  factors.push_back(
+      factor(food ? "food target y" : "water target y", u32_value(target.y), std::nullopt, 1.0f));
+  factors.push_back(factor("memory ticks", u32_value(memory_ticks), 1.0f, 0.8f));
+  record_simulation_change(
+      store, frame.tick, place.subject,
+      {place.colony, place.tile_subject, tile_subject(target.x, target.y)}, AuditStage::Started,
+      food ? CausalOutcome::FoodDiscovered : CausalOutcome::WaterDiscovered,
+      food ? "simulation.ant.food_discovered" : "simulation.ant.water_discovered",
+      std::move(factors), 1.0f);
+}
+
+void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                       const AntView& ant, uint64_t pass) {
+  const AntKey key = key_of(ant);
+  const AntPlace place = place_of(ant, frame);
+
+  if (auto from = exchange(b.role, key, ant.role, pass); from && *from != ant.role) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(
+        factor(transition("role ", *from, ant.role), index_value(ant.role), std::nullopt, 1.0f));
+    factors.push_back(factor("age ticks", u32_value(ant.age_ticks), std::nullopt, 0.75f));
+    factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 0.7f));
+    record_ant_change(store, frame, place, AuditStage::Changed, CausalOutcome::RoleChanged,
+                      "simulation.ant.role_changed", std::move(factors));
+  }
+
+  if (auto was = exchange(b.infection, key, ant.infected, pass); was && *was != ant.infected) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 1.0f));
+    factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.9f));
+    factors.push_back(
+        factor("infection ticks", u32_value(ant.infection_ticks), std::nullopt, 0.8f));
+    record_onset(store, frame, place, ant.infected, CausalOutcome::InfectionStarted,
+                 CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed",
+                 std::move(factors));
+  }
+
+  const bool starving = ant.starving_ticks != 0;
+  if (auto was = exchange(b.starvation, key, starving, pass); was && *was != starving) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor("energy", ant.energy, 0.0f, 1.0f));
+    factors.push_back(factor("crop", u32_value(ant.crop), 0.0f, 0.9f));
+    factors.push_back(factor("starving ticks", u32_value(ant.starving_ticks), 1.0f, 0.9f));
+    record_onset(store, frame, place, starving, CausalOutcome::StarvationStarted,
+                 CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed",
+                 std::move(factors));
+  }
+
+  const bool dehydrated = ant.dehydrated_ticks != 0;
+  if (auto was = exchange(b.dehydration, key, dehydrated, pass); was && *was != dehydrated) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor("hydration", ant.hydration, 0.32f, 1.0f));
+    factors.push_back(factor("dehydrated ticks", u32_value(ant.dehydrated_ticks), 1.0f, 0.9f));
+    record_onset(store, frame, place, dehydrated, CausalOutcome::DehydrationStarted,
+                 CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed",
+                 std::move(factors));
+  }
+
+  if (auto was = exchange(b.food_hint, key, ant.food_hint, pass); hint_due(was, ant.food_hint)) {
+    record_discovery(store, frame, place, *ant.food_hint, ant.food_hint_ticks, true);
+  }
+  if (auto was = exchange(b.water_hint, key, ant.water_hint, pass); hint_due(was, ant.water_hint)) {
+    record_discovery(store, frame, place, *ant.water_hint, ant.water_hint_ticks, false);
+  }
+}
+
+std::vector<CausalFactor> brood_factors(std::string first_label, const BroodRow& row) {
+  std::vector<CausalFactor> factors;
+  factors.push_back(factor(std::move(first_label), index_value(row.stage), std::nullopt, 1.0f));
+  factors.push_back(factor("condition", row.condition, std::nullopt, 0.9f));
+  factors.push_back(factor("care debt ticks", u32_value(row.care_debt_ticks), 0.0f, 0.7f));
+  return factors;
+}
+
+SubjectRef item_subject(uint32_t id) { return {SubjectKind::Item, id}; }
+
+// The tile, then the claiming colony when there is one.
+std::vector<SubjectRef> item_place(uint16_t x, uint16_t y, std::optional<uint32_t> claimant) {
+  std::vector<SubjectRef> related{tile_subject(x, y)};
+  if (claimant) related.push_back(colony_subject(*claimant));
+  return related;
+}
+
+float units_value(std::optional<uint16_t> units) { return units ? u32_value(*units) : 0.0f; }
+
+void observe_item(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                  const ItemRow& row, uint64_t pass) {
+  const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
+  auto [it, inserted] = b.item.try_emplace(row.id, Seen<ItemBaseline>{now, pass});
+  const SubjectRef subject = item_subject(row.id);
+  if (inserted) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor(named("item ", row.kind), 1.0f, std::nullopt, 1.0f));
+    if (row.units)
+      factors.push_back(factor("remaining units", units_value(row.units), std::nullopt, 1.0f));
+    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
+                             AuditStage::Started, CausalOutcome::ItemAppeared,
+                             "simulation.item.appeared", std::move(factors), 1.0f);
+    return;
+  }
+  // The baseline takes every new value, a changed kind included, whichever record is made.
+  const ItemBaseline old = it->second.value;
+  it->second = Seen<ItemBaseline>{now, pass};
+
+  if (old.x != now.x || old.y != now.y) {
+    std::string label = "position (" + std::to_string(old.x) + "," + std::to_string(old.y) +
+                        ")->(" + std::to_string(now.x) + "," + std::to_string(now.y) + ")";
+    std::vector<SubjectRef> related = item_place(now.x, now.y, now.claimant);
+    related.push_back(tile_subject(old.x, old.y));
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor(std::move(label), 1.0f, std::nullopt, 1.0f));
+    record_simulation_change(
+        store, frame.tick, subject, std::move(related), AuditStage::Changed,
+        row.kind == sim::ItemKind::Corpse ? CausalOutcome::CorpseMoved : CausalOutcome::ItemMoved,
+        "simulation.item.moved", std::move(factors), 1.0f);
+  } else if (old.quantity != now.quantity) {
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor("previous units", units_value(old.quantity), std::nullopt, 0.8f));
+    factors.push_back(factor("remaining units", units_value(now.quantity), std::nullopt, 1.0f));
+    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
+                             AuditStage::Changed, CausalOutcome::ItemQuantityChanged,
+                             "simulation.item.quantity_changed", std::move(factors), 1.0f);
+  } else if (old.claimant != now.claimant) {
+    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
+                             AuditStage::Changed, CausalOutcome::ItemClaimChanged,
+                             "simulation.item.claim_changed", {}, 1.0f);
+  }
+}
+
+void record_brood_removals(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                           uint64_t pass) {
+  b.vanished_brood.clear();
+  for (const auto& [key, seen] : b.brood) {
+    if (seen.pass != pass) b.vanished_brood.push_back(key);
+  }
+  // The map's own order is no order at all; removal records go by ascending key.
+  std::sort(b.vanished_brood.begin(), b.vanished_brood.end());
+  for (const BroodKey& key : b.vanished_brood) {
+    const auto it = b.brood.find(key);
+    const sim::BroodStage last = it->second.value;
+    std::vector<CausalFactor> factors;
+    factors.push_back(
+        factor(named("last live stage ", last), index_value(last), std::nullopt, 1.0f));
+    record_simulation_change(store, frame.tick, {SubjectKind::Brood, key.id},
+                             {colony_subject(key.colony_id)}, AuditStage::Completed,
+                             CausalOutcome::BroodRemoved, "simulation.brood.removed",
+                             std::move(factors), 1.0f);
+    b.brood.erase(it);
+  }
+}
+
+void record_item_removals(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                          uint64_t pass) {
+  b.vanished_items.clear();
+  for (const auto& [id, seen] : b.item) {
+    if (seen.pass != pass) b.vanished_items.push_back(id);
+  }
+  std::sort(b.vanished_items.begin(), b.vanished_items.end());
+  for (uint32_t id : b.vanished_items) {
+    const auto it = b.item.find(id);
+    const ItemBaseline last = it->second.value;
+    std::vector<CausalFactor> factors;
+    factors.push_back(factor(named("item ", last.kind), 1.0f, std::nullopt, 1.0f));
+    factors.push_back(factor("last quantity", units_value(last.quantity), 0.0f, 0.8f));
+    record_simulation_change(store, frame.tick, item_subject(id),
+                             item_place(last.x, last.y, last.claimant), AuditStage::Completed,
+                             CausalOutcome::ItemRemoved, "simulation.item.removed",
+                             std::move(factors), 1.0f);
+    b.item.erase(it);
+  }
+}
+
+template <typename K, typename V>
+void fill_from(BaselineMap<K, V>& map, uint64_t pass, const auto& rows, const auto& key_and_value) {
+  map.clear();
+  for (const auto& row : rows) {
+    auto [key, value] = key_and_value(row);
+    map.insert_or_assign(key, Seen<V>{std::move(value), pass});
+  }
+}
+
+}  // namespace
+
+sim::Condition condition_class(float health, float bioburden) {
+  if (health <= 0.25f || bioburden >= 0.85f) return sim::Condition::Critical;
+  if (health < 0.6f || bioburden > 0.6f) return sim::Condition::Impaired;
+  return sim::Condition::Stable;
+}
+
+namespace {
+
+uint16_t tile_on_axis(float position, float tile_size, uint16_t extent) {
+  const float cell = std::floor(position / tile_size);
+  const int64_t last = extent == 0 ? 0 : int64_t{extent} - 1;
+  return static_cast<uint16_t>(std::clamp<int64_t>(sat_cast<int64_t>(cell), 0, last));
+}
+
+}  // namespace
+
+records::TilePosition ant_tile(std::array<float, 2> position_px, uint8_t tile_size_px,
+                               uint16_t width, uint16_t height) {
+  const float size = tile_size_px == 0 ? 1.0f : static_cast<float>(tile_size_px);
+  return {tile_on_axis(position_px[0], size, width), tile_on_axis(position_px[1], size, height)};
+}
+
+uint64_t record_simulation_change(CausalStore& store, uint64_t tick, SubjectRef subject,
+                                  std::vector<SubjectRef> related, AuditStage stage,
+                                  CausalOutcome outcome, std::string_view event_name,
+                                  std::vector<CausalFactor> factors, float confidence) {
+  CausalRecordDraft draft;
+  draft.tick = tick;
+  draft.subject = subject;
+  draft.outcome = outcome;
+  draft.factors = std::move(factors);
+  if (auto previous = store.indexed_seq(subject)) draft.causes.push_back(*previous);
+  draft.confidence = confidence;
+  draft.related = std::move(related);
+  draft.origins.push_back(CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN)));
+  draft.source = RecordSource::Simulation;
+  draft.stage = stage;
+  draft.severity = AuditSeverity::Information;
+  draft.tier = RecordTier::Durable;
+  draft.event_name = std::string(event_name);
+  return store.append(std::move(draft));
+}
+
+uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft) {
+  if (draft.causes.empty()) {
+    if (auto previous = store.indexed_seq(draft.subject)) draft.causes.push_back(*previous);
+  }
+  return store.append(std::move(draft));
+}
+
+void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
+                              const FrameSnapshot& frame) {
+  const uint64_t pass = ++baselines.pass;
+  for (const AntView& ant : records::elements_of(frame.ants)) {
+    const auto from = exchange(baselines.activity, key_of(ant), ant.activity, pass);
+    if (from && *from != ant.activity) record_activity_change(store, frame, ant, *from);
+  }
+  drop_unseen(baselines.activity, pass);
+}
+
+void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
+                               const FrameSnapshot& frame) {
+  const uint64_t pass = ++baselines.pass;
+  for (const AntView& ant : records::elements_of(frame.ants)) {
+    const sim::Condition now = condition_class(ant.health, ant.bioburden);
+    const auto from = exchange(baselines.condition, key_of(ant), now, pass);
+    if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
+  }
+  drop_unseen(baselines.condition, pass);
+}
+
+void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
+                            const FrameSnapshot& frame) {
+  ChangeBaselines& b = baselines;
+  const uint64_t pass = ++b.pass;
+  for (const AntView& ant : records::elements_of(frame.ants)) {
+    observe_ant_state(b, store, frame, ant, pass);
+  }
+  drop_unseen(b.role, pass);
+  drop_unseen(b.infection, pass);
+  drop_unseen(b.starvation, pass);
+  drop_unseen(b.dehydration, pass);
+  drop_unseen(b.food_hint, pass);
+  drop_unseen(b.water_hint, pass);
+
+  for (const BroodRow& row : records::elements_of(frame.brood)) {
+    const auto from = exchange(b.brood, key_of(row), row.stage, pass);
+    const SubjectRef subject{SubjectKind::Brood, row.id};
+    if (!from) {
+      record_simulation_change(store, frame.tick, subject, {colony_subject(row.colony_id)},
+                               AuditStage::Started, CausalOutcome::BroodLaid,
+                               "simulation.brood.laid",
+                               brood_factors(named("laid as ", row.stage), row), 1.0f);
+    } else if (*from != row.stage) {
+      record_simulation_change(store, frame.tick, subject, {colony_subject(row.colony_id)},
+                               AuditStage::Changed, CausalOutcome::BroodStageChanged,
+                               "simulation.brood.stage_changed",
+                               brood_factors(transition("stage ", *from, row.stage), row), 1.0f);
+    }
+  }
+  record_brood_removals(b, store, frame, pass);
+
+  for (const ItemRow& row : records::elements_of(frame.items))
+    observe_item(b, store, frame, row, pass);
+  record_item_removals(b, store, frame, pass);
+}
+
+void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
+  ChangeBaselines& b = baselines;
+  const uint64_t pass = ++b.pass;
+  const auto& ants = records::elements_of(frame.ants);
+  fill_from(b.role, pass, ants, [](const AntView& a) { return std::pair{key_of(a), a.role}; });
+  fill_from(b.infection, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.infected};
+  });
+  fill_from(b.starvation, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.starving_ticks != 0};
+  });
+  fill_from(b.dehydration, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.dehydrated_ticks != 0};
+  });
+  fill_from(b.food_hint, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.food_hint};
+  });
+  fill_from(b.water_hint, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.water_hint};
+  });
+  fill_from(b.brood, pass, records::elements_of(frame.brood), [](const BroodRow& r) {
+    return std::pair{key_of(r), r.stage};
+  });
+  fill_from(b.item, pass, records::elements_of(frame.items), [](const ItemRow& r) {
+    return std::pair{r.id, ItemBaseline{r.claimant_colony, r.units, r.tile.x, r.tile.y, r.kind}};
+  });
+}
+
+void fill_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
+  const uint64_t pass = ++baselines.pass;
+  const auto& ants = records::elements_of(frame.ants);
+  fill_from(baselines.activity, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), a.activity};
+  });
+  fill_from(baselines.condition, pass, ants, [](const AntView& a) {
+    return std::pair{key_of(a), condition_class(a.health, a.bioburden)};
+  });
+  reset_change_baselines(baselines, frame);
+}
+
+}  // namespace velmora::causality
