@@ -89,7 +89,9 @@ TEST(SaveEnvelope, SchemaIsJudgedAfterEveryField) {
     SCOPED_TRACE(testing::Message() << "schema " << int{c.schema});
     const auto read = decode_native_envelope(layout9_with_watermarks({0x00}, c.schema));
     EXPECT_EQ(read.kind, c.kind);
-    if (c.kind == LayoutRead::Kind::Unsupported) EXPECT_EQ(read.schema, 10);
+    if (c.kind == LayoutRead::Kind::Unsupported) {
+      EXPECT_EQ(read.schema, 10);
+    }
   }
   // Schema 10 in a body that does not read as layout 9 is no more than unreadable.
   Bytes cut = layout9_with_watermarks({0x00}, 10);
