@@ -116,6 +116,13 @@ struct InflateStream {
 
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve) {
+  size_t produced = 0;
+  return inflate_bytes(stream, max_len, reserve, produced);
+}
+
+Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
+                                                      size_t max_len, size_t reserve,
+                                                      size_t& produced) {
   // One byte of room past the bound shows whether the stream goes on beyond it.
   const size_t room = max_len == std::numeric_limits<size_t>::max() ? max_len : max_len + 1;
   InflateStream s;
@@ -124,7 +131,7 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
   s.open = true;
 
   std::vector<uint8_t> out(std::min(reserve, room));
-  size_t produced = 0;
+  produced = 0;
   size_t consumed = 0;
   for (;;) {
     if (s.z.avail_in == 0 && consumed < stream.size()) {

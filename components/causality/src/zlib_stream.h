@@ -65,5 +65,10 @@ Result<std::vector<uint8_t>, ZlibError> deflate_bytes(std::span<const uint8_t> i
 // the length reserves it, one reading outside input keeps it small.
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve = 0);
+// The same, telling in `produced` how many bytes the stream had yielded when it stopped, which
+// on Truncated is how much of the content arrived before the input ran out.
+Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
+                                                      size_t max_len, size_t reserve,
+                                                      size_t& produced);
 
 }  // namespace velmora::causality

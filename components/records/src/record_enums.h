@@ -1,7 +1,8 @@
 #pragma once
 // The enumerations the upper layers share and the simulation never reads: what the overlays
-// show, how events are grouped, how a command ended, how a reply is marked and what a subject
-// is. Their values reach saves and causal records, so each is a byte with fixed values.
+// show, how events are grouped, how a command ended, how a reply is marked, what a subject is,
+// what an ant is shown as and where the sun stands. Their values reach saves and causal records, so
+// each is a byte with fixed values.
 
 #include <cstdint>
 
@@ -29,6 +30,12 @@ namespace velmora::records {
 
 #define VELMORA_SUBJECT_KIND(X) X(Ant) X(Brood) X(Item) X(Tile) X(Colony) X(Predator)
 
+#define VELMORA_ANT_CLASS(X)                                                                      \
+  X(Queen) X(Nurse) X(Excavator) X(Forager) X(Soldier) X(VentilationWorker) X(SanitationWorker)   \
+  X(CareWorker)
+
+#define VELMORA_SKY_PHASE(X) X(SunRising) X(SunHigh) X(SunSetting) X(Night)
+
 // clang-format on
 
 VELMORA_DECLARE_ENUM_NAMES(OverlayField, VELMORA_OVERLAY_FIELD)
@@ -36,6 +43,8 @@ VELMORA_DECLARE_ENUM_NAMES(EventCategory, VELMORA_EVENT_CATEGORY)
 VELMORA_DECLARE_ENUM_NAMES(CommandOutcome, VELMORA_COMMAND_OUTCOME)
 VELMORA_DECLARE_ENUM_NAMES(ReplySeverity, VELMORA_REPLY_SEVERITY)
 VELMORA_DECLARE_ENUM_NAMES(SubjectKind, VELMORA_SUBJECT_KIND)
+VELMORA_DECLARE_ENUM_NAMES(AntClass, VELMORA_ANT_CLASS)
+VELMORA_DECLARE_ENUM_NAMES(SkyPhase, VELMORA_SKY_PHASE)
 
 }  // namespace velmora::records
 
@@ -46,5 +55,7 @@ VELMORA_ENUM_COUNT(records::EventCategory, records::EventCategory_NAMES)
 VELMORA_ENUM_COUNT(records::CommandOutcome, records::CommandOutcome_NAMES)
 VELMORA_ENUM_COUNT(records::ReplySeverity, records::ReplySeverity_NAMES)
 VELMORA_ENUM_COUNT(records::SubjectKind, records::SubjectKind_NAMES)
+VELMORA_ENUM_COUNT(records::AntClass, records::AntClass_NAMES)
+VELMORA_ENUM_COUNT(records::SkyPhase, records::SkyPhase_NAMES)
 
 }  // namespace velmora::sim

@@ -38,6 +38,9 @@ TEST(RecordEnumNames, EveryValuePrintsItsName) {
   EXPECT_EQ(all_names<ReplySeverity>(), (Names{"Informational", "Success", "Warning", "Error"}));
   EXPECT_EQ(all_names<SubjectKind>(),
             (Names{"Ant", "Brood", "Item", "Tile", "Colony", "Predator"}));
+  EXPECT_EQ(all_names<AntClass>(), (Names{"Queen", "Nurse", "Excavator", "Forager", "Soldier",
+                                          "VentilationWorker", "SanitationWorker", "CareWorker"}));
+  EXPECT_EQ(all_names<SkyPhase>(), (Names{"SunRising", "SunHigh", "SunSetting", "Night"}));
 }
 
 TEST(RecordEnumNames, ByteOutsideTheEnumerationHasNoValue) {

@@ -1,0 +1,116 @@
+#include "save_container.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr uint8_t MAGIC[4] = {'V', 'L', 'S', 'C'};
+constexpr int SAVE_DEFLATE_LEVEL = 3;
+
+uint64_t read_le(std::span<const uint8_t> bytes, size_t at, size_t width) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < width; ++i) v |= uint64_t{bytes[at + i]} << (8 * i);
+  return v;
+}
+
+void write_le(std::vector<uint8_t>& out, size_t at, uint64_t v, size_t width) {
+  for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The newest layout that reads the body wins; the bare form is the last resort.
+Result<NativeSaveEnvelope, std::string> dispatch_schema(std::span<const uint8_t> body) {
+  LayoutRead nine = decode_native_envelope(body);
+  if (nine.kind == LayoutRead::Kind::Decoded) return std::move(*nine.envelope);
+  if (nine.kind == LayoutRead::Kind::Unsupported) {
+    return Fail{"unsupported native save schema " + std::to_string(nine.schema)};
+  }
+  for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1; --layout) {
+    LayoutRead older = decode_older_layout(layout, body);
+    if (older.kind == LayoutRead::Kind::Decoded) return std::move(*older.envelope);
+  }
+  LayoutRead bare = decode_older_layout(0, body);
+  if (bare.kind == LayoutRead::Kind::Decoded) return std::move(*bare.envelope);
+  return Fail{"invalid native save envelope: " + std::string(sim::describe(bare.error))};
+}
+
+}  // namespace
+
+bool SaveBodyWriter::write(std::span<const uint8_t> bytes) {
+  return write_save_body(*this, bytes).has_value();
+}
+
+Result<Unit, sim::EncodingError> write_save_body(SaveBodyWriter& writer,
+                                                 std::span<const uint8_t> bytes) {
+  const uint64_t sum = sat_add<uint64_t>(writer.total_, bytes.size());
+  if (sum > writer.limit_) return Fail{sim::EncodingError::BufferFull};
+  if (!writer.deflater_.write(bytes, writer.out_)) return Fail{sim::EncodingError::BufferFull};
+  writer.total_ = sum;
+  return Unit{};
+}
+
+Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWriter& envelope,
+                                                             uint64_t limit) {
+  std::vector<uint8_t> out(CONTAINER_HEADER_BYTES, 0);
+  auto deflater = causality::Deflater::open(SAVE_DEFLATE_LEVEL);
+  if (!deflater) {
+    return Fail{"save compression failed: " + std::string(causality::describe(deflater.error()))};
+  }
+  SaveBodyWriter body(std::move(*deflater), out, limit);
+  if (auto written = envelope(body); !written) {
+    return Fail{"save could not be encoded: " + std::string(sim::describe(written.error()))};
+  }
+  if (auto done = body.deflater().finish(out); !done) {
+    return Fail{"save compression failed: " + std::string(causality::describe(done.error()))};
+  }
+  std::memcpy(out.data(), MAGIC, 4);
+  write_le(out, 4, CONTAINER_VERSION, 4);
+  write_le(out, 8, body.total(), 8);
+  return out;
+}
+
+Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) return dispatch_schema(bytes);
+  if (bytes.size() < CONTAINER_HEADER_BYTES) {
+    return Fail{"native save container is truncated: got " + std::to_string(bytes.size()) +
+                " bytes, need at least " + std::to_string(CONTAINER_HEADER_BYTES)};
+  }
+  const auto version = static_cast<uint32_t>(read_le(bytes, 4, 4));
+  if (version != CONTAINER_VERSION) {
+    return Fail{"unsupported native save container version " + std::to_string(version)};
+  }
+  const uint64_t declared = read_le(bytes, 8, 8);
+  if (declared > ENVELOPE_BYTES_MAX) {
+    return Fail{"native save declares " + std::to_string(declared) +
+                " decoded bytes, exceeding the 1 GiB safety limit"};
+  }
+  const auto length_mismatch = [&](uint64_t got) {
+    return Fail{"native save decoded length mismatch: declared " + std::to_string(declared) +
+                ", got " + std::to_string(got)};
+  };
+  size_t produced = 0;
+  const auto declared_len = static_cast<size_t>(declared);
+  auto inflated = causality::inflate_bytes(bytes.subspan(CONTAINER_HEADER_BYTES), declared_len,
+                                           std::min(declared_len, INFLATE_RESERVE_MAX), produced);
+  if (!inflated) {
+    switch (inflated.error()) {
+      case causality::ZlibError::TooLong:
+        return length_mismatch(declared + 1);
+      case causality::ZlibError::Truncated:
+        // A cut body is never accepted. Short of its declared length it is reported as the
+        // length it reached; complete but without its end and checksum, as damaged.
+        if (produced < declared_len) return length_mismatch(produced);
+        [[fallthrough]];
+      default:
+        return Fail{"native save decompression failed: " +
+                    std::string(causality::describe(inflated.error()))};
+    }
+  }
+  if (inflated->size() != declared_len) return length_mismatch(inflated->size());
+  return dispatch_schema(*inflated);
+}
+
+}  // namespace velmora::app

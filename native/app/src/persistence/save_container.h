@@ -1,0 +1,59 @@
+#pragma once
+// The container of a named save: the four bytes "VLSC", a 32-bit version (1), the 64-bit length
+// of the inflated envelope, all little-endian, then a zlib stream (level 3) of the envelope.
+// Input that does not begin with "VLSC" is read as a bare, uncompressed envelope.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "save_envelope.h"
+#include "zlib_stream.h"
+
+namespace velmora::app {
+
+inline constexpr size_t CONTAINER_HEADER_BYTES = 16;
+inline constexpr uint32_t CONTAINER_VERSION = 1;
+// No envelope is written or read beyond 1 GiB.
+inline constexpr uint64_t ENVELOPE_BYTES_MAX = uint64_t{1} << 30;
+// The most output reserved ahead of inflating; beyond it the buffer grows as bytes arrive, so a
+// forged header cannot make the reader allocate what the body does not hold.
+inline constexpr size_t INFLATE_RESERVE_MAX = size_t{1} << 20;
+
+// The sink in front of the compressor: it counts the envelope bytes and refuses any write that
+// would take the total past the limit, passing none of its bytes on.
+class SaveBodyWriter final : public ByteSink {
+ public:
+  SaveBodyWriter(causality::Deflater deflater, std::vector<uint8_t>& out, uint64_t limit)
+      : deflater_(std::move(deflater)), out_(out), limit_(limit) {}
+  bool write(std::span<const uint8_t> bytes) override;
+  uint64_t total() const { return total_; }
+  causality::Deflater& deflater() { return deflater_; }
+
+ private:
+  friend Result<Unit, sim::EncodingError> write_save_body(SaveBodyWriter& writer,
+                                                          std::span<const uint8_t> bytes);
+  causality::Deflater deflater_;
+  std::vector<uint8_t>& out_;
+  uint64_t limit_;
+  uint64_t total_ = 0;
+};
+
+Result<Unit, sim::EncodingError> write_save_body(SaveBodyWriter& writer,
+                                                 std::span<const uint8_t> bytes);
+
+// Writes an envelope into the sink it is given.
+using EnvelopeWriter = std::function<Result<Unit, sim::EncodingError>(ByteSink&)>;
+
+// The container bytes, or "save could not be encoded: {}" / "save compression failed: {}".
+// `limit` bounds the envelope; tests pass a small one.
+Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWriter& envelope,
+                                                             uint64_t limit = ENVELOPE_BYTES_MAX);
+
+// The envelope of a container or bare body, or the failure text a load sorts by its start.
+Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes);
+
+}  // namespace velmora::app

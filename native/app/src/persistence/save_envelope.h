@@ -1,0 +1,127 @@
+#pragma once
+// The body of a named save: every piece of session state a load brings back, nineteen fields in
+// the compact encoding with no names, padding, length or checksum. Layout 9 is written; layouts 8
+// to 1 and a bare form of two byte strings are read as well, all into the one record below.
+//
+// Layout 9 wire order: schema (u16, 9), saved_at_ms (u64), world_snapshot (bytes), notebook
+// (bytes), replay_log (optional), causal_store, causal_store_intact (flag),
+// dormant_causal_stores, dormant_causal_flags, dormant_event_watermarks (maps keyed by colony
+// id), active_colony_id (u32), active_lineage (optional u32), active_introduced (flag),
+// next_colony_id (u32), colony_records (map), ecosystem (optional bytes), scenario (optional),
+// chart_history, dormant_chart_histories (map). Maps are a count and then key-value pairs in
+// ascending key order; a reader takes any order and keeps the last of a repeated key.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "causal_store.h"
+#include "charts.h"
+#include "encoding/compact.h"
+#include "replay_log.h"
+#include "result.h"
+#include "setup/world_setup.h"
+
+namespace velmora::app {
+
+inline constexpr uint16_t ENVELOPE_SCHEMA = 9;
+
+// Carried from a load to the next save unchanged; nothing in this system reads its fields.
+struct ColonyRecord {
+  uint32_t number = 0;
+  uint64_t value = 0;
+  std::string text;
+  std::optional<uint32_t> optional_number;
+  bool flag = false;
+  std::vector<uint8_t> bytes;
+  friend bool operator==(const ColonyRecord&, const ColonyRecord&) = default;
+};
+
+struct NativeSaveEnvelope {
+  uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
+  uint64_t saved_at_ms = 0;
+  std::vector<uint8_t> world_snapshot;
+  std::vector<uint8_t> notebook;
+  std::optional<ReplayLog> replay_log;
+  causality::CausalStore causal_store;
+  bool causal_store_intact = false;
+  std::map<uint32_t, causality::CausalStore> dormant_causal_stores;
+  std::map<uint32_t, bool> dormant_causal_flags;
+  std::map<uint32_t, uint64_t> dormant_event_watermarks;
+  uint32_t active_colony_id = 1;
+  std::optional<uint32_t> active_lineage;
+  bool active_introduced = false;
+  uint32_t next_colony_id = 2;
+  std::map<uint32_t, ColonyRecord> colony_records;
+  std::optional<std::vector<uint8_t>> ecosystem;
+  std::optional<sim::WorldSetup> scenario;
+  Charts chart_history;
+  std::map<uint32_t, Charts> dormant_chart_histories;
+};
+
+// What a save writes, read-only. The snapshot, notebook and ecosystem bytes are encoded by the
+// caller; a null pointer writes the empty value of its field (no commands, a fresh store, no
+// entries, no charts).
+struct EnvelopeSource {
+  uint64_t saved_at_ms = 0;
+  std::span<const uint8_t> world_snapshot;
+  std::span<const uint8_t> notebook;
+  const ReplayLog* replay_log = nullptr;
+  const causality::CausalStore* causal_store = nullptr;
+  bool causal_store_intact = true;
+  const std::map<uint32_t, causality::CausalStore>* dormant_causal_stores = nullptr;
+  const std::map<uint32_t, bool>* dormant_causal_flags = nullptr;
+  const std::map<uint32_t, uint64_t>* dormant_event_watermarks = nullptr;
+  uint32_t active_colony_id = 1;
+  std::optional<uint32_t> active_lineage;
+  bool active_introduced = false;
+  uint32_t next_colony_id = 2;
+  const std::map<uint32_t, ColonyRecord>* colony_records = nullptr;
+  std::optional<std::span<const uint8_t>> ecosystem;
+  const sim::WorldSetup* scenario = nullptr;
+  const Charts* chart_history = nullptr;
+  const std::map<uint32_t, Charts>* dormant_chart_histories = nullptr;
+};
+
+// Where an envelope's bytes go. A refused write ends the envelope.
+class ByteSink {
+ public:
+  virtual bool write(std::span<const uint8_t> bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// Writes the nineteen fields of layout 9 into the sink, in pieces, never holding the whole
+// envelope. A refused write gives BufferFull and nothing after it is written.
+Result<Unit, sim::EncodingError> encode_native_envelope(const EnvelopeSource& source,
+                                                        ByteSink& sink);
+
+// The outcome of reading the body as one layout.
+struct LayoutRead {
+  enum class Kind : uint8_t { Decoded, NoMatch, Unsupported };
+  Kind kind = Kind::NoMatch;
+  std::optional<NativeSaveEnvelope> envelope;  // when Decoded
+  uint16_t schema = 0;                         // when Unsupported: the schema read
+  sim::EncodingError error = sim::EncodingError::UnexpectedEnd;  // when NoMatch: the refusal
+};
+
+// Layout 9: Decoded with schema 9; Unsupported when every field reads and the schema is above 9;
+// NoMatch otherwise (a refusal, or a lower schema).
+LayoutRead decode_native_envelope(std::span<const uint8_t> body);
+
+// Layouts 8 down to 1, and 0 for the bare form: Decoded when every field of the layout reads and
+// the schema read is the layout's own (the bare form has none); NoMatch otherwise, with the
+// refusal that stopped the read. Bytes after the last field are not looked at.
+LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
+
+// The element codecs, exposed for the byte-exact tests of each element.
+void write_charts(sim::CompactWriter& w, const Charts& charts);
+void read_charts(sim::CompactReader& r, Charts& charts);
+void write_replay_log(sim::CompactWriter& w, const ReplayLog& log);
+void read_replay_log(sim::CompactReader& r, std::optional<ReplayLog>& log);
+
+}  // namespace velmora::app
