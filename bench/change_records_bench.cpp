@@ -37,7 +37,7 @@ FrameSnapshot busy_frame() {
     a.health = static_cast<float>(i % 100) / 100.0f;
     a.bioburden = static_cast<float>(i % 90) / 100.0f;
     a.starving_ticks = i % 3;
-    a.food_hint = velmora::records::TilePosition{static_cast<uint16_t>(i % 500), 20};
+    a.food_hint = velmora::sim::TilePos{static_cast<uint16_t>(i % 500), 20};
   }
   std::vector<BroodRow> brood(800);
   for (uint32_t i = 0; i < brood.size(); ++i) {
@@ -46,7 +46,7 @@ FrameSnapshot busy_frame() {
   }
   std::vector<ItemRow> items(300);
   for (uint32_t i = 0; i < items.size(); ++i) {
-    items[i].id = velmora::records::ITEM_ID_FOOD | i;
+    items[i].id = velmora::records::item_frame_id(velmora::records::ItemFamily::Food, i);
     items[i].units = 20;
   }
   frame.ants = std::make_shared<const std::vector<AntView>>(std::move(ants));

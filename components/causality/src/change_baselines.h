@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/enums.h"
-#include "world_command.h"
+#include "core/tiles.h"
 
 namespace velmora::causality {
 
@@ -73,8 +73,8 @@ struct ChangeBaselines {
   BaselineMap<AntKey, bool> infection;
   BaselineMap<AntKey, bool> starvation;
   BaselineMap<AntKey, bool> dehydration;
-  BaselineMap<AntKey, std::optional<records::TilePosition>> food_hint;
-  BaselineMap<AntKey, std::optional<records::TilePosition>> water_hint;
+  BaselineMap<AntKey, std::optional<sim::TilePos>> food_hint;
+  BaselineMap<AntKey, std::optional<sim::TilePos>> water_hint;
   BaselineMap<BroodKey, sim::BroodStage> brood;
   BaselineMap<uint32_t, ItemBaseline> item;
 

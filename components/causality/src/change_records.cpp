@@ -17,7 +17,7 @@ using records::AntView;
 using records::BroodRow;
 using records::FrameSnapshot;
 using records::ItemRow;
-using records::TilePosition;
+using sim::TilePos;
 
 AntKey key_of(const AntView& ant) { return {ant.colony_id, ant.id.index, ant.id.generation}; }
 BroodKey key_of(const BroodRow& row) { return {row.colony_id, row.id}; }
@@ -70,21 +70,20 @@ constexpr float u32_value(uint32_t v) { return static_cast<float>(v); }
 struct AntPlace {
   SubjectRef subject;
   SubjectRef colony;
-  TilePosition tile;
+  TilePos tile;
   SubjectRef tile_subject;
 };
 
 AntPlace place_of(const AntView& ant, const FrameSnapshot& frame) {
-  const TilePosition tile =
-      ant_tile(ant.position_px, frame.tile_size_px, frame.width, frame.height);
+  const TilePos tile = ant_tile(ant.position_px, frame.tile_size_px, frame.width, frame.height);
   return {ant_subject(ant.id.index, ant.id.generation), colony_subject(ant.colony_id), tile,
           tile_subject(tile.x, tile.y)};
 }
 
 // The value of a field window at a tile, when the window reaches that far.
-std::optional<float> window_value(const records::FieldWindow& window, const FrameSnapshot& frame,
-                                  TilePosition tile) {
-  const auto& values = records::elements_of(window);
+std::optional<float> window_value(const records::FieldWindow<float>& window,
+                                  const FrameSnapshot& frame, TilePos tile) {
+  const auto values = records::rows(window);
   const uint64_t index = uint64_t{tile.y} * uint64_t{frame.width} + uint64_t{tile.x};
   if (index >= values.size()) return std::nullopt;
   return values[static_cast<size_t>(index)];
@@ -161,13 +160,13 @@ void record_onset(CausalStore& store, const FrameSnapshot& frame, const AntPlace
 
 // A remembered tile is worth a record when the ant is new to the baseline, had none, or had
 // another; forgetting one is not.
-bool hint_due(const std::optional<std::optional<TilePosition>>& previous,
-              const std::optional<TilePosition>& now) {
+bool hint_due(const std::optional<std::optional<TilePos>>& previous,
+              const std::optional<TilePos>& now) {
   return now && (!previous || !*previous || !(**previous == *now));
 }
 
 void record_discovery(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
-                      TilePosition target, uint32_t memory_ticks, bool food) {
+                      TilePos target, uint32_t memory_ticks, bool food) {
   std::vector<CausalFactor> factors;
   factors.push_back(
       factor(food ? "food target x" : "water target x", u32_value(target.x), std::nullopt, 1.0f));
@@ -370,10 +369,9 @@ uint16_t tile_on_axis(float position, float tile_size, uint16_t extent) {
 
 }  // namespace
 
-records::TilePosition ant_tile(std::array<float, 2> position_px, uint8_t tile_size_px,
-                               uint16_t width, uint16_t height) {
+TilePos ant_tile(sim::Vec2f position_px, uint8_t tile_size_px, uint16_t width, uint16_t height) {
   const float size = tile_size_px == 0 ? 1.0f : static_cast<float>(tile_size_px);
-  return {tile_on_axis(position_px[0], size, width), tile_on_axis(position_px[1], size, height)};
+  return {tile_on_axis(position_px.x, size, width), tile_on_axis(position_px.y, size, height)};
 }
 
 uint64_t record_simulation_change(CausalStore& store, uint64_t tick, SubjectRef subject,
@@ -407,7 +405,7 @@ uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft) {
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
                               const FrameSnapshot& frame) {
   const uint64_t pass = ++baselines.pass;
-  for (const AntView& ant : records::elements_of(frame.ants)) {
+  for (const AntView& ant : records::rows(frame.ants)) {
     const auto from = exchange(baselines.activity, key_of(ant), ant.activity, pass);
     if (from && *from != ant.activity) record_activity_change(store, frame, ant, *from);
   }
@@ -417,7 +415,7 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
                                const FrameSnapshot& frame) {
   const uint64_t pass = ++baselines.pass;
-  for (const AntView& ant : records::elements_of(frame.ants)) {
+  for (const AntView& ant : records::rows(frame.ants)) {
     const sim::Condition now = condition_class(ant.health, ant.bioburden);
     const auto from = exchange(baselines.condition, key_of(ant), now, pass);
     if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
@@ -429,7 +427,7 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
                             const FrameSnapshot& frame) {
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
-  for (const AntView& ant : records::elements_of(frame.ants)) {
+  for (const AntView& ant : records::rows(frame.ants)) {
     observe_ant_state(b, store, frame, ant, pass);
   }
   drop_unseen(b.role, pass);
@@ -439,7 +437,7 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   drop_unseen(b.food_hint, pass);
   drop_unseen(b.water_hint, pass);
 
-  for (const BroodRow& row : records::elements_of(frame.brood)) {
+  for (const BroodRow& row : records::rows(frame.brood)) {
     const auto from = exchange(b.brood, key_of(row), row.stage, pass);
     const SubjectRef subject{SubjectKind::Brood, row.id};
     if (!from) {
@@ -456,15 +454,14 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   }
   record_brood_removals(b, store, frame, pass);
 
-  for (const ItemRow& row : records::elements_of(frame.items))
-    observe_item(b, store, frame, row, pass);
+  for (const ItemRow& row : records::rows(frame.items)) observe_item(b, store, frame, row, pass);
   record_item_removals(b, store, frame, pass);
 }
 
 void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
-  const auto& ants = records::elements_of(frame.ants);
+  const auto ants = records::rows(frame.ants);
   fill_from(b.role, pass, ants, [](const AntView& a) { return std::pair{key_of(a), a.role}; });
   fill_from(b.infection, pass, ants, [](const AntView& a) {
     return std::pair{key_of(a), a.infected};
@@ -481,17 +478,17 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
   fill_from(b.water_hint, pass, ants, [](const AntView& a) {
     return std::pair{key_of(a), a.water_hint};
   });
-  fill_from(b.brood, pass, records::elements_of(frame.brood), [](const BroodRow& r) {
+  fill_from(b.brood, pass, records::rows(frame.brood), [](const BroodRow& r) {
     return std::pair{key_of(r), r.stage};
   });
-  fill_from(b.item, pass, records::elements_of(frame.items), [](const ItemRow& r) {
+  fill_from(b.item, pass, records::rows(frame.items), [](const ItemRow& r) {
     return std::pair{r.id, ItemBaseline{r.claimant_colony, r.units, r.tile.x, r.tile.y, r.kind}};
   });
 }
 
 void fill_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
   const uint64_t pass = ++baselines.pass;
-  const auto& ants = records::elements_of(frame.ants);
+  const auto ants = records::rows(frame.ants);
   fill_from(baselines.activity, pass, ants, [](const AntView& a) {
     return std::pair{key_of(a), a.activity};
   });

@@ -8,7 +8,6 @@
 // Per published frame the runner calls the world-event records first, then the three observers
 // in the order activity, condition, entities; seqs within a frame follow that order.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "causal_record.h"
 #include "causal_store.h"
 #include "change_baselines.h"
+#include "core/tiles.h"
 #include "frame_snapshot.h"
 
 namespace velmora::causality {
@@ -35,8 +35,8 @@ sim::Condition condition_class(float health, float bioburden);
 
 // The tile under a position in pixels: divided by the tile size (0 counts as 1) in 32-bit
 // floats, floored and clamped to the habitat (0 on an axis of size 0); NaN gives 0.
-records::TilePosition ant_tile(std::array<float, 2> position_px, uint8_t tile_size_px,
-                               uint16_t width, uint16_t height);
+sim::TilePos ant_tile(sim::Vec2f position_px, uint8_t tile_size_px, uint16_t width,
+                      uint16_t height);
 
 // Appends a durable simulation record about `subject`, caused by the subject's latest record
 // when the store has one, and returns its seq.

@@ -19,7 +19,7 @@ using records::AntView;
 using records::BroodRow;
 using records::FrameSnapshot;
 using records::ItemRow;
-using records::TilePosition;
+using sim::TilePos;
 
 SubjectRef tile(uint64_t x, uint64_t y) { return {SubjectKind::Tile, x + 65536 * y}; }
 
@@ -31,7 +31,7 @@ BroodRow brood_row(uint32_t id, uint32_t colony, sim::BroodStage stage = sim::Br
   return r;
 }
 
-ItemRow item_row(uint32_t id, TilePosition at, std::optional<uint16_t> units = std::nullopt,
+ItemRow item_row(uint32_t id, TilePos at, std::optional<uint16_t> units = std::nullopt,
                  std::optional<uint32_t> claimant = std::nullopt,
                  sim::ItemKind kind = sim::ItemKind::FoodSeed) {
   ItemRow r;
@@ -143,7 +143,7 @@ TEST(AntTile, DividesFloorsAndClamps) {
     float x, y;
     uint8_t size;
     uint16_t w, h;
-    TilePosition expected;
+    TilePos expected;
   } cases[] = {
       {"inside", 20.0f, 28.0f, 8, 10, 8, {2, 3}},
       {"just below a tile edge", 15.99f, 8.0f, 8, 10, 8, {1, 1}},
@@ -168,11 +168,11 @@ Frame two_queens() {
   second_queen.activity = sim::Activity::Dig;
   second_queen.role = sim::AntRole::Builder;
   second_queen.health = 0.4f;
-  second_queen.food_hint = TilePosition{1, 1};
+  second_queen.food_hint = TilePos{1, 1};
   f.ants.push_back(second_queen);
   f.brood.push_back(brood_row(4, 1, sim::BroodStage::Larva));
   f.brood.push_back(brood_row(4, 2, sim::BroodStage::Pupa));
-  f.items.push_back(item_row(records::ITEM_ID_FOOD | 1, {5, 5}, 30));
+  f.items.push_back(item_row(records::item_frame_id(records::ItemFamily::Food, 1), {5, 5}, 30));
   return f;
 }
 
@@ -207,8 +207,8 @@ TEST(ChangeObservers, FirstSightingRecordsOnlyHints) {
   a.infected = true;
   a.starving_ticks = 5;
   a.dehydrated_ticks = 5;
-  a.food_hint = TilePosition{4, 4};
-  a.water_hint = TilePosition{6, 1};
+  a.food_hint = TilePos{4, 4};
+  a.water_hint = TilePos{6, 1};
   seen.ants.push_back(a);
   const auto made = changes(empty, seen);
   ASSERT_EQ(made.size(), 2u);
@@ -220,14 +220,14 @@ TEST(ChangeObservers, FirstSightingRecordsOnlyHints) {
 TEST(ChangeObservers, HintsAreRecordedWhenNewOrMoved) {
   const struct {
     const char* what;
-    std::optional<TilePosition> before;
-    std::optional<TilePosition> after;
+    std::optional<TilePos> before;
+    std::optional<TilePos> after;
     bool recorded;
   } cases[] = {
-      {"moved to another tile", TilePosition{3, 4}, TilePosition{5, 4}, true},
-      {"found after none", std::nullopt, TilePosition{5, 4}, true},
-      {"kept", TilePosition{5, 4}, TilePosition{5, 4}, false},
-      {"dropped", TilePosition{3, 4}, std::nullopt, false},
+      {"moved to another tile", TilePos{3, 4}, TilePos{5, 4}, true},
+      {"found after none", std::nullopt, TilePos{5, 4}, true},
+      {"kept", TilePos{5, 4}, TilePos{5, 4}, false},
+      {"dropped", TilePos{3, 4}, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,8 +366,8 @@ TEST(ChangeObservers, BroodLaidChangedAndRemoved) {
 }
 
 TEST(ChangeObservers, AnItemGetsTheFirstChangeThatApplies) {
-  const uint32_t food = records::ITEM_ID_FOOD | 3;
-  const uint32_t corpse = records::ITEM_ID_CORPSE | 3;
+  const records::ItemFrameId food = records::item_frame_id(records::ItemFamily::Food, 3);
+  const records::ItemFrameId corpse = records::item_frame_id(records::ItemFamily::Corpse, 3);
   const struct {
     const char* what;
     ItemRow before;
@@ -433,9 +433,9 @@ TEST(ChangeObservers, RemovalsComeByAscendingKey) {
   for (uint32_t id : {9u, 2u, 5u}) {
     full.brood.push_back(brood_row(id, 3));
     full.brood.push_back(brood_row(id, 1));
-    full.items.push_back(item_row(records::ITEM_ID_FOOD | id, {0, 0}));
-    full.items.push_back(item_row(records::ITEM_ID_CORPSE | id, {0, 0}, std::nullopt, std::nullopt,
-                                  sim::ItemKind::Corpse));
+    full.items.push_back(item_row(records::item_frame_id(records::ItemFamily::Food, id), {0, 0}));
+    full.items.push_back(item_row(records::item_frame_id(records::ItemFamily::Corpse, id), {0, 0},
+                                  std::nullopt, std::nullopt, sim::ItemKind::Corpse));
   }
   Frame empty;
   std::vector<SubjectRef> subjects;
@@ -483,8 +483,8 @@ TEST(ChangeObservers, RecordsOfOneFrameComeInTheirFixedOrder) {
   }
   before.brood.push_back(brood_row(1, 1));
   before.brood.push_back(brood_row(2, 1));
-  before.items.push_back(item_row(records::ITEM_ID_FOOD | 1, {1, 1}));
-  before.items.push_back(item_row(records::ITEM_ID_FOOD | 2, {1, 1}));
+  before.items.push_back(item_row(records::item_frame_id(records::ItemFamily::Food, 1), {1, 1}));
+  before.items.push_back(item_row(records::item_frame_id(records::ItemFamily::Food, 2), {1, 1}));
 
   Frame after = before;
   for (AntView& a : after.ants) {
@@ -494,8 +494,8 @@ TEST(ChangeObservers, RecordsOfOneFrameComeInTheirFixedOrder) {
     a.infected = true;
     a.starving_ticks = 1;
     a.dehydrated_ticks = 1;
-    a.food_hint = TilePosition{1, 1};
-    a.water_hint = TilePosition{1, 2};
+    a.food_hint = TilePos{1, 1};
+    a.water_hint = TilePos{1, 2};
   }
   after.brood[0].stage = sim::BroodStage::Larva;
   after.brood.erase(after.brood.begin() + 1);
@@ -539,7 +539,7 @@ TEST(ChangeObservers, ResetKeepsActivityAndConditionButForgetsTheRest) {
   created.ants[0].activity = sim::Activity::Feed;
   created.ants[0].role = sim::AntRole::Forager;
   created.ants.push_back(Frame::ant(0, 1, 2));
-  created.ants.back().food_hint = TilePosition{0, 0};
+  created.ants.back().food_hint = TilePos{0, 0};
   reset_change_baselines(b, created.build());
   observe(b, store, created.build());
   EXPECT_EQ(event_names(store), (std::vector<std::string>{"simulation.ant.activity_changed"}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace velmora::records {
 namespace {
 
@@ -32,6 +35,15 @@ TEST(FrameSnapshot, DefaultFrameReadsAsEmpty) {
   EXPECT_EQ(frame.species_profile_version, 5);
   EXPECT_EQ(frame.tile_size_px, 8);
   EXPECT_EQ(frame.max_ants_per_tile, 4);
+}
+
+// Readers keep old frames alive next to new ones; a copied frame must read the very same list.
+TEST(FrameSnapshot, CopiedFrameSharesItsLists) {
+  FrameSnapshot first;
+  first.ants = std::make_shared<const std::vector<AntView>>(std::vector<AntView>(3));
+  const FrameSnapshot second = first;
+  EXPECT_EQ(rows(second.ants).data(), rows(first.ants).data());
+  EXPECT_EQ(rows(second.ants).size(), 3u);
 }
 
 }  // namespace
