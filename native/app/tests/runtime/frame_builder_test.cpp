@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "change_records.h"
 #include "ecosystem/construction.h"
 #include "field_window.h"
 #include "support/test_world.h"
@@ -58,6 +59,37 @@ TEST(FrameBuild, DefaultWorldAtTickZero) {
   for (auto member : records::FRAME_FLOAT_LAYERS) EXPECT_EQ((f.*member)->size(), 554u * 312u);
   EXPECT_EQ(f.flooded->size(), 554u * 312u);
   EXPECT_EQ(f.tiles->size(), 554u * 312u);
+}
+
+// Records about an ant come from its world events and from comparing its frame rows; both must
+// name the same subject, also for an ant that moved into another row when one before it died.
+TEST(FrameBuild, AntViewIdIsRowAndAntIdLikeTheEventsSubject) {
+  World w = sim::default_world(7, 1);
+  ASSERT_GE(w.ants.size(), 4u);
+  const uint32_t died = w.ants.id[2];
+  w.ants.despawn(w.ants.handle[2]);
+  const sim::AntHandle moved = w.ants.handle[2];
+  ASSERT_EQ(moved.row, 2u);
+  ASSERT_NE(moved.id, died);
+  w.events.clear();
+  sim::EventPayload p;
+  p.ant = moved;
+  p.ant_colony = w.colony_id;
+  p.ant_role = static_cast<uint8_t>(w.ants.role[2]);
+  sim::push_event(w.events, 5, sim::WorldEventKind::AntDied, 3, 4, p);
+
+  const FrameSnapshot f = build(w);
+  const auto ants = rows(f.ants);
+  ASSERT_EQ(ants.size(), w.ants.size());
+  for (size_t r = 0; r < ants.size(); ++r) {
+    SCOPED_TRACE(testing::Message() << "row=" << r);
+    EXPECT_EQ(ants[r].id, (records::AntViewId{static_cast<uint32_t>(r), w.ants.id[r]}));
+  }
+  ASSERT_EQ(rows(f.events).size(), 1u);
+  const records::SubjectRef subject =
+      causality::ant_subject(ants[2].id.index, ants[2].id.generation);
+  EXPECT_EQ(rows(f.events)[0].subject, subject);
+  EXPECT_EQ(causality::ant_subject(moved.row, moved.id), subject);
 }
 
 // Every layer of a frame built over an unchanged world is the previous frame's very array.
