@@ -32,19 +32,6 @@ std::optional<size_t> find_item_near(const FoodStore& food, TilePos t) {
   return found;
 }
 
-uint8_t kind_rank(ItemKind kind, bool protein_first) {
-  switch (kind) {
-    case ItemKind::FoodInsect:
-      return protein_first ? 3 : 1;
-    case ItemKind::FoodSeed:
-      return 2;
-    case ItemKind::Honeydew:
-      return protein_first ? 1 : 3;
-    default:
-      return 0;
-  }
-}
-
 std::optional<size_t> food_item_at(const FoodStore& food, TilePos t, bool protein_first) {
   std::optional<size_t> best;
   uint8_t best_rank = 0;

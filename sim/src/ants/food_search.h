@@ -14,10 +14,6 @@ namespace velmora::sim {
 // row order.
 std::optional<size_t> find_item_near(const FoodStore& food, TilePos t);
 
-// How much an ant wants a kind of food: with larvae waiting for protein insects come first,
-// otherwise honeydew; seeds sit between. Higher is wanted more; 0 for a kind that is no food.
-uint8_t kind_rank(ItemKind kind, bool protein_first);
-
 // The most wanted item with food left on the tile or one of its eight neighbours, the smaller
 // id among equals.
 std::optional<size_t> food_item_at(const FoodStore& food, TilePos t, bool protein_first);

@@ -6,11 +6,10 @@
 #include "stores/food_store.h"
 
 namespace velmora::sim {
-namespace {
 
 // Larvae waiting for a meal need protein, so insects go first and honeydew last; otherwise the
 // colony eats its sugars first and keeps the insects.
-constexpr int kind_rank(ItemKind kind, bool protein_first) {
+uint8_t kind_rank(ItemKind kind, bool protein_first) {
   switch (kind) {
     case ItemKind::FoodInsect:
       return protein_first ? 3 : 1;
@@ -22,6 +21,8 @@ constexpr int kind_rank(ItemKind kind, bool protein_first) {
       return 0;
   }
 }
+
+namespace {
 
 std::optional<size_t> row_of(const std::vector<uint32_t>& ids, uint32_t item_id) {
   const auto it = std::find(ids.begin(), ids.end(), item_id);

@@ -36,6 +36,10 @@ constexpr uint16_t initial_food_units(ItemKind kind) {
   }
 }
 
+// How much a kind of food is wanted: with larvae waiting for protein insects come first,
+// otherwise honeydew; seeds sit between. Higher is wanted more; 0 for a kind that is no food.
+uint8_t kind_rank(ItemKind kind, bool protein_first);
+
 // One item touched by FoodStore::consume.
 struct ConsumptionRecord {
   uint32_t id;
