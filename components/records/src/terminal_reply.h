@@ -6,6 +6,7 @@
 #include <string>
 
 #include "record_enums.h"
+#include "world_command.h"
 
 namespace velmora::records {
 
@@ -15,6 +16,17 @@ struct TerminalReply {
   std::optional<std::string> canonical;
   ReplySeverity severity = ReplySeverity::Informational;
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
+// The answer to one command line, with the runner's receipt when the line became a world
+// command.
+struct TerminalOutcome {
+  TerminalReply reply;
+  std::optional<CommandReceipt> queued;
+
+  // Kept in the terminal's pending results, so it must own every text it carries.
+  [[nodiscard]] TerminalOutcome clone() const { return TerminalOutcome{reply, queued}; }
+  friend bool operator==(const TerminalOutcome&, const TerminalOutcome&) = default;
 };
 
 }  // namespace velmora::records
