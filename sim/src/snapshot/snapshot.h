@@ -28,6 +28,8 @@
 
 namespace velmora::sim {
 
+struct World;
+
 inline constexpr std::array<uint8_t, 4> SNAPSHOT_MAGIC = {0x41, 0x46, 0x52, 0x4D};  // "AFRM"
 inline constexpr size_t SNAPSHOT_HEADER_BYTES = 8;
 inline constexpr uint32_t SNAPSHOT_VERSION = 42;
@@ -256,6 +258,15 @@ struct SaveSnapshot {
   std::optional<int16_t> real_air_mean_tenths;
   std::optional<bool> winter_override;  // the cold flag; the world's 2 (derive) is absent
   uint16_t real_sample_count = 0;       // hours in the running mean, at most 168
+
+  // A copy of every saved value of the world, in the record's forms; the world is not changed.
+  static SaveSnapshot from_world(const World& world);
+  // The world the record describes: the default world of the saved seed, founded with the saved
+  // colony id and traits, with every saved value installed over it and the unsaved working state
+  // rebuilt. Checks nothing: the record comes from from_world or has passed the loader's checks,
+  // so each ant column is at most as long as the positions and the previous positions match
+  // them. Thirteen ant columns that older saves lack are padded with zeros to the ant count.
+  World into_world() &&;
 
   template <class V>
   void visit(V& v) {
