@@ -30,6 +30,15 @@ struct EcosystemSession {
   uint64_t contact_count = 0;  // the last Ecosystem's rival_contacts
   // Buffers of the next step; not part of the session's state.
   EcosystemScratch scratch;
+
+  // The session's bytes (snapshot/session_codec.h), or a text beginning "ecosystem session
+  // encode failed: ", a guard that a well-formed session never meets. Changes nothing.
+  Result<std::vector<uint8_t>, std::string> encode() const;
+  // A session from its bytes, or a text beginning "ecosystem session decode failed: ": a value
+  // that does not decode, more than four dormant colonies, a colony id given twice, or a colony
+  // whose shape the tick cannot use. Decoded colonies have unreached navigation grids, which
+  // the caller rebuilds against the site, and empty event logs.
+  static Result<EcosystemSession, std::string> decode(std::span<const uint8_t> bytes);
 };
 
 // The values a daughter colony takes from the queen alate that founds it.
