@@ -29,6 +29,7 @@
 #include "setup/world_setup.h"
 #include "world/world.h"
 #include "world_command.h"
+#include "world_event_records.h"
 
 namespace velmora::app {
 
@@ -155,6 +156,7 @@ struct Runner {
 
   // Working state, never saved: the frame build's buffers and the clocks that stamp records.
   FrameScratch frame_scratch;
+  std::vector<causality::DormantEventLog> dormant_event_logs;
   platform::Clocks clocks;
 
   // A fresh runner owning the World, with its first frame published and every change baseline
