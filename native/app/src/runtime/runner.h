@@ -33,6 +33,8 @@
 
 namespace velmora::app {
 
+struct ColonySummary;
+
 // The validated setup a world was built from. A runner without one holds a legacy sandbox world
 // (the default world, a reset), which has every Sandbox permission.
 using ScenarioContext = sim::WorldSetup;
@@ -191,6 +193,10 @@ struct Runner {
   // rectangle, row by row, or refuses a rectangle outside the map, inverted or over 4,096 tiles.
   records::CommandReceipt queue_tile_rect(uint64_t sequence, const records::TileRect& rect,
                                           sim::TileCommandKind kind, std::string_view success);
+
+  // One row per colony of the site in ascending id (just the active colony on a site of its
+  // own). Defined with the colony operations.
+  std::vector<ColonySummary> colony_summaries() const;
 
   // The current frame.
   std::shared_ptr<const records::FrameSnapshot> frame() const { return snapshot_slot.load(); }
