@@ -67,5 +67,24 @@ TEST(ApplyOffline, HoursOfTimeAway) {
   }
 }
 
+// A colony alone on its site catches up through its own World.
+TEST(ApplyOffline, WorldOfItsOwn) {
+  const struct {
+    double elapsed_ms;
+    uint32_t hours;
+  } cases[] = {{59'999, 0}, {60'000, 1}, {10'000'000, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elapsed_ms);
+    Runner r = Runner::new_default(7, fixed_clocks());
+    const auto frame_before = r.frame();
+    const sim::OfflineSummary summary = apply_offline(r, c.elapsed_ms);
+    EXPECT_EQ(summary.hours, c.hours);
+    EXPECT_FALSE(r.spare_world);
+    EXPECT_TRUE(r.backend_log.empty());
+    EXPECT_EQ(r.snapshot_generation, c.hours == 0 ? 0u : 1u);
+    EXPECT_EQ(r.frame() == frame_before, c.hours == 0);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::app

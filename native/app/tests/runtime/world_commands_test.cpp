@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner_fixtures.h"
+#include "support/test_world.h"
 
 namespace velmora::app {
 namespace {
@@ -290,6 +291,117 @@ TEST(RelocationReceipt, CodesAndSuccess) {
     EXPECT_EQ(receipt.code, c.outcome);
     EXPECT_EQ(receipt.sequence, 9u);
   }
+}
+
+}  // namespace
+}  // namespace velmora::app
+
+namespace velmora::app {
+namespace {
+
+// The interventions as world commands reach them: their refusals keep the World's own words,
+// sorted into outcomes by whether the place lay outside the world.
+TEST(ApplyWorldCommand, InterventionReceipts) {
+  sim::World w = sim::TestWorld::chamber_and_shaft().ant_at(99, 41).ant_at(101, 41).build();
+  Runner r = Runner::from_world(std::move(w), fixed_clocks());
+  const sim::AntHandle worker = r.world.ants.handle[1];
+  const uint64_t worker_ref = uint64_t{worker.row} | uint64_t{worker.id} << 32;
+  const uint64_t stale_ref = worker_ref + (uint64_t{1} << 32);
+  const SubjectRef worker_subject{SubjectKind::Ant, worker_ref};
+  const auto tile = [](uint16_t x, uint16_t y, sim::TileMaterial m) {
+    return WorldCommand{WorldCommand::SetTile{{x, y}, m}};
+  };
+  const std::vector<Row> rows = {
+      {"an ant to the chamber", WorldCommand{WorldCommand::RelocateAnt{worker_subject, {101, 40}}},
+       "ant relocation applied", CommandOutcome::Applied, false,
+       [&](const Runner& run) {
+         EXPECT_EQ(sim::tile_of(run.world.ants.position[worker.row]), (sim::TilePos{101, 40}));
+       }},
+      {"an ant into solid ground", relocate(SubjectKind::Ant, worker_ref, 120, 41),
+       "relocation rejected: destination is not an open ant-farm tile",
+       CommandOutcome::RejectedInvalidPlacement},
+      {"a stale ant", relocate(SubjectKind::Ant, stale_ref, 101, 41),
+       "relocation rejected: entity is no longer present", CommandOutcome::RejectedInvalidEntity},
+      {"a disease", WorldCommand{WorldCommand::IntroduceDisease{worker_subject}},
+       "disease introduced", CommandOutcome::Applied},
+      {"the disease again", WorldCommand{WorldCommand::IntroduceDisease{worker_subject}},
+       "ant is already infected", CommandOutcome::RejectedInvalidEntity},
+      {"stone over an ant", tile(101, 41, sim::TileMaterial::Stone),
+       "a living or carried entity occupies the tile brush area",
+       CommandOutcome::RejectedInvalidPlacement},
+      {"a tunnel into the soil", tile(120, 41, sim::TileMaterial::Tunnel),
+       "tile intervention applied", CommandOutcome::Applied},
+      {"a brush of 65 x 64",
+       WorldCommand{WorldCommand::SetTileRect{{200, 100, 264, 163}, sim::TileMaterial::Clay}},
+       "tile brush area exceeds 4096 tiles", CommandOutcome::RejectedInvalidPlacement},
+      {"a predator off the map",
+       WorldCommand{WorldCommand::IntroducePredator{{600, 7}, sim::PredatorKind::WolfSpider}},
+       "predator position is outside this world", CommandOutcome::RejectedOutOfBounds},
+      {"a predator underground",
+       WorldCommand{WorldCommand::IntroducePredator{{101, 41}, sim::PredatorKind::WolfSpider}},
+       "predators must be introduced on the exposed surface",
+       CommandOutcome::RejectedInvalidPlacement},
+      {"a heater not owned", WorldCommand{WorldCommand::PlaceUpgrade{2, {100, 41}}},
+       "upgrade placement rejected: it must be owned and match the required open surface or "
+       "underground tile",
+       CommandOutcome::Unsupported},
+  };
+  run_rows(r, rows);
+
+  r.world.owned_upgrades = 1u << 1;
+  const auto placed =
+      apply_world_command(r, queued(WorldCommand{WorldCommand::PlaceUpgrade{2, {100, 41}}}, 1));
+  EXPECT_EQ(placed.message, "upgrade placement committed");
+  ASSERT_EQ(r.world.placed_upgrades.size(), 1u);
+  EXPECT_EQ(r.world.placed_upgrades[0],
+            (sim::PlacedUpgrade{100, 41, sim::PlacedUpgradeKind::Heater}));
+
+  const auto predator = apply_world_command(
+      r,
+      queued(WorldCommand{WorldCommand::IntroducePredator{{60, 7}, sim::PredatorKind::WolfSpider}},
+             2));
+  ASSERT_EQ(predator.code, CommandOutcome::Applied) << predator.message;
+  ASSERT_EQ(r.world.site.predators.size(), 1u);
+  EXPECT_EQ(predator.message,
+            "predator " + std::to_string(r.world.site.predators.id[0]) + " introduced");
+}
+
+// A change of weather reaches every dormant colony's log, at its own nest; weather that does
+// not change logs nothing.
+TEST(ApplyWorldCommand, WeatherChangesAreAnnouncedToDormantColonies) {
+  auto built = Runner::from_setup(sandbox_setup(), fixed_clocks());
+  ASSERT_TRUE(built.has_value());
+  Runner& r = *built;
+  const sim::Weather target = r.world.site.current_weather() == sim::Weather::Heatwave
+                                  ? sim::Weather::Rain
+                                  : sim::Weather::Heatwave;
+  const sim::Colony& rival = r.ecosystem->dormant_colonies.at(0);
+  const size_t logged = rival.events.size();
+
+  auto receipt = apply_world_command(r, queued(WorldCommand{WorldCommand::SetWeather{target}}, 1));
+  EXPECT_EQ(receipt.message, "sandbox weather override applied");
+  ASSERT_EQ(rival.events.size(), logged + 1);
+  const sim::WorldEvent& e = rival.events.back();
+  EXPECT_EQ(e.kind, sim::weather_event_kind(target));
+  EXPECT_EQ(e.colony, RIVAL_ID);
+  EXPECT_EQ(e.x, 500);
+  EXPECT_EQ(e.y, 40);
+  EXPECT_EQ(e.tick, r.world.site.tick);
+  EXPECT_EQ(r.world.events.back().kind, sim::weather_event_kind(target));
+
+  receipt = apply_world_command(r, queued(WorldCommand{WorldCommand::SetWeather{target}}, 2));
+  EXPECT_EQ(receipt.code, CommandOutcome::Applied);
+  EXPECT_EQ(rival.events.size(), logged + 1);
+
+  // Observed weather in a Real world sets the air temperature and is announced the same way.
+  r.scenario->mode = sim::WorldMode::Real;
+  const sim::Weather observed =
+      target == sim::Weather::Rain ? sim::Weather::Clear : sim::Weather::Rain;
+  receipt =
+      apply_world_command(r, queued(WorldCommand{WorldCommand::ObserveWeather{observed, 125}}, 3));
+  EXPECT_EQ(receipt.message, "observed weather applied");
+  EXPECT_EQ(r.world.site.real_air_temp, 12.5f);
+  EXPECT_EQ(rival.events.back().kind, sim::weather_event_kind(observed));
 }
 
 }  // namespace
