@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "utf8.h"
+
 namespace velmora::causality {
 
 namespace {
@@ -49,16 +51,13 @@ void append_quoted(std::string& out, std::string_view text) {
       default:
         break;
     }
-    if (c < 0x20 || c == 0x7F) {
-      append_hex_escape(out, c);
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      append_hex_escape(out, static_cast<unsigned char>(text[i + 1]));
-      ++i;
-    } else {
+    const text::ControlCharacter control = text::control_character_at(text, i);
+    if (control.length == 0) {
       out += static_cast<char>(c);
+      continue;
     }
+    append_hex_escape(out, control.code);
+    i += control.length - 1;
   }
   out += '"';
 }

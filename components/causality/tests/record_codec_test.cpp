@@ -181,24 +181,7 @@ TEST(CausalRecordCodec, MutatedEncodingsDecodeOrFail) {
   int decoded_count = 0;
   for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
     Bytes bytes = seeds[rng.below(seeds.size())];
-    const size_t edits = 1 + rng.below(4);
-    for (size_t e = 0; e < edits && !bytes.empty(); ++e) {
-      const size_t at = rng.below(bytes.size());
-      const auto value = static_cast<uint8_t>(rng.next());
-      switch (rng.below(4)) {
-        case 0:
-          bytes[at] = value;
-          break;
-        case 1:
-          bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), value);
-          break;
-        case 2:
-          bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at));
-          break;
-        default:
-          bytes.resize(at);
-      }
-    }
+    test::mutate(bytes, rng);
     auto decoded = decode_causal_record(bytes);
     if (!decoded) continue;
     ++decoded_count;

@@ -33,6 +33,22 @@ std::string lossy_utf8(std::string_view bytes);
 // Appends c in UTF-8; c must be a scalar value (not a surrogate, at most U+10FFFF).
 void append_utf8(std::string& out, char32_t c);
 
+// The control character (C0, DEL, or C1 in its two-byte form C2 80..C2 9F) that starts at
+// text[pos], if one does: its code and its length in bytes. 0 when none starts there.
+struct ControlCharacter {
+  unsigned code = 0;
+  size_t length = 0;
+};
+inline ControlCharacter control_character_at(std::string_view text, size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x20 || b == 0x7F) return {b, 1};
+  if (b == 0xC2 && pos + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    if (next >= 0x80 && next <= 0x9F) return {next, 2};
+  }
+  return {};
+}
+
 // The same verdict as is_valid_utf8 for bytes that arrive in pieces split anywhere, even inside a
 // sequence, so a reader need not hold a whole line to check it.
 class Utf8Validator {

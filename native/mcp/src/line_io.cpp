@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "utf8.h"
 #include "utf8_stream.h"
 
 namespace velmora::mcp {
@@ -109,21 +110,14 @@ std::string escape_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int code = -1;  // the control character at i, if any
-    if (b < 0x20 || b == 0x7F) {
-      code = b;
-    } else if (b == 0xC2 && i + 1 < text.size()) {
-      // U+0080 to U+009F are C2 80 to C2 9F.
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        code = next;
-        ++i;
-      }
+    const text::ControlCharacter control = text::control_character_at(text, i);
+    const unsigned code = control.code;
+    if (control.length == 0) {
+      out += text[i];
+      continue;
     }
-    if (code < 0) {
-      out += static_cast<char>(b);
-    } else if (code == '\n') {
+    i += control.length - 1;
+    if (code == '\n') {
       out += "\\n";
     } else if (code == '\r') {
       out += "\\r";

@@ -157,14 +157,7 @@ std::vector<uint32_t> Ecosystem::colony_ids(std::span<const Colony> dormant, uin
 
 Result<World, World> Ecosystem::switch_active(EcosystemSession& session, World world, uint32_t id) {
   const uint32_t previous = world.colony_id;
-  auto [site, active] = World::split(std::move(world));
-  Ecosystem eco;
-  eco.site = std::move(site);
-  eco.colonies = std::move(session.dormant_colonies);
-  session.dormant_colonies.clear();
-  push_colony(eco.colonies, std::move(active));
-  eco.rival_contacts = session.contact_count;
-  eco.scratch = std::move(session.scratch);
+  Ecosystem eco = take_session(session, std::move(world));
   const auto has_id = [&](const Colony& c) { return c.colony_id == id; };
   if (std::any_of(eco.colonies.begin(), eco.colonies.end(), has_id)) {
     return restore_active(session, std::move(eco), id);

@@ -13,6 +13,18 @@ void Ecosystem::push_colony(std::vector<Colony>& colonies, Colony colony) {
   colonies.push_back(std::move(colony));
 }
 
+Ecosystem Ecosystem::take_session(EcosystemSession& session, World world) {
+  auto [site, active] = World::split(std::move(world));
+  Ecosystem eco;
+  eco.site = std::move(site);
+  eco.colonies = std::move(session.dormant_colonies);
+  session.dormant_colonies.clear();
+  push_colony(eco.colonies, std::move(active));
+  eco.rival_contacts = session.contact_count;
+  eco.scratch = std::move(session.scratch);
+  return eco;
+}
+
 World Ecosystem::restore_active(EcosystemSession& session, Ecosystem ecosystem,
                                 uint32_t colony_id) {
   std::vector<Colony>& list = ecosystem.colonies;

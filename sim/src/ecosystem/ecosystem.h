@@ -62,6 +62,11 @@ struct Ecosystem {
   // Appends the record at the end; the five-colony limit is the founding's to enforce.
   static void push_colony(std::vector<Colony>& colonies, Colony colony);
 
+  // Gathers the active World's site and colony with the session's dormant colonies (appended
+  // last, the list otherwise in its order), the contact count and the buffers: the inverse of
+  // `restore_active`. The session keeps no colony until it is restored.
+  static Ecosystem take_session(EcosystemSession& session, World world);
+
   // Takes the colony with the given id out of the list and returns it assembled with the site;
   // the others, in their order, replace the session's dormant list, and the session takes the
   // contact count. Every caller restores a colony it put in the list, so an unknown id is an

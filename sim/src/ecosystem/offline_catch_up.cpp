@@ -128,15 +128,8 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
   if (hours == 0) return {std::move(world), {}};
 
   const uint32_t active_id = world.colony_id;
-  auto [site, active] = World::split(std::move(world));
-  Ecosystem eco;
-  eco.site = std::move(site);
-  eco.colonies = std::move(session.dormant_colonies);
-  session.dormant_colonies.clear();
-  push_colony(eco.colonies, std::move(active));
+  Ecosystem eco = take_session(session, std::move(world));
   sort_by_colony_id(eco.colonies);
-  eco.rival_contacts = session.contact_count;
-  eco.scratch = std::move(session.scratch);
 
   OfflineReport report;
   report.elapsed_ms = sat_cast<uint64_t>(elapsed_ms);

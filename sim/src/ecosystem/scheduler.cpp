@@ -174,15 +174,7 @@ Ecosystem Ecosystem::step(Ecosystem ecosystem) {
 
 World Ecosystem::advance(EcosystemSession& session, World world) {
   const uint32_t active_id = world.colony_id;
-  auto [site, active] = World::split(std::move(world));
-  Ecosystem eco;
-  eco.site = std::move(site);
-  eco.colonies = std::move(session.dormant_colonies);
-  session.dormant_colonies.clear();
-  push_colony(eco.colonies, std::move(active));
-  eco.rival_contacts = session.contact_count;
-  eco.scratch = std::move(session.scratch);
-  return restore_active(session, step(std::move(eco)), active_id);
+  return restore_active(session, step(take_session(session, std::move(world))), active_id);
 }
 
 Ecosystem Ecosystem::step_multi(Ecosystem eco) {
