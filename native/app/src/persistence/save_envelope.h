@@ -20,6 +20,7 @@
 
 #include "causal_store.h"
 #include "charts.h"
+#include "colony_record.h"
 #include "encoding/compact.h"
 #include "replay_log.h"
 #include "result.h"
@@ -28,17 +29,6 @@
 namespace velmora::app {
 
 inline constexpr uint16_t ENVELOPE_SCHEMA = 9;
-
-// Carried from a load to the next save unchanged; nothing in this system reads its fields.
-struct ColonyRecord {
-  uint32_t number = 0;
-  uint64_t value = 0;
-  std::string text;
-  std::optional<uint32_t> optional_number;
-  bool flag = false;
-  std::vector<uint8_t> bytes;
-  friend bool operator==(const ColonyRecord&, const ColonyRecord&) = default;
-};
 
 struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
