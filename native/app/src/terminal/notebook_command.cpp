@@ -15,17 +15,13 @@ using records::ReplySeverity;
 using records::TerminalReply;
 using terminal_ui::Notebook;
 
-// `text` with every `from` replaced by `to`, left to right, never rescanning what was written.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t start = 0;
-  for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
-    out.append(text.substr(start, at - start));
-    out.append(to);
-    start = at + from.size();
-  }
-  out.append(text.substr(start));
-  return out;
+// The entry an unwatch or unpin entry removes: the same text under the adding verb. Only the
+// leading verb changes; a quoted id may hold the verb's words too, and rewriting those would
+// look for, and could remove, a different entry.
+std::string adding_form(std::string_view entry, std::string_view removing_verb,
+                        std::string_view adding_verb) {
+  if (!entry.starts_with(removing_verb)) return std::string(entry);
+  return std::string(adding_verb) + std::string(entry.substr(removing_verb.size()));
 }
 
 TerminalReply reply(const Localiser& localiser, keys::MessageKey title, std::string body,
@@ -72,7 +68,7 @@ std::optional<TerminalReply> run_notebook_command(Notebook& notebook,
                          keys::TERMINAL_NOTEBOOK_WATCH_UNCHANGED_BODY, entry, entry,
                          ReplySeverity::Informational);
     case CommandTag::Unwatch: {
-      const std::string watch = replace_all(entry, "unwatch ", "watch ");
+      const std::string watch = adding_form(entry, "unwatch ", "watch ");
       if (notebook.remove_watch(watch))
         return watch_reply(localiser, keys::TERMINAL_NOTEBOOK_WATCH_REMOVED,
                            keys::TERMINAL_NOTEBOOK_WATCH_REMOVED_BODY, watch, entry,
@@ -89,7 +85,7 @@ std::optional<TerminalReply> run_notebook_command(Notebook& notebook,
       return reply(localiser, keys::TERMINAL_NOTEBOOK_PIN_PRESENT, entry, entry,
                    ReplySeverity::Informational);
     default: {  // Unpin, UnpinCause
-      const bool removed = notebook.remove_pin(replace_all(entry, "unpin ", "pin "));
+      const bool removed = notebook.remove_pin(adding_form(entry, "unpin ", "pin "));
       return reply(
           localiser,
           removed ? keys::TERMINAL_NOTEBOOK_PIN_REMOVED : keys::TERMINAL_NOTEBOOK_PIN_MISSING,

@@ -142,6 +142,19 @@ TEST_F(NotebookCommandTest, PinsAndCausePinsShareOneBound) {
   EXPECT_EQ(notebook.pins[63], "pin cause 2");
 }
 
+// A quoted id may hold the words of the removing verb; only the leading verb is the command's.
+TEST_F(NotebookCommandTest, RemovalRewritesOnlyTheLeadingVerb) {
+  run(R"(watch predator "q watch z")");
+  run(R"(watch predator "q unwatch z")");
+  run(R"(pin predator "unpin me")");
+  const TerminalReply unwatched = run(R"(unwatch predator "q unwatch z")");
+  EXPECT_EQ(unwatched.title, "Watch removed");
+  EXPECT_EQ(unwatched.body, R"(`watch predator "q unwatch z"` is no longer sampled)");
+  EXPECT_EQ(notebook.watches, Entries{R"(watch predator "q watch z")"});
+  EXPECT_EQ(run(R"(unpin predator "unpin me")").title, "Pin removed");
+  EXPECT_TRUE(notebook.pins.empty());
+}
+
 // Entries written before the colony prefix existed are brought up to date by any command that
 // reaches the notebook, its own or not.
 TEST_F(NotebookCommandTest, EveryCallRecanonicalisesTheLists) {
