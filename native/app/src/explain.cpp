@@ -36,13 +36,6 @@ std::optional<uint64_t> parse_record_id(std::string_view argument) {
   return value;
 }
 
-const causality::CausalStore* store_of(const CausalStoresView& stores, uint32_t colony_id) {
-  if (colony_id == stores.active_colony_id) return stores.active;
-  if (stores.dormant == nullptr) return nullptr;
-  const auto it = stores.dormant->find(colony_id);
-  return it == stores.dormant->end() ? nullptr : &it->second;
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string body;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -53,6 +46,13 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+const causality::CausalStore* causal_store_for(const CausalStoresView& stores, uint32_t colony_id) {
+  if (colony_id == stores.active_colony_id) return stores.active;
+  if (stores.dormant == nullptr) return nullptr;
+  const auto it = stores.dormant->find(colony_id);
+  return it == stores.dormant->end() ? nullptr : &it->second;
+}
 
 void format_explain_tree(const CauseNode& node, uint64_t depth, std::vector<std::string>& lines,
                          const Localiser& localiser) {
@@ -108,7 +108,7 @@ TerminalReply explain_record(std::string_view argument, uint32_t colony_id,
   CauseNode root;
   root.kind = CauseNode::Kind::Missing;
   root.seq = *id;
-  if (const causality::CausalStore* store = store_of(stores, colony_id)) {
+  if (const causality::CausalStore* store = causal_store_for(stores, colony_id)) {
     std::vector<uint64_t> path;
     root = store->cause_tree(*id, causality::EXPLAIN_DEPTH, path);
   }

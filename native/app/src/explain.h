@@ -21,6 +21,10 @@ struct CausalStoresView {
   const std::map<uint32_t, causality::CausalStore>* dormant = nullptr;
 };
 
+// The store holding `colony_id`'s history: the active store for the active colony, else that
+// colony's dormant store; none when the view holds none for it.
+const causality::CausalStore* causal_store_for(const CausalStoresView& stores, uint32_t colony_id);
+
 // Appends the node's line, indented two spaces per level up to six, then its children's
 // subtrees in order. Numbers are plain digits, never grouped.
 void format_explain_tree(const causality::CauseNode& node, uint64_t depth,

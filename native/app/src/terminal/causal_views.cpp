@@ -1,0 +1,92 @@
+#include "causal_views.h"
+
+#include <optional>
+#include <string>
+
+#include "causal_queries.h"
+#include "causal_texts.h"
+#include "message_keys.h"
+#include "number_readers.h"
+
+namespace velmora::app {
+namespace {
+
+namespace keys = localisation::keys;
+using command::TargetKind;
+using localisation::Localiser;
+using records::ReplySeverity;
+using records::SubjectKind;
+using records::SubjectRef;
+using records::TerminalReply;
+
+std::optional<SubjectKind> numbered_kind(TargetKind kind) {
+  switch (kind) {
+    case TargetKind::Brood:
+      return SubjectKind::Brood;
+    case TargetKind::Food:
+    case TargetKind::Corpse:
+    case TargetKind::Item:
+      return SubjectKind::Item;
+    case TargetKind::Predator:
+      return SubjectKind::Predator;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Result<SubjectRef, WhySubjectError> why_subject(const command::Subject& subject) {
+  if (const auto* tile = subject.tile())
+    return SubjectRef{SubjectKind::Tile,
+                      static_cast<uint64_t>(tile->x) + static_cast<uint64_t>(tile->y) * 65536u};
+  const auto* entity = subject.entity();
+  if (entity == nullptr) return Fail{WhySubjectError::Unavailable};
+  if (entity->kind == TargetKind::Ant || entity->kind == TargetKind::Queen) {
+    const auto id = command::parse_entity_id(entity->id);
+    if (!id) return Fail{WhySubjectError::Unreadable};
+    return SubjectRef{SubjectKind::Ant, (static_cast<uint64_t>(id->generation) << 32) | id->index};
+  }
+  // Wider than the 32-bit ids of a frame: history may name any id a save has carried.
+  if (const auto kind = numbered_kind(entity->kind)) {
+    const auto number = command::parse_u64_text(entity->id);
+    if (!number) return Fail{WhySubjectError::Unreadable};
+    return SubjectRef{*kind, *number};
+  }
+  return Fail{WhySubjectError::Unavailable};
+}
+
+TerminalReply why_view(const SubjectRef& subject, uint8_t outcome_filter, uint64_t at_tick,
+                       uint32_t colony_id, const CausalStoresView& stores,
+                       const Localiser& localiser) {
+  std::optional<causality::CausalRecord> record;
+  if (const causality::CausalStore* store = causal_store_for(stores, colony_id))
+    record = store->latest_for_subject(causality::WhyQuery{subject, at_tick, outcome_filter});
+
+  TerminalReply reply;
+  if (!record) {
+    reply.title = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE.key);
+    reply.body = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE_BODY.key);
+    reply.severity = ReplySeverity::Warning;
+    return reply;
+  }
+  std::string factors;
+  const std::string_view separator = localiser.translate(keys::COMMON_DETAIL_SEPARATOR.key);
+  for (size_t i = 0; i < record->factors.size(); ++i) {
+    if (i > 0) factors += separator;
+    factors += format_causal_factor(localiser, record->factors[i].label, record->factors[i].value);
+  }
+  reply.title = localiser.translate_with(keys::TERMINAL_WHY_TITLE.key,
+                                         {{"outcome", outcome_text(localiser, record->outcome)}});
+  reply.body = localiser.translate_with(
+      keys::TERMINAL_WHY_BODY.key, {{"id", std::to_string(record->seq)}, {"factors", factors}});
+  reply.severity = ReplySeverity::Success;
+  return reply;
+}
+
+TerminalReply explain_view(const command::ExplainCommand& command, const CausalStoresView& stores,
+                           const Localiser& localiser) {
+  return explain_record(command.record, stores.active_colony_id, stores, localiser);
+}
+
+}  // namespace velmora::app
