@@ -5,13 +5,17 @@
 // a World; the others are Colony records, and assembling and splitting move between the forms.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "ground/nav.h"
+#include "result.h"
 #include "site/site.h"
 #include "world/colony_fields.h"
+#include "world/interventions.h"
+#include "world/offline_report.h"
 #include "world/tick_scratch.h"
 
 namespace velmora::sim {
@@ -38,6 +42,40 @@ struct World : Colony {
   // Puts a food item on a clinging-standable tile of the surface band of the live map and logs
   // FoodPlaced, or logs FoodPlacementRejected and places nothing.
   void place_food(uint16_t x, uint16_t y, ItemKind kind);
+
+  // The player's interventions. Each checks in a fixed order and, when it refuses, changes
+  // nothing. Enumeration bytes outside their range are the caller's to refuse: they stop the
+  // program here.
+  //
+  // Whether an upgrade of `kind` (1 feeder, 2 heater, 3 humidifier) that the colony owns may be
+  // installed on (x, y): feeders cling in the surface band, heaters and humidifiers stand
+  // underground, never on water. The caller records the placement when it may.
+  bool validate_upgrade_placement(uint8_t kind, uint16_t x, uint16_t y) const;
+  // Infects a live ant that is not yet infected.
+  Result<Unit, InterventionRefusal> infect_ant(AntHandle ant);
+  // Adds a predator on a clinging-standable tile of the exposed surface when the site has none,
+  // logs its arrival and returns its id.
+  Result<uint32_t, InterventionRefusal> introduce_predator(uint16_t x, uint16_t y,
+                                                           PredatorKind kind);
+  // Move an entity to the tile (x, y) of the live map.
+  Result<Unit, RelocationError> relocate_ant(AntHandle ant, uint16_t x, uint16_t y);
+  Result<Unit, RelocationError> relocate_alate(uint32_t alate_id, uint16_t x, uint16_t y);
+  Result<Unit, RelocationError> relocate_brood(uint32_t brood_id, uint16_t x, uint16_t y);
+  Result<Unit, RelocationError> relocate_food(uint32_t food_id, uint16_t x, uint16_t y);
+  Result<Unit, RelocationError> relocate_corpse(uint32_t corpse_id, uint16_t x, uint16_t y);
+  Result<Unit, RelocationError> relocate_predator(uint32_t predator_id, uint16_t x, uint16_t y);
+  // Paints the inclusive rectangle between two corners (in any order) with `material`, at most
+  // 4,096 tiles, then rebuilds navigation.
+  Result<Unit, InterventionRefusal> apply_tile_brush(uint16_t x0, uint16_t y0, uint16_t x1,
+                                                     uint16_t y1, TileMaterial material);
+  // Sets the site's weather override, or restores the natural weather with none. Returns the
+  // weather now in effect when that changed (and logs it), else none.
+  std::optional<Weather> set_weather_override(std::optional<Weather> weather);
+
+  // Replays whole hours of time away (a pace's hour of wall-clock milliseconds each, at most 12
+  // at a calendar step a tick and a leap year's 8,784 otherwise) with the coarse offline rules.
+  // A time that is not a positive number, or shorter than an hour, changes nothing.
+  OfflineReport catch_up_offline(double elapsed_ms);
 
   // Puts ant `row` at (x, y), eighths of a tile, clamped to the live map, and makes that its
   // previous position too (its heading is kept). The live queen takes the laying site and the

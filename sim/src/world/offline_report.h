@@ -1,0 +1,21 @@
+#pragma once
+// What replaying time away did to a colony; every catch-up returns one.
+
+#include <cstdint>
+
+namespace velmora::sim {
+
+// The counters saturate. All zero when no hour was replayed.
+struct OfflineReport {
+  uint64_t elapsed_ms = 0;
+  uint32_t eggs_laid = 0;
+  uint32_t workers_emerged = 0;
+  uint32_t food_delivered = 0;  // units put in the granary in the last hour
+  uint32_t ant_deaths = 0;      // of old age
+  uint32_t hours = 0;
+  friend constexpr bool operator==(const OfflineReport&, const OfflineReport&) = default;
+};
+// The session runtime's name for the same record.
+using OfflineSummary = OfflineReport;
+
+}  // namespace velmora::sim
