@@ -54,4 +54,10 @@ std::string_view describe(InterventionRefusal r);
 std::optional<size_t> filter_points_in_rect(std::span<const TilePos> points, size_t from,
                                             uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
 
+// Stop the program on an enumeration byte outside its range: the command boundary refuses
+// such bytes, so one that reaches a World operation is a fault of the caller.
+void require_known(TileMaterial m);
+void require_known(PredatorKind k);
+void require_known(Weather w);
+
 }  // namespace velmora::sim
