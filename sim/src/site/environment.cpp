@@ -250,7 +250,7 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions,
   clean_organics(fields, positions, states);
   flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
   grow_microbes(fields, moisture, tiles);
-  hourly_weather();
+  weather_hour();
 }
 
 }  // namespace velmora::sim

@@ -73,8 +73,12 @@ struct SharedSite {
   // Every six hours of clock steps, rain wets and a heatwave dries the top 96 rows.
   void update_surface_moisture();
 
-  // The hourly weather update; acts only when the environment step count is on the hour.
+  // The hourly weather update; acts only when the environment step count is on the hour, so a
+  // tick never steps an hour twice.
   void hourly_weather();
+  // One hour of the weather, wherever the step count stands. A catch-up steps one per replayed
+  // hour, even from a save made in the middle of an hour.
+  void weather_hour();
   // Sets, or clears with none, the weather override and rebuilds the temperature grid.
   void apply_weather_override(std::optional<Weather> w);
 

@@ -68,8 +68,12 @@ ExtremeEvent extreme_event_roll(uint64_t seed, uint64_t steps, uint64_t hour_of_
 }
 
 void SharedSite::hourly_weather() {
+  if (steps() % STEPS_PER_HOUR != 0) return;
+  weather_hour();
+}
+
+void SharedSite::weather_hour() {
   const uint64_t step = steps();
-  if (step % STEPS_PER_HOUR != 0) return;
 
   if (!clock.is_sandbox() && real_air_temp) {
     const uint16_t n = std::min(sat_inc(real_sample_count), RUNNING_MEAN_HOURS);

@@ -361,13 +361,22 @@ TEST(OfflineHour, AdvancesClockAndTickByAnHourAndRunsEachBlockOnce) {
   EXPECT_EQ(s.rain_outlook, 1.0f);
 }
 
-TEST(OfflineHour, UnalignedCatchUpNeverRunsTheHourlyWeather) {
+TEST(OfflineHour, EveryReplayedHourStepsTheWeatherEvenOffTheHour) {
+  // A save made in the middle of an hour: the catch-up's hours never land on the hour, and each
+  // still moves the weather on once.
   SharedSite s = site_with(stone());
   s.weather_override.reset();
   s.tick = 7;
   s.offline_hour({}, {});
   EXPECT_EQ(s.tick, 607u);
-  EXPECT_EQ(s.wind, 0.0f);
+  const float wind = s.wind;
+  EXPECT_NE(wind, 0.0f) << "the wind wandered";
+  s.offline_hour({}, {});
+  EXPECT_NE(s.wind, wind);
+  // The tick's own call keeps its guard: off the hour it changes nothing.
+  const float before = s.wind;
+  s.hourly_weather();
+  EXPECT_EQ(s.wind, before);
 }
 
 TEST(OfflineHour, RealWorldReplaysTheRecordedHour) {
