@@ -73,9 +73,25 @@ void larval_condition_loss(World& w, std::span<const TilePos> heaters) {
   }
 }
 
-// One development step of every item. Items that finish their pupa stage are listed in
-// `emergences` and their rows removed afterwards.
-void develop(World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
+// How far an item develops in one step at the temperature of its tile.
+uint32_t increment_at(const World& w, std::span<const TilePos> heaters, TilePos tile) {
+  return sat_cast<uint32_t>(
+      std::ceil(brood_temperature_factor(w.temperature_at(tile.x, tile.y, heaters))));
+}
+
+// Every item's increment by row, into `s.increments`. Nothing a development step changes moves
+// a tile or a temperature, so they hold until the site's environment next changes or a row is
+// removed.
+void compute_increments(const World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
+  const BroodStore& b = w.brood;
+  s.increments.resize(b.size());
+  for (size_t i = 0; i < b.size(); ++i) s.increments[i] = increment_at(w, heaters, b.tile[i]);
+}
+
+// One development step of every item, each by `increment_of(row)`. Items that finish their
+// pupa stage are listed in `emergences` and their rows removed afterwards.
+template <typename IncrementOf>
+void develop(World& w, ColonyLifeScratch& s, IncrementOf increment_of) {
   BroodStore& b = w.brood;
   b.sync_columns();
   const float pacing = w.brood_pacing != 0 ? QUICKENED_PACING : 1.0f;
@@ -86,9 +102,7 @@ void develop(World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
   uint64_t hatched = 0, pupated = 0;
   s.emerged_rows.clear();
   for (size_t i = 0; i < b.size(); ++i) {
-    const TilePos tile = b.tile[i];
-    const float factor = brood_temperature_factor(w.temperature_at(tile.x, tile.y, heaters));
-    const uint32_t inc = sat_cast<uint32_t>(std::ceil(factor));
+    const uint32_t inc = increment_of(i);
     uint32_t& dev = b.development[i];
     const auto reaches = [&](uint64_t threshold) { return uint64_t{dev} + inc >= threshold; };
     switch (b.stage[i]) {
@@ -136,7 +150,9 @@ void develop(World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
   w.larvae_pupated = sat_add(w.larvae_pupated, pupated);
 }
 
-void emerge(World& w, std::span<const Emergence> emergences) {
+// Returns the workers that emerged.
+uint32_t emerge(World& w, std::span<const Emergence> emergences) {
+  uint32_t workers = 0;
   for (const Emergence& e : emergences) {
     const Vec2f at = tile_centre(e.tile.x, e.tile.y);
     if (e.alate != 0) {
@@ -145,6 +161,7 @@ void emerge(World& w, std::span<const Emergence> emergences) {
       continue;
     }
     w.workers_eclosed = sat_inc(w.workers_eclosed);
+    workers = sat_inc(workers);
     add_eclosion_site(w.eclosion_sites, e.tile);
     const uint32_t lifespan = worker_lifespan(w);
     const AntHandle ant = w.ants.spawn(at.x, at.y, AntRole::Nurse, BehaviourState::Idle, 0,
@@ -156,6 +173,7 @@ void emerge(World& w, std::span<const Emergence> emergences) {
     payload.cause = DeathCause::Eclosion;
     push_event(w.events, w.site.tick, WorldEventKind::WorkerEclosed, e.tile.x, e.tile.y, payload);
   }
+  return workers;
 }
 
 }  // namespace
@@ -182,7 +200,9 @@ void run_brood_block(World& w) {
   larval_condition_loss(w, heaters);
 
   s.emergences.clear();
-  if (w.site.is_calendar_step() && !w.site.clock.is_winter()) develop(w, heaters, s);
+  if (w.site.is_calendar_step() && !w.site.clock.is_winter()) {
+    develop(w, s, [&](size_t i) { return increment_at(w, heaters, w.brood.tile[i]); });
+  }
   emerge(w, s.emergences);
 
   for (Vec2f& p : w.alates.position) {
@@ -193,6 +213,22 @@ void run_brood_block(World& w) {
     // The flight is over: every alate has left; ids keep counting on.
     if (w.flight_countdown == 0) w.alates.clear();
   }
+}
+
+uint32_t develop_brood_offline(World& w, uint32_t steps) {
+  ColonyLifeScratch& s = w.tick_scratch.colony;
+  const auto heaters = heater_tiles(w, s.heaters);
+  w.brood.sync_columns();
+  compute_increments(w, heaters, s);
+  uint32_t workers = 0;
+  for (uint32_t step = 0; step < steps; ++step) {
+    s.emergences.clear();
+    develop(w, s, [&s](size_t i) { return s.increments[i]; });
+    // Removals moved rows; the increments follow them.
+    if (!s.emerged_rows.empty()) compute_increments(w, heaters, s);
+    workers = sat_add(workers, emerge(w, s.emergences));
+  }
+  return workers;
 }
 
 }  // namespace velmora::sim

@@ -16,4 +16,10 @@ float brood_temperature_factor(float celsius);
 // from the colony generator.
 uint32_t worker_lifespan(Colony& colony);
 
+// `steps` development steps of every brood item at the temperatures of this moment, each
+// followed by the emergence of what finished, as the calendar steps of one offline hour run
+// them: no larva loses condition to its surroundings, and winter is the caller's to test.
+// Returns the workers that emerged.
+uint32_t develop_brood_offline(World& world, uint32_t steps);
+
 }  // namespace velmora::sim

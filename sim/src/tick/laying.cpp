@@ -60,14 +60,6 @@ float pow50(float v) {
   return f * f * f * f * f;
 }
 
-// The hour's random number, a mix of the colony id and the site tick.
-float laying_u(uint32_t colony_id, uint64_t site_tick) {
-  uint64_t z = (uint64_t{colony_id} << 32) ^ site_tick ^ GOLDEN_GAMMA;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return static_cast<float>(z >> 40) * 0x1p-24f;
-}
-
 // The mean of both boldness values while blended eggs are left (counting one down), else the
 // queen's own.
 float blended_base(QueenLayingState& s) {
@@ -83,6 +75,13 @@ void lay_egg(QueenLayingState& s, BroodStore& brood, bool alate, bool male, floa
 }
 
 }  // namespace
+
+float laying_u(uint32_t colony_id, uint64_t site_tick) {
+  uint64_t z = (uint64_t{colony_id} << 32) ^ site_tick ^ GOLDEN_GAMMA;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<float>(z >> 40) * 0x1p-24f;
+}
 
 uint32_t colony_capacity_for(std::optional<uint32_t> queen_age) {
   return BASE_COLONY_CAPACITY + queen_maturity(queen_age);

@@ -25,6 +25,9 @@ bool breeding_condition(const World& world);
 float laying_base_rate(uint32_t granary, uint32_t granary_last_hour, uint32_t population,
                        uint32_t capacity, uint32_t colony_traits);
 
+// The laying hour's random number in [0, 1), a mix of the colony id and the site tick.
+float laying_u(uint32_t colony_id, uint64_t site_tick);
+
 // What one laying hour is given besides the queen's state.
 struct LayingParams {
   float temperature_c = 0.0f;  // at the laying site

@@ -49,6 +49,8 @@ struct ColonyLifeScratch {
   std::vector<uint32_t> order;
   std::vector<Emergence> emergences;
   std::vector<uint32_t> emerged_rows;
+  // Per brood row: how far it develops in one step.
+  std::vector<uint32_t> increments;
   // Per corpse row: its row after the pruning, or PRUNED.
   std::vector<uint32_t> corpse_rows;
   static constexpr uint32_t PRUNED = UINT32_MAX;

@@ -62,14 +62,16 @@ bool heater_reaches(uint16_t hx, uint16_t hy, uint16_t x, uint16_t row) {
 }
 
 // The temperature rule with the heaters' share already summed.
-float temperature_with_warmth(const SharedSite& site, uint16_t row, float warmth) {
+float temperature_with_warmth(const SharedSite& site, uint16_t row, float warmth,
+                              bool landscape_and_weather = true) {
   const TemperatureInputs in = site.temperature_inputs();
   const float fade = depth_fade(row);
   float t = in.real_air_temp ? fade * (*in.real_air_temp - 15.0f) + 15.0f
                              : site.clock.temperature_at_depth(row);
   if (row < SURFACE_ROWS && in.event_offset_c != 0.0f) t += in.event_offset_c;
   if (warmth != 0.0f) t += warmth;
-  if (!in.real_air_temp) t += fade * (in.landscape_offset_c + in.weather_offset_c);
+  if (!in.real_air_temp && landscape_and_weather)
+    t += fade * (in.landscape_offset_c + in.weather_offset_c);
   return t;
 }
 
@@ -81,6 +83,15 @@ float World::temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> h
     if (heater_reaches(h.x, h.y, x, row)) warmth += 3.0f;
   }
   return temperature_with_warmth(site, row, warmth);
+}
+
+float World::temperature_without_surroundings(uint16_t x, uint16_t row,
+                                              std::span<const TilePos> heaters) const {
+  float warmth = 0.0f;
+  for (const TilePos& h : heaters) {
+    if (heater_reaches(h.x, h.y, x, row)) warmth += 3.0f;
+  }
+  return temperature_with_warmth(site, row, warmth, false);
 }
 
 float World::surface_temperature() const {
