@@ -11,6 +11,12 @@
 #include "world/world.h"
 
 namespace velmora::sim {
+namespace {
+
+// An infection the player brings in starts at least this heavy.
+constexpr float INFECTED_BIOBURDEN = 0.6f;
+
+}  // namespace
 
 std::string_view describe(RelocationError e) {
   static constexpr std::array<std::string_view, RELOCATION_ERROR_CODES> TEXTS = {
@@ -65,15 +71,6 @@ std::optional<size_t> filter_points_in_rect(std::span<const TilePos> points, siz
   }
   return std::nullopt;
 }
-
-}  // namespace velmora::sim
-
-namespace velmora::sim {
-namespace {
-
-constexpr float INFECTED_BIOBURDEN = 0.6f;
-
-}  // namespace
 
 // Enumeration bytes from outside are refused where commands enter; one that gets this far is a
 // fault of the caller, and would index past the tables that key on it.
