@@ -8,6 +8,7 @@
 #include "number_readers.h"
 #include "overloaded.h"
 #include "pixel_tile.h"
+#include "query_rows.h"
 
 namespace velmora::app {
 
@@ -26,61 +27,16 @@ constexpr std::array<std::string_view, 10> MATERIAL_KEYS = {
     keys::TILE_MATERIAL_CHAMBER.key, keys::TILE_MATERIAL_WATER.key};
 static_assert(MATERIAL_KEYS.size() == sim::enum_count<sim::TileMaterial>);
 
-constexpr std::array<std::string_view, 8> CLASS_KEYS = {keys::ANT_CLASS_QUEEN.key,
-                                                        keys::ANT_CLASS_NURSE_WORKER.key,
-                                                        keys::ANT_CLASS_BUILDER_WORKER.key,
-                                                        keys::ANT_CLASS_FORAGER_WORKER.key,
-                                                        keys::ANT_CLASS_SOLDIER_WORKER.key,
-                                                        keys::ANT_CLASS_VENTILATION_WORKER.key,
-                                                        keys::ANT_CLASS_SANITATION_WORKER.key,
-                                                        keys::ANT_CLASS_CARE_WORKER.key};
-static_assert(CLASS_KEYS.size() == sim::enum_count<records::AntClass>);
-
-constexpr std::array<std::string_view, 4> ROLE_KEYS = {
-    keys::ANT_ROLE_NURSE.key, keys::ANT_ROLE_BUILDER.key, keys::ANT_ROLE_FORAGER.key,
-    keys::ANT_ROLE_SOLDIER.key};
-static_assert(ROLE_KEYS.size() == sim::enum_count<sim::AntRole>);
-
-constexpr std::array<std::string_view, 18> ACTIVITY_KEYS = {
-    keys::ANT_ACTIVITY_IDLE.key,           keys::ANT_ACTIVITY_WANDER.key,
-    keys::ANT_ACTIVITY_SURFACE_SEARCH.key, keys::ANT_ACTIVITY_FEED.key,
-    keys::ANT_ACTIVITY_RETURN_HOME.key,    keys::ANT_ACTIVITY_UNLOAD.key,
-    keys::ANT_ACTIVITY_FIND_BROOD.key,     keys::ANT_ACTIVITY_CARRY_BROOD.key,
-    keys::ANT_ACTIVITY_PLACE_BROOD.key,    keys::ANT_ACTIVITY_FEED_LARVA.key,
-    keys::ANT_ACTIVITY_FIND_DIG_SITE.key,  keys::ANT_ACTIVITY_DIG.key,
-    keys::ANT_ACTIVITY_CARRY_SPOIL.key,    keys::ANT_ACTIVITY_FIND_CORPSE.key,
-    keys::ANT_ACTIVITY_CARRY_CORPSE.key,   keys::ANT_ACTIVITY_VENTILATE.key,
-    keys::ANT_ACTIVITY_HYGIENE.key,        keys::ANT_ACTIVITY_ALLOGROOMING.key};
-static_assert(ACTIVITY_KEYS.size() == sim::enum_count<sim::Activity>);
-
-constexpr std::array<std::string_view, 3> STAGE_KEYS = {
-    keys::BROOD_STAGE_EGG.key, keys::BROOD_STAGE_LARVA.key, keys::BROOD_STAGE_PUPA.key};
-static_assert(STAGE_KEYS.size() == sim::enum_count<sim::BroodStage>);
-
-constexpr std::array<std::string_view, 7> ITEM_KEYS = {
-    keys::TERMINAL_INSPECT_ITEM_SEED.key,      keys::TERMINAL_INSPECT_ITEM_INSECT.key,
-    keys::TERMINAL_INSPECT_ITEM_APHID.key,     keys::TERMINAL_INSPECT_ITEM_CORPSE.key,
-    keys::TERMINAL_INSPECT_ITEM_UPGRADE.key,   keys::TERMINAL_INSPECT_ITEM_ALATE_QUEEN.key,
-    keys::TERMINAL_INSPECT_ITEM_ALATE_MALE.key};
-static_assert(ITEM_KEYS.size() == sim::enum_count<sim::ItemKind>);
-
-constexpr std::array<std::string_view, 3> PREDATOR_KEYS = {keys::LEGEND_ENTRY_GROUND_BEETLE.key,
-                                                           keys::LEGEND_ENTRY_WOLF_SPIDER.key,
-                                                           keys::LEGEND_ENTRY_GREEN_WOODPECKER.key};
-static_assert(PREDATOR_KEYS.size() == sim::enum_count<sim::PredatorKind>);
-
 // In recent-event kind order; any other kind reads as a plain "event".
 constexpr std::array<std::string_view, 4> RECENT_KEYS = {
     keys::TERMINAL_INSPECT_EVENT_EXPOSURE.key, keys::TERMINAL_INSPECT_EVENT_IMPAIRED.key,
     keys::TERMINAL_INSPECT_EVENT_RECOVERED.key, keys::TERMINAL_INSPECT_EVENT_REASSIGNED.key};
 
-// Frames carry only values of their enumerations; one outside would be a broken frame.
-template <class Enum, size_t N>
-std::string text_of(const std::array<std::string_view, N>& table, Enum value,
-                    const Localiser& loc) {
-  const auto i = static_cast<size_t>(value);
-  if (i >= N) fatal("frame value outside its enumeration");
-  return std::string(loc.translate(table[i]));
+// Frames carry only materials of the enumeration; one outside would be a broken frame.
+std::string material_text(sim::TileMaterial material, const Localiser& loc) {
+  const auto i = static_cast<size_t>(material);
+  if (i >= MATERIAL_KEYS.size()) fatal("frame value outside its enumeration");
+  return std::string(loc.translate(MATERIAL_KEYS[i]));
 }
 
 std::string text(const keys::MessageKey& key, const Localiser& loc) {
@@ -89,16 +45,8 @@ std::string text(const keys::MessageKey& key, const Localiser& loc) {
 
 std::string plain(uint64_t n) { return std::to_string(n); }
 
-std::string percent(float value, const Localiser& loc) {
-  return loc.format_signed(static_cast<double>(value) * 100.0, 0);
-}
-
 std::string fixed(float value, size_t decimals, const Localiser& loc) {
   return loc.format_signed(static_cast<double>(value), decimals);
-}
-
-std::string yes_no(bool value, const Localiser& loc) {
-  return text(value ? keys::COMMON_YES : keys::COMMON_NO, loc);
 }
 
 std::string_view species_of(const std::shared_ptr<const std::string>& species) {
@@ -129,17 +77,17 @@ std::string ant_card(const records::AntView& ant, uint64_t tick, uint8_t tile_si
       {"id", id},
       {"colony", plain(ant.colony_id)},
       {"species", localisation::species_display_name(loc, species_of(ant.species))},
-      {"class", text_of(CLASS_KEYS, ant.ant_class, loc)},
+      {"class", std::string(ant_class_text(loc, ant.ant_class))},
       {"caste",
        text(ant.is_queen ? keys::TERMINAL_INSPECT_CASTE_QUEEN : keys::TERMINAL_INSPECT_CASTE_WORKER,
             loc)},
-      {"role", text_of(ROLE_KEYS, ant.role, loc)},
-      {"activity", text_of(ACTIVITY_KEYS, ant.activity, loc)},
-      {"health", percent(ant.health, loc)},
-      {"immune", percent(ant.immune_reserve, loc)},
-      {"bioburden", percent(ant.bioburden, loc)},
-      {"energy", percent(ant.energy, loc)},
-      {"hydration", percent(ant.hydration, loc)},
+      {"role", std::string(ant_role_text(loc, ant.role))},
+      {"activity", std::string(activity_text(loc, ant.activity))},
+      {"health", format_percent(loc, ant.health)},
+      {"immune", format_percent(loc, ant.immune_reserve)},
+      {"bioburden", format_percent(loc, ant.bioburden)},
+      {"energy", format_percent(loc, ant.energy)},
+      {"hydration", format_percent(loc, ant.hydration)},
       {"crop", loc.format_integer(ant.crop)},
       {"starving", loc.format_integer(ant.starving_ticks)},
       {"dehydrated", loc.format_integer(ant.dehydrated_ticks)},
@@ -152,8 +100,8 @@ std::string ant_card(const records::AntView& ant, uint64_t tick, uint8_t tile_si
       {"y", fixed(ant.position_px.y, 1, loc)},
       {"tile_x", plain(pixel_to_tile(ant.position_px.x, tile_size_px))},
       {"tile_y", plain(pixel_to_tile(ant.position_px.y, tile_size_px))},
-      {"brood", yes_no(ant.carrying_brood, loc)},
-      {"corpse", yes_no(ant.carrying_corpse, loc)},
+      {"brood", std::string(yes_no_text(loc, ant.carrying_brood))},
+      {"corpse", std::string(yes_no_text(loc, ant.carrying_corpse))},
       {"food_memory", loc.format_integer(ant.food_hint_ticks)},
       {"water_memory", loc.format_integer(ant.water_hint_ticks)},
       {"dig_target", std::move(dig_target)},
@@ -175,9 +123,9 @@ std::string brood_card(const records::BroodRow& brood, const Localiser& loc) {
       {"id", plain(brood.id)},
       {"colony", plain(brood.colony_id)},
       {"class", text(class_key, loc)},
-      {"stage", text_of(STAGE_KEYS, brood.stage, loc)},
-      {"reproductive", yes_no(brood.alate, loc)},
-      {"condition", percent(brood.condition, loc)},
+      {"stage", std::string(brood_stage_text(loc, brood.stage))},
+      {"reproductive", std::string(yes_no_text(loc, brood.alate))},
+      {"condition", format_percent(loc, brood.condition)},
       {"care_debt", loc.format_integer(brood.care_debt_ticks)},
       {"x", plain(brood.tile.x)},
       {"y", plain(brood.tile.y)},
@@ -201,7 +149,7 @@ std::string item_card(const records::ItemRow& item, const Localiser& loc) {
                                       {{"colony", plain(*item.origin_colony)}});
   const OwnedMessageArg args[] = {
       {"id", plain(item.id)},
-      {"class", text_of(ITEM_KEYS, item.kind, loc)},
+      {"class", std::string(item_kind_text(loc, item.kind))},
       {"x", plain(item.tile.x)},
       {"y", plain(item.tile.y)},
       {"inheritance", std::move(inheritance)},
@@ -214,7 +162,7 @@ std::string item_card(const records::ItemRow& item, const Localiser& loc) {
 std::string predator_card(const records::PredatorRow& predator, const Localiser& loc) {
   const OwnedMessageArg args[] = {
       {"id", plain(predator.id)},
-      {"kind", text_of(PREDATOR_KEYS, predator.kind, loc)},
+      {"kind", std::string(predator_kind_text(loc, predator.kind))},
       {"x", plain(predator.tile.x)},
       {"y", plain(predator.tile.y)},
       {"hp", loc.format_integer(predator.hp)},
@@ -293,7 +241,7 @@ std::string inspect_tile_body(const records::FrameSnapshot& frame, uint16_t x, u
   const OwnedMessageArg args[] = {
       {"x", plain(x)},
       {"y", plain(y)},
-      {"material", text_of(MATERIAL_KEYS, materials[i], loc)},
+      {"material", material_text(materials[i], loc)},
       {"moisture", fixed(layer(frame.moisture), 2, loc)},
       {"temperature", loc.format_temperature(static_cast<double>(layer(frame.temperature)), 2)},
       {"oxygen", fixed(layer(frame.oxygen), 2, loc)},
