@@ -226,7 +226,9 @@ std::optional<DigSite> choose_dig_site(const DigSearch& s, TilePos start,
         horizon = std::min(horizon, well_shaped ? d : d + HORIZON_AFTER_FIND);
       }
     }
-    if (d < horizon) {
+    // A tile queued past the last evaluation is never looked at, so expanding stops once the
+    // queue holds them all.
+    if (d < horizon && queue.size() < MAX_EVALUATED) {
       for (const TilePos& n : s.ground.walkable_neighbours(node.tile.x, node.tile.y)) {
         if (scratch.visited.insert(n.x, n.y))
           queue.push_back(PathNode{n, node.first, node.depth + 1});

@@ -46,6 +46,9 @@ std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, Ti
       best = d;
       if (d == 0) break;
     }
+    // A tile queued past the last pop is never examined: once the queue holds every tile the
+    // search can still pop, expanding stops.
+    if (queue.size() >= BFS_MAX_POPS) continue;
     for (const TilePos& n : ground.walkable_neighbours(node.tile.x, node.tile.y)) {
       if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, node.first, node.depth + 1});
     }
