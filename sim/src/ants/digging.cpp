@@ -229,10 +229,9 @@ std::optional<DigSite> choose_dig_site(const DigSearch& s, TilePos start,
     // A tile queued past the last evaluation is never looked at, so expanding stops once the
     // queue holds them all.
     if (d < horizon && queue.size() < MAX_EVALUATED) {
-      for (const TilePos& n : s.ground.walkable_neighbours(node.tile.x, node.tile.y)) {
-        if (scratch.visited.insert(n.x, n.y))
-          queue.push_back(PathNode{n, node.first, node.depth + 1});
-      }
+      s.ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
+        if (scratch.visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
+      });
     }
   }
   if (!best) return std::nullopt;

@@ -49,9 +49,9 @@ std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, Ti
     // A tile queued past the last pop is never examined: once the queue holds every tile the
     // search can still pop, expanding stops.
     if (queue.size() >= BFS_MAX_POPS) continue;
-    for (const TilePos& n : ground.walkable_neighbours(node.tile.x, node.tile.y)) {
-      if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, node.first, node.depth + 1});
-    }
+    ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
+      if (visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
+    });
   }
   return result;
 }

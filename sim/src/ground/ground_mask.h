@@ -32,6 +32,15 @@ class GroundMask {
   // down-right, down-left, up-right, up-left.
   static constexpr int32_t STEP_DX[8] = {0, 0, -1, 1, 1, -1, 1, -1};
   static constexpr int32_t STEP_DY[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+  // The same steps as differences of grid index.
+  static constexpr ptrdiff_t STEP_INDEX[8] = {ptrdiff_t{MAP_WIDTH},
+                                              -ptrdiff_t{MAP_WIDTH},
+                                              -1,
+                                              1,
+                                              ptrdiff_t{MAP_WIDTH} + 1,
+                                              ptrdiff_t{MAP_WIDTH} - 1,
+                                              1 - ptrdiff_t{MAP_WIDTH},
+                                              -1 - ptrdiff_t{MAP_WIDTH}};
 
   // Brings the mask up to `tiles`; true when any tile differed from the last sync. A mask never
   // synced, or synced with a list of another length, is built whole.
@@ -51,6 +60,19 @@ class GroundMask {
     if (!in_grid(x, y)) return false;
     const size_t i = tile_index(x, y);
     return (flags_[i] & OPEN) != 0 && ((flags_[i] & CLINGING) != 0 || steps_[i] != 0);
+  }
+  // Calls fn(tile, index) for each walkable neighbour of (x, y) in walkable-neighbour order: the
+  // same tiles as walkable_neighbours without building the list.
+  template <typename Fn>
+  void for_each_step(uint32_t x, uint32_t y, Fn&& fn) const {
+    if (!in_grid(x, y)) return;
+    const size_t i = tile_index(x, y);
+    for (uint32_t s = steps_[i]; s != 0; s &= s - 1) {
+      const int k = std::countr_zero(s);
+      fn(TilePos{static_cast<uint16_t>(static_cast<int32_t>(x) + STEP_DX[k]),
+                 static_cast<uint16_t>(static_cast<int32_t>(y) + STEP_DY[k])},
+         static_cast<size_t>(static_cast<ptrdiff_t>(i) + STEP_INDEX[k]));
+    }
   }
   NeighbourList walkable_neighbours(uint32_t x, uint32_t y) const {
     NeighbourList out;

@@ -27,9 +27,16 @@ std::optional<TilePos> first_disagreement(const GroundMask& mask, Tiles tiles) {
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const NeighbourList a = mask.walkable_neighbours(x, y);
       const NeighbourList b = walkable_neighbours(tiles, x, y);
+      NeighbourList c;
+      bool indexed = true;
+      mask.for_each_step(x, y, [&](TilePos n, size_t i) {
+        c.push_back(n);
+        indexed = indexed && i == tile_index(n.x, n.y);
+      });
       const bool same = mask.is_clinging_standable(x, y) == is_clinging_standable(tiles, x, y) &&
                         mask.is_standable(x, y) == is_standable(tiles, x, y) &&
-                        std::equal(a.begin(), a.end(), b.begin(), b.end());
+                        std::equal(a.begin(), a.end(), b.begin(), b.end()) &&
+                        std::equal(c.begin(), c.end(), b.begin(), b.end()) && indexed;
       if (!same) return TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
     }
   }
