@@ -9,24 +9,12 @@
 
 #include "ecosystem/ecosystem.h"
 #include "numeric.h"
+#include "tick/offline.h"
 #include "tick/upkeep.h"
 #include "world/colony_events.h"
 
 namespace velmora::sim {
 namespace {
-
-constexpr double MS_PER_MINUTE = 60'000.0;
-// A site whose calendar runs at least twice as slowly as its ticks replays up to a leap year of
-// hours; one that runs a calendar step a tick only half a day.
-constexpr uint32_t MAX_HOURS_FAST = 12;
-constexpr uint32_t MAX_HOURS = 8'784;
-// Each forager brings in two units an hour.
-constexpr uint64_t UNITS_PER_FORAGER_HOUR = 2;
-
-uint32_t hours_in(double elapsed_ms, uint64_t pace) {
-  const double hours = std::floor(elapsed_ms / (static_cast<double>(pace) * MS_PER_MINUTE));
-  return std::min(sat_cast<uint32_t>(hours), pace < 2 ? MAX_HOURS_FAST : MAX_HOURS);
-}
 
 uint32_t sat_u32(uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); }
 
@@ -50,7 +38,7 @@ void share_out_food(Ecosystem& eco, uint32_t hours, uint32_t active_id, OfflineR
     const AntStore& ants = list[k].ants;
     const uint64_t foragers =
         static_cast<uint64_t>(std::count(ants.role.begin(), ants.role.end(), AntRole::Forager));
-    demand[k] = sat_u32(UNITS_PER_FORAGER_HOUR * hours * foragers);
+    demand[k] = sat_u32(uint64_t{OFFLINE_UNITS_PER_FORAGER_HOUR} * hours * foragers);
     total += demand[k];
     const BroodStore& brood = list[k].brood;
     for (size_t i = 0; i < brood.size() && i < brood.fed.size(); ++i) {
@@ -124,7 +112,7 @@ void share_out_food(Ecosystem& eco, uint32_t hours, uint32_t active_id, OfflineR
 std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& session, World world,
                                                             double elapsed_ms) {
   if (!std::isfinite(elapsed_ms) || !(elapsed_ms > 0.0)) return {std::move(world), {}};
-  const uint32_t hours = hours_in(elapsed_ms, world.site.pace());
+  const uint32_t hours = offline_hours(elapsed_ms, world.site.pace());
   if (hours == 0) return {std::move(world), {}};
 
   const uint32_t active_id = world.colony_id;

@@ -9,6 +9,14 @@
 
 namespace velmora::sim {
 
+// Each forager brings in two units of food an hour away.
+inline constexpr uint32_t OFFLINE_UNITS_PER_FORAGER_HOUR = 2;
+
+// The whole hours of `elapsed_ms` (finite and positive) on a site of the given pace: up to a
+// leap year of hours where the calendar runs at least twice as slowly as the ticks, half a day
+// where it takes a calendar step every tick.
+uint32_t offline_hours(double elapsed_ms, uint64_t pace);
+
 struct OfflineBroodHour {
   uint32_t eggs_laid = 0;
   uint32_t workers_emerged = 0;

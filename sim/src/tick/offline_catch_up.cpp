@@ -13,17 +13,8 @@ namespace velmora::sim {
 namespace {
 
 constexpr double MS_PER_MINUTE = 60'000.0;
-// A site whose calendar runs at least twice as slowly as its ticks replays up to a leap year of
-// hours; one that runs a calendar step a tick only half a day.
 constexpr uint32_t MAX_HOURS_FAST = 12;
 constexpr uint32_t MAX_HOURS = 8'784;
-// Each forager brings in two units an hour.
-constexpr uint32_t UNITS_PER_FORAGER_HOUR = 2;
-
-uint32_t hours_in(double elapsed_ms, uint64_t pace) {
-  const double hours = std::floor(elapsed_ms / (static_cast<double>(pace) * MS_PER_MINUTE));
-  return std::min(sat_cast<uint32_t>(hours), pace < 2 ? MAX_HOURS_FAST : MAX_HOURS);
-}
 
 bool some_larva_unfed(const BroodStore& b) {
   const size_t rows = std::min(b.stage.size(), b.fed.size());
@@ -38,7 +29,7 @@ bool some_larva_unfed(const BroodStore& b) {
 uint32_t deliver_food(World& w, uint32_t hours) {
   const uint64_t foragers =
       static_cast<uint64_t>(std::count(w.ants.role.begin(), w.ants.role.end(), AntRole::Forager));
-  const uint64_t want = uint64_t{UNITS_PER_FORAGER_HOUR} * foragers * hours;
+  const uint64_t want = uint64_t{OFFLINE_UNITS_PER_FORAGER_HOUR} * foragers * hours;
   const uint32_t demand = static_cast<uint32_t>(std::min<uint64_t>(want, UINT32_MAX));
   const std::vector<ConsumptionRecord> taken =
       w.site.food.consume(demand, some_larva_unfed(w.brood));
@@ -69,9 +60,14 @@ uint32_t deliver_food(World& w, uint32_t hours) {
 
 }  // namespace
 
+uint32_t offline_hours(double elapsed_ms, uint64_t pace) {
+  const double hours = std::floor(elapsed_ms / (static_cast<double>(pace) * MS_PER_MINUTE));
+  return std::min(sat_cast<uint32_t>(hours), pace < 2 ? MAX_HOURS_FAST : MAX_HOURS);
+}
+
 OfflineReport World::catch_up_offline(double elapsed_ms) {
   if (!std::isfinite(elapsed_ms) || !(elapsed_ms > 0.0)) return {};
-  const uint32_t hours = hours_in(elapsed_ms, site.pace());
+  const uint32_t hours = offline_hours(elapsed_ms, site.pace());
   if (hours == 0) return {};
 
   OfflineReport report;
