@@ -90,6 +90,16 @@ Json colony_list_json(const app::ColonySummary& row) {
               {"seed", row.seed}};
 }
 
+Json colonies_payload(const app::Runner& runner) {
+  Json rows = Json::array();
+  for (const app::ColonySummary& row : runner.colony_summaries()) {
+    rows.push_back(colony_list_json(row));
+  }
+  return Json{{"activeColonyId", runner.active_colony_id},
+              {"colonies", std::move(rows)},
+              {"mode", "shared-ecosystem"}};
+}
+
 uint64_t live_state_hash(const app::Runner& runner) {
   if (runner.ecosystem) return sim::ecosystem_state_hash(*runner.ecosystem, runner.world);
   return runner.world.state_hash();

@@ -40,4 +40,7 @@ uint64_t live_state_hash(const app::Runner& runner);
 
 Json colony_status_payload(const ServerState& state);
 
+// The colonies of the site; "mode" is "shared-ecosystem" in every world, a lone colony's too.
+Json colonies_payload(const app::Runner& runner);
+
 }  // namespace velmora::mcp

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "colonies.h"
 #include "colony_status.h"
 #include "session_tick.h"
 #include "tools.h"
@@ -16,13 +15,7 @@ ToolResult colony_status_tool(ServerState& state, const Json& /*args*/) {
 }
 
 ToolResult colonies_tool(ServerState& state, const Json& /*args*/) {
-  Json rows = Json::array();
-  for (const app::ColonySummary& row : state.runner.colony_summaries()) {
-    rows.push_back(colony_list_json(row));
-  }
-  return tool_success(Json{{"activeColonyId", state.runner.active_colony_id},
-                           {"colonies", std::move(rows)},
-                           {"mode", "shared-ecosystem"}});
+  return tool_success(colonies_payload(state.runner));
 }
 
 ToolResult step_tool(ServerState& state, const Json& args) {
