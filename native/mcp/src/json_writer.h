@@ -12,4 +12,8 @@ namespace velmora::mcp {
 // One line's worth: no whitespace between tokens, no line end.
 std::string dump_compact(const Json& value);
 
+// The readable form: two spaces per level, one member or element per line, ": " after a key,
+// [] and {} when empty, and no line end after the last line.
+std::string dump_pretty(const Json& value);
+
 }  // namespace velmora::mcp

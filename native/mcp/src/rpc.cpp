@@ -6,6 +6,7 @@
 
 #include "json_writer.h"
 #include "rpc_methods.h"
+#include "tools.h"
 
 namespace velmora::mcp {
 
@@ -26,10 +27,11 @@ Json rpc_success(Json id, Json result) {
 namespace {
 
 // The result of a method, or the error response when the method is not served.
-std::optional<Json> dispatch(ServerState& /*state*/, const std::string& method,
-                             const Json& params) {
+std::optional<Json> dispatch(ServerState& state, const std::string& method, const Json& params) {
   if (method == "ping") return Json::object();
   if (method == "initialize") return initialize_result(params);
+  if (method == "tools/list") return tools_list_result();
+  if (method == "tools/call") return call_tool(state, params).to_json();
   return std::nullopt;
 }
 

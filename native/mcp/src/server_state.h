@@ -4,16 +4,36 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "runner.h"
+#include "terminal_state.h"
+
 namespace velmora::mcp {
 
 // The seed of the start-up world ("VELMORA" and 1).
 inline constexpr uint64_t DEFAULT_SERVER_SEED = 0x56454C4D4F524101ull;
 
 struct ServerState {
-  // Where named saves go; always set and never changed while the process runs. It is not
-  // tested or created at start-up: a folder that cannot be used shows when a save is written.
+  // Where named saves go; never changed while the process runs. It is not tested or created at
+  // start-up: a folder that cannot be used shows when a save is written.
   std::filesystem::path save_dir;
   uint64_t seed = DEFAULT_SERVER_SEED;
+  app::Runner runner;
+  app::TerminalState terminal;
+  // Read again whenever the terminal state is rebuilt, so a change made outside the server
+  // since start-up shows after a reset.
+  app::AutostartProbe probe_autostart;
+
+  // The default world for DEFAULT_SERVER_SEED and a fresh terminal state.
+  static ServerState start(std::filesystem::path save_dir, app::AutostartProbe probe_autostart);
+
+  // Starts again from the default world of `new_seed`: the runner and the terminal state are
+  // replaced whole, with everything they held; the save directory stays.
+  void reset(uint64_t new_seed);
 };
+
+// A terminal state in its initial form that saves into `save_dir`. An empty path keeps saves in
+// the session only.
+app::TerminalState new_server_terminal(const std::filesystem::path& save_dir,
+                                       const app::AutostartProbe& probe_autostart);
 
 }  // namespace velmora::mcp

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "json_writer.h"
+#include "server_fixture.h"
 
 namespace velmora::mcp {
 namespace {
 
 // The response line for one input line, or "" when nothing is written.
 std::string answer(const std::string& text, bool over_limit = false) {
-  ServerState state;
+  // None of these requests changes the state, so one serves them all.
+  static ServerState state = test_server_state();
   auto response = respond_to_line(state, InputLine{text, over_limit});
   return response ? dump_compact(*response) : "";
 }
@@ -51,12 +53,6 @@ TEST(RespondToLine, ErrorTableAndEdgeCases) {
        R"("jsonrpc":"2.0"})"},
       {R"({"id":1,"method":"Ping"})",
        R"({"error":{"code":-32601,"message":"unsupported MCP method: Ping"},"id":1,)"
-       R"("jsonrpc":"2.0"})"},
-      {R"({"id":2,"method":"tools/list"})",
-       R"({"error":{"code":-32601,"message":"unsupported MCP method: tools/list"},"id":2,)"
-       R"("jsonrpc":"2.0"})"},
-      {R"({"id":3,"method":"tools/call","params":{"name":"step"}})",
-       R"({"error":{"code":-32601,"message":"unsupported MCP method: tools/call"},"id":3,)"
        R"("jsonrpc":"2.0"})"},
       // Notifications: nothing is written, whatever the method.
       {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},

@@ -1,0 +1,109 @@
+// The server's request loop on request lines read from a file, as a client would send them. A
+// step of 1,000 ticks should cost what 1,000 bare session ticks cost: the request adds one parse
+// and one status record, nothing per tick.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench_world.h"
+#include "line_io.h"
+#include "rpc.h"
+#include "server_state.h"
+#include "session_tick.h"
+
+namespace {
+
+using namespace velmora;
+
+mcp::ServerState bench_server() {
+  return mcp::ServerState::start({}, [] { return Result<bool, app::AutostartError>(false); });
+}
+
+// A file holding `count` copies of `line`, removed when the object goes.
+class RequestFile {
+ public:
+  RequestFile(const std::string& line, size_t count) {
+    char name[] = "/tmp/velmora-mcp-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += line + "\n";
+    size_t done = 0;
+    while (fd >= 0 && done < text.size()) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  }
+  ~RequestFile() { unlink(path_.c_str()); }
+  RequestFile(const RequestFile&) = delete;
+  RequestFile& operator=(const RequestFile&) = delete;
+
+  // Serves every line of the file; the responses go to /dev/null.
+  void serve(mcp::ServerState& server) const {
+    const int in = open(path_.c_str(), O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    mcp::LineReader reader(in);
+    mcp::run_line_loop(server, reader, out);
+    close(out);
+    close(in);
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr uint64_t TICKS_PER_STEP = 1000;
+
+void BM_McpStep1000(benchmark::State& state) {
+  mcp::ServerState server = bench_server();
+  const RequestFile file(R"({"id":1,"method":"tools/call","params":{"name":"step",)"
+                         R"("arguments":{"ticks":1000}}})",
+                         1);
+  for (auto _ : state) file.serve(server);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TICKS_PER_STEP));  // ticks/s
+  bench::label_with_digest(state, server.runner.world);
+}
+BENCHMARK(BM_McpStep1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same ticks without the server around them.
+void BM_BareTickActive1000(benchmark::State& state) {
+  mcp::ServerState server = bench_server();
+  for (auto _ : state) {
+    for (uint64_t i = 0; i < TICKS_PER_STEP; ++i)
+      app::tick_active(server.runner, true, false, true);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TICKS_PER_STEP));
+  bench::label_with_digest(state, server.runner.world);
+}
+BENCHMARK(BM_BareTickActive1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr size_t REQUESTS_PER_FILE = 1000;
+
+// Requests per second of one kind of request line.
+void run_requests(benchmark::State& state, const std::string& line) {
+  mcp::ServerState server = bench_server();
+  const RequestFile file(line, REQUESTS_PER_FILE);
+  for (auto _ : state) file.serve(server);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(REQUESTS_PER_FILE));
+}
+
+void BM_McpPing(benchmark::State& state) { run_requests(state, R"({"id":1,"method":"ping"})"); }
+BENCHMARK(BM_McpPing)->Unit(benchmark::kMillisecond);
+
+void BM_McpColonyStatus(benchmark::State& state) {
+  run_requests(state, R"({"id":1,"method":"tools/call","params":{"name":"colony_status"}})");
+}
+BENCHMARK(BM_McpColonyStatus)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_McpToolsList(benchmark::State& state) {
+  run_requests(state, R"({"id":1,"method":"tools/list"})");
+}
+BENCHMARK(BM_McpToolsList)->Unit(benchmark::kMillisecond);
+
+}  // namespace

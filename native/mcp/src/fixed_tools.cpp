@@ -1,0 +1,56 @@
+// The tools whose answer depends on no state: species_registry and scenario_schema.
+
+#include "fixed_tools.h"
+
+#include "tool_catalogue.h"
+#include "tools.h"
+
+namespace velmora::mcp {
+
+Json species_registry_payload() {
+  // The development times are the simulation's single-precision values, shown as the doubles
+  // they widen to, so that a client sees exactly what the simulation uses.
+  const Json profile{{"availability", "admitted"},
+                     {"brood_reference_temperature_c", 25.0},
+                     {"code", "lasius-niger"},
+                     {"display_name", "Black garden ant"},
+                     {"egg_development_days", static_cast<double>(16.7f)},
+                     {"evidence_id", "species-profile-evidence:lasius-niger:v5"},
+                     {"id", "lasius_niger"},
+                     {"larva_development_days", static_cast<double>(10.2f)},
+                     {"profile_version", 5u},
+                     {"pupa_development_days", 14.5},
+                     {"rejection_reason", nullptr},
+                     {"scientific_name", "Lasius niger"}};
+  return Json{{"note",
+               "Candidate species remain unavailable until their complete profile passes the "
+               "admission gate (see docs/research)."},
+              {"species", Json::array({profile})}};
+}
+
+Json scenario_schema_payload() {
+  Json site{{"worldSeed", "u64"},
+            {"mode", Json::array({"real", "sandbox"})},
+            {"modeDefault", "real"},
+            {"startTick", "sandbox-only u64"}};
+  Json primary{{"species", admitted_species_json()},
+               {"foundingModes", Json::array({"claustral", "established"})},
+               {"nestPlacement", "automatic starter chamber only"}};
+  Json rivals{{"allowed", true},
+              {"placement",
+               "explicit nest_site {x,y}; y must equal the starter depth and nests must not "
+               "overlap or cross surface water"},
+              {"automaticIntroduction", false}};
+  return Json{
+      {"site", std::move(site)}, {"primary", std::move(primary)}, {"rivals", std::move(rivals)}};
+}
+
+ToolResult species_registry_tool(ServerState& /*state*/, const Json& /*args*/) {
+  return tool_success(species_registry_payload());
+}
+
+ToolResult scenario_schema_tool(ServerState& /*state*/, const Json& /*args*/) {
+  return tool_success(scenario_schema_payload());
+}
+
+}  // namespace velmora::mcp

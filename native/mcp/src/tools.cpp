@@ -1,0 +1,89 @@
+#include "tools.h"
+
+#include <array>
+#include <string>
+
+#include "tool_catalogue.h"
+
+namespace velmora::mcp {
+namespace {
+
+constexpr std::array<ToolEntry, 14> TOOLS = {{
+    {"scenario_schema",
+     "Read the currently runnable immutable setup schema and explicit shared-colony limitation.",
+     no_arguments_schema, scenario_schema_tool},
+    {"create_scenario",
+     "Create a deterministic explicit-colony scenario through the authoritative shared Ecosystem "
+     "setup path used by the native runner. Omitted mode defaults to Real; Sandbox must be "
+     "explicit.",
+     create_scenario_schema, nullptr},
+    {"colony_status", "Read bounded authoritative colony state from the native runner.",
+     no_arguments_schema, colony_status_tool},
+    {"colonies",
+     "Read every explicitly configured colony in the live authoritative shared Ecosystem.",
+     no_arguments_schema, colonies_tool},
+    {"snapshot", "Read the immutable native frame with a bounded ant sample (maximum 512).",
+     snapshot_schema, nullptr},
+    {"inspect_tile",
+     "Read one exact immutable tile, its authoritative environmental fields, and occupants "
+     "without advancing the colony.",
+     inspect_tile_schema, nullptr},
+    {"step", "Advance the authoritative runner by an exact bounded number of ticks.", ticks_schema,
+     step_tool},
+    {"performance_metrics",
+     "Read measured phase timings from the most recent authoritative tick; this is not a "
+     "synthetic benchmark.",
+     no_arguments_schema, performance_metrics_tool},
+    {"performance_profile",
+     "Profile 1..10000 isolated deterministic native ticks without advancing the active colony; "
+     "returns p50/p95/max authoritative timings.",
+     ticks_schema, performance_profile_tool},
+    {"run_command",
+     "Submit the same terminal command used by the desktop client, then advance ticks to apply "
+     "queued mutations.",
+     run_command_schema, nullptr},
+    {"reset", "Reset the native runner to a deterministic populated world using a supplied seed.",
+     reset_schema, reset_tool},
+    {"save", "Persist a named native save through the desktop terminal persistence path.",
+     save_name_schema, nullptr},
+    {"load", "Load a named native save through the desktop terminal persistence path.",
+     save_name_schema, nullptr},
+    {"species_registry",
+     "List every known species with their admission status and evidence requirements.",
+     no_arguments_schema, species_registry_tool},
+}};
+
+}  // namespace
+
+std::span<const ToolEntry> tool_table() { return TOOLS; }
+
+Json tool_descriptors() {
+  Json out = Json::array();
+  for (const ToolEntry& tool : TOOLS) {
+    out.push_back(Json{{"description", std::string(tool.description)},
+                       {"inputSchema", tool.input_schema()},
+                       {"name", std::string(tool.name)}});
+  }
+  return out;
+}
+
+Json tools_list_result() { return Json{{"tools", tool_descriptors()}}; }
+
+ToolResult call_tool(ServerState& state, const Json& params) {
+  if (!params.is_object()) return tool_error_str("tools/call requires a string name");
+  const auto name_it = params.find("name");
+  if (name_it == params.end() || !name_it->is_string()) {
+    return tool_error_str("tools/call requires a string name");
+  }
+  const std::string& name = name_it->get_ref<const std::string&>();
+  // Arguments of any other shape count as none; the tools then report what they miss.
+  static const Json NO_ARGUMENTS = Json::object();
+  const auto args_it = params.find("arguments");
+  const Json& args = args_it != params.end() && args_it->is_object() ? *args_it : NO_ARGUMENTS;
+  for (const ToolEntry& tool : TOOLS) {
+    if (tool.name == name && tool.handler) return tool.handler(state, args);
+  }
+  return tool_error("unknown Velmora MCP tool: " + name);
+}
+
+}  // namespace velmora::mcp
