@@ -23,10 +23,10 @@ std::string help_index(const Localiser& loc) {
   for (uint8_t a = 0; a <= static_cast<uint8_t>(CommandAuthority::world_lifecycle); ++a) {
     const auto authority = static_cast<CommandAuthority>(a);
     std::string names;
-    for (const command::CommandSpec& spec : command::command_table()) {
-      if (spec.authority != authority) continue;
+    for (const command::CommandSpec& entry : command::command_table()) {
+      if (entry.authority != authority) continue;
       if (!names.empty()) names += separator;
-      names += spec.name;
+      names += entry.name;
     }
     body += '\n';
     body += loc.translate_with(
@@ -37,23 +37,23 @@ std::string help_index(const Localiser& loc) {
 }
 
 std::string help_topic(std::string_view topic, const Localiser& loc) {
-  const command::CommandSpec* spec = command::command_spec(topic);
-  if (spec == nullptr)
+  const command::CommandSpec* entry = command::command_spec(topic);
+  if (entry == nullptr)
     return loc.translate_with(keys::TERMINAL_HELP_UNKNOWN_TOPIC.key, {{"topic", topic}});
-  std::string usage(spec->name);
-  if (!spec->usage.empty()) {
+  std::string usage(entry->name);
+  if (!entry->usage.empty()) {
     usage += ' ';
-    usage += spec->usage;
+    usage += entry->usage;
   }
   std::string description_key(keys::HELP_COMMAND_PREFIX);
-  description_key += spec->name;
+  description_key += entry->name;
   return loc.translate_with(
       keys::TERMINAL_HELP_TOPIC_BODY.key,
       {{"usage", usage},
        {"help", loc.translate(description_key)},
-       {"authority", loc.translate(command::catalogue_key(spec->authority))},
-       {"availability", loc.translate(command::catalogue_key(spec->availability))},
-       {"example", spec->example}});
+       {"authority", loc.translate(command::catalogue_key(entry->authority))},
+       {"availability", loc.translate(command::catalogue_key(entry->availability))},
+       {"example", entry->example}});
 }
 
 }  // namespace

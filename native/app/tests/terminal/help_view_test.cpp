@@ -66,10 +66,10 @@ TEST(HelpView, TopicShowsUsageAuthorityAvailabilityAndExample) {
 
 TEST(HelpView, EveryVerbHasItsOwnDescription) {
   // A verb without its catalogue text would show the raw key as its description.
-  for (const command::CommandSpec& spec : command::command_table()) {
-    SCOPED_TRACE(spec.name);
+  for (const command::CommandSpec& entry : command::command_table()) {
+    SCOPED_TRACE(entry.name);
     const std::string body =
-        help_view(command::HelpCommand{std::string(spec.name)}, builtin()).body;
+        help_view(command::HelpCommand{std::string(entry.name)}, builtin()).body;
     const size_t first = body.find('\n');
     const std::string description = body.substr(first + 1, body.find('\n', first + 1) - first - 1);
     EXPECT_EQ(description.find("terminal.help"), std::string::npos) << description;

@@ -321,10 +321,10 @@ TEST(RunQuery, FamiliesWithoutRowsWarn) {
   for (command::TargetKind family : {command::TargetKind::Chamber, command::TargetKind::Queen,
                                      command::TargetKind::Entity, command::TargetKind::None}) {
     SCOPED_TRACE(static_cast<int>(family));
-    command::QuerySpec spec;
-    spec.family = family;
-    spec.stages = {{command::PipelineStage::Count{}}};
-    const command::TerminalCommand command{command::QueryCommand{spec}};
+    command::QuerySpec query;
+    query.family = family;
+    query.stages = {{command::PipelineStage::Count{}}};
+    const command::TerminalCommand command{command::QueryCommand{query}};
     const TerminalReply reply = run_query(command, frame, builtin());
     EXPECT_EQ(reply.title, "Query unavailable");
     EXPECT_EQ(reply.body,
