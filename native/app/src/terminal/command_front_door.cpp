@@ -295,7 +295,12 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
 
   // 8. The handler chain; the first reply ends the call and nothing is queued.
   std::optional<TerminalReply> reply = run_setup_command(terminal, command, runner.clocks);
-  // Save and load take their turn here once their handler is in the program.
+  if (!reply) {
+    reply = run_persistence_command(
+        PersistenceTerminalView{terminal.pending_results, terminal.save_dir, terminal.notebook,
+                                terminal.next_sequence, loc},
+        command, runner);
+  }
   if (!reply) reply = run_colony_command(command, runner, !terminal.pending_results.empty(), loc);
   if (!reply)
     reply = run_notebook_command(terminal.notebook, command, runner.active_colony_id, loc);

@@ -12,6 +12,7 @@
 #include "legend_view.h"
 #include "localiser.h"
 #include "notebook_command.h"
+#include "persistence_command.h"
 #include "runner.h"
 #include "settings_command.h"
 #include "terminal_command.h"

@@ -327,6 +327,20 @@ TEST(FrontDoor, SettingsLegendAndNotebookAnswerBeforeTheWorld) {
   EXPECT_EQ(f.run("legend").reply.body, "Legend hidden");
 }
 
+// Save and load answer in the chain; a load, like a world start, waits for queued work.
+TEST(FrontDoor, SaveAndLoadWaitForQueuedWork) {
+  FrontDoor f;
+  const TerminalOutcome saved = f.run("save \"x\"");
+  EXPECT_EQ(saved.reply.title, "Save stored");
+  EXPECT_EQ(saved.reply.body, "named save `x` stored in the native session");
+  EXPECT_FALSE(saved.queued);
+
+  f.run("food 10,12");
+  EXPECT_EQ(f.run("load \"x\"").reply.title, "Load blocked");
+  f.tick();
+  EXPECT_EQ(f.run("load \"x\"").reply.title, "Save loaded");
+}
+
 TEST(FrontDoor, APinnedQueryIsPinnedOnce) {
   FrontDoor f;
   const TerminalOutcome plain = f.run("query ants");
