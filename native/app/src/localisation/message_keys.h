@@ -463,6 +463,7 @@ inline constexpr std::string_view TILE_MATERIAL_PREFIX = "tile.material.";
   X(TERMINAL_QUERY_NO_MATCHES, "terminal.query.no_matches", "") \
   X(TERMINAL_QUERY_NO_MATCHES_BODY, "terminal.query.no_matches_body", "") \
   X(TERMINAL_QUERY_NO_MATCHES_SUBJECT_BODY, "terminal.query.no_matches_subject_body", "subject") \
+  X(TERMINAL_QUERY_PIN_TOO_LONG_RESULT, "terminal.query.pin_too_long_result", "query result") \
   X(TERMINAL_QUERY_PINNED_RESULT, "terminal.query.pinned_result", "query result") \
   X(TERMINAL_QUERY_PREDATOR_ROW, "terminal.query.predator_row", "age hp id kind x y") \
   X(TERMINAL_QUERY_PREDATORS, "terminal.query.predators", "") \

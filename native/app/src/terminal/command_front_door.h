@@ -1,0 +1,46 @@
+#pragma once
+// The command front door: runs the line standing in the terminal's input line against the
+// runner and always answers with one outcome. It parses the line, answers a few commands itself
+// (setup start and wizard, the colony add route, why, settings, legend), offers the rest to the
+// handlers in a fixed order, and turns whatever none takes into a world command: refused in Real
+// mode where the world contract forbids it, run at once for advance, or numbered and queued.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "autostart_backend.h"
+#include "command_error.h"
+#include "conversion_refusal.h"
+#include "localiser.h"
+#include "runner.h"
+#include "terminal_reply.h"
+#include "terminal_state.h"
+
+namespace velmora::app {
+
+// Runs the input line. `origin` is written into every world command the call queues (0 for the
+// terminal). Nothing is thrown: every failure is the outcome's reply. `autostart` is the
+// start-at-login backend the settings command changes.
+records::TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner,
+                                                  uint8_t origin,
+                                                  const AutostartBackend& autostart);
+
+// The localised text of a parse error: the catalogue message of its kind (never the parser's own
+// English), its byte span in plain digits, the expected values when it lists any, the example.
+std::string parse_error_details(const localisation::Localiser& localiser,
+                                const command::CommandError& error);
+
+// The localised reason a command has no world command.
+std::string transport_error_key(const localisation::Localiser& localiser,
+                                command::ConversionRefusal refusal);
+
+// The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or 255
+// (any outcome) for an empty or unlisted word.
+uint8_t parse_outcome_filter(std::string_view word);
+
+// Drops every pending result whose sequence the runner no longer queues: a tick has applied or
+// rejected it, so nothing waits for it any more. The rest keep their order.
+void settle_pending_results(TerminalState& terminal, const Runner& runner);
+
+}  // namespace velmora::app

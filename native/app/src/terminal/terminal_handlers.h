@@ -1,0 +1,49 @@
+#pragma once
+// The handlers the command front door offers a parsed command to, in one place. Each answers the
+// commands that are its own with a reply and gives no reply for every other command, which tells
+// the front door to try the next handler; only the front door calls them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "causal_views.h"
+#include "clocks.h"
+#include "legend_view.h"
+#include "localiser.h"
+#include "notebook_command.h"
+#include "persistence_command.h"
+#include "runner.h"
+#include "settings_command.h"
+#include "terminal_command.h"
+#include "terminal_reply.h"
+#include "terminal_state.h"
+
+namespace velmora::app {
+
+// The setup command: shows and edits the pending setup (every form but start and wizard, which
+// the front door answers itself). `clocks` gives the local time a change of mode reads.
+std::optional<records::TerminalReply> run_setup_command(TerminalState& terminal,
+                                                        const command::TerminalCommand& command,
+                                                        const platform::Clocks& clocks);
+
+// Why a setup could not become a world, as the setup-rejected reply shows it.
+std::string start_error_text(const localisation::Localiser& localiser,
+                             const WorldStartError& error);
+
+// The colony command: list, found, introduce and switch. While `results_pending` holds (world
+// commands not yet settled), the forms that change the portfolio wait.
+std::optional<records::TerminalReply> run_colony_command(const command::TerminalCommand& command,
+                                                         Runner& runner, bool results_pending,
+                                                         const localisation::Localiser& localiser);
+
+// The read-only views: inspect, acts, log, charts, query, status, minimap, explain, help and
+// wiki, all answered from one frame loaded once for the whole reply. Changes nothing.
+std::optional<records::TerminalReply> run_view_command(const command::TerminalCommand& command,
+                                                       const Runner& runner,
+                                                       const localisation::Localiser& localiser);
+
+// The causal stores of every colony of the runner, for the why and explain views.
+CausalStoresView causal_stores_of(const Runner& runner);
+
+}  // namespace velmora::app
