@@ -1,23 +1,24 @@
 // The tick of a colony whose ants act, at two sizes, against the same world's tick without its
-// workers (the floor: pheromone passes, environment, upkeep). Each benchmark reports the time per
-// ant above that floor, so the two sizes show whether the ant update grows linearly, and the
-// tick's multiple of the floor. A second colony, a fifth of it builders, digs in ground roomy
+// workers (the floor: pheromone passes, environment, upkeep), each acting tick followed, untimed,
+// by a floor tick so the ratio holds on a busy machine. Each benchmark reports the time per ant
+// above that floor, so the two sizes show whether the ant update grows linearly, and the tick's
+// multiple of the floor; x_tick_floor is the same tick against the tick's floor benchmark (the
+// bare pheromone passes of floor.h). A second colony, a fifth of it builders, digs in ground roomy
 // enough that its dig demand stays below high, so every builder's search weighs its candidates
 // by their company: the cost that must not grow with the square of the colony.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "bench_world.h"
+#include "floor.h"
 #include "world/world.h"
 
 namespace {
 
 using namespace velmora::sim;
 
-constexpr int FLOOR_TICKS = 200;
 constexpr int SETTLE_TICKS = 20;
 
 // Galleries dug across the map every six rows below the surface band and a shaft joining them
@@ -92,28 +93,32 @@ World acting_colony(int workers, void (*dig)(World&), const AntRole (&roles)[N])
   return w;
 }
 
-// Mean microseconds of a tick of the world with only its queen (row 0) left.
-double floor_tick_us(World w) {
+// The world with only its queen (row 0) left.
+World without_workers(World w) {
   while (w.ants.size() > 1) w.ants.despawn(w.ants.handle[w.ants.size() - 1]);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < FLOOR_TICKS; ++i) w.tick(true, true);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / FLOOR_TICKS;
+  return w;
 }
 
 void measure(benchmark::State& state, World w) {
   const int workers = static_cast<int>(w.ants.size()) - 1;
-  const double floor_us = floor_tick_us(w);
-  const auto start = std::chrono::steady_clock::now();
+  World floor = without_workers(w);
+  velmora::bench::TickFloor passes(w);
+  double tick_s = 0.0, floor_s = 0.0, passes_s = 0.0;
   for (auto _ : state) {
-    w.tick(true, true);
+    tick_s += velmora::bench::seconds_of([&] { w.tick(true, true); });
     benchmark::DoNotOptimize(w.ants.position.data());
+    state.PauseTiming();
+    floor_s += velmora::bench::seconds_of([&] { floor.tick(true, true); });
+    passes_s += velmora::bench::seconds_of([&] { passes.step(); });
+    state.ResumeTiming();
   }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  const double tick_us = spent.count() / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  const double tick_us = tick_s * 1e6 / n;
+  const double floor_us = floor_s * 1e6 / n;
   state.counters["floor_us"] = floor_us;
   state.counters["ns_per_ant"] = (tick_us - floor_us) * 1'000.0 / workers;
   state.counters["x_floor"] = tick_us / floor_us;
+  state.counters["x_tick_floor"] = tick_s / passes_s;
   state.counters["dig_demand"] = w.dig_demand;
   velmora::bench::label_with_digest(state, w);
 }

@@ -236,6 +236,8 @@ void prepare(World& w) {
 
 void update_ants(World& world, AntUpdateInputs& inputs) {
   prepare(world);
+  // The turns read the stepping rules from the mask; tiles may have changed since it last looked.
+  world.refresh_ground_mask();
   const uint64_t pace = world.site.pace();
   AntTurn turn{world, inputs, world.site.tick % pace, pace, world.site.clock.is_winter()};
   // No ant is added or removed during the update.

@@ -36,9 +36,9 @@ bool is_unfed_larva(const BroodStore& brood, size_t i) {
 }
 
 // Open and standable: a tile brood may be carried to.
-bool is_placement_candidate(Tiles tiles, int32_t x, int32_t y) {
+bool is_placement_candidate(const GroundMask& ground, int32_t x, int32_t y) {
   if (!in_grid(x, y)) return false;
-  return is_standable(tiles, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  return ground.is_standable(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
 float preferred_temperature(BroodStage s) {
@@ -66,7 +66,8 @@ BehaviourState find_brood_step(AntTurn& turn, size_t row) {
   }
   if (!nearest) return BehaviourState::Wander;
   if (nearest_distance >= 2) {
-    step_toward_target(w.site.tiles, w.ants, row, brood.tile[*nearest], w.tick_scratch.ant_search);
+    step_toward_target(w.tick_scratch.ground, w.ants, row, brood.tile[*nearest],
+                       w.tick_scratch.ant_search);
     return BehaviourState::FindBrood;
   }
   w.ants.carrying_brood[row] = *nearest;
@@ -90,13 +91,12 @@ BehaviourState carry_brood_step(AntTurn& turn, size_t row) {
   const int32_t wanted_row =
       int32_t{nest.y} + ROWS_PER_STAGE - ROWS_PER_STAGE * int32_t{static_cast<uint8_t>(stage)};
 
-  const Tiles tiles = w.site.tiles;
   const TilePos t = ant_tile(ants, row);
   float best_score = -FLT_MAX;
   std::optional<TilePos> best;
   for (int32_t ty = int32_t{t.y} - 2; ty <= int32_t{t.y} + 2; ++ty) {
     for (int32_t tx = int32_t{t.x} - 2; tx <= int32_t{t.x} + 2; ++tx) {
-      if (!is_placement_candidate(tiles, tx, ty)) continue;
+      if (!is_placement_candidate(w.tick_scratch.ground, tx, ty)) continue;
       const TilePos c{static_cast<uint16_t>(tx), static_cast<uint16_t>(ty)};
       const float v = field_at(w.site.fields.temperature, c);
       const int32_t from_nest = tile_distance(c, nest);
@@ -111,7 +111,7 @@ BehaviourState carry_brood_step(AntTurn& turn, size_t row) {
     }
   }
   if (best && *best == t) return BehaviourState::PlaceBrood;
-  if (best) step_toward_target(tiles, ants, row, *best, w.tick_scratch.ant_search);
+  if (best) step_toward_target(w.tick_scratch.ground, ants, row, *best, w.tick_scratch.ant_search);
   if (holds_brood(ants, brood, row)) brood.tile[item] = ant_tile(ants, row);
   return BehaviourState::CarryBrood;
 }
@@ -135,7 +135,10 @@ BehaviourState place_brood_step(AntTurn& turn, size_t row) {
         if (x < 0 || y < 0) continue;
         const auto m = tile_at(tiles, x, y);
         if (!m || *m == TileMaterial::Air) continue;
-        if (!is_standable(tiles, static_cast<uint32_t>(x), static_cast<uint32_t>(y))) continue;
+        if (!w.tick_scratch.ground.is_standable(static_cast<uint32_t>(x),
+                                                static_cast<uint32_t>(y))) {
+          continue;
+        }
         const TilePos n{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
         const float nw = field_at(w.site.moisture, n);
         if (nw > best) {
@@ -195,7 +198,8 @@ BehaviourState feed_larva_step(AntTurn& turn, size_t row) {
     }
   }
   if (!nearest) return BehaviourState::FindBrood;
-  const auto step = bfs_next_step(w.site.tiles, t, brood.tile[*nearest], w.tick_scratch.ant_search);
+  const auto step =
+      bfs_next_step(w.tick_scratch.ground, t, brood.tile[*nearest], w.tick_scratch.ant_search);
   if (step) move_ant_to(ants, row, *step);
   return BehaviourState::FeedLarva;
 }

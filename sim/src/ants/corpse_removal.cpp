@@ -29,20 +29,20 @@ uint64_t deposited_count(const CorpseStore& corpses) {
   return k;
 }
 
-bool clinging_at(Tiles tiles, int32_t x, int32_t y) {
+bool clinging_at(const GroundMask& ground, int32_t x, int32_t y) {
   return in_grid(x, y) &&
-         is_clinging_standable(tiles, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+         ground.is_clinging_standable(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 
 // The clinging tile farthest from the entrance within reach, scanned row by row; the first of
 // equals. The entrance itself when there is none.
-TilePos choose_midden(Tiles tiles, TilePos nest) {
+TilePos choose_midden(const GroundMask& ground, TilePos nest) {
   std::optional<TilePos> best;
   int32_t best_distance = -1;
   for (int32_t dy = -MIDDEN_REACH; dy <= MIDDEN_REACH; ++dy) {
     for (int32_t dx = -MIDDEN_REACH; dx <= MIDDEN_REACH; ++dx) {
       const int32_t x = int32_t{nest.x} + dx, y = int32_t{nest.y} + dy;
-      if (!clinging_at(tiles, x, y)) continue;
+      if (!clinging_at(ground, x, y)) continue;
       const int32_t d = std::max(std::abs(dx), std::abs(dy));
       if (d > best_distance) {
         best_distance = d;
@@ -72,7 +72,7 @@ BehaviourState find_corpse_step(AntTurn& turn, size_t row) {
   }
   if (!nearest) return BehaviourState::Wander;
   if (nearest_distance >= 2) {
-    if (step_toward_target(w.site.tiles, w.ants, row, corpses.tile[*nearest],
+    if (step_toward_target(w.tick_scratch.ground, w.ants, row, corpses.tile[*nearest],
                            w.tick_scratch.ant_search)) {
       return BehaviourState::FindCorpse;
     }
@@ -91,10 +91,9 @@ BehaviourState find_corpse_step(AntTurn& turn, size_t row) {
 
 BehaviourState carry_corpse_step(AntTurn& turn, size_t row) {
   World& w = turn.world;
-  const Tiles tiles = w.site.tiles;
   CorpseStore& corpses = w.site.corpses;
   // Chosen once: later carriers keep using it even as the tunnels change.
-  if (!w.midden_anchor) w.midden_anchor = choose_midden(tiles, w.nest_entrance);
+  if (!w.midden_anchor) w.midden_anchor = choose_midden(w.tick_scratch.ground, w.nest_entrance);
   const TilePos anchor = *w.midden_anchor;
 
   TilePos drop = anchor;
@@ -103,7 +102,7 @@ BehaviourState carry_corpse_step(AntTurn& turn, size_t row) {
     for (uint64_t j = 0; j < 8; ++j) {
       const auto* d = DROP_DIRECTIONS[(before - 1 + j) % 8];
       const int32_t x = int32_t{anchor.x} + d[0], y = int32_t{anchor.y} + d[1];
-      if (clinging_at(tiles, x, y)) {
+      if (clinging_at(w.tick_scratch.ground, x, y)) {
         drop = TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
         break;
       }
@@ -126,7 +125,7 @@ BehaviourState carry_to_target_step(AntTurn& turn, size_t row, TilePos target) {
   if (held && *held < corpses.size()) {
     const size_t corpse = static_cast<size_t>(*held);
     if (ant_tile(ants, row) != target) {
-      if (step_toward_target(w.site.tiles, ants, row, target, w.tick_scratch.ant_search)) {
+      if (step_toward_target(w.tick_scratch.ground, ants, row, target, w.tick_scratch.ant_search)) {
         corpses.tile[corpse] = ant_tile(ants, row);
         return BehaviourState::CarryCorpse;
       }

@@ -90,10 +90,18 @@ auto with_dig_search(World& w, size_t row, Fn fn) {
   AntCrowds& crowds = w.tick_scratch.crowds;
   const bool own_counts = !crowds.active();
   if (own_counts) crowds.build(w.ants);
-  const DigSearch search{
-      w.site.tiles, w.map_width,  w.map_height,          w.site.moisture, w.site.flood_flags,
-      w.dig_marks,  w.dig_demand, w.dig_mark_count != 0, w.ants,          crowds,
-      row};
+  const DigSearch search{w.site.tiles,
+                         w.tick_scratch.ground,
+                         w.map_width,
+                         w.map_height,
+                         w.site.moisture,
+                         w.site.flood_flags,
+                         w.dig_marks,
+                         w.dig_demand,
+                         w.dig_mark_count != 0,
+                         w.ants,
+                         crowds,
+                         row};
   auto result = fn(search);
   if (own_counts) crowds.clear();
   return result;
@@ -198,7 +206,7 @@ std::optional<DigSite> choose_dig_site(const DigSearch& s, TilePos start,
     }
   }
   auto& queue = scratch.queue;
-  for (const TilePos& n : walkable_neighbours(s.tiles, start.x, start.y)) {
+  for (const TilePos& n : s.ground.walkable_neighbours(start.x, start.y)) {
     if (scratch.visited.insert(n.x, n.y)) queue.push_back(PathNode{n, n, 1});
   }
   uint32_t evaluated = 0;
@@ -218,11 +226,12 @@ std::optional<DigSite> choose_dig_site(const DigSearch& s, TilePos start,
         horizon = std::min(horizon, well_shaped ? d : d + HORIZON_AFTER_FIND);
       }
     }
-    if (d < horizon) {
-      for (const TilePos& n : walkable_neighbours(s.tiles, node.tile.x, node.tile.y)) {
-        if (scratch.visited.insert(n.x, n.y))
-          queue.push_back(PathNode{n, node.first, node.depth + 1});
-      }
+    // A tile queued past the last evaluation is never looked at, so expanding stops once the
+    // queue holds them all.
+    if (d < horizon && queue.size() < MAX_EVALUATED) {
+      s.ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
+        if (scratch.visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
+      });
     }
   }
   if (!best) return std::nullopt;
@@ -282,10 +291,12 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
     return BehaviourState::Wander;
   }
   // Refuse a dig that would leave some tile unable to reach the exposed rows, as removing the
-  // last solid tile an ant could cling to would.
+  // last solid tile an ant could cling to would. The fills read the ground mask, so every tile
+  // written here goes through it.
   TickScratch& scratch = w.tick_scratch;
+  GroundMask& ground = w.tick_scratch.ground;
   if (!scratch.guard_before_current) {
-    fill_distance_grid_filtered(scratch.guard_before, tiles, 0, EXPOSED_END, w.nav_queue);
+    fill_distance_grid_filtered(scratch.guard_before, ground, 0, EXPOSED_END, w.nav_queue);
     // Kept only while the ant update runs (its tile counts are active then).
     scratch.guard_before_current = scratch.crowds.active();
   } else {
@@ -294,9 +305,9 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
     assert(scratch.guard_check.values == scratch.guard_before.values);
 #endif
   }
-  tiles[i] = TileMaterial::Tunnel;
-  fill_distance_grid_filtered(scratch.guard_after, tiles, 0, EXPOSED_END, w.nav_queue);
-  tiles[i] = before;
+  ground.set_tile(tiles, i, TileMaterial::Tunnel);
+  fill_distance_grid_filtered(scratch.guard_after, ground, 0, EXPOSED_END, w.nav_queue);
+  ground.set_tile(tiles, i, before);
   const auto& a = scratch.guard_before.values;
   const auto& b = scratch.guard_after.values;
   for (size_t c = 0; c < GRID_CELLS; ++c) {
@@ -305,7 +316,7 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
       return BehaviourState::Wander;
     }
   }
-  tiles[i] = TileMaterial::Tunnel;
+  ground.set_tile(tiles, i, TileMaterial::Tunnel);
   // The fill with the target open is now the fill of the tiles as they stand.
   std::swap(scratch.guard_before, scratch.guard_after);
   if (before == TileMaterial::Sand) {
@@ -319,15 +330,15 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
 BehaviourState carry_spoil_step(AntTurn& turn, size_t row) {
   World& w = turn.world;
   AntStore& ants = w.ants;
-  const Tiles tiles = w.site.tiles;
   const TilePos t = ant_tile(ants, row);
   if (t.y < FIRST_DIGGABLE_ROW) {
     w.spoil_loads = sat_inc(w.spoil_loads);
     return BehaviourState::Wander;
   }
-  if (step_via_distance_grid(tiles, ants, w.surface_grid, row)) return BehaviourState::CarrySpoil;
+  if (step_via_distance_grid(w.tick_scratch.ground, ants, w.surface_grid, row))
+    return BehaviourState::CarrySpoil;
   // No grid step: climb greedily, not back the way it came unless there is no other way.
-  const NeighbourList list = walkable_neighbours(tiles, t.x, t.y);
+  const NeighbourList list = w.tick_scratch.ground.walkable_neighbours(t.x, t.y);
   if (list.empty()) return BehaviourState::CarrySpoil;
   const Heading h = ants.heading[row];
   const int32_t back_x = int32_t{t.x} - h.dx, back_y = int32_t{t.y} - h.dy;

@@ -26,6 +26,8 @@ float dig_direction_score(Tiles tiles, uint32_t x, uint32_t y);
 // What a dig search weighs, fixed for one search.
 struct DigSearch {
   Tiles tiles;
+  // The stepping rules of the same tiles.
+  const GroundMask& ground;
   uint16_t map_width = 0;
   uint16_t map_height = 0;
   std::span<const float> moisture;

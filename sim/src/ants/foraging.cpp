@@ -87,8 +87,8 @@ void lay_trail(World& w, TilePos t) {
 
 // Up through the surface grid, or clambering toward the surface entrance's column.
 void climb(World& w, size_t row) {
-  if (step_via_distance_grid(w.site.tiles, w.ants, w.surface_grid, row)) return;
-  move_to_neighbour(w.site.tiles, w.ants, w.surface_entrance_x, row);
+  if (step_via_distance_grid(w.tick_scratch.ground, w.ants, w.surface_grid, row)) return;
+  move_to_neighbour(w.tick_scratch.ground, w.ants, w.surface_entrance_x, row);
 }
 
 bool arrived(TilePos t, TilePos nest) {
@@ -163,7 +163,6 @@ BehaviourState surface_search_step(AntTurn& turn, size_t row) {
 BehaviourState follow_pheromone_step(AntTurn& turn, size_t row, bool thirsty) {
   World& w = turn.world;
   AntStore& ants = w.ants;
-  const Tiles tiles = w.site.tiles;
   const TilePos t = ant_tile(ants, row);
   if (t.y >= EXPOSED_ROWS) return BehaviourState::Wander;
 
@@ -172,7 +171,7 @@ BehaviourState follow_pheromone_step(AntTurn& turn, size_t row, bool thirsty) {
   if (!thirsty) {
     if (food_item_at(w.site.food, t, protein_first)) return BehaviourState::Feed;
   }
-  const NeighbourList list = walkable_neighbours(tiles, t.x, t.y);
+  const NeighbourList list = w.tick_scratch.ground.walkable_neighbours(t.x, t.y);
   if (list.empty()) return BehaviourState::SurfaceSearch;
   if (!thirsty) {
     target = best_item_in_sight(w.site.food, t, protein_first);
@@ -268,7 +267,7 @@ BehaviourState return_home_step(World& w, size_t row, bool laden) {
     }
     return w.site.clock.is_winter() ? BehaviourState::Wander : BehaviourState::SurfaceSearch;
   }
-  if (step_via_distance_grid(w.site.tiles, ants, w.home_grid, row)) {
+  if (step_via_distance_grid(w.tick_scratch.ground, ants, w.home_grid, row)) {
     return laden ? BehaviourState::ReturnHomeLaden : BehaviourState::ReturnHome;
   }
   return return_home_trail_step(w, row);
@@ -283,7 +282,7 @@ BehaviourState return_home_trail_step(World& w, size_t row) {
   if (arrived(t, w.nest_entrance)) {
     return laden ? BehaviourState::Unload : BehaviourState::SurfaceSearch;
   }
-  step_toward_target(w.site.tiles, ants, row, w.nest_entrance, w.tick_scratch.ant_search);
+  step_toward_target(w.tick_scratch.ground, ants, row, w.nest_entrance, w.tick_scratch.ant_search);
   return laden ? BehaviourState::ReturnHomeLaden : BehaviourState::ReturnHome;
 }
 

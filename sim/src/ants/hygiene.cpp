@@ -95,7 +95,7 @@ BehaviourState ventilate_step(AntTurn& turn, size_t row) {
   const float co2 = field_at(w.site.fields.carbon_dioxide, t);
   if (oxygen >= FRESH_OXYGEN && co2 <= FRESH_CO2) return BehaviourState::Wander;
   if (turn.cadence(row) % VENTILATE_CADENCE == 0) return BehaviourState::Wander;
-  wander_step(w.site.tiles, w.ants, row, w.rng);
+  wander_step(w.tick_scratch.ground, w.ants, row, w.rng);
   return BehaviourState::Ventilate;
 }
 
@@ -106,7 +106,7 @@ BehaviourState hygiene_step(AntTurn& turn, size_t row) {
   const float microbes = field_at(w.site.fields.microbial_pressure, t);
   if (organic <= CLEAN_ORGANIC && microbes <= CLEAN_MICROBES) return BehaviourState::Wander;
   if (turn.cadence(row) % HYGIENE_CADENCE == 0) return BehaviourState::Wander;
-  wander_step(w.site.tiles, w.ants, row, w.rng);
+  wander_step(w.tick_scratch.ground, w.ants, row, w.rng);
   return BehaviourState::Hygiene;
 }
 

@@ -26,7 +26,7 @@ void move_ant_to(AntStore& ants, size_t row, TilePos to) {
                               static_cast<int8_t>(int32_t{to.y} - int32_t{from.y})};
 }
 
-std::optional<TilePos> bfs_next_step(Tiles tiles, TilePos start, TilePos target,
+std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, TilePos target,
                                      AntSearchScratch& scratch) {
   int32_t best = tile_distance(start, target);
   std::optional<TilePos> result;
@@ -34,7 +34,7 @@ std::optional<TilePos> bfs_next_step(Tiles tiles, TilePos start, TilePos target,
   VisitMarks& visited = scratch.visited;
   auto& queue = scratch.queue;
   visited.insert(start.x, start.y);
-  for (const TilePos& n : walkable_neighbours(tiles, start.x, start.y)) {
+  for (const TilePos& n : ground.walkable_neighbours(start.x, start.y)) {
     if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, n, 1});
   }
   uint32_t pops = 0;
@@ -46,32 +46,36 @@ std::optional<TilePos> bfs_next_step(Tiles tiles, TilePos start, TilePos target,
       best = d;
       if (d == 0) break;
     }
-    for (const TilePos& n : walkable_neighbours(tiles, node.tile.x, node.tile.y)) {
-      if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, node.first, node.depth + 1});
-    }
+    // A tile queued past the last pop is never examined: once the queue holds every tile the
+    // search can still pop, expanding stops.
+    if (queue.size() >= BFS_MAX_POPS) continue;
+    ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
+      if (visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
+    });
   }
   return result;
 }
 
-bool step_toward_target(Tiles tiles, AntStore& ants, size_t row, TilePos target,
+bool step_toward_target(const GroundMask& ground, AntStore& ants, size_t row, TilePos target,
                         AntSearchScratch& scratch) {
-  const auto step = bfs_next_step(tiles, ant_tile(ants, row), target, scratch);
+  const auto step = bfs_next_step(ground, ant_tile(ants, row), target, scratch);
   if (!step) return false;
   move_ant_to(ants, row, *step);
   return true;
 }
 
-bool step_via_distance_grid(Tiles tiles, AntStore& ants, const DistanceGrid& grid, size_t row) {
+bool step_via_distance_grid(const GroundMask& ground, AntStore& ants, const DistanceGrid& grid,
+                            size_t row) {
   const TilePos t = ant_tile(ants, row);
-  const auto step = DistanceGrid::downhill_step(grid, tiles, t.x, t.y);
+  const auto step = DistanceGrid::downhill_step(grid, ground, t.x, t.y);
   if (!step) return false;
   move_ant_to(ants, row, *step);
   return true;
 }
 
-void move_to_neighbour(Tiles tiles, AntStore& ants, uint16_t column, size_t row) {
+void move_to_neighbour(const GroundMask& ground, AntStore& ants, uint16_t column, size_t row) {
   const TilePos t = ant_tile(ants, row);
-  const NeighbourList list = walkable_neighbours(tiles, t.x, t.y);
+  const NeighbourList list = ground.walkable_neighbours(t.x, t.y);
   if (list.empty()) return;
   const TilePos* best = &list[0];
   auto off_column = [&](const TilePos& n) { return std::abs(int32_t{n.x} - int32_t{column}); };
@@ -81,9 +85,9 @@ void move_to_neighbour(Tiles tiles, AntStore& ants, uint16_t column, size_t row)
   move_ant_to(ants, row, *best);
 }
 
-void move_to_best_neighbour(Tiles tiles, AntStore& ants, size_t row, TilePos target) {
+void move_to_best_neighbour(const GroundMask& ground, AntStore& ants, size_t row, TilePos target) {
   const TilePos t = ant_tile(ants, row);
-  const NeighbourList list = walkable_neighbours(tiles, t.x, t.y);
+  const NeighbourList list = ground.walkable_neighbours(t.x, t.y);
   if (list.empty()) return;
   const Heading h = ants.heading[row];
   const int32_t back_x = int32_t{t.x} - h.dx, back_y = int32_t{t.y} - h.dy;
@@ -118,22 +122,22 @@ void random_neighbour(AntStore& ants, size_t row, ColonyRng& rng, const Neighbou
   move_ant_to(ants, row, list[pick]);
 }
 
-void wander_step(Tiles tiles, AntStore& ants, size_t row, ColonyRng& rng) {
+void wander_step(const GroundMask& ground, AntStore& ants, size_t row, ColonyRng& rng) {
   const TilePos t = ant_tile(ants, row);
-  const NeighbourList list = walkable_neighbours(tiles, t.x, t.y);
+  const NeighbourList list = ground.walkable_neighbours(t.x, t.y);
   if (list.empty()) return;
   const float q = (ants.boldness[row] * 0.5f + 1.0f) * WANDER_TURN;
   random_neighbour(ants, row, rng, list, t, q);
 }
 
-void wander_near_nest(Tiles tiles, AntStore& ants, size_t row, ColonyRng& rng,
+void wander_near_nest(const GroundMask& ground, AntStore& ants, size_t row, ColonyRng& rng,
                       const PheromoneLayer& layer, TilePos nest, AntSearchScratch& scratch) {
   const TilePos t = ant_tile(ants, row);
   if (tile_distance(t, nest) < NEAR_NEST && sample_pheromone(layer, t.x, t.y) >= NEST_PULL) {
-    step_toward_target(tiles, ants, row, nest, scratch);
+    step_toward_target(ground, ants, row, nest, scratch);
     return;
   }
-  wander_step(tiles, ants, row, rng);
+  wander_step(ground, ants, row, rng);
 }
 
 }  // namespace velmora::sim

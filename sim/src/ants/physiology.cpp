@@ -56,7 +56,7 @@ bool is_flooded(const SharedSite& site, TilePos t) {
 // Breadth-first search for the nearest dry standable tile within 24 steps; the first step of
 // the way there.
 std::optional<TilePos> flood_escape_step(const World& w, TilePos from, AntSearchScratch& scratch) {
-  const Tiles tiles = w.site.tiles;
+  const GroundMask& ground = w.tick_scratch.ground;
   scratch.begin();
   VisitMarks& visited = scratch.visited;
   auto& queue = scratch.queue;
@@ -70,7 +70,7 @@ std::optional<TilePos> flood_escape_step(const World& w, TilePos from, AntSearch
     if (!in_grid(x, y)) return std::nullopt;
     const TilePos n{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
     // Standable tiles are open, so this also keeps the search in Air, Tunnel and Chamber.
-    if (!is_standable(tiles, n.x, n.y) || !visited.insert(n.x, n.y)) return std::nullopt;
+    if (!ground.is_standable(n.x, n.y) || !visited.insert(n.x, n.y)) return std::nullopt;
     return n;
   };
   for (const auto& d : STEPS) {

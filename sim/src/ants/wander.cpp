@@ -36,8 +36,8 @@ bool on_live_map(const World& w, int32_t x, int32_t y) {
 
 // Up through the surface grid, or clambering toward the surface entrance's column.
 void climb(World& w, size_t row) {
-  if (step_via_distance_grid(w.site.tiles, w.ants, w.surface_grid, row)) return;
-  move_to_neighbour(w.site.tiles, w.ants, w.surface_entrance_x, row);
+  if (step_via_distance_grid(w.tick_scratch.ground, w.ants, w.surface_grid, row)) return;
+  move_to_neighbour(w.tick_scratch.ground, w.ants, w.surface_entrance_x, row);
 }
 
 bool sees_food(const World& w, size_t row) {
@@ -101,11 +101,11 @@ void soldier_next(World& w, size_t row) {
     if (t.y >= EXPOSED_ROWS && target->y < EXPOSED_ROWS) {
       climb(w, row);
     } else {
-      move_to_best_neighbour(w.site.tiles, w.ants, row, *target);
+      move_to_best_neighbour(w.tick_scratch.ground, w.ants, row, *target);
     }
   } else if (s <= 0.0f) {
     // Nothing to defend: a second wandering move this turn.
-    wander_step(w.site.tiles, w.ants, row, w.rng);
+    wander_step(w.tick_scratch.ground, w.ants, row, w.rng);
   }
 }
 
@@ -114,7 +114,6 @@ void soldier_next(World& w, size_t row) {
 BehaviourState wander_turn(AntTurn& turn, size_t row) {
   World& w = turn.world;
   AntStore& ants = w.ants;
-  const Tiles tiles = w.site.tiles;
   const AntRole role = ants.role[row];
 
   if (turn.winter && role != AntRole::Soldier) {
@@ -127,11 +126,11 @@ BehaviourState wander_turn(AntTurn& turn, size_t row) {
 
   switch (role) {
     case AntRole::Nurse:
-      wander_near_nest(tiles, ants, row, w.rng, w.alarm, w.nest_entrance,
+      wander_near_nest(w.tick_scratch.ground, ants, row, w.rng, w.alarm, w.nest_entrance,
                        w.tick_scratch.ant_search);
       return w.brood.empty() ? BehaviourState::Wander : BehaviourState::FindBrood;
     case AntRole::Builder:
-      wander_step(tiles, ants, row, w.rng);
+      wander_step(w.tick_scratch.ground, ants, row, w.rng);
       if (w.site.corpses.has_ripe_corpse()) return BehaviourState::FindCorpse;
       if (find_dig_site_near(turn, row)) return BehaviourState::FindDigSite;
       return BehaviourState::Wander;
@@ -139,7 +138,7 @@ BehaviourState wander_turn(AntTurn& turn, size_t row) {
       // A forager beside food, or short of fuel, stays put and decides.
       if (!sees_food(w, row) && ants.crop[row] >= SORTIE_CROP) {
         if (ant_tile(ants, row).y < EXPOSED_ROWS) {
-          wander_step(tiles, ants, row, w.rng);
+          wander_step(w.tick_scratch.ground, ants, row, w.rng);
         } else {
           climb(w, row);
         }
@@ -147,7 +146,8 @@ BehaviourState wander_turn(AntTurn& turn, size_t row) {
       return forager_next(turn, row);
     case AntRole::Soldier: {
       const TilePos t = ant_tile(ants, row);
-      if (!(sample_pheromone(w.alarm, t.x, t.y) > 0.0f)) wander_step(tiles, ants, row, w.rng);
+      if (!(sample_pheromone(w.alarm, t.x, t.y) > 0.0f))
+        wander_step(w.tick_scratch.ground, ants, row, w.rng);
       soldier_next(w, row);
       return BehaviourState::Wander;
     }

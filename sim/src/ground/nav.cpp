@@ -10,23 +10,59 @@ namespace {
 
 constexpr uint16_t UNREACHED = DistanceGrid::UNREACHED;
 
+// The stepping rules as the tiles give them.
+struct TileRules {
+  Tiles tiles;
+  bool standable(uint32_t x, uint32_t y) const { return is_standable(tiles, x, y); }
+  bool clinging(uint32_t tx, uint32_t ty) const { return is_clinging_standable(tiles, tx, ty); }
+  // Whether an ant on the open-or-not tile n at (nx, ny) may step onto the clinging-standable
+  // tile t at (tx, ty), one step away in direction `dir` from t. Written out rather than by
+  // building n's neighbour list: only the corner rule of a diagonal step depends on n.
+  bool reaches(size_t n, int64_t nx, int64_t ny, size_t t, int64_t tx, int64_t ty, int) const {
+    if (n >= tiles.size()) return false;
+    const TileMaterial m = tiles[n];
+    if (!is_open(m)) return false;
+    if (nx == tx || ny == ty) return true;
+    // The step from n squeezes past the two tiles beside both n and t.
+    const bool side_x = solid_at(tiles, tx, ny);
+    const bool side_y = solid_at(tiles, nx, ty);
+    const bool dug = is_tunnel_or_chamber(tiles[t]) || is_tunnel_or_chamber(m);
+    return diagonal_step_allowed(dug, side_x, side_y);
+  }
+};
+
+// The same rules read from the mask.
+struct MaskRules {
+  const GroundMask& mask;
+  // For each direction of the fill, the step back from the reached tile: its mask bit.
+  static constexpr uint8_t BACK_STEP[8] = {1u << 0, 1u << 2, 1u << 1, 1u << 3,
+                                           1u << 5, 1u << 7, 1u << 6, 1u << 4};
+  bool standable(uint32_t x, uint32_t y) const { return mask.is_standable(x, y); }
+  bool clinging(uint32_t tx, uint32_t ty) const { return mask.is_clinging_standable(tx, ty); }
+  bool reaches(size_t n, int64_t, int64_t, size_t, int64_t, int64_t, int dir) const {
+    return (mask.flags(n) & GroundMask::OPEN) != 0 && (mask.steps(n) & BACK_STEP[dir]) != 0;
+  }
+};
+
+// up, right, down, left, up-right, down-right, down-left, up-left
+constexpr int FILL_DIRS[8][2] = {{0, -1}, {1, 0}, {0, 1},  {-1, 0},
+                                 {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+
 // Seeds a fill: a seed takes 0 when it is standable and not yet taken.
-void seed(std::span<uint16_t> grid, Tiles tiles, uint32_t x, uint32_t y, FillQueue& queue) {
+template <typename Rules>
+void seed(std::span<uint16_t> grid, const Rules& rules, uint32_t x, uint32_t y, FillQueue& queue) {
   if (!in_grid(x, y)) return;
   const size_t i = tile_index(x, y);
-  if (i >= grid.size() || grid[i] != UNREACHED || !is_standable(tiles, x, y)) return;
+  if (i >= grid.size() || grid[i] != UNREACHED || !rules.standable(x, y)) return;
   grid[i] = 0;
   queue.push_back(static_cast<uint32_t>(i));
 }
 
 // The breadth-first propagation from the queued seeds. A neighbour n of the popped tile t is
 // reached when t is one of walkable_neighbours(n): the field counts the steps an ant at n takes
-// towards a seed. That test is written out here rather than by building n's neighbour list:
-// every neighbour of t asks whether t is clinging-standable, so t answers once, and only the
-// corner rule of a diagonal step depends on n.
-void propagate(std::span<uint16_t> grid, Tiles tiles, FillQueue& queue) {
-  // up, right, down, left, up-right, down-right, down-left, up-left
-  constexpr int DIRS[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+// towards a seed. Every neighbour of t asks whether t is clinging-standable, so t answers once.
+template <typename Rules>
+void propagate(std::span<uint16_t> grid, const Rules& rules, FillQueue& queue) {
   for (size_t head = 0; head < queue.size(); ++head) {
     const uint32_t t = queue[head];
     const int64_t tx = t % MAP_WIDTH, ty = t / MAP_WIDTH;
@@ -34,25 +70,16 @@ void propagate(std::span<uint16_t> grid, Tiles tiles, FillQueue& queue) {
     // A tile this far out would pass on the unreached value, which could be reached again and
     // again; nothing beyond it can hold a count.
     if (d >= UNREACHED - 1) continue;
-    if (!is_clinging_standable(tiles, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty))) {
+    if (!rules.clinging(static_cast<uint32_t>(tx), static_cast<uint32_t>(ty))) {
       continue;  // no step ends on a tile nothing can cling to
     }
-    const bool t_dug = is_tunnel_or_chamber(tiles[t]);
     const uint16_t next = static_cast<uint16_t>(d + 1);
-    for (const auto& dir : DIRS) {
-      const int64_t nx = tx + dir[0], ny = ty + dir[1];
+    for (int dir = 0; dir < 8; ++dir) {
+      const int64_t nx = tx + FILL_DIRS[dir][0], ny = ty + FILL_DIRS[dir][1];
       if (!in_grid(nx, ny)) continue;
       const size_t n = tile_index(static_cast<uint32_t>(nx), static_cast<uint32_t>(ny));
-      if (n >= grid.size() || n >= tiles.size() || grid[n] != UNREACHED) continue;
-      const TileMaterial m = tiles[n];
-      if (!is_open(m)) continue;
-      if (dir[0] != 0 && dir[1] != 0) {
-        // The step from n squeezes past the two tiles beside both n and t.
-        const bool side_x = solid_at(tiles, tx, ny);
-        const bool side_y = solid_at(tiles, nx, ty);
-        const bool dug = t_dug || is_tunnel_or_chamber(m);
-        if (!diagonal_step_allowed(dug, side_x, side_y)) continue;
-      }
+      if (n >= grid.size() || grid[n] != UNREACHED) continue;
+      if (!rules.reaches(n, nx, ny, t, tx, ty, dir)) continue;
       grid[n] = next;
       queue.push_back(static_cast<uint32_t>(n));
     }
@@ -65,20 +92,64 @@ void reset(std::span<uint16_t> grid, FillQueue& queue) {
   queue.clear();
 }
 
+template <typename Rules>
+void fill_slice(std::span<uint16_t> grid, const Rules& rules, std::span<const TilePos> seeds,
+                FillQueue& queue) {
+  assert(grid.size() == GRID_CELLS);
+  reset(grid, queue);
+  for (const TilePos& s : seeds) seed(grid, rules, s.x, s.y, queue);
+  propagate(grid, rules, queue);
+}
+
+template <typename Rules>
+void fill_rows(DistanceGrid& grid, const Rules& rules, uint32_t y0, uint32_t y1, uint32_t x_end,
+               FillQueue& queue) {
+  grid.values.resize(GRID_CELLS);
+  reset(grid.values, queue);
+  for (uint32_t y = y0; y < y1 && y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < x_end && x < MAP_WIDTH; ++x) seed(grid.values, rules, x, y, queue);
+  }
+  propagate(grid.values, rules, queue);
+}
+
+std::optional<TilePos> downhill_among(const DistanceGrid& grid, uint32_t x, uint32_t y,
+                                      const NeighbourList& neighbours) {
+  const size_t i = tile_index(x, y);
+  uint16_t best = grid.values[i];
+  std::optional<TilePos> step;
+  for (const TilePos& n : neighbours) {
+    const size_t ni = tile_index(n.x, n.y);
+    if (ni < grid.values.size() && grid.values[ni] < best) {
+      best = grid.values[ni];
+      step = n;
+    }
+  }
+  return step;
+}
+
+bool has_value_at(const DistanceGrid& grid, uint32_t x, uint32_t y) {
+  if (!in_grid(x, y)) return false;
+  const size_t i = tile_index(x, y);
+  return i < grid.values.size() && grid.values[i] != UNREACHED;
+}
+
 }  // namespace
 
 void fill_distance_grid_from_slice(std::span<uint16_t> grid, Tiles tiles,
                                    std::span<const TilePos> seeds, FillQueue& queue) {
-  assert(grid.size() == GRID_CELLS);
-  reset(grid, queue);
-  for (const TilePos& s : seeds) seed(grid, tiles, s.x, s.y, queue);
-  propagate(grid, tiles, queue);
+  fill_slice(grid, TileRules{tiles}, seeds, queue);
 }
 
 void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds,
                         FillQueue& queue) {
   grid.values.resize(GRID_CELLS);
-  fill_distance_grid_from_slice(grid.values, tiles, seeds, queue);
+  fill_slice(grid.values, TileRules{tiles}, seeds, queue);
+}
+
+void fill_distance_grid(DistanceGrid& grid, const GroundMask& ground,
+                        std::span<const TilePos> seeds, FillQueue& queue) {
+  grid.values.resize(GRID_CELLS);
+  fill_slice(grid.values, MaskRules{ground}, seeds, queue);
 }
 
 void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds) {
@@ -88,17 +159,22 @@ void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos
 
 void fill_distance_grid_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                   uint32_t x_end, FillQueue& queue) {
-  grid.values.resize(GRID_CELLS);
-  reset(grid.values, queue);
-  for (uint32_t y = y0; y < y1 && y < MAP_HEIGHT; ++y) {
-    for (uint32_t x = 0; x < x_end && x < MAP_WIDTH; ++x) seed(grid.values, tiles, x, y, queue);
-  }
-  propagate(grid.values, tiles, queue);
+  fill_rows(grid, TileRules{tiles}, y0, y1, x_end, queue);
+}
+
+void fill_distance_grid_from_rows(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                  uint32_t y1, uint32_t x_end, FillQueue& queue) {
+  fill_rows(grid, MaskRules{ground}, y0, y1, x_end, queue);
 }
 
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                  FillQueue& queue) {
-  fill_distance_grid_from_rows(grid, tiles, y0, y1, MAP_WIDTH, queue);
+  fill_rows(grid, TileRules{tiles}, y0, y1, MAP_WIDTH, queue);
+}
+
+void fill_distance_grid_filtered(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                 uint32_t y1, FillQueue& queue) {
+  fill_rows(grid, MaskRules{ground}, y0, y1, MAP_WIDTH, queue);
 }
 
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1) {
@@ -108,19 +184,15 @@ void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, u
 
 std::optional<TilePos> DistanceGrid::downhill_step(const DistanceGrid& grid, Tiles tiles,
                                                    uint32_t x, uint32_t y) {
-  if (!in_grid(x, y)) return std::nullopt;
-  const size_t i = tile_index(x, y);
-  if (i >= grid.values.size() || grid.values[i] == UNREACHED) return std::nullopt;
-  uint16_t best = grid.values[i];
-  std::optional<TilePos> step;
-  for (const TilePos& n : walkable_neighbours(tiles, x, y)) {
-    const size_t ni = tile_index(n.x, n.y);
-    if (ni < grid.values.size() && grid.values[ni] < best) {
-      best = grid.values[ni];
-      step = n;
-    }
-  }
-  return step;
+  if (!has_value_at(grid, x, y)) return std::nullopt;
+  return downhill_among(grid, x, y, walkable_neighbours(tiles, x, y));
+}
+
+std::optional<TilePos> DistanceGrid::downhill_step(const DistanceGrid& grid,
+                                                   const GroundMask& ground, uint32_t x,
+                                                   uint32_t y) {
+  if (!has_value_at(grid, x, y)) return std::nullopt;
+  return downhill_among(grid, x, y, ground.walkable_neighbours(x, y));
 }
 
 float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t ant_count,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/ground_mask.h"
 
 namespace velmora::sim {
 
@@ -22,6 +23,8 @@ struct DistanceGrid {
   // The next tile down the field from (x, y); defined with the fills.
   static std::optional<TilePos> downhill_step(const DistanceGrid& grid, Tiles tiles, uint32_t x,
                                               uint32_t y);
+  static std::optional<TilePos> downhill_step(const DistanceGrid& grid, const GroundMask& ground,
+                                              uint32_t x, uint32_t y);
 
   std::vector<uint16_t> values;
 };
@@ -36,6 +39,9 @@ using FillQueue = std::vector<uint32_t>;
 void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds,
                         FillQueue& queue);
 void fill_distance_grid(DistanceGrid& grid, Tiles tiles, std::span<const TilePos> seeds);
+// The fills over the mask of the tiles give the same grids as over the tiles it was synced with.
+void fill_distance_grid(DistanceGrid& grid, const GroundMask& ground,
+                        std::span<const TilePos> seeds, FillQueue& queue);
 // The same, for callers whose grid already has the full grid's size and whose seeds are a
 // borrowed list.
 void fill_distance_grid_from_slice(std::span<uint16_t> grid, Tiles tiles,
@@ -44,14 +50,18 @@ void fill_distance_grid_from_slice(std::span<uint16_t> grid, Tiles tiles,
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                  FillQueue& queue);
 void fill_distance_grid_filtered(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1);
+void fill_distance_grid_filtered(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                 uint32_t y1, FillQueue& queue);
 // The same, seeded only by the columns 0..x_end-1 of those rows (columns past the grid skipped).
 void fill_distance_grid_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, uint32_t y1,
                                   uint32_t x_end, FillQueue& queue);
+void fill_distance_grid_from_rows(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                  uint32_t y1, uint32_t x_end, FillQueue& queue);
 
-// DistanceGrid::downhill_step (declared above) gives the next tile on the way down the
-// field from (x, y): the walkable neighbour with the smallest value below the value of (x, y),
-// the earliest in walkable-neighbour order among equals. None outside the grid, on an unreached
-// tile, and where no neighbour is lower (a seed, say).
+// DistanceGrid::downhill_step (declared above, over the tiles or their mask) gives the next tile on
+// the way down the field from (x, y): the walkable neighbour with the smallest value below the
+// value of (x, y), the earliest in walkable-neighbour order among equals. None outside the grid, on
+// an unreached tile, and where no neighbour is lower (a seed, say).
 
 // How much more underground space a colony of `ant_count` ants wants, 0..1: its shortfall of
 // open underground tiles against four per ant, raised to at least 0.75 while it has fewer than

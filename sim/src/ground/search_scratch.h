@@ -12,12 +12,14 @@ namespace velmora::sim {
 
 // A visited mark per grid cell for short searches that run many times a tick. Starting a search
 // bumps the generation instead of clearing the grid, so a search costs only the cells it visits.
+// The marks are 16 bits wide so that the cells of one search share as few cache lines as they
+// can; the grid is cleared once every 65,535 searches.
 class VisitMarks {
  public:
   void begin() {
     if (marks_.size() != GRID_CELLS) marks_.assign(GRID_CELLS, 0);
     if (++generation_ == 0) {
-      std::fill(marks_.begin(), marks_.end(), 0u);
+      std::fill(marks_.begin(), marks_.end(), uint16_t{0});
       generation_ = 1;
     }
   }
@@ -25,15 +27,19 @@ class VisitMarks {
   // off the grid (such a tile is never searched).
   bool insert(uint32_t x, uint32_t y) {
     if (!in_grid(x, y)) return false;
-    uint32_t& m = marks_[tile_index(x, y)];
+    return insert_at(tile_index(x, y));
+  }
+  // The same by the cell's index, which must lie in the grid.
+  bool insert_at(size_t i) {
+    uint16_t& m = marks_[i];
     if (m == generation_) return false;
     m = generation_;
     return true;
   }
 
  private:
-  std::vector<uint32_t> marks_;
-  uint32_t generation_ = 0;
+  std::vector<uint16_t> marks_;
+  uint16_t generation_ = 0;
 };
 
 // Buffers of the search, kept by a caller that searches often.

@@ -2,12 +2,25 @@
 
 namespace velmora::sim {
 
-void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue) {
+namespace {
+
+template <typename Ground>
+void refill(Colony& colony, const Ground& ground, FillQueue& queue) {
   const TilePos nest = colony.nest_entrance;
   const WindowList window = tiles_in_window(nest.x, nest.y, colony.map_width, colony.map_height);
-  fill_distance_grid(colony.home_grid, tiles, std::span(window.begin(), window.end()), queue);
-  fill_distance_grid_from_rows(colony.surface_grid, tiles, 0, EXPOSED_ROWS, colony.map_width,
+  fill_distance_grid(colony.home_grid, ground, std::span(window.begin(), window.end()), queue);
+  fill_distance_grid_from_rows(colony.surface_grid, ground, 0, EXPOSED_ROWS, colony.map_width,
                                queue);
+}
+
+}  // namespace
+
+void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue) {
+  refill(colony, tiles, queue);
+}
+
+void refresh_navigation_grids(Colony& colony, const GroundMask& ground, FillQueue& queue) {
+  refill(colony, ground, queue);
 }
 
 void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/tiles.h"
+#include "ground/ground_mask.h"
 #include "ground/nav.h"
 #include "world/colony_fields.h"
 
@@ -13,6 +14,8 @@ namespace velmora::sim {
 // live map, and its surface grid, seeded by the exposed surface rows of its live map. The dig
 // demand keeps its value.
 void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
+// The same over the mask of the tiles.
+void refresh_navigation_grids(Colony& colony, const GroundMask& ground, FillQueue& queue);
 
 // Refills both grids of every colony record in list order against the shared tiles, each with
 // its own nest entrance and live map; the dig demands are left as they are.

@@ -1,6 +1,7 @@
 #pragma once
 // Work buffers of the world tick. They belong to the World so that, once grown, a tick allocates
-// nothing; they carry no state from one tick to the next and are neither saved nor digested.
+// nothing; they are neither saved nor digested, and no state passes through them from one tick
+// to the next but the ground mask, which checks itself against the tiles before use.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "core/tile_table.h"
 #include "core/tiles.h"
 #include "ground/collapse_scratch.h"
+#include "ground/ground_mask.h"
 #include "ground/nav.h"
 #include "ground/open_region_scratch.h"
 #include "ground/relief_scratch.h"
@@ -82,6 +84,10 @@ struct AntSearchScratch {
 };
 
 struct TickScratch {
+  // The stepping rules of the site's tiles, for the ant update and the navigation fills. Here
+  // rather than beside the site's tiles so that it travels with the scratch between the colonies
+  // of one site, which share those tiles.
+  GroundMask ground;
   AntUpdateInputs ant_inputs;
   AntSearchScratch ant_search;
   // The rows of the infected ants in ascending order, kept current through the ant update as

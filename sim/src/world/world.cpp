@@ -46,8 +46,11 @@ std::pair<SharedSite, Colony> World::split(World world) {
   return {std::move(world.site), std::move(static_cast<Colony&>(world))};
 }
 
+void World::refresh_ground_mask() { tick_scratch.ground.sync(site.tiles); }
+
 void World::refresh_navigation_grids() {
-  sim::refresh_navigation_grids(*this, site.tiles, nav_queue);
+  refresh_ground_mask();
+  sim::refresh_navigation_grids(*this, tick_scratch.ground, nav_queue);
 }
 
 void World::rebuild_navigation() {

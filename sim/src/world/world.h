@@ -92,6 +92,10 @@ struct World : Colony {
   void post_step(bool had_ants, bool extinct_now);
   void grow_scratch();
 
+  // Brings the ground mask up to the tiles. The ant update and the navigation refills do so
+  // themselves; a tile written between them needs no call.
+  void refresh_ground_mask();
+
   // Refills the home and surface grids and recomputes the dig demand.
   void rebuild_navigation();
   // Refills the home and surface grids only; the dig demand keeps its value.

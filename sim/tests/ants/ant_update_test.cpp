@@ -133,8 +133,8 @@ TEST(AntUpdate, ASoldierWithNothingToDefendWandersTwice) {
   World w = quiet(TestWorld::layered().ant_at(50, 7, AntRole::Soldier).build());
   const size_t a = worker(0);
   World replica = w;
-  wander_step(replica.site.tiles, replica.ants, a, replica.rng);
-  wander_step(replica.site.tiles, replica.ants, a, replica.rng);
+  wander_step(test::ground_of(replica), replica.ants, a, replica.rng);
+  wander_step(test::ground_of(replica), replica.ants, a, replica.rng);
   run_ant_update(w);
   EXPECT_EQ(w.ants.position[a], replica.ants.position[a]);
   EXPECT_EQ(w.rng, replica.rng);

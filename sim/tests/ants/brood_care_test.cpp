@@ -98,7 +98,7 @@ TEST(BroodCare, PreferredRowsAndTheFarPenalty) {
     const size_t nurse = worker(0);
     w.ants.carrying_brood[nurse] = 0;
     AntSearchScratch scratch;
-    const auto expected = bfs_next_step(w.site.tiles, c.at, c.target, scratch);
+    const auto expected = bfs_next_step(test::ground_of(w), c.at, c.target, scratch);
     TurnOf t(w);
     EXPECT_EQ(carry_brood_step(t.turn, nurse), BehaviourState::CarryBrood);
     ASSERT_TRUE(expected.has_value());

@@ -33,10 +33,11 @@ template <typename F>
 auto searching(World& w, F f, size_t acting = 0) {
   AntCrowds& crowds = w.tick_scratch.crowds;
   crowds.build(w.ants);
-  const DigSearch s{
-      w.site.tiles, w.map_width,  w.map_height,          w.site.moisture, w.site.flood_flags,
-      w.dig_marks,  w.dig_demand, w.dig_mark_count != 0, w.ants,          crowds,
-      acting};
+  const GroundMask ground = test::ground_of(w);
+  const DigSearch s{w.site.tiles, ground,          w.map_width,
+                    w.map_height, w.site.moisture, w.site.flood_flags,
+                    w.dig_marks,  w.dig_demand,    w.dig_mark_count != 0,
+                    w.ants,       crowds,          acting};
   auto r = f(s);
   crowds.clear();
   return r;

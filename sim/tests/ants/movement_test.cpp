@@ -50,7 +50,7 @@ TEST(BfsNextStep, EdgeCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     AntSearchScratch scratch;
-    EXPECT_EQ(bfs_next_step(c.w.site.tiles, c.start, c.target, scratch), c.step);
+    EXPECT_EQ(bfs_next_step(test::ground_of(c.w), c.start, c.target, scratch), c.step);
   }
 }
 
@@ -76,9 +76,9 @@ TEST(Movers, NeighbourChoices) {
     const size_t a = worker(0);
     w.ants.heading[a] = c.heading;
     if (c.mover == 0) {
-      move_to_neighbour(w.site.tiles, w.ants, c.column, a);
+      move_to_neighbour(test::ground_of(w), w.ants, c.column, a);
     } else {
-      move_to_best_neighbour(w.site.tiles, w.ants, a, c.target);
+      move_to_best_neighbour(test::ground_of(w), w.ants, a, c.target);
     }
     EXPECT_EQ(ant_tile(w.ants, a), c.to);
     EXPECT_EQ(w.ants.position[a], tile_centre(c.to.x, c.to.y));
@@ -91,7 +91,7 @@ TEST(Movers, DeadEndStepsBack) {
   World w = TestWorld::layered().fill(50, 60, 2, 1, TileMaterial::Tunnel).ant_at(51, 60).build();
   const size_t a = worker(0);
   w.ants.heading[a] = Heading{1, 0};
-  move_to_best_neighbour(w.site.tiles, w.ants, a, TilePos{60, 60});
+  move_to_best_neighbour(test::ground_of(w), w.ants, a, TilePos{60, 60});
   EXPECT_EQ(ant_tile(w.ants, a), (TilePos{50, 60}));
   EXPECT_EQ(w.ants.heading[a], (Heading{-1, 0}));
 }
@@ -114,7 +114,7 @@ TEST(Movers, WanderingStepsAndTheirDraws) {
   // Straight on with no heading is the first walkable neighbour (down), with one draw.
   until_straight(w, q);
   ColonyRng before = w.rng;
-  wander_step(w.site.tiles, w.ants, open, w.rng);
+  wander_step(test::ground_of(w), w.ants, open, w.rng);
   EXPECT_EQ(draws_since(before, w.rng), 1);
   EXPECT_EQ(ant_tile(w.ants, open), (TilePos{100, 41}));
 
@@ -126,14 +126,14 @@ TEST(Movers, WanderingStepsAndTheirDraws) {
   expect.next_u64();
   const NeighbourList list = walkable_neighbours(w.site.tiles, 100, 40);
   const TilePos turned = list[expect.next_index_u64(list.size())];
-  wander_step(w.site.tiles, w.ants, open, w.rng);
+  wander_step(test::ground_of(w), w.ants, open, w.rng);
   EXPECT_EQ(draws_since(before, w.rng), 2);
   EXPECT_EQ(ant_tile(w.ants, open), turned);
 
   // Walled in rock: no move and no draw.
   before = w.rng;
   const Vec2f was = w.ants.position[walled_in];
-  wander_step(w.site.tiles, w.ants, walled_in, w.rng);
+  wander_step(test::ground_of(w), w.ants, walled_in, w.rng);
   EXPECT_EQ(draws_since(before, w.rng), 0);
   EXPECT_EQ(w.ants.position[walled_in], was);
 }
@@ -149,7 +149,7 @@ TEST(Movers, WanderNearNestFollowsStrongScentHome) {
     w.alarm.values[tile_index(105, 41)] = scent;
     const ColonyRng before = w.rng;
     AntSearchScratch scratch;
-    wander_near_nest(w.site.tiles, w.ants, a, w.rng, w.alarm, w.nest_entrance, scratch);
+    wander_near_nest(test::ground_of(w), w.ants, a, w.rng, w.alarm, w.nest_entrance, scratch);
     if (scent >= 0.4f) {
       EXPECT_EQ(draws_since(before, w.rng), 0);
       EXPECT_EQ(ant_tile(w.ants, a), (TilePos{104, 41}));

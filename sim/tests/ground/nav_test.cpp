@@ -80,6 +80,23 @@ TEST(DistanceFill, MatchesTheSteppingRulesOnRandomHabitats) {
     fill_distance_grid(fast, grid.tiles(), seeds, queue);
     const DistanceGrid expected = reference_fill(grid.tiles(), seeds);
     EXPECT_TRUE(fast.values == expected.values);
+    GroundMask mask;
+    mask.sync(grid.tiles());
+    DistanceGrid over_mask;
+    fill_distance_grid(over_mask, mask, seeds, queue);
+    EXPECT_TRUE(over_mask.values == expected.values);
+    // Seeded by rows, over the tiles and over their mask.
+    DistanceGrid rows_tiles, rows_mask;
+    fill_distance_grid_from_rows(rows_tiles, grid.tiles(), 0, EXPOSED_ROWS, 300, queue);
+    fill_distance_grid_from_rows(rows_mask, mask, 0, EXPOSED_ROWS, 300, queue);
+    EXPECT_TRUE(rows_tiles.values == rows_mask.values);
+    // Each step down the field is the same over either.
+    for (uint32_t y = 0; y < MAP_HEIGHT; y += 7) {
+      for (uint32_t x = 0; x < MAP_WIDTH; x += 3) {
+        ASSERT_EQ(DistanceGrid::downhill_step(fast, grid.tiles(), x, y),
+                  DistanceGrid::downhill_step(fast, mask, x, y));
+      }
+    }
     EXPECT_GT(std::count_if(fast.values.begin(), fast.values.end(),
                             [](uint16_t v) { return v > 1 && v != U; }),
               100);

@@ -31,11 +31,19 @@ inline void run_ant_update(World& w) {
   update_ants(w, w.tick_scratch.ant_inputs);
 }
 
+// A ground mask of the world's tiles as they stand, for calling a movement primitive directly.
+inline GroundMask ground_of(const World& w) {
+  GroundMask ground;
+  ground.sync(w.site.tiles);
+  return ground;
+}
+
 // An AntTurn over the world for calling one behaviour step directly, with the inputs prepared.
 struct TurnOf {
   explicit TurnOf(World& w, bool winter = false)
       : turn{w, w.tick_scratch.ant_inputs, w.site.tick % w.site.pace(), w.site.pace(), winter} {
     age_and_share_memories(w);
+    w.refresh_ground_mask();
     w.tick_scratch.infected_rows.clear();
     for (size_t r = 0; r < w.ants.size(); ++r) {
       if (w.ants.infected[r] != 0) w.tick_scratch.infected_rows.push_back(uint32_t(r));

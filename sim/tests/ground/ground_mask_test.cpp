@@ -1,0 +1,135 @@
+#include "ground/ground_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace velmora::sim {
+namespace {
+
+using M = TileMaterial;
+
+// Every material, the open ones more often, and a byte outside the enumeration.
+constexpr M MATERIALS[] = {M::Air,  M::Air,   M::Air,   M::Tunnel, M::Chamber, M::Grass,
+                           M::Clay, M::Stone, M::Water, M::Sand,   M::Topsoil, static_cast<M>(200)};
+
+std::vector<M> random_tiles(uint32_t seed, size_t cells = GRID_CELLS) {
+  std::mt19937 gen(seed);
+  std::vector<M> tiles(cells);
+  for (auto& c : tiles) c = MATERIALS[gen() % std::size(MATERIALS)];
+  return tiles;
+}
+
+// The first tile where the mask's answers differ from the tile predicates, or none.
+std::optional<TilePos> first_disagreement(const GroundMask& mask, Tiles tiles) {
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      const NeighbourList a = mask.walkable_neighbours(x, y);
+      const NeighbourList b = walkable_neighbours(tiles, x, y);
+      NeighbourList c;
+      bool indexed = true;
+      mask.for_each_step(x, y, [&](TilePos n, size_t i) {
+        c.push_back(n);
+        indexed = indexed && i == tile_index(n.x, n.y);
+      });
+      const bool same = mask.is_clinging_standable(x, y) == is_clinging_standable(tiles, x, y) &&
+                        mask.is_standable(x, y) == is_standable(tiles, x, y) &&
+                        std::equal(a.begin(), a.end(), b.begin(), b.end()) &&
+                        std::equal(c.begin(), c.end(), b.begin(), b.end()) && indexed;
+      if (!same) return TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(GroundMask, AnswersAsTheTilePredicates) {
+  const struct {
+    const char* what;
+    std::vector<M> tiles;
+  } cases[] = {
+      {"a random habitat", random_tiles(1)},
+      {"another", random_tiles(2)},
+      {"a list that stops mid-row", random_tiles(3, GRID_CELLS - MAP_WIDTH * 3 - 17)},
+      {"an empty list", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GroundMask mask;
+    mask.sync(c.tiles);
+    EXPECT_EQ(first_disagreement(mask, c.tiles), std::nullopt);
+  }
+  // Outside the grid nothing stands and nothing is walkable.
+  GroundMask mask;
+  mask.sync(random_tiles(4));
+  EXPECT_FALSE(mask.is_standable(MAP_WIDTH, 5));
+  EXPECT_FALSE(mask.is_clinging_standable(5, MAP_HEIGHT));
+  EXPECT_TRUE(mask.walkable_neighbours(MAP_WIDTH, MAP_HEIGHT).empty());
+}
+
+// Tiles written behind the mask's back, singly, in clusters and along the grid's edges, are
+// found by the next sync and the tiles around them follow.
+TEST(GroundMask, FollowsChangedTiles) {
+  std::vector<M> tiles = random_tiles(5);
+  GroundMask mask;
+  mask.sync(tiles);
+  EXPECT_FALSE(mask.sync(tiles));
+
+  std::mt19937 gen(6);
+  std::vector<TilePos> block, scattered;
+  for (uint16_t y = 40; y < 48; ++y) {
+    for (uint16_t x = 100; x < 108; ++x) block.push_back({x, y});
+  }
+  for (int i = 0; i < 500; ++i) {
+    scattered.push_back(
+        {static_cast<uint16_t>(gen() % MAP_WIDTH), static_cast<uint16_t>(gen() % MAP_HEIGHT)});
+  }
+  constexpr uint16_t R = MAP_WIDTH - 1, B = MAP_HEIGHT - 1;
+  const struct {
+    const char* what;
+    std::vector<TilePos> painted;
+  } rounds[] = {
+      {"one tile", {{300, 150}}},
+      {"the four corners", {{0, 0}, {R, 0}, {0, B}, {R, B}}},
+      {"a block", block},
+      {"scattered tiles", scattered},
+  };
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.what);
+    for (const TilePos& t : r.painted) {
+      tiles[tile_index(t.x, t.y)] = MATERIALS[gen() % std::size(MATERIALS)];
+    }
+    mask.sync(tiles);
+    EXPECT_EQ(first_disagreement(mask, tiles), std::nullopt);
+  }
+}
+
+TEST(GroundMask, SetTileKeepsItCurrent) {
+  std::vector<M> tiles(GRID_CELLS, M::Clay);
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) tiles[tile_index(x, 30)] = M::Tunnel;
+  GroundMask mask;
+  mask.sync(tiles);
+  // Opening a tile below the tunnel and closing it again, as a dig guard does.
+  const size_t below = tile_index(200, 31);
+  mask.set_tile(tiles, below, M::Tunnel);
+  EXPECT_EQ(tiles[below], M::Tunnel);
+  EXPECT_EQ(first_disagreement(mask, tiles), std::nullopt);
+  EXPECT_FALSE(mask.sync(tiles));
+  mask.set_tile(tiles, below, M::Clay);
+  EXPECT_EQ(first_disagreement(mask, tiles), std::nullopt);
+  EXPECT_FALSE(mask.sync(tiles));
+}
+
+TEST(GroundMask, ANewLengthRebuildsIt) {
+  const std::vector<M> whole = random_tiles(7);
+  const std::vector<M> cut(whole.begin(), whole.begin() + GRID_CELLS / 2);
+  GroundMask mask;
+  mask.sync(whole);
+  EXPECT_TRUE(mask.sync(cut));
+  EXPECT_EQ(first_disagreement(mask, cut), std::nullopt);
+  EXPECT_TRUE(mask.sync(whole));
+  EXPECT_EQ(first_disagreement(mask, whole), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmora::sim
