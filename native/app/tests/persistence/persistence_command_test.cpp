@@ -209,7 +209,14 @@ TEST_F(PersistenceTest, RoundTripKeepsTheSession) {
     ASSERT_EQ(saved.submit_command(queued(overlay(records::OverlayField::Moisture), 5)).code,
               records::CommandOutcome::Applied);
     ASSERT_EQ(saved.command_queue.size(), 1u);
+    notebook = {};
+    notebook.pins = {"pin colony 1"};
+    notebook.watches = {"watch colony 1"};
+    terminal_ui::Notebook expected_notes = notebook;
+    terminal_ui::Notebook::recanonicalise(expected_notes.pins, saved.active_colony_id);
+    terminal_ui::Notebook::recanonicalise(expected_notes.watches, saved.active_colony_id);
     const TerminalReply stored = save("kept", saved);
+    notebook = {};
     EXPECT_EQ(stored.severity, ReplySeverity::Success) << stored.body;
     EXPECT_TRUE(saved.command_queue.empty());
     ASSERT_FALSE(saved.replay_log.commands.empty());
@@ -238,6 +245,7 @@ TEST_F(PersistenceTest, RoundTripKeepsTheSession) {
     EXPECT_TRUE(loaded.command_queue.empty());
     EXPECT_EQ(loaded.last_sequence, std::optional<uint64_t>(5));
     EXPECT_EQ(next_sequence, 6u);
+    EXPECT_EQ(notebook, expected_notes);
     EXPECT_EQ(loaded.spare_world.has_value(), c.shared);
     EXPECT_EQ(loaded.frame()->generation, loaded.snapshot_generation);
     EXPECT_EQ(last_entry(loaded).message, "backend.load.completed");
