@@ -2,8 +2,8 @@
 
 namespace velmora::app {
 
-double elapsed_ms_since(uint64_t stamp_ms) {
-  const uint64_t now_ms = platform::unix_time_ms();
+double elapsed_ms_since(const platform::Clocks& clocks, uint64_t stamp_ms) {
+  const uint64_t now_ms = clocks.unix_time_ms();
   if (now_ms == 0 || stamp_ms >= now_ms) return 0.0;
   return static_cast<double>(now_ms - stamp_ms);
 }
@@ -15,8 +15,8 @@ int64_t utc_offset_seconds(const platform::LocalTime& now) {
   return local_seconds - now.unix_seconds;
 }
 
-sim::SimClock local_time_offset(uint64_t stamp_ms, uint64_t step) {
-  const auto now = platform::local_now();
+sim::SimClock local_time_offset(const platform::Clocks& clocks, uint64_t stamp_ms, uint64_t step) {
+  const auto now = clocks.local_now();
   const int64_t offset = now ? utc_offset_seconds(*now) : 0;
   sim::SimClock clock;
   clock.start_epoch = static_cast<int64_t>(stamp_ms / 1000) + offset;

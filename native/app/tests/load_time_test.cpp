@@ -21,7 +21,7 @@ TEST(LocalTimeOffset, AnchorsARealCalendarAtTheStampInTheLocalZone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zone);
     platform::ScopedZone zone(c.zone);
-    const sim::SimClock clock = local_time_offset(1'699'999'200'123, 7);
+    const sim::SimClock clock = local_time_offset(platform::Clocks{}, 1'699'999'200'123, 7);
     EXPECT_EQ(clock.utc_offset_minutes, c.minutes);
     EXPECT_EQ(clock.start_epoch, c.start_epoch);
     EXPECT_EQ(clock.start_tick, 7);
@@ -35,9 +35,9 @@ TEST(LocalTimeOffset, AnchorsARealCalendarAtTheStampInTheLocalZone) {
 
 TEST(ElapsedMsSince, CountsOnlyTimeThatHasPassed) {
   const uint64_t now = platform::unix_time_ms();
-  EXPECT_EQ(elapsed_ms_since(now + 3'600'000), 0.0);  // a stamp from the future
-  EXPECT_GE(elapsed_ms_since(now - 5'000), 5'000.0);
-  EXPECT_GE(elapsed_ms_since(0), static_cast<double>(now));
+  EXPECT_EQ(elapsed_ms_since(platform::Clocks{}, now + 3'600'000), 0.0);  // a stamp from the future
+  EXPECT_GE(elapsed_ms_since(platform::Clocks{}, now - 5'000), 5'000.0);
+  EXPECT_GE(elapsed_ms_since(platform::Clocks{}, 0), static_cast<double>(now));
 }
 
 }  // namespace

@@ -367,26 +367,6 @@ void install(Runner& r, DecodedSave save) {
   r.snapshot_slot.publish(std::move(frame));
 }
 
-// A Real calendar re-anchored so that it stands at the save's moment in today's local zone.
-sim::SimClock anchored_clock(const platform::Clocks& clocks, uint64_t saved_at_ms, uint64_t step) {
-  const auto now = clocks.local_now();
-  const int64_t offset = now ? utc_offset_seconds(*now) : 0;
-  sim::SimClock clock;
-  clock.start_epoch = static_cast<int64_t>(saved_at_ms / 1000) + offset;
-  clock.start_tick = static_cast<int64_t>(step);
-  clock.tick = step;
-  clock.mode = sim::ClockMode::Real;
-  clock.utc_offset_minutes = static_cast<int32_t>(offset / 60);
-  clock.southern = 0;
-  return clock;
-}
-
-double elapsed_since(const platform::Clocks& clocks, uint64_t stamp_ms) {
-  const uint64_t now = clocks.unix_time_ms();
-  if (now == 0 || now <= stamp_ms) return 0.0;
-  return static_cast<double>(now - stamp_ms);
-}
-
 TerminalReply run_load(PersistenceTerminalView terminal, const command::TerminalCommand& command,
                        const std::string& name, Runner& r, const PersistenceOptions& options) {
   const localisation::Localiser& loc = terminal.localiser;
@@ -457,7 +437,7 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
   sim::SharedSite& site = r.world.site;
   if (r.scenario && r.scenario->mode == sim::WorldMode::Real) {
     site.pace_divisor = 60;
-    site.clock = anchored_clock(r.clocks, saved_at_ms, site.clock.tick);
+    site.clock = local_time_offset(r.clocks, saved_at_ms, site.clock.tick);
   } else {
     site.pace_divisor = 1;
   }
@@ -465,7 +445,7 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
     site.weather_hours = convert_real_weather_rows(load_real_weather(options.env));
   }
   sim::OfflineSummary summary;
-  if (schema != 0) summary = apply_offline(r, elapsed_since(r.clocks, saved_at_ms));
+  if (schema != 0) summary = apply_offline(r, elapsed_ms_since(r.clocks, saved_at_ms));
   r.world.site.weather_hours.clear();
 
   terminal.notebook = std::move(notebook);
