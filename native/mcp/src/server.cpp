@@ -33,8 +33,7 @@ int serve(const ServeOptions& options) {
   // Announced before the state is built: requests sent meanwhile wait in the input stream.
   // A folder name may hold a line feed; escaped, the ready line stays one line.
   write_diagnostic("velmora-mcp ready; save_dir=" + escape_controls(lossy_utf8(save_dir.native())));
-  const app::AutostartBackend autostart = app::system_autostart_backend();
-  ServerState state = ServerState::start(std::move(save_dir), autostart.is_enabled);
+  ServerState state = ServerState::start(std::move(save_dir), app::system_autostart_backend());
   LineReader in(STDIN_FILENO);
   run_line_loop(state, in, STDOUT_FILENO);
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "autostart_backend.h"
 #include "runner.h"
 #include "terminal_state.h"
 
@@ -19,16 +20,18 @@ struct ServerState {
   uint64_t seed = DEFAULT_SERVER_SEED;
   app::Runner runner;
   app::TerminalState terminal;
-  // Read again whenever the terminal state is rebuilt, so a change made outside the server
-  // since start-up shows after a reset.
-  app::AutostartProbe probe_autostart;
+  // The start-at-login operations the terminal's settings command uses. Its probe is read again
+  // whenever the terminal state is rebuilt, so a change made outside the server since start-up
+  // shows after a reset.
+  app::AutostartBackend autostart;
 
   // The default world for DEFAULT_SERVER_SEED and a fresh terminal state.
-  static ServerState start(std::filesystem::path save_dir, app::AutostartProbe probe_autostart);
+  static ServerState start(std::filesystem::path save_dir, app::AutostartBackend autostart);
 
   // Starts again from the default world of `new_seed`: the runner and the terminal state are
   // replaced whole, with everything they held; the save directory stays.
   void reset(uint64_t new_seed);
+
 };
 
 // A terminal state in its initial form that saves into `save_dir`. An empty path keeps saves in

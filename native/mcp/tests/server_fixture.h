@@ -2,7 +2,9 @@
 // A server state for tests: the start-up world, saves kept in the session, and a start-at-login
 // probe that never looks at the machine.
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "json_writer.h"
 #include "rpc.h"
@@ -10,8 +12,15 @@
 
 namespace velmora::mcp {
 
-inline ServerState test_server_state() {
-  return ServerState::start({}, [] { return Result<bool, app::AutostartError>(false); });
+// Start-at-login reads as off and every change succeeds without touching the machine.
+inline app::AutostartBackend quiet_autostart() {
+  return app::AutostartBackend{[] { return Result<bool, app::AutostartError>(false); },
+                               [] { return Result<Unit, app::AutostartError>(Unit{}); },
+                               [] { return Result<Unit, app::AutostartError>(Unit{}); }};
+}
+
+inline ServerState test_server_state(std::filesystem::path save_dir = {}) {
+  return ServerState::start(std::move(save_dir), quiet_autostart());
 }
 
 // The whole response line to one request line, or "" when none is written.

@@ -210,8 +210,9 @@ TEST(ResetTool, SameSeedGivesTheSameWorldInEveryState) {
 }
 
 TEST(ResetTool, KeepsTheSaveDirectory) {
-  ServerState state = ServerState::start("/tmp/velmora-saves",
-                                         [] { return Result<bool, app::AutostartError>(true); });
+  app::AutostartBackend autostart = quiet_autostart();
+  autostart.is_enabled = [] { return Result<bool, app::AutostartError>(true); };
+  ServerState state = ServerState::start("/tmp/velmora-saves", std::move(autostart));
   EXPECT_EQ(state.terminal.save_dir, std::filesystem::path("/tmp/velmora-saves"));
   (void)call(state, "reset", R"({"seed":1})");
   EXPECT_EQ(state.save_dir, std::filesystem::path("/tmp/velmora-saves"));
