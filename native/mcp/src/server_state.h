@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "autostart_backend.h"
+#include "result.h"
 #include "runner.h"
+#include "setup/world_setup.h"
 #include "terminal_state.h"
 
 namespace velmora::mcp {
@@ -32,6 +34,10 @@ struct ServerState {
   // replaced whole, with everything they held; the save directory stays.
   void reset(uint64_t new_seed);
 
+  // Replaces the world by the one `setup` describes, or gives the reason it cannot be built and
+  // changes nothing. On success the seed becomes the setup's world seed and the runner and the
+  // terminal state are replaced whole, as by a reset; the new runner keeps the old one's clocks.
+  Result<Unit, std::string> apply_scenario(const sim::WorldSetup& setup);
 };
 
 // A terminal state in its initial form that saves into `save_dir`. An empty path keeps saves in

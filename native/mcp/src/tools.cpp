@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "scenario_tools.h"
 #include "tool_catalogue.h"
 
 namespace velmora::mcp {
@@ -16,7 +17,7 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
      "Create a deterministic explicit-colony scenario through the authoritative shared Ecosystem "
      "setup path used by the native runner. Omitted mode defaults to Real; Sandbox must be "
      "explicit.",
-     create_scenario_schema, nullptr},
+     create_scenario_schema, create_scenario_tool},
     {"colony_status", "Read bounded authoritative colony state from the native runner.",
      no_arguments_schema, colony_status_tool},
     {"colonies",
