@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scenario_tools.h"
+#include "session_tools.h"
 #include "tool_catalogue.h"
 
 namespace velmora::mcp {
@@ -42,13 +43,13 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
     {"run_command",
      "Submit the same terminal command used by the desktop client, then advance ticks to apply "
      "queued mutations.",
-     run_command_schema, nullptr},
+     run_command_schema, run_command_tool},
     {"reset", "Reset the native runner to a deterministic populated world using a supplied seed.",
      reset_schema, reset_tool},
     {"save", "Persist a named native save through the desktop terminal persistence path.",
-     save_name_schema, nullptr},
+     save_name_schema, save_tool},
     {"load", "Load a named native save through the desktop terminal persistence path.",
-     save_name_schema, nullptr},
+     save_name_schema, load_tool},
     {"species_registry",
      "List every known species with their admission status and evidence requirements.",
      no_arguments_schema, species_registry_tool},

@@ -1,0 +1,99 @@
+#include "session_tools.h"
+
+#include <string>
+
+#include "canonical_text.h"
+#include "colony_status.h"
+#include "command_front_door.h"
+#include "persistence_command.h"
+#include "session_tick.h"
+
+namespace velmora::mcp {
+namespace {
+
+Json receipt_json(const records::CommandReceipt& receipt) {
+  return Json{{"code", records::fmt_name(receipt.code)},
+              {"message", receipt.message},
+              {"sequence", receipt.sequence}};
+}
+
+Json terminal_json(const records::TerminalOutcome& outcome) {
+  const records::TerminalReply& reply = outcome.reply;
+  return Json{{"title", reply.title},
+              {"body", reply.body},
+              {"severity", records::fmt_name(reply.severity)},
+              {"canonical", reply.canonical ? Json(*reply.canonical) : Json(nullptr)},
+              {"queued", outcome.queued ? receipt_json(*outcome.queued) : Json(nullptr)}};
+}
+
+// save and load: the tool's name is the command word, and the name goes in quoted with the same
+// escapes the command's own canonical text uses, so a quote or backslash in it stays part of
+// the name instead of ending it.
+ToolResult named_save_tool(ServerState& state, const Json& args, std::string_view tool) {
+  const auto it = args.find("name");
+  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty() ||
+      it->get_ref<const std::string&>().size() > app::SAVE_NAME_BYTES_MAX) {
+    return tool_error(std::string(tool) + " requires a name containing 1..64 bytes");
+  }
+  const std::string text =
+      std::string(tool) + " " + command::quote_text(it->get_ref<const std::string&>());
+  return tool_success(run_terminal_text(state, text, 0));
+}
+
+}  // namespace
+
+Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks) {
+  app::TerminalState& terminal = state.terminal;
+  // Text left behind by an earlier line that did not parse would otherwise run with this one.
+  terminal.reset_input();
+  terminal.input_line.insert_text(text, terminal_ui::NO_EDIT_KIND);
+  const records::TerminalOutcome outcome =
+      app::execute_terminal_command(terminal, state.runner, /*origin=*/0, state.autostart);
+
+  uint64_t ticks_advanced = 0;
+  if (exact_ticks_allowed(state.runner)) {
+    for (uint64_t i = 0; i < ticks; ++i) {
+      app::tick_active(state.runner, /*full_frame=*/true, /*ignore_rate=*/false, /*advance=*/true);
+    }
+    ticks_advanced = ticks;
+  } else {
+    // A Real world's time is the wall clock's; the tick still applies what was queued.
+    app::tick_active(state.runner, /*full_frame=*/true, /*ignore_rate=*/false, /*advance=*/false);
+  }
+  // What the ticks applied no longer holds back the commands that replace the world.
+  app::settle_pending_results(terminal, state.runner);
+
+  Json applied = Json::array();
+  for (const records::CommandReceipt& receipt : state.runner.notices) {
+    applied.push_back(receipt_json(receipt));
+  }
+  return Json{{"command", std::string(text)},
+              {"terminal", terminal_json(outcome)},
+              {"ticksAdvanced", ticks_advanced},
+              {"appliedResults", std::move(applied)},
+              {"status", colony_status_payload(state)}};
+}
+
+ToolResult run_command_tool(ServerState& state, const Json& args) {
+  const auto it = args.find("command");
+  if (it == args.end() || !it->is_string()) {
+    return tool_error_str("run_command requires a command string");
+  }
+  const std::string& command = it->get_ref<const std::string&>();
+  if (command.empty() || command.size() > COMMAND_BYTES_MAX) {
+    return tool_error_str("command must contain 1..4096 bytes");
+  }
+  const auto ticks = read_u64_arg(args, "ticks", 1);
+  if (!ticks) return tool_error(ticks.error());
+  return tool_success(run_terminal_text(state, command, *ticks));
+}
+
+ToolResult save_tool(ServerState& state, const Json& args) {
+  return named_save_tool(state, args, "save");
+}
+
+ToolResult load_tool(ServerState& state, const Json& args) {
+  return named_save_tool(state, args, "load");
+}
+
+}  // namespace velmora::mcp
