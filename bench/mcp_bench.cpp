@@ -20,7 +20,11 @@ namespace {
 using namespace velmora;
 
 mcp::ServerState bench_server() {
-  return mcp::ServerState::start({}, [] { return Result<bool, app::AutostartError>(false); });
+  // Start at login stays off and untouched: the benchmark must not write the user's autostart.
+  return mcp::ServerState::start(
+      {}, app::AutostartBackend{[] { return Result<bool, app::AutostartError>(false); },
+                                [] { return Result<Unit, app::AutostartError>(Unit{}); },
+                                [] { return Result<Unit, app::AutostartError>(Unit{}); }});
 }
 
 // A file holding `count` copies of `line`, removed when the object goes.
