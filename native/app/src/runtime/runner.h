@@ -113,6 +113,9 @@ using SessionSaveCache = std::map<std::string, std::vector<uint8_t>>;
 struct WorldStartError {
   uint8_t code = 0;
   std::optional<sim::TilePos> site;
+  // The validation's own finding, with the ids and sites its text names; present for codes 0
+  // to 7 only.
+  std::optional<sim::SetupError> setup_error;
   friend bool operator==(const WorldStartError&, const WorldStartError&) = default;
 };
 inline constexpr uint8_t START_NEST_PLACEMENT_UNRESOLVED = 9;
