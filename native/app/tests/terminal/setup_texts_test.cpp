@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/runner_fixtures.h"
+#include "front_door_fixture.h"
 #include "terminal_handlers.h"
 #include "terminal_state.h"
 
@@ -114,6 +114,7 @@ TEST(StartErrorText, FailuresOfTheWorldsConstruction) {
 }
 
 TEST(StartErrorText, ARefusedStartNamesTheValidationsFinding) {
+  FrontDoorFixture f;
   sim::WorldSetup setup = default_world_setup();
   for (uint16_t i = 0; i < 5; ++i) {
     setup.rivals.push_back({.colony_id = uint32_t{2} + i,
@@ -121,12 +122,12 @@ TEST(StartErrorText, ARefusedStartNamesTheValidationsFinding) {
                             .nest_x = static_cast<uint16_t>(60 + 40 * i),
                             .nest_y = 40});
   }
-  auto built = Runner::from_setup(setup, fixed_clocks());
-  ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().code, 3);
-  EXPECT_EQ(start_error_text(en_gb(), built.error()),
-            "This setup has 5 rivals, which exceeds the maximum of 4. Please remove a rival "
-            "before adding another.");
+  f.terminal.pending_setup = setup;
+  expect_reply(f.run("setup start").reply,
+               {"setup start", "Setup rejected",
+                "This setup has 5 rivals, which exceeds the maximum of 4. Please remove a rival "
+                "before adding another.",
+                records::ReplySeverity::Error, nullptr});
 }
 
 }  // namespace
