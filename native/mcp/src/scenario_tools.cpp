@@ -162,14 +162,10 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
 }
 
 Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& setup) {
-  // The runner reports a refused setup by its code alone; the validation it runs is repeated
-  // here, before anything is built, for the text.
-  if (auto valid = setup.validate(); !valid) {
-    return Fail{"scenario setup rejected: " + valid.error().fmt()};
-  }
   auto built = app::Runner::from_setup(setup, runner.clocks);
   if (!built) {
     const app::WorldStartError& error = built.error();
+    if (error.setup_error) return Fail{"scenario setup rejected: " + error.setup_error->fmt()};
     if (error.code == app::START_NEST_PLACEMENT_UNRESOLVED && error.site) {
       return Fail{"nest placement " + std::to_string(error.site->x) + "," +
                   std::to_string(error.site->y) + " is unresolved"};
@@ -177,7 +173,7 @@ Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& set
     if (error.code == app::START_PRIMARY_COLONY_MISSING) {
       return Fail{std::string("scenario primary colony is missing")};
     }
-    fatal("a setup that passed validation builds or names its refused site");
+    fatal("a refused setup names its finding or its site");
   }
   seed = setup.world_seed;
   runner = std::move(*built);

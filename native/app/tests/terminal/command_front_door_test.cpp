@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../runtime/runner_fixtures.h"
 #include "command_parser.h"
+#include "front_door_fixture.h"
 #include "long_tests.h"
 #include "message_keys.h"
 #include "session_tick.h"
@@ -20,25 +20,8 @@ using records::CommandOutcome;
 using records::ReplySeverity;
 using records::TerminalOutcome;
 
-AutostartBackend quiet_autostart() {
-  return AutostartBackend{[] { return Result<bool, AutostartError>{false}; },
-                          [] { return Result<Unit, AutostartError>{Unit{}}; },
-                          [] { return Result<Unit, AutostartError>{Unit{}}; }};
-}
-
-// A terminal and the legacy sandbox world a server starts with.
-struct FrontDoor {
-  TerminalState terminal = new_terminal_state([] { return Result<bool, AutostartError>{false}; });
-  Runner runner = Runner::new_default(7, fixed_clocks());
-  AutostartBackend autostart = quiet_autostart();
-
-  TerminalOutcome run(std::string_view line) {
-    terminal.input_line.insert_text(line, terminal_ui::NO_EDIT_KIND);
-    return execute_terminal_command(terminal, runner, 0, autostart);
-  }
-  // Lets the runner take up every queued command.
-  void tick() { tick_active(runner, true, false, false); }
-  // A Real world founded from the default setup.
+// The shared front-door fixture, and a Real world founded from the default setup.
+struct FrontDoor : FrontDoorFixture {
   void start_real_world() { ASSERT_EQ(run("setup start").reply.title, "World started"); }
 };
 
