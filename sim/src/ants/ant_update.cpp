@@ -244,14 +244,10 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
   const size_t n = world.ants.size();
   AntCrowds& crowds = world.tick_scratch.crowds;
   crowds.build(world.ants);
-  // From here until the update ends only the diggers change tiles.
-  bool& guard_current = world.tick_scratch.guard_before_current;
-  guard_current = false;
   for (size_t row = 0; row < n; ++row) {
     take_turn(turn, row);
     crowds.moved(row, world.ants.position[row]);
   }
-  guard_current = false;
   crowds.clear();
 }
 

@@ -295,13 +295,11 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   // written here goes through it.
   TickScratch& scratch = w.tick_scratch;
   GroundMask& ground = w.tick_scratch.ground;
-  if (!scratch.guard_before_current) {
+  if (scratch.guard_before_generation != ground.generation()) {
     fill_distance_grid_filtered(scratch.guard_before, ground, 0, EXPOSED_END, w.nav_queue);
-    // Kept only while the ant update runs (its tile counts are active then).
-    scratch.guard_before_current = scratch.crowds.active();
   } else {
 #ifndef NDEBUG
-    fill_distance_grid_filtered(scratch.guard_check, tiles, 0, EXPOSED_END, w.nav_queue);
+    fill_distance_grid_filtered(scratch.guard_check, ground, 0, EXPOSED_END, w.nav_queue);
     assert(scratch.guard_check.values == scratch.guard_before.values);
 #endif
   }
@@ -312,6 +310,8 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   const auto& b = scratch.guard_after.values;
   for (size_t c = 0; c < GRID_CELLS; ++c) {
     if (a[c] != DistanceGrid::UNREACHED && b[c] == DistanceGrid::UNREACHED) {
+      // The tiles are back as they were, and so the fill before is still theirs.
+      scratch.guard_before_generation = ground.generation();
       clear_dig(ants, row);
       return BehaviourState::Wander;
     }
@@ -319,6 +319,7 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   ground.set_tile(tiles, i, TileMaterial::Tunnel);
   // The fill with the target open is now the fill of the tiles as they stand.
   std::swap(scratch.guard_before, scratch.guard_after);
+  scratch.guard_before_generation = ground.generation();
   if (before == TileMaterial::Sand) {
     w.sand_collapse_queue.push_back(
         SandCollapse{target->x, target->y, sat_add(w.site.clock.tick, SAND_SETTLES_AFTER)});

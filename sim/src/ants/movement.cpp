@@ -1,5 +1,6 @@
 #include "ants/movement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "world/pheromone.h"
@@ -37,21 +38,30 @@ std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, Ti
   for (const TilePos& n : ground.walkable_neighbours(start.x, start.y)) {
     if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, n, 1});
   }
-  uint32_t pops = 0;
-  for (size_t head = 0; head < queue.size() && pops < BFS_MAX_POPS; ++head, ++pops) {
+  // Each queued tile is popped in turn, at most BFS_MAX_POPS of them. A tile queued past the last
+  // pop is never examined, so the search expands only while the queue is shorter than that, and
+  // then goes on weighing the tiles already queued.
+  size_t head = 0;
+  for (; head < queue.size() && queue.size() < BFS_MAX_POPS; ++head) {
     const PathNode node = queue[head];
     const int32_t d = tile_distance(node.tile, target);
     if (d < best) {
       result = node.first;
       best = d;
-      if (d == 0) break;
+      if (d == 0) return result;
     }
-    // A tile queued past the last pop is never examined: once the queue holds every tile the
-    // search can still pop, expanding stops.
-    if (queue.size() >= BFS_MAX_POPS) continue;
     ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
       if (visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
     });
+  }
+  const size_t end = std::min<size_t>(queue.size(), BFS_MAX_POPS);
+  for (; head < end; ++head) {
+    const int32_t d = tile_distance(queue[head].tile, target);
+    if (d < best) {
+      result = queue[head].first;
+      best = d;
+      if (d == 0) break;
+    }
   }
   return result;
 }

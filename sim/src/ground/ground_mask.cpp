@@ -97,10 +97,12 @@ bool GroundMask::sync(Tiles tiles) {
     seen_.assign(tiles.begin(), tiles.end());
     build_all();
     built_ = true;
+    ++generation_;
     return true;
   }
   const size_t n = tiles.size();
   if (std::memcmp(seen_.data(), tiles.data(), n) == 0) return false;
+  ++generation_;
   for (size_t b = 0; b < n; b += COMPARE_BLOCK) {
     const size_t len = std::min(COMPARE_BLOCK, n - b);
     if (std::memcmp(seen_.data() + b, tiles.data() + b, len) == 0) continue;
@@ -132,6 +134,7 @@ void GroundMask::set_tile(std::span<TileMaterial> tiles, size_t i, TileMaterial 
   assert(built_ && i < GRID_CELLS && i < tiles.size() && i < seen_.size());
   tiles[i] = m;
   seen_[i] = m;
+  ++generation_;
   update_around(static_cast<uint32_t>(i % MAP_WIDTH), static_cast<uint32_t>(i / MAP_WIDTH));
 }
 

@@ -49,6 +49,10 @@ class GroundMask {
   // while others go on reading the mask. `i` must lie inside both.
   void set_tile(std::span<TileMaterial> tiles, size_t i, TileMaterial m);
 
+  // Changes whenever any answer of the mask may have changed, so that work derived from the mask
+  // can be kept while the generation stays the same.
+  uint64_t generation() const { return generation_; }
+
   uint8_t flags(size_t i) const { return flags_[i]; }
   // The step directions an ant on tile i can take (bit k: direction k above).
   uint8_t steps(size_t i) const { return steps_[i]; }
@@ -95,6 +99,7 @@ class GroundMask {
   // The tiles of the last sync.
   std::vector<TileMaterial> seen_;
   bool built_ = false;
+  uint64_t generation_ = 0;
   // Both grid-sized.
   std::vector<uint8_t> flags_;
   std::vector<uint8_t> steps_;

@@ -97,13 +97,12 @@ struct TickScratch {
   std::vector<TilePos> heaters;
   // The ants per tile, kept through the ant update for the diggers' searches.
   AntCrowds crowds;
-  // The dig guard's two fills: what reaches the exposed rows before and after a dig. Within one
-  // ant update only digs change tiles, so the fill before a dig stays good until a dig succeeds,
-  // and then the fill after it is the next one's before: `guard_before_current` says so. It is
-  // false outside the ant update, where anything may have changed the tiles.
+  // The dig guard's two fills: what reaches the exposed rows before and after a dig. The fill
+  // before a dig stays good while the ground mask keeps the generation it was filled at, across
+  // ticks too; after a dig the fill after it is the next one's before.
   DistanceGrid guard_before;
   DistanceGrid guard_after;
-  bool guard_before_current = false;
+  std::optional<uint64_t> guard_before_generation;
   // Debug builds refill the kept fill here and compare.
   DistanceGrid guard_check;
   ReliefScratch relief;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -118,6 +119,38 @@ TEST(GroundMask, SetTileKeepsItCurrent) {
   mask.set_tile(tiles, below, M::Clay);
   EXPECT_EQ(first_disagreement(mask, tiles), std::nullopt);
   EXPECT_FALSE(mask.sync(tiles));
+}
+
+// Work kept from the mask (the dig guard's fill) is reused only while the generation holds, so
+// every change must move it and a sync that finds nothing new must not.
+TEST(GroundMask, GenerationMovesWithEveryChange) {
+  std::vector<M> tiles(GRID_CELLS, M::Clay);
+  GroundMask mask;
+  const size_t i = tile_index(200, 31);
+  const std::vector<M> cut(tiles.begin(), tiles.begin() + GRID_CELLS / 2);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  } steps[] = {
+      {"the first sync", [&] { mask.sync(tiles); }, true},
+      {"a sync of the same tiles", [&] { mask.sync(tiles); }, false},
+      {"a tile written behind its back",
+       [&] {
+         tiles[i] = M::Tunnel;
+         mask.sync(tiles);
+       },
+       true},
+      {"set_tile", [&] { mask.set_tile(tiles, i, M::Clay); }, true},
+      {"a sync after set_tile", [&] { mask.sync(tiles); }, false},
+      {"a list of another length", [&] { mask.sync(cut); }, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const uint64_t before = mask.generation();
+    s.act();
+    EXPECT_EQ(mask.generation() != before, s.moves);
+  }
 }
 
 TEST(GroundMask, ANewLengthRebuildsIt) {
