@@ -118,7 +118,9 @@ test('a tile read at an ant of the snapshot lists the snapshot ants of that tile
     ...frame.status.classes.items };
   assert.deepEqual(frame.classes, merged);
 
+  // Founding the world logs events (the food placed at the start), so the list is never empty.
   const ids = eventIds(text);
+  assert.ok(ids.length > 0);
   assert.equal(ids.length, frame.events.length);
   ids.forEach((id, i) => assert.equal(BigInt(frame.events[i].id), id));
 
