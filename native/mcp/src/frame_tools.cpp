@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "class_labels.h"
@@ -27,7 +28,7 @@ float tile_divisor(uint8_t tile_size_px) {
 }
 
 // Single-precision division, then the saturating conversion: a NaN or negative position counts
-// as 0 and one past the last tile as the last tile.
+// as column 0 and one beyond the u16 range as 65535, so no position is an undefined cast.
 uint16_t tile_coordinate(float position_px, float divisor) {
   return sat_cast<uint16_t>(position_px / divisor);
 }
