@@ -31,6 +31,8 @@ std::string_view world_mode(const app::Runner& runner) {
   return runner.scenario->mode == sim::WorldMode::Sandbox ? "sandbox" : "real";
 }
 
+}  // namespace
+
 Json predator_json(const records::PredatorRow& p) {
   return Json{{"ageTicks", p.age_ticks},
               {"hp", p.hp},
@@ -38,8 +40,6 @@ Json predator_json(const records::PredatorRow& p) {
               {"kind", std::string(sim::fmt_name(p.kind))},
               {"position", {{"x", p.tile.x}, {"y", p.tile.y}}}};
 }
-
-}  // namespace
 
 Json HealthSummary::to_json() const {
   return Json{{"highBioburden", high_bioburden},
@@ -106,11 +106,14 @@ uint64_t live_state_hash(const app::Runner& runner) {
 }
 
 Json colony_status_payload(const ServerState& state) {
-  const app::Runner& runner = state.runner;
-  // One load: every frame member below describes the same frame, however old.
-  const auto held = runner.snapshot_slot.load();
+  // One load: every frame member describes the same frame, however old.
+  const auto held = state.runner.snapshot_slot.load();
   static const records::FrameSnapshot EMPTY_FRAME;
-  const records::FrameSnapshot& frame = held ? *held : EMPTY_FRAME;
+  return colony_status_payload(state, held ? *held : EMPTY_FRAME);
+}
+
+Json colony_status_payload(const ServerState& state, const records::FrameSnapshot& frame) {
+  const app::Runner& runner = state.runner;
 
   Json colonies = Json::array();
   for (const app::ColonySummary& row : runner.colony_summaries()) {

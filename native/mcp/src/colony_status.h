@@ -39,6 +39,12 @@ Json colony_list_json(const app::ColonySummary& row);
 uint64_t live_state_hash(const app::Runner& runner);
 
 Json colony_status_payload(const ServerState& state);
+// The same from a frame the caller already holds, so that a larger answer that embeds the record
+// describes one frame throughout.
+Json colony_status_payload(const ServerState& state, const records::FrameSnapshot& frame);
+
+// {"ageTicks", "hp", "id", "kind", "position"}
+Json predator_json(const records::PredatorRow& row);
 
 // The colonies of the site; "mode" is "shared-ecosystem" in every world, a lone colony's too.
 Json colonies_payload(const app::Runner& runner);

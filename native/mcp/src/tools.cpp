@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "frame_tools.h"
 #include "scenario_tools.h"
 #include "session_tools.h"
 #include "tool_catalogue.h"
@@ -25,11 +26,11 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
      "Read every explicitly configured colony in the live authoritative shared Ecosystem.",
      no_arguments_schema, colonies_tool},
     {"snapshot", "Read the immutable native frame with a bounded ant sample (maximum 512).",
-     snapshot_schema, nullptr},
+     snapshot_schema, snapshot_tool},
     {"inspect_tile",
      "Read one exact immutable tile, its authoritative environmental fields, and occupants "
      "without advancing the colony.",
-     inspect_tile_schema, nullptr},
+     inspect_tile_schema, inspect_tile_tool},
     {"step", "Advance the authoritative runner by an exact bounded number of ticks.", ticks_schema,
      step_tool},
     {"performance_metrics",

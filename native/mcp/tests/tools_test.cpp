@@ -71,8 +71,8 @@ TEST(ToolsCall, NameAndArgumentErrors) {
       {R"(,"params":{"arguments":{}})", "tools/call requires a string name"},
       {R"(,"params":{"name":"Step"})", "unknown Velmora MCP tool: Step"},
       {R"(,"params":{"name":"step "})", "unknown Velmora MCP tool: step "},
-      // Listed, not served yet.
-      {R"(,"params":{"name":"snapshot"})", "unknown Velmora MCP tool: snapshot"},
+      {R"(,"params":{"name":"snapshot","arguments":{"max_ants":-1}})",
+       "max_ants must be a non-negative integer"},
       {R"(,"params":{"name":"step"})", "ticks must be at least 1"},
       {R"(,"params":{"name":"step","arguments":"ticks=5"})", "ticks must be at least 1"},
       {R"(,"params":{"name":"step","arguments":[5]})", "ticks must be at least 1"},

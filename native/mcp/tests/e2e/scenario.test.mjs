@@ -82,13 +82,9 @@ test('a sandbox scenario with a rival goes through every tool to save, reset and
       [{ code: 'Applied', message: 'food placement queued', sequence: 1 }]);
     assert.equal(food.ticksAdvanced, 1);
 
-    // The frame readers come from their own module; until it is served they answer as unknown
-    // tools, which is a result, not a client error.
-    for (const [name, args] of [['snapshot', { max_ants: 4 }], ['inspect_tile', { x: 10, y: 12 }]]) {
-      const r = await s.call(name, args);
-      if (r.isError) assert.equal(r.text, `unknown Velmora MCP tool: ${name}`);
-      else JSON.parse(r.text);
-    }
+    // The frame readers answer from the same world.
+    assert.equal((await s.ok('snapshot', { max_ants: 4 })).json.status.tick, 111);
+    await s.ok('inspect_tile', { x: 10, y: 12 });
 
     assert.equal((await s.ok('performance_metrics', {})).json.tick, 111);
     const profile = await s.ok('performance_profile', { ticks: 1 });
