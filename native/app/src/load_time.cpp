@@ -1,11 +1,29 @@
 #include "load_time.h"
 
+#include "numeric.h"
+
 namespace velmora::app {
 
 double elapsed_ms_since(const platform::Clocks& clocks, uint64_t stamp_ms) {
   const uint64_t now_ms = clocks.unix_time_ms();
   if (now_ms == 0 || stamp_ms >= now_ms) return 0.0;
   return static_cast<double>(now_ms - stamp_ms);
+}
+
+platform::LocalTime local_reading(const platform::Clocks& clocks) {
+  if (const auto local = clocks.local_now()) return *local;
+  const auto secs = static_cast<int64_t>(clocks.unix_time_ms() / 1000);
+  const sim::CivilDate date = sim::civil_from_days(floor_div(secs, 86'400));
+  const int64_t second_of_day = floor_mod(secs, 86'400);
+  platform::LocalTime now;
+  now.year = date.year;
+  now.month = date.month;
+  now.day = date.day;
+  now.hour = static_cast<uint32_t>(second_of_day / 3'600);
+  now.minute = static_cast<uint32_t>(second_of_day / 60 % 60);
+  now.second = static_cast<uint32_t>(second_of_day % 60);
+  now.unix_seconds = secs;
+  return now;
 }
 
 int64_t utc_offset_seconds(const platform::LocalTime& now) {

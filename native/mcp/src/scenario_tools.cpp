@@ -6,9 +6,8 @@
 
 #include "colony_status.h"
 #include "fatal.h"
-#include "numeric.h"
+#include "load_time.h"
 #include "real_start_tick.h"
-#include "site/clock.h"
 #include "tool_catalogue.h"
 
 namespace velmora::mcp {
@@ -59,24 +58,6 @@ Result<sim::ColonySetup, std::string> read_rival(const Json& rival) {
   if (!founding) return Fail{founding.error()};
   return sim::ColonySetup{static_cast<uint32_t>(*id), 1,        *seed, static_cast<uint16_t>(*x),
                           static_cast<uint16_t>(*y),  *founding};
-}
-
-// The local civil time now; without a local reading the UTC time stands in, as it does for the
-// calendar the runner anchors.
-platform::LocalTime local_reading(const platform::Clocks& clocks) {
-  if (const auto local = clocks.local_now()) return *local;
-  const auto secs = static_cast<int64_t>(clocks.unix_time_ms() / 1000);
-  const sim::CivilDate date = sim::civil_from_days(floor_div(secs, 86'400));
-  const int64_t second_of_day = floor_mod(secs, 86'400);
-  platform::LocalTime now;
-  now.year = date.year;
-  now.month = date.month;
-  now.day = date.day;
-  now.hour = static_cast<uint32_t>(second_of_day / 3'600);
-  now.minute = static_cast<uint32_t>(second_of_day / 60 % 60);
-  now.second = static_cast<uint32_t>(second_of_day % 60);
-  now.unix_seconds = secs;
-  return now;
 }
 
 }  // namespace
@@ -139,7 +120,7 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
     if (args.contains("start_tick")) {
       return Fail{std::string("Real mode records the local calendar; start_tick is Sandbox-only")};
     }
-    setup.start_tick = app::real_start_tick(local_reading(clocks));
+    setup.start_tick = app::real_start_tick(app::local_reading(clocks));
   } else {
     setup.start_tick = unsigned_member(args, "start_tick").value_or(0);
   }

@@ -60,22 +60,7 @@ namespace {
 // A Real calendar runs on the local wall clock, read once: the civil fields counted as if they
 // were UTC give the start epoch, and their distance from the instant gives the zone's offset.
 void anchor_to_local_time(sim::SimClock& clock, const platform::Clocks& clocks) {
-  platform::LocalTime now;
-  if (const auto local = clocks.local_now()) {
-    now = *local;
-  } else {
-    // No local reading: the UTC time stands in, at offset 0.
-    const int64_t secs = static_cast<int64_t>(clocks.unix_time_ms() / 1000);
-    const sim::CivilDate date = sim::civil_from_days(floor_div(secs, 86'400));
-    const int64_t second_of_day = floor_mod(secs, 86'400);
-    now.year = date.year;
-    now.month = date.month;
-    now.day = date.day;
-    now.hour = static_cast<uint32_t>(second_of_day / 3'600);
-    now.minute = static_cast<uint32_t>(second_of_day / 60 % 60);
-    now.second = static_cast<uint32_t>(second_of_day % 60);
-    now.unix_seconds = secs;
-  }
+  const platform::LocalTime now = local_reading(clocks);
   const int64_t offset = utc_offset_seconds(now);
   clock.start_epoch = now.unix_seconds + offset;
   clock.start_tick = static_cast<int64_t>(clock.tick);

@@ -8,12 +8,11 @@
 #include <utility>
 #include <variant>
 
+#include "load_time.h"
 #include "message_keys.h"
-#include "numeric.h"
 #include "query_rows.h"
 #include "real_start_tick.h"
 #include "setup_texts.h"
-#include "site/clock.h"
 #include "terminal_handlers.h"
 
 namespace velmora::app {
@@ -53,13 +52,7 @@ sim::WorldSetup working_copy(const TerminalState& terminal) {
 // The tick a Real world founded now would start at. The local reading is the calendar's own;
 // without one the UTC time stands in, as it does when a Real world is anchored.
 uint64_t start_tick_now(const platform::Clocks& clocks) {
-  if (const auto local = clocks.local_now()) return real_start_tick(*local);
-  const int64_t secs = static_cast<int64_t>(clocks.unix_time_ms() / 1000);
-  const sim::CivilDate date = sim::civil_from_days(floor_div(secs, 86'400));
-  const int64_t second_of_day = floor_mod(secs, 86'400);
-  return real_start_tick(date.year, date.month, date.day,
-                         static_cast<uint32_t>(second_of_day / 3'600),
-                         static_cast<uint32_t>(second_of_day / 60 % 60));
+  return real_start_tick(local_reading(clocks));
 }
 
 // Stores the working copy when it validates and answers with the success reply; otherwise the
