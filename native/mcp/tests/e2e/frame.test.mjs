@@ -4,32 +4,18 @@
 // them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { openSession as openClientSession } from './client_session.mjs';
 
-const serverBinary = process.env.VELMORA_MCP;
-const LONG = { timeout: 15 * 60_000 };
 // Well above any snapshot, so an oversized line shows as a failed size check, not as a closed
 // transport.
 const MAX_BUFFER = 64 * 1024 * 1024;
 // The client's own cap when a host sets none.
 const CLIENT_DEFAULT_BUFFER = 10 * 1024 * 1024;
 
+// A session whose calls also note the size of the largest answer line since the last call.
 async function openSession(t) {
-  const saveDir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
-  t.after(() => rmSync(saveDir, { recursive: true, force: true }));
-  const transport = new StdioClientTransport({
-    command: serverBinary, args: ['--save-dir', saveDir], stderr: 'pipe',
-    maxBufferSize: MAX_BUFFER,
-  });
-  transport.stderr.on('data', () => {});
-  const client = new Client({ name: 'velmora-e2e', version: '0.0.0' });
-  const errors = [];
-  client.onerror = (error) => errors.push(error);
-  await client.connect(transport);
+  const session = await openClientSession(t, { maxBufferSize: MAX_BUFFER });
+  const { transport } = session;
   // The size of every answer as one JSON line: the server writes the same members compactly,
   // so the length is the length of its line.
   const lineBytes = new Map();
@@ -40,14 +26,12 @@ async function openSession(t) {
   };
   let lastBytes = 0;
   const call = async (name, args) => {
-    const r = await client.callTool({ name, arguments: args }, undefined, LONG);
-    assert.equal(r.content.length, 1);
-    assert.equal(r.content[0].type, 'text');
+    const r = await session.call(name, args);
     lastBytes = Math.max(...lineBytes.values());
     lineBytes.clear();
-    return { isError: r.isError === true, text: r.content[0].text };
+    return r;
   };
-  return { client, errors, call, lastLineBytes: () => lastBytes };
+  return { ...session, call, lastLineBytes: () => lastBytes };
 }
 
 const refusal = (text) => ({ isError: true, text });

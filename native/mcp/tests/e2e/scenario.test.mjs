@@ -4,47 +4,9 @@
 // since JSON.parse in JavaScript rounds them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { readdirSync } from 'node:fs';
+import { openSession, u64 } from './client_session.mjs';
 
-const serverBinary = process.env.VELMORA_MCP;
-// Building scenario worlds and profiling take long in the sanitizer build.
-const LONG = { timeout: 15 * 60_000 };
-
-// The save folder sits alone in a folder of its own, so a save that escaped it would show.
-async function openSession(t) {
-  assert.ok(serverBinary, 'VELMORA_MCP names the server binary');
-  const parent = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
-  t.after(() => rmSync(parent, { recursive: true, force: true }));
-  const saveDir = join(parent, 'saves');
-  mkdirSync(saveDir);
-  const transport = new StdioClientTransport({
-    command: serverBinary, args: ['--save-dir', saveDir], stderr: 'pipe',
-  });
-  transport.stderr.on('data', () => {});
-  const client = new Client({ name: 'velmora-e2e', version: '0.0.0' });
-  const errors = [];
-  client.onerror = (error) => errors.push(error);
-  await client.connect(transport);
-  const call = async (name, args) => {
-    const r = await client.callTool({ name, arguments: args }, undefined, LONG);
-    assert.equal(r.content.length, 1);
-    assert.equal(r.content[0].type, 'text');
-    return { isError: r.isError === true, text: r.content[0].text };
-  };
-  // A successful call's payload.
-  const ok = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, false, `${name}: ${r.text}`);
-    return { text: r.text, json: JSON.parse(r.text) };
-  };
-  return { client, errors, call, ok, parent, saveDir };
-}
-
-const u64 = (text, key) => BigInt(text.match(new RegExp(`"${key}": "?(\\d+)`))[1]);
 const refusal = (text) => ({ isError: true, text });
 
 test('a sandbox scenario with a rival goes through every tool to save, reset and load',

@@ -3,40 +3,11 @@
 // from the text, since JSON.parse in JavaScript rounds them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { readFileSync } from 'node:fs';
 import { AjvJsonSchemaValidator } from '@modelcontextprotocol/sdk/validation/ajv';
+import { openSession, u64 } from './client_session.mjs';
 
-const serverBinary = process.env.VELMORA_MCP;
 const golden = JSON.parse(readFileSync(process.env.VELMORA_MCP_TOOLS_GOLDEN, 'utf8'));
-// Long requests (a 10,000-tick step) run well past the client's 60-second default on a busy
-// machine.
-const LONG = { timeout: 15 * 60_000 };
-
-async function openSession(t) {
-  const saveDir = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
-  t.after(() => rmSync(saveDir, { recursive: true, force: true }));
-  const transport = new StdioClientTransport({
-    command: serverBinary, args: ['--save-dir', saveDir], stderr: 'pipe',
-  });
-  transport.stderr.on('data', () => {});
-  const client = new Client({ name: 'velmora-e2e', version: '0.0.0' });
-  const errors = [];
-  client.onerror = (error) => errors.push(error);
-  await client.connect(transport);
-  const call = async (name, args) => {
-    const r = await client.callTool({ name, arguments: args }, undefined, LONG);
-    assert.equal(r.content.length, 1);
-    assert.equal(r.content[0].type, 'text');
-    return { isError: r.isError === true, text: r.content[0].text };
-  };
-  return { client, errors, call };
-}
-
-const u64 = (text, key) => BigInt(text.match(new RegExp(`"${key}": "?(\\d+)`))[1]);
 
 test('the client lists the fourteen tools with the catalogue schemas', async (t) => {
   const { client, errors } = await openSession(t);
