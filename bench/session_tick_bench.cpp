@@ -13,21 +13,6 @@ namespace {
 using namespace velmora;
 using namespace velmora::sim;
 
-// The tick benchmark's colony: the default world grown to 500 foragers at the nest, settled for
-// a few ticks, with a trail along the surface.
-World standard_colony() {
-  World w = bench::standard_ground();
-  const Vec2f centre = tile_centre(w.nest_entrance.x, w.nest_entrance.y);
-  while (w.ants.size() < 500) {
-    w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000,
-                 {0.5f, 1, w.colony_id});
-  }
-  w.rebuild_navigation();
-  w.grow_scratch();
-  for (int i = 0; i < 8; ++i) w.tick(true, true);
-  return w;
-}
-
 // Layers of the new frame that are not the previous frame's own arrays: the grids copied.
 size_t layers_copied(const records::FrameSnapshot& now, const records::FrameSnapshot& before) {
   size_t copied = (now.tiles != before.tiles) + (now.flooded != before.flooded);
@@ -54,21 +39,21 @@ void run_session_ticks(benchmark::State& state, app::Runner& r, bool full_frame)
 }
 
 void BM_SessionTickStandard500(benchmark::State& state) {
-  app::Runner r = app::Runner::from_world(standard_colony());
+  app::Runner r = app::Runner::from_world(bench::standard_colony());
   run_session_ticks(state, r, true);
 }
 BENCHMARK(BM_SessionTickStandard500)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // An advance's intermediate ticks: the frame takes every layer of the previous one.
 void BM_SessionTickLayersTakenOver(benchmark::State& state) {
-  app::Runner r = app::Runner::from_world(standard_colony());
+  app::Runner r = app::Runner::from_world(bench::standard_colony());
   run_session_ticks(state, r, false);
 }
 BENCHMARK(BM_SessionTickLayersTakenOver)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // The same colony beside two introduced ones on one site.
 void BM_SessionTickThreeColonies(benchmark::State& state) {
-  app::Runner r = app::Runner::from_world(standard_colony());
+  app::Runner r = app::Runner::from_world(bench::standard_colony());
   for (uint64_t seed : {11u, 12u}) {
     if (!app::create_colony(r, seed, true)) state.SkipWithError("colony refused");
   }
@@ -78,7 +63,7 @@ BENCHMARK(BM_SessionTickThreeColonies)->Unit(benchmark::kMicrosecond)->Iteration
 
 // The bare World tick of the same colony, for comparison.
 void BM_WorldTickBesideSession(benchmark::State& state) {
-  World w = standard_colony();
+  World w = bench::standard_colony();
   for (auto _ : state) {
     w.tick(true, true);
     benchmark::DoNotOptimize(w.trail.values.data());

@@ -9,26 +9,10 @@ namespace {
 
 using namespace velmora::sim;
 
-// The default world grown to 500 ants, the newcomers foragers at the nest, and a trail along
-// the surface: the full-grid pheromone passes dominate a tick.
-World standard_colony() {
-  World w = velmora::bench::standard_ground();
-  const Vec2f centre = tile_centre(w.nest_entrance.x, w.nest_entrance.y);
-  while (w.ants.size() < 500) {
-    w.ants.spawn(centre.x, centre.y, AntRole::Forager, BehaviourState::Wander, 128, 6'000'000,
-                 {0.5f, 1, w.colony_id});
-  }
-  w.rebuild_navigation();
-  w.grow_scratch();
-  // The first ticks spread the crowd at the nest; measure the settled colony.
-  for (int i = 0; i < 8; ++i) w.tick(true, true);
-  return w;
-}
-
 // The tick against its floor (vs_floor): each tick is followed, untimed, by one floor step on
 // copies of the same layers.
 void BM_TickStandard500(benchmark::State& state) {
-  World w = standard_colony();
+  World w = velmora::bench::standard_colony();
   velmora::bench::TickFloor floor(w);
   double tick_seconds = 0.0, floor_seconds = 0.0;
   for (auto _ : state) {

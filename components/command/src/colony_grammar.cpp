@@ -17,7 +17,7 @@ namespace {
 using K = CommandErrorKind;
 
 // Every action's trailing check shows the list example, whatever the action.
-constexpr std::string_view EXAMPLE = "colony list";
+constexpr std::string_view COLONY_EXAMPLE = "colony list";
 constexpr std::string_view ACTIONS[] = {"list", "found", "introduce", "switch", "add"};
 
 Result<TerminalCommand, CommandError> colony(ColonyAction action) {
@@ -28,9 +28,9 @@ Result<TerminalCommand, CommandError> colony(ColonyAction action) {
 
 Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
   const auto action = lowercase_token(token_at(tokens, 1));
-  if (!action) return Fail{missing_argument_error(tokens, 1, ACTIONS, EXAMPLE)};
+  if (!action) return Fail{missing_argument_error(tokens, 1, ACTIONS, COLONY_EXAMPLE)};
   if (*action == "list") {
-    if (auto end = expect_end(tokens, 2, EXAMPLE); !end) return Fail{end.error()};
+    if (auto end = expect_end(tokens, 2, COLONY_EXAMPLE); !end) return Fail{end.error()};
     return colony({ColonyAction::List{}});
   }
   if (*action == "found" || *action == "introduce" || *action == "switch") {
@@ -43,7 +43,7 @@ Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
     if (*action == "switch" && *number > UINT32_MAX)
       return Fail{argument_error(tokens, 2, K::invalid_argument, "colony id is too large",
                                  {"<colony-id>"}, "colony switch 1")};
-    if (auto end = expect_end(tokens, 3, EXAMPLE); !end) return Fail{end.error()};
+    if (auto end = expect_end(tokens, 3, COLONY_EXAMPLE); !end) return Fail{end.error()};
     if (*action == "found") return colony({ColonyAction::Found{*number}});
     if (*action == "introduce") return colony({ColonyAction::Introduce{*number}});
     return colony({ColonyAction::Switch{static_cast<uint32_t>(*number)}});
@@ -55,11 +55,11 @@ Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
           missing_argument_error(tokens, 2, {"<species-name>"}, "colony add lasius-niger 128,128")};
     auto at = parse_coordinate(tokens, 3);
     if (!at) return Fail{at.error()};
-    if (auto end = expect_end(tokens, 3 + at->used, EXAMPLE); !end) return Fail{end.error()};
+    if (auto end = expect_end(tokens, 3 + at->used, COLONY_EXAMPLE); !end) return Fail{end.error()};
     return colony({ColonyAction::Add{species->text, at->x, at->y}});
   }
   return Fail{
-      argument_error(tokens, 1, K::invalid_argument, "unknown colony action", ACTIONS, EXAMPLE)};
+      argument_error(tokens, 1, K::invalid_argument, "unknown colony action", ACTIONS, COLONY_EXAMPLE)};
 }
 
 std::string format_colony(const ColonyAction& action) {

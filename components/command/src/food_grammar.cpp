@@ -9,7 +9,7 @@
 namespace velmora::command {
 namespace {
 
-constexpr std::string_view EXAMPLE = "food 281,94 insect";
+constexpr std::string_view FOOD_EXAMPLE = "food 281,94 insect";
 
 }  // namespace
 
@@ -23,11 +23,11 @@ Result<TerminalCommand, CommandError> parse_food(const TokenList& tokens) {
     if (*lowercase_token(tag) != "insect")
       return Fail{argument_error(tokens, end_at, CommandErrorKind::invalid_argument,
                                  "food accepts only the optional `insect` tag", {"insect"},
-                                 EXAMPLE)};
+                                 FOOD_EXAMPLE)};
     insect = true;
     ++end_at;
   }
-  if (auto end = expect_end(tokens, end_at, EXAMPLE); !end) return Fail{end.error()};
+  if (auto end = expect_end(tokens, end_at, FOOD_EXAMPLE); !end) return Fail{end.error()};
   return TerminalCommand{FoodCommand{.insect = insect, .x = pair->x, .y = pair->y}};
 }
 

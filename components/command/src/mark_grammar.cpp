@@ -9,25 +9,25 @@
 namespace velmora::command {
 namespace {
 
-constexpr std::string_view EXAMPLE = "mark excavate rect 281,94 295,102";
+constexpr std::string_view MARK_EXAMPLE = "mark excavate rect 281,94 295,102";
 
 }  // namespace
 
 Result<TerminalCommand, CommandError> parse_mark(const TokenList& tokens) {
   const auto action = lowercase_token(token_at(tokens, 1));
-  if (!action) return Fail{missing_argument_error(tokens, 1, {"excavate", "clear"}, EXAMPLE)};
+  if (!action) return Fail{missing_argument_error(tokens, 1, {"excavate", "clear"}, MARK_EXAMPLE)};
   if (*action == "clear") {
     if (auto end = expect_end(tokens, 2, "mark clear"); !end) return Fail{end.error()};
     return TerminalCommand{MarkCommand{.action = MarkAction::ClearMarks}};
   }
   if (*action != "excavate" || lowercase_token(token_at(tokens, 2)) != "rect")
     return Fail{argument_error(tokens, 1, CommandErrorKind::invalid_argument,
-                               "mark requires `excavate rect`", {"excavate rect"}, EXAMPLE)};
+                               "mark requires `excavate rect`", {"excavate rect"}, MARK_EXAMPLE)};
   auto first = parse_coordinate(tokens, 3);
   if (!first) return Fail{first.error()};
   auto second = parse_coordinate(tokens, 3 + first->used);
   if (!second) return Fail{second.error()};
-  if (auto end = expect_end(tokens, 3 + first->used + second->used, EXAMPLE); !end)
+  if (auto end = expect_end(tokens, 3 + first->used + second->used, MARK_EXAMPLE); !end)
     return Fail{end.error()};
   return TerminalCommand{MarkCommand{.action = MarkAction::ExcavateRect,
                                      .x0 = first->x,

@@ -11,7 +11,7 @@
 namespace velmora::command {
 namespace {
 
-constexpr std::string_view EXAMPLE = "tile tunnel 120,80";
+constexpr std::string_view TILE_EXAMPLE = "tile tunnel 120,80";
 constexpr std::string_view RECT_EXAMPLE = "tile tunnel rect 120,80 128,88";
 
 // In material value order; the parser reads them and the canonical text writes them.
@@ -29,11 +29,11 @@ std::string_view material_word(TileMaterial material) {
 
 Result<TerminalCommand, CommandError> parse_tile(const TokenList& tokens) {
   const auto word = lowercase_token(token_at(tokens, 1));
-  if (!word) return Fail{missing_argument_error(tokens, 1, {"<material>"}, EXAMPLE)};
+  if (!word) return Fail{missing_argument_error(tokens, 1, {"<material>"}, TILE_EXAMPLE)};
   const auto k = word_index(MATERIAL_WORDS, *word);
   if (!k)
     return Fail{argument_error(tokens, 1, CommandErrorKind::invalid_argument,
-                               "unknown tile material", MATERIAL_WORDS, EXAMPLE)};
+                               "unknown tile material", MATERIAL_WORDS, TILE_EXAMPLE)};
   const auto material = static_cast<TileMaterial>(*k);
   if (lowercase_token(token_at(tokens, 2)) == "rect") {
     auto first = parse_coordinate(tokens, 3);
@@ -47,7 +47,7 @@ Result<TerminalCommand, CommandError> parse_tile(const TokenList& tokens) {
   }
   auto at = parse_coordinate(tokens, 2);
   if (!at) return Fail{at.error()};
-  if (auto end = expect_end(tokens, 2 + at->used, EXAMPLE); !end) return Fail{end.error()};
+  if (auto end = expect_end(tokens, 2 + at->used, TILE_EXAMPLE); !end) return Fail{end.error()};
   return TerminalCommand{TileCommand{.material = material, .x = at->x, .y = at->y}};
 }
 

@@ -16,12 +16,12 @@ using K = CommandErrorKind;
 constexpr std::string_view BUY_EXAMPLE = "upgrade buy feeder";
 constexpr std::string_view PLACE_EXAMPLE = "upgrade place humidifier 42,76";
 
-struct KindWord {
+struct UpgradeWord {
   std::string_view word;
   UpgradeKind kind;
 };
 
-constexpr KindWord KIND_WORDS[] = {
+constexpr UpgradeWord UPGRADE_WORDS[] = {
     {"feeder", UpgradeKind::Feeder},
     {"seed-feeder", UpgradeKind::Feeder},
     {"1", UpgradeKind::Feeder},
@@ -46,7 +46,7 @@ constexpr std::string_view KIND_NAMES[] = {"unknown",    "feeder",  "heater", "h
                                            "time-lapse", "goggles", "thermal"};
 
 std::optional<UpgradeKind> upgrade_kind(std::string_view word) {
-  for (const KindWord& k : KIND_WORDS)
+  for (const UpgradeWord& k : UPGRADE_WORDS)
     if (k.word == word) return k.kind;
   return std::nullopt;
 }

@@ -9,7 +9,7 @@
 namespace velmora::command {
 namespace {
 
-constexpr std::string_view EXAMPLE = "weather rain";
+constexpr std::string_view WEATHER_EXAMPLE = "weather rain";
 
 // In WeatherChoice order. Only the hyphenated "cold-snap" names the cold snap.
 constexpr std::string_view WEATHER_WORDS[] = {"natural", "clear",    "overcast", "rain",
@@ -24,8 +24,8 @@ Result<TerminalCommand, CommandError> parse_weather(const TokenList& tokens) {
   const auto k = word_index(WEATHER_WORDS, *word);
   if (!k)
     return Fail{argument_error(tokens, 1, CommandErrorKind::invalid_argument,
-                               "unknown weather condition", WEATHER_WORDS, EXAMPLE)};
-  if (auto end = expect_end(tokens, 2, EXAMPLE); !end) return Fail{end.error()};
+                               "unknown weather condition", WEATHER_WORDS, WEATHER_EXAMPLE)};
+  if (auto end = expect_end(tokens, 2, WEATHER_EXAMPLE); !end) return Fail{end.error()};
   return TerminalCommand{WeatherCommand{static_cast<WeatherChoice>(*k)}};
 }
 

@@ -15,7 +15,6 @@ namespace velmora::sim {
 
 namespace {
 
-constexpr float THIRSTY_AT = 0.25f;
 // A forager with less in its crop than this needs food in sight to keep searching.
 constexpr uint8_t SEARCH_CROP = 4;
 // How far a searcher sees food, and how close it must be to feed.
@@ -24,7 +23,6 @@ constexpr int32_t SIGHT = 4;
 constexpr float ALARM_RETREAT = 0.5f;
 // Below this the trail is too faint to follow.
 constexpr float TRAIL_NOTICED = 0.05f;
-constexpr float WANDER_TURN = 0.08f;
 // Other colonies' trails lure a little less than the colony's own; flooded tiles repel.
 constexpr float FOREIGN_TRAIL_WEIGHT = 0.75f;
 constexpr float FLOODED_PENALTY = 0.5f;
@@ -85,12 +83,6 @@ void lay_trail(World& w, TilePos t) {
   if (i < w.trail.values.size()) deposit_capped(w.trail.values[i], TRAIL_DEPOSIT);
 }
 
-// Up through the surface grid, or clambering toward the surface entrance's column.
-void climb(World& w, size_t row) {
-  if (step_via_distance_grid(w.tick_scratch.ground, w.ants, w.surface_grid, row)) return;
-  move_to_neighbour(w.tick_scratch.ground, w.ants, w.surface_entrance_x, row);
-}
-
 bool arrived(TilePos t, TilePos nest) {
   return std::abs(int32_t{t.x} - int32_t{nest.x}) <= ARRIVAL_RANGE &&
          std::abs(int32_t{t.y} - int32_t{nest.y}) <= ARRIVAL_RANGE;
@@ -134,6 +126,12 @@ TilePos trail_choice(const World& w, const AntStore& ants, size_t row, TilePos t
 }
 
 }  // namespace
+
+// Up through the surface grid, or clambering toward the surface entrance's column.
+void climb(World& w, size_t row) {
+  if (step_via_distance_grid(w.tick_scratch.ground, w.ants, w.surface_grid, row)) return;
+  move_to_neighbour(w.tick_scratch.ground, w.ants, w.surface_entrance_x, row);
+}
 
 BehaviourState surface_search_step(AntTurn& turn, size_t row) {
   World& w = turn.world;

@@ -50,4 +50,7 @@ BehaviourState return_home_trail_step(World& world, size_t row);
 // FoodDelivered when the ant gave anything up.
 BehaviourState unload_step(AntTurn& turn, size_t row);
 
+// Up through the surface grid, or clambering toward the surface entrance's column.
+void climb(World& w, size_t row);
+
 }  // namespace velmora::sim

@@ -11,8 +11,6 @@ namespace {
 
 // A path search examines at most this many tiles.
 constexpr uint32_t BFS_MAX_POPS = 320;
-// Wandering turns with this base probability, more for bold ants.
-constexpr float WANDER_TURN = 0.08f;
 // Close to the nest, strong scent pulls a nurse home.
 constexpr int32_t NEAR_NEST = 7;
 constexpr float NEST_PULL = 0.4f;

@@ -59,4 +59,7 @@ void wander_step(const GroundMask& ground, AntStore& ants, size_t row, ColonyRng
 void wander_near_nest(const GroundMask& ground, AntStore& ants, size_t row, ColonyRng& rng,
                       const PheromoneLayer& layer, TilePos nest, AntSearchScratch& scratch);
 
+// Wandering turns with this base probability, more for bold ants.
+inline constexpr float WANDER_TURN = 0.08f;
+
 }  // namespace velmora::sim

@@ -17,4 +17,7 @@ bool is_unwell(const AntStore& ants, size_t row);
 // generator.
 void update_needs(AntTurn& turn, size_t row);
 
+// Above this hydration an ant is not thirsty and food in sight draws it.
+inline constexpr float THIRSTY_AT = 0.25f;
+
 }  // namespace velmora::sim

@@ -4,7 +4,9 @@
 
 #include "ants/digging.h"
 #include "ants/food_search.h"
+#include "ants/foraging.h"
 #include "ants/movement.h"
+#include "ants/physiology.h"
 #include "numeric.h"
 #include "world/pheromone.h"
 
@@ -16,7 +18,6 @@ namespace {
 constexpr int32_t WINTER_HOME_RANGE = 5;
 // A forager with less in its crop than this goes home to refuel before a sortie.
 constexpr uint8_t SORTIE_CROP = 4;
-constexpr float THIRSTY_AT = 0.25f;
 // Night sorties: a base willingness raised by moonlight.
 constexpr float NIGHT_SORTIE = 0.35f;
 constexpr float MOONLIT_SORTIE = 0.4f;
@@ -32,12 +33,6 @@ constexpr int32_t ALARM_STEPS[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
 
 bool on_live_map(const World& w, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x < int32_t{w.map_width} && y < int32_t{w.map_height};
-}
-
-// Up through the surface grid, or clambering toward the surface entrance's column.
-void climb(World& w, size_t row) {
-  if (step_via_distance_grid(w.tick_scratch.ground, w.ants, w.surface_grid, row)) return;
-  move_to_neighbour(w.tick_scratch.ground, w.ants, w.surface_entrance_x, row);
 }
 
 bool sees_food(const World& w, size_t row) {

@@ -148,4 +148,7 @@ void sort_by_colony_id(std::span<Colony> colonies);
 void push_weather_season_events(std::span<Colony> colonies, uint64_t tick, Weather weather_before,
                                 Weather weather_after, Season season_before, Season season_after);
 
+// Alarm a predator strike or a fight with a rival leaves at the tile, at most.
+inline constexpr float ALARM_MARK = 8.0f;
+
 }  // namespace velmora::sim

@@ -19,7 +19,6 @@ namespace {
 // it; the last ant's contacts are all handled, so the count can pass it.
 constexpr uint32_t CONTACT_LIMIT = 32;
 constexpr float CONTACT_DAMAGE = 0.075f;
-constexpr float ALARM_MARK = 8.0f;
 constexpr uint32_t DEAD = UINT32_MAX;
 
 uint32_t key_of(TilePos t) { return (uint32_t{t.y} << 16) | t.x; }

@@ -27,7 +27,6 @@ constexpr uint32_t GUARDS_THAT_COUNT = 4;
 // Predators strike on ages 1, 601, 1,201, ...
 constexpr uint32_t ATTACK_PERIOD_TICKS = 600;
 constexpr float ATTACK_DAMAGE = 0.55f;
-constexpr float ALARM_MARK = 8.0f;
 // Below row 8 an ant is underground and out of a predator's reach.
 constexpr uint16_t SURFACE_EXPOSED_ROWS = 8;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ants/ant_turn.h"
 #include "numeric.h"
 #include "tick/heaters.h"
 #include "tick/tick_phases.h"
@@ -38,12 +39,6 @@ constexpr float CLIMB_PER_TICK = 8.0f;
 
 uint64_t stage_threshold(float ticks, float pacing) {
   return std::max<uint64_t>(sat_cast<uint64_t>(ticks * pacing), 1);
-}
-
-float field_at(const std::vector<float>& grid, TilePos t) {
-  if (!in_grid(t.x, t.y)) return 0.0f;
-  const size_t i = tile_index(t.x, t.y);
-  return i < grid.size() ? grid[i] : 0.0f;
 }
 
 // A larva's condition wears in cold or heat, foul air, dry soil and microbes.

@@ -17,9 +17,6 @@ namespace velmora::sim {
 namespace {
 
 constexpr uint32_t BASE_COLONY_CAPACITY = 200;
-// The queen feeds at most this many larvae an hour, within this many tiles of the laying site.
-constexpr uint32_t LARVAE_FED_BY_QUEEN = 10;
-constexpr int32_t QUEEN_FEEDING_REACH = 4;
 // Each head wants this many food units in store for laying at the full rate.
 constexpr uint64_t FOOD_PER_HEAD = 20;
 // The granary a colony below 200 should hold, and per 200 heads beyond.
@@ -32,7 +29,6 @@ constexpr float FAMINE_FACTOR = 0.005f;
 // Eggs an hour at best; the trait of value 1 adds one.
 constexpr float BASE_RATE = 8.0f;
 constexpr float BASE_RATE_WITH_TRAIT = 9.0f;
-constexpr uint32_t TRAIT_FASTER_LAYING = 1;
 // At or below this the rate counts as zero and laying pauses.
 constexpr float RATE_EPSILON = 1.1920929e-7f;
 

@@ -50,4 +50,11 @@ uint32_t queen_lay_eggs(QueenLayingState& state, BroodStore& brood, uint32_t& gr
 // lineage, clamped to 0..1.
 float egg_boldness(uint64_t egg_number, uint32_t lineage, float base);
 
+// The colony trait that lays one egg an hour more.
+inline constexpr uint32_t TRAIT_FASTER_LAYING = 1;
+// The queen feeds at most this many larvae an hour, within this many tiles of the laying site,
+// in the colony's hours and in the offline ones alike.
+inline constexpr uint32_t LARVAE_FED_BY_QUEEN = 10;
+inline constexpr int32_t QUEEN_FEEDING_REACH = 4;
+
 }  // namespace velmora::sim

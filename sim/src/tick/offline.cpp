@@ -22,10 +22,6 @@ constexpr uint32_t OFFLINE_HOUR_STEPS = 600;
 // plain base rate.
 constexpr uint32_t OFFLINE_RATE = 8;
 constexpr uint32_t OFFLINE_RATE_WITH_TRAIT = 9;
-constexpr uint32_t TRAIT_FASTER_LAYING = 1;
-// A queen left alone feeds what she can reach.
-constexpr uint32_t LARVAE_FED_BY_QUEEN = 10;
-constexpr int32_t QUEEN_FEEDING_REACH = 4;
 
 uint32_t lay_offline(World& w) {
   const TilePos site{w.queen_laying.x, w.queen_laying.y};

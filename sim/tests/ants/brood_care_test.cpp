@@ -13,7 +13,6 @@ namespace {
 using test::calm_fields;
 using test::TurnOf;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 
 // A nursery three tiles wide (99..101, 36..46) around the nest entrance (100, 40), every tile of
 // it standable. The queen rests; the fields are calm and equally warm; the clock sits between
@@ -22,12 +21,7 @@ TestWorld nursery() {
   return TestWorld::chamber_and_shaft().fill(99, 36, 3, 11, TileMaterial::Chamber);
 }
 
-World settle(World w) {
-  w.ants.rest_ticks[0] = 100'000;
-  calm_fields(w);
-  test::set_time(w, 7, 0, 1'000);
-  return w;
-}
+using test::settle;
 
 TEST(BroodCare, ANurseCarriesAnEggDownPlacesItAndFeedsALarva) {
   World w = settle(nursery()

@@ -12,7 +12,6 @@ namespace {
 
 using test::TurnOf;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 
 World with_builder_at(TilePos at) {
   World w = TestWorld::chamber_and_shaft().ant_at(at.x, at.y, AntRole::Builder).build();

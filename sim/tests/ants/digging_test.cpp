@@ -15,14 +15,8 @@ namespace {
 using test::calm_fields;
 using test::TurnOf;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 
-World settle(World w) {
-  w.ants.rest_ticks[0] = 100'000;
-  calm_fields(w);
-  test::set_time(w, 7, 0, 1'000);
-  return w;
-}
+using test::settle;
 
 void set_tile(World& w, uint32_t x, uint32_t y, TileMaterial m) {
   w.site.tiles[tile_index(x, y)] = m;

@@ -19,12 +19,11 @@ using test::calm_fields;
 using test::draws_since;
 using test::TurnOf;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 constexpr uint64_t NOON = 12 * 600;
 
 // The queen rests, the fields are calm, it is noon, and the site tick sits between calendar
 // steps so the needs stay still.
-World settle(World w, uint8_t crop = 5) {
+World settle_at_noon(World w, uint8_t crop = 5) {
   w.ants.rest_ticks[0] = 100'000;
   calm_fields(w);
   test::set_time(w, 7, NOON, 1'000);
@@ -33,11 +32,11 @@ World settle(World w, uint8_t crop = 5) {
 }
 
 World forager_on_surface(uint16_t x = 104, BehaviourState s = BehaviourState::Wander) {
-  return settle(TestWorld::chamber_and_shaft().ant_at(x, 7, AntRole::Forager, s).build());
+  return settle_at_noon(TestWorld::chamber_and_shaft().ant_at(x, 7, AntRole::Forager, s).build());
 }
 
 TEST(Foraging, AForagerFetchesFoodHomeAndGoesOutAgain) {
-  World w = settle(TestWorld::chamber_and_shaft()
+  World w = settle_at_noon(TestWorld::chamber_and_shaft()
                        .ant_at(101, 7, AntRole::Forager)
                        .food_at(104, 7, ItemKind::FoodSeed)
                        .build());
@@ -127,7 +126,7 @@ TEST(Foraging, WhenASearcherTurnsHome) {
     SCOPED_TRACE(c.what);
     auto t = TestWorld::chamber_and_shaft().weather(c.weather).ant_at(104, 7, c.role);
     if (c.food_near) t.food_at(108, 7);
-    World w = settle(t.build(), c.crop);
+    World w = settle_at_noon(t.build(), c.crop);
     const size_t a = worker(0);
     w.ants.health[a] = c.health;
     w.ants.food_memory_ticks[a] = 100;
@@ -139,7 +138,7 @@ TEST(Foraging, WhenASearcherTurnsHome) {
 }
 
 TEST(Foraging, AHelperWhoseMemoryRanOutStopsSearching) {
-  World w = settle(TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Nurse).build());
+  World w = settle_at_noon(TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Nurse).build());
   const size_t a = worker(0);
   w.ants.food_memory_ticks[a] = 0;
   TurnOf turn(w);
@@ -165,7 +164,7 @@ TEST(Foraging, FeedTakesWhatTheCropHasRoomFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     World w =
-        settle(TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Forager).build(), c.crop);
+        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Forager).build(), c.crop);
     w.site.food.add(105, 7, c.kind);
     if (c.kind == ItemKind::Honeydew) w.site.food.units[0] = 10;
     w.site.food.claimant[0] = c.claim;
@@ -214,7 +213,7 @@ TEST(Foraging, UnloadFillsTheGranaryUpToItsCapacity) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     World w =
-        settle(TestWorld::chamber_and_shaft().ant_at(100, 40, AntRole::Nurse).build(), c.crop);
+        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(100, 40, AntRole::Nurse).build(), c.crop);
     w.ants.despawn(w.queen);  // the capacity of a colony without a living queen
     const size_t a = 0;
     w.granary = c.granary;
@@ -253,7 +252,7 @@ TEST(Foraging, ArrivingHomeUnladen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     World w =
-        settle(TestWorld::chamber_and_shaft().ant_at(101, 41, AntRole::Forager).build(), c.crop);
+        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(101, 41, AntRole::Forager).build(), c.crop);
     w.site.clock.winter_override = c.winter ? WinterOverride::Yes : WinterOverride::No;
     w.granary = c.granary;
     EXPECT_EQ(return_home_step(w, worker(0), false), c.next);
@@ -287,7 +286,7 @@ TEST(Foraging, TrailFollowingDraws) {
   int strayed = 0;
   for (uint64_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
-    World w = settle(TestWorld::chamber_and_shaft()
+    World w = settle_at_noon(TestWorld::chamber_and_shaft()
                          .colony_seed(seed)
                          .ant_at(104, 7, AntRole::Forager, BehaviourState::SurfaceSearch)
                          .build());

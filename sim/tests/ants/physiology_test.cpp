@@ -16,7 +16,6 @@ using test::calm_fields;
 using test::draws_since;
 using test::TurnOf;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 
 // A worker in the chamber beside the nest (underground), fields calm, on a calendar step.
 World chamber_ant(uint64_t site_tick = 600) {

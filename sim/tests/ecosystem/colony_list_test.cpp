@@ -9,19 +9,6 @@
 namespace velmora::sim {
 namespace {
 
-std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
-  std::vector<uint32_t> ids;
-  for (const Colony& c : list) ids.push_back(c.colony_id);
-  return ids;
-}
-
-size_t ant_at(Colony& c, uint32_t x, uint32_t y) {
-  const Vec2f p = tile_centre(x, y);
-  c.ants.spawn(p.x, p.y, AntRole::Nurse, BehaviourState::Wander, 128, 6'000'000,
-               {0.5f, 1, c.colony_id});
-  return c.ants.size() - 1;
-}
-
 TEST(TakeColony, TakesTheColonyOrGivesTheEcosystemBack) {
   Ecosystem eco = TestEcosystem(TestWorld::layered()).colony(4, 200).colony(2, 300).build();
   eco.rival_contacts = 6;
@@ -130,8 +117,8 @@ TEST(SortColonies, SortsByIdAndSpreadsTheFifthAntOnATile) {
   // list is sorted first, so colony 2's ant is counted first and colony 3's last ant is the
   // fifth.
   Ecosystem eco = TestEcosystem(TestWorld::layered().colony_id(3)).colony(2, 300).build();
-  for (int i = 0; i < 4; ++i) ant_at(eco.colonies[0], 60, 7);
-  ant_at(eco.colonies[1], 60, 7);
+  for (int i = 0; i < 4; ++i) nurse_at(eco.colonies[0], 60, 7);
+  nurse_at(eco.colonies[1], 60, 7);
 
   Ecosystem::sort_colonies(eco);
   ASSERT_EQ(ids_of(eco.colonies), (std::vector<uint32_t>{2, 3}));
@@ -145,7 +132,7 @@ TEST(SortColonies, SortsByIdAndSpreadsTheFifthAntOnATile) {
   Ecosystem boxed =
       TestEcosystem(TestWorld::layered().fill(0, 0, MAP_WIDTH, MAP_HEIGHT, TileMaterial::Stone))
           .build();
-  for (int i = 0; i < 5; ++i) ant_at(boxed.colonies[0], 60, 7);
+  for (int i = 0; i < 5; ++i) nurse_at(boxed.colonies[0], 60, 7);
   Ecosystem::sort_colonies(boxed);
   EXPECT_EQ(boxed.colonies[0].ants.position.back(), tile_centre(60, 7));
 }

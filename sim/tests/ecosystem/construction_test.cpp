@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "support/test_ecosystem.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -31,12 +32,6 @@ WorldSetup three_colonies() {
                                  .nest_y = 40,
                                  .founding = FoundingMode::Claustral});
   return s;
-}
-
-std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
-  std::vector<uint32_t> ids;
-  for (const Colony& c : list) ids.push_back(c.colony_id);
-  return ids;
 }
 
 TEST(BuildEcosystem, ColoniesInColumnOrderOnOneSite) {

@@ -10,12 +10,6 @@
 namespace velmora::sim {
 namespace {
 
-std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
-  std::vector<uint32_t> ids;
-  for (const Colony& c : list) ids.push_back(c.colony_id);
-  return ids;
-}
-
 TEST(EcosystemSession, StartsWithMarkerOneAndNoContacts) {
   const EcosystemSession s;
   EXPECT_EQ(s.marker, 1);

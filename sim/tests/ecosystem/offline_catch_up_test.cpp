@@ -13,12 +13,6 @@
 namespace velmora::sim {
 namespace {
 
-std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
-  std::vector<uint32_t> ids;
-  for (const Colony& c : list) ids.push_back(c.colony_id);
-  return ids;
-}
-
 void foragers(Colony& c, int count) {
   for (int i = 0; i < count; ++i) {
     const Vec2f p = tile_centre(c.nest_entrance.x, c.nest_entrance.y);

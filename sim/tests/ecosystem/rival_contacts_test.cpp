@@ -15,12 +15,6 @@
 namespace velmora::sim {
 namespace {
 
-size_t ant_at(Colony& c, uint32_t x, uint32_t y, AntRole role = AntRole::Forager) {
-  const Vec2f p = tile_centre(x, y);
-  c.ants.spawn(p.x, p.y, role, BehaviourState::Wander, 128, 6'000'000, {0.5f, 1, c.colony_id});
-  return c.ants.size() - 1;
-}
-
 // Colonies 1 and 2 with their queens underground at their nests, far from each other.
 Ecosystem two_colonies() { return TestEcosystem(TestWorld::layered()).colony(2, 300).build(); }
 

@@ -20,22 +20,9 @@ constexpr int SHARED_RUN_TICKS = 120;
 constexpr int SHARED_RUN_TICKS = 5'000;
 #endif
 
-std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
-  std::vector<uint32_t> ids;
-  for (const Colony& c : list) ids.push_back(c.colony_id);
-  return ids;
-}
-
 size_t count_kind(const EventLog& log, WorldEventKind k) {
   return static_cast<size_t>(
       std::count_if(log.begin(), log.end(), [&](const WorldEvent& e) { return e.kind == k; }));
-}
-
-size_t ant_at(Colony& c, uint32_t x, uint32_t y) {
-  const Vec2f p = tile_centre(x, y);
-  c.ants.spawn(p.x, p.y, AntRole::Nurse, BehaviourState::Wander, 128, 6'000'000,
-               {0.5f, 1, c.colony_id});
-  return c.ants.size() - 1;
 }
 
 void set_time(Ecosystem& eco, uint64_t site_tick, uint64_t clock_step, uint64_t pace) {
@@ -210,7 +197,7 @@ TEST(MultiColonyStep, ExtinctionNeedsAntsAtTheStart) {
     for (Colony& col : eco.colonies) col.ants = AntStore{};
     if (c.ants_at_start) {
       // An ant past its lifespan dies in its colony's tick.
-      const size_t r = ant_at(eco.colonies[1], 60, 7);
+      const size_t r = nurse_at(eco.colonies[1], 60, 7);
       eco.colonies[1].ants.age[r] = 6'000'001;
     }
     eco = Ecosystem::step(std::move(eco));

@@ -11,12 +11,6 @@
 namespace velmora::sim {
 namespace {
 
-size_t ant_at(Colony& c, uint32_t x, uint32_t y, AntRole role = AntRole::Forager) {
-  const Vec2f p = tile_centre(x, y);
-  c.ants.spawn(p.x, p.y, role, BehaviourState::Wander, 128, 6'000'000, {0.5f, 1, c.colony_id});
-  return c.ants.size() - 1;
-}
-
 size_t predator_at(Ecosystem& eco, uint16_t x, PredatorKind kind, uint32_t age = 0) {
   eco.site.predators.add(x, 7, kind);
   eco.site.predators.age.back() = age;

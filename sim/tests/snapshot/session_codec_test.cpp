@@ -32,7 +32,7 @@ Bytes encode(const EcosystemSession& s) {
   return bytes ? *bytes : Bytes{};
 }
 
-std::string refusal(const Bytes& bytes) {
+std::string session_refusal(const Bytes& bytes) {
   const auto got = EcosystemSession::decode(bytes);
   return got ? std::string("(decoded)") : got.error();
 }
@@ -90,14 +90,14 @@ TEST(EcosystemSessionBytes, EndsOfInput) {
   } cases[] = {{"empty", {}}, {"marker alone", {0x01}}, {"second record missing", two_records}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(refusal(c.in), end);
+    EXPECT_EQ(session_refusal(c.in), end);
   }
 }
 
 TEST(EcosystemSessionBytes, ACountWithNothingBehindItReservesNothing) {
   const Bytes in = {0x01, 0xE8, 0x07, 0x00, 0x01};  // 1,000 colonies
-  test::AllocationCounter counter;
-  EXPECT_EQ(refusal(in), DECODE_FAILED + "Hit the end of buffer, expected more data");
+  velmora::test::AllocationCounter counter;
+  EXPECT_EQ(session_refusal(in), DECODE_FAILED + "Hit the end of buffer, expected more data");
   // The one colony started holds its grids only as far as the input goes.
   EXPECT_LT(counter.bytes(), size_t{64} * 1024);
 }
@@ -130,9 +130,9 @@ TEST(EcosystemSessionBytes, ValuesOutsideTheirFormsAreRefused) {
   Bytes bad_mark = encode(s);
   bad_mark[differing_byte(mark_a, bad_mark)] = 2;
 
-  EXPECT_EQ(refusal(bad_state),
+  EXPECT_EQ(session_refusal(bad_state),
             DECODE_FAILED + std::string(describe(EncodingError::DecodeRejected)));
-  EXPECT_EQ(refusal(bad_mark), DECODE_FAILED + std::string(describe(EncodingError::BadBool)));
+  EXPECT_EQ(session_refusal(bad_mark), DECODE_FAILED + std::string(describe(EncodingError::BadBool)));
 }
 
 TEST(EcosystemSessionBytes, LateAntColumnsArePaddedOnly) {
@@ -216,7 +216,7 @@ TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
     EcosystemSession s;
     s.dormant_colonies = base.dormant_colonies;
     c.edit(s);
-    EXPECT_EQ(refusal(encode(s)), c.text);
+    EXPECT_EQ(session_refusal(encode(s)), c.text);
   }
   // Four dormant colonies, all different, are a full site.
   EcosystemSession full;
@@ -224,7 +224,7 @@ TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
     full.dormant_colonies.push_back(base.dormant_colonies[0]);
     full.dormant_colonies.back().colony_id = id;
   }
-  EXPECT_EQ(refusal(encode(full)), "(decoded)");
+  EXPECT_EQ(session_refusal(encode(full)), "(decoded)");
 }
 
 TEST(EcosystemStateHash, ContinuesTheWorldDigest) {

@@ -20,7 +20,7 @@ TEST(StateHash, EmptyWorld) {
 }
 
 // A world with one of everything the digest walks over.
-World busy_world() {
+World busy_small_world() {
   World w = TestWorld::chamber_and_shaft()
                 .ant_at(100, 41)
                 .brood_at(101, 41)
@@ -136,10 +136,10 @@ TEST(StateHash, WhatCountsAndWhatDoesNot) {
       {"flood risk reported", [](World& w) { w.flood_risk_reported = 1; }, true},
       {"colony generator", [](World& w) { w.rng.next_u64(); }, true},
   };
-  const uint64_t base = busy_world().state_hash();
+  const uint64_t base = busy_small_world().state_hash();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
-    World w = busy_world();
+    World w = busy_small_world();
     c.change(w);
     EXPECT_EQ(w.state_hash() != base, c.counts);
   }
@@ -161,8 +161,8 @@ TEST(StateHash, FlagsCountAsZeroOrOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
-    World one = busy_world();
-    World two = busy_world();
+    World one = busy_small_world();
+    World two = busy_small_world();
     c.byte(one) = 1;
     c.byte(two) = 2;
     EXPECT_EQ(one.state_hash() == two.state_hash(), c.as_flag);
@@ -182,7 +182,7 @@ TEST(StateHash, SameSeedSameDigestOnGeneratedGround) {
 }
 
 TEST(StateHash, ReadsACopyOfTheGenerator) {
-  const World w = busy_world();
+  const World w = busy_small_world();
   const ColonyRng before = w.rng;
   const uint64_t first = w.state_hash();
   EXPECT_EQ(w.rng, before);
@@ -192,14 +192,14 @@ TEST(StateHash, ReadsACopyOfTheGenerator) {
 TEST(StateHash, ShortColumnsFallBack) {
   {
     SCOPED_TRACE("a claimant column shorter than the food counts as unclaimed");
-    World w = busy_world();
+    World w = busy_small_world();
     const uint64_t unclaimed = w.state_hash();
     w.site.food.claimant.pop_back();
     EXPECT_EQ(w.state_hash(), unclaimed);
   }
   {
     SCOPED_TRACE("a short id column gives the row as the id");
-    World w = busy_world();
+    World w = busy_small_world();
     w.site.food.id = {0, 1};
     w.brood.id = {0};
     const uint64_t by_row = w.state_hash();

@@ -9,6 +9,7 @@
 
 #include "ants/ant_turn.h"
 #include "ants/ant_update.h"
+#include "support/tick_fixture.h"
 #include "tick/tick_phases.h"
 #include "world/world.h"
 
@@ -60,6 +61,15 @@ inline int draws_since(ColonyRng before, const ColonyRng& now) {
     before.next_u64();
   }
   return 99;
+}
+
+// The queen resting, the fields calm and the clock set between calendar steps, so that only
+// the ants under test move.
+inline World settle(World w) {
+  w.ants.rest_ticks[0] = 100'000;
+  calm_fields(w);
+  set_time(w, 7, 0, 1'000);
+  return w;
 }
 
 }  // namespace velmora::sim::test

@@ -47,4 +47,21 @@ class TestEcosystem {
   bool founding_food_ = false;
 };
 
+// The colony ids of the list, in list order.
+inline std::vector<uint32_t> ids_of(const std::vector<Colony>& list) {
+  std::vector<uint32_t> ids;
+  for (const Colony& c : list) ids.push_back(c.colony_id);
+  return ids;
+}
+
+// A wandering ant of the colony at the centre of (x, y), healthy and middle-aged; its row.
+inline size_t ant_at(Colony& c, uint32_t x, uint32_t y, AntRole role = AntRole::Forager) {
+  const Vec2f p = tile_centre(x, y);
+  c.ants.spawn(p.x, p.y, role, BehaviourState::Wander, 128, 6'000'000, {0.5f, 1, c.colony_id});
+  return c.ants.size() - 1;
+}
+inline size_t nurse_at(Colony& c, uint32_t x, uint32_t y) {
+  return ant_at(c, x, y, AntRole::Nurse);
+}
+
 }  // namespace velmora::sim

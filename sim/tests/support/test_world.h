@@ -11,6 +11,7 @@
 // sees only the food it puts down. The weather is overridden to Clear unless asked otherwise,
 // so natural weather changes stay out of a test that does not want them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -93,5 +94,8 @@ class TestWorld {
   std::vector<Brood> brood_;
   std::vector<Food> food_;
 };
+
+// The row of the k-th worker added: row 0 is the queen.
+constexpr size_t worker(size_t k) { return k + 1; }
 
 }  // namespace velmora::sim

@@ -67,4 +67,8 @@ inline bool home_grid_refilled(const World& w) {
   return w.home_grid.values[tile_index(0, MAP_HEIGHT - 1)] == DistanceGrid::UNREACHED;
 }
 
+// A calendar year and season, in clock steps.
+inline constexpr uint64_t YEAR = 5'184'000;
+inline constexpr uint64_t SEASON = 1'296'000;
+
 }  // namespace velmora::sim::test

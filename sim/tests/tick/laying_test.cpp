@@ -14,8 +14,8 @@ namespace {
 
 using test::event_kinds;
 
-constexpr uint64_t YEAR = 5'184'000;
-constexpr uint64_t SEASON = 1'296'000;
+using test::SEASON;
+using test::YEAR;
 
 TEST(ColonyCapacity, ClimbsWithTheQueensAge) {
   const struct {

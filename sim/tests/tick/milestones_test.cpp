@@ -13,8 +13,8 @@ namespace {
 using test::event_kinds;
 using K = WorldEventKind;
 
-constexpr uint64_t YEAR = 5'184'000;
-constexpr uint64_t SEASON = 1'296'000;
+using test::SEASON;
+using test::YEAR;
 
 // A colony that has already reached its first chamber, which any map with sky gives at once.
 World settled(TestWorld t = TestWorld::chamber_and_shaft()) {

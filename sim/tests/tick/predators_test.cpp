@@ -14,7 +14,6 @@ namespace {
 using test::draws_since;
 using test::event_kinds;
 
-constexpr size_t worker(size_t k) { return k + 1; }
 constexpr uint64_t ARRIVAL_STEP = 43'200;
 
 // Between arrivals: the clock is not on a multiple of 43,200, so only defence and the

@@ -21,7 +21,6 @@ using test::set_time;
 using test::tick_checked;
 
 // Worker k of a TestWorld (the queen is row 0).
-constexpr size_t worker(size_t k) { return k + 1; }
 
 // Every ant resting, so that none walks off during a test of the tick's own phases.
 void keep_ants_still(World& w) {

@@ -101,7 +101,7 @@ TEST(PheromoneDiffusion, AllocatesNothing) {
   auto values = zeros();
   auto scratch = zeros();
   values[5] = 3.0f;
-  test::AllocationCounter counter;
+  velmora::test::AllocationCounter counter;
   diffuse_grid(values, scratch, 0.15f);
   EXPECT_EQ(counter.bytes(), 0u);
 }

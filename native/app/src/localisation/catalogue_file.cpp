@@ -33,7 +33,7 @@ constexpr std::string_view TIME_CYCLE_FORMS[] = {"h12", "h24"};
 constexpr std::string_view TEMPERATURE_SCALE_FORMS[] = {"celsius", "fahrenheit"};
 constexpr std::string_view DISTANCE_SYSTEM_FORMS[] = {"metric", "imperial"};
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string joined(std::span<const std::string_view> names) {
   std::string out;
@@ -103,24 +103,24 @@ bool read_record(JsonCursor& in, std::string_view record,
     for (size_t i = 0; i < N; ++i)
       if (names[i] == name) index = i;
     if (index == N)
-      return in.fail("unknown member " + quoted(name) + " in " + std::string(record) +
+      return in.fail("unknown member " + in_quotes(name) + " in " + std::string(record) +
                          "; expected " + joined(names),
                      name_at);
-    if (seen[index]) return in.fail("repeated member " + quoted(name), name_at);
+    if (seen[index]) return in.fail("repeated member " + in_quotes(name), name_at);
     seen[index] = true;
     if (!read_member(index)) return false;
   }
   if (!in.ok()) return false;
   for (size_t i = 0; i < N; ++i)
     if (!seen[i])
-      return in.fail("missing member " + quoted(names[i]) + " in " + std::string(record), at);
+      return in.fail("missing member " + in_quotes(names[i]) + " in " + std::string(record), at);
   return true;
 }
 
 bool expect_kind(JsonCursor& in, Kind want, std::string_view member) {
   const Kind kind = in.peek();
   if (kind == want) return true;
-  return in.fail(quoted(member) + " must be " + std::string(kind_name(want)) + ", not " +
+  return in.fail(in_quotes(member) + " must be " + std::string(kind_name(want)) + ", not " +
                      std::string(kind_name(kind)),
                  in.place());
 }
@@ -137,7 +137,7 @@ bool read_character(JsonCursor& in, std::string_view member, char32_t& out) {
   size_t pos = 0;
   // read_string has checked the UTF-8, so one decode step reads one whole scalar value.
   if (!next_scalar(text, pos, out) || pos != text.size())
-    return in.fail(quoted(member) + " must hold exactly one character", at);
+    return in.fail(in_quotes(member) + " must hold exactly one character", at);
   return true;
 }
 
@@ -151,7 +151,7 @@ bool read_small_count(JsonCursor& in, std::string_view member, uint8_t& out) {
   std::string number;
   if (!expect_kind(in, Kind::Number, member) || !in.read_number(number)) return false;
   const auto refuse = [&] {
-    return in.fail(quoted(member) + " must be an integer from 0 to 255, not " + number, at);
+    return in.fail(in_quotes(member) + " must be an integer from 0 to 255, not " + number, at);
   };
   if (number.find_first_of(".eE") != std::string::npos) return refuse();
   const bool negative = number.front() == '-';
@@ -177,18 +177,18 @@ bool read_enum(JsonCursor& in, std::string_view member, const std::string_view (
     TextPlace name_at;
     if (!in.begin_object()) return false;
     if (!in.next_member(form, name_at)) {
-      return in.ok() && in.fail(quoted(member) + " object must have exactly one member", at);
+      return in.ok() && in.fail(in_quotes(member) + " object must have exactly one member", at);
     }
     if (in.peek() != Kind::Null)
-      return in.fail("the member of the " + quoted(member) + " object must be null", in.place());
+      return in.fail("the member of the " + in_quotes(member) + " object must be null", in.place());
     if (!in.read_null()) return false;
     std::string extra;
     if (in.next_member(extra, name_at))
-      return in.fail(quoted(member) + " object must have exactly one member", name_at);
+      return in.fail(in_quotes(member) + " object must have exactly one member", name_at);
     if (!in.ok()) return false;
   } else {
     return in.fail(
-        quoted(member) + " must be a string or an object, not " + std::string(kind_name(kind)), at);
+        in_quotes(member) + " must be a string or an object, not " + std::string(kind_name(kind)), at);
   }
   for (size_t i = 0; i < M; ++i) {
     if (forms[i] == form) {
@@ -197,7 +197,7 @@ bool read_enum(JsonCursor& in, std::string_view member, const std::string_view (
     }
   }
   return in.fail(
-      "unknown " + quoted(member) + " value " + quoted(form) + "; expected one of " + joined(forms),
+      "unknown " + in_quotes(member) + " value " + in_quotes(form) + "; expected one of " + joined(forms),
       at);
 }
 
@@ -209,7 +209,7 @@ bool read_messages(JsonCursor& in, MessageMap& out) {
   while (in.next_member(key, key_at)) {
     if (in.peek() != Kind::String)
       return in.fail(
-          "message " + quoted(key) + " must be a string, not " + std::string(kind_name(in.peek())),
+          "message " + in_quotes(key) + " must be a string, not " + std::string(kind_name(in.peek())),
           in.place());
     if (!in.read_string(text)) return false;
     out.insert_or_assign(key, text);  // a repeated key keeps its later text
