@@ -58,8 +58,8 @@ Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
     if (auto end = expect_end(tokens, 3 + at->used, COLONY_EXAMPLE); !end) return Fail{end.error()};
     return colony({ColonyAction::Add{species->text, at->x, at->y}});
   }
-  return Fail{
-      argument_error(tokens, 1, K::invalid_argument, "unknown colony action", ACTIONS, COLONY_EXAMPLE)};
+  return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown colony action", ACTIONS,
+                             COLONY_EXAMPLE)};
 }
 
 std::string format_colony(const ColonyAction& action) {

@@ -15,7 +15,6 @@ using test::calm_fields;
 using test::draws_since;
 using test::run_ant_update;
 
-
 // The length of the long runs; shorter under the sanitizers, which slow a tick many times over.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uint64_t LONG_RUN_TICKS = 300;

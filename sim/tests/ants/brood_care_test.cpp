@@ -13,7 +13,6 @@ namespace {
 using test::calm_fields;
 using test::TurnOf;
 
-
 // A nursery three tiles wide (99..101, 36..46) around the nest entrance (100, 40), every tile of
 // it standable. The queen rests; the fields are calm and equally warm; the clock sits between
 // calendar steps so the needs stay still.

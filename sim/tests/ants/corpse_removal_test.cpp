@@ -12,7 +12,6 @@ namespace {
 
 using test::TurnOf;
 
-
 World with_builder_at(TilePos at) {
   World w = TestWorld::chamber_and_shaft().ant_at(at.x, at.y, AntRole::Builder).build();
   test::calm_fields(w);

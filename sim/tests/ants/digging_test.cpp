@@ -15,7 +15,6 @@ namespace {
 using test::calm_fields;
 using test::TurnOf;
 
-
 using test::settle;
 
 void set_tile(World& w, uint32_t x, uint32_t y, TileMaterial m) {

@@ -37,9 +37,9 @@ World forager_on_surface(uint16_t x = 104, BehaviourState s = BehaviourState::Wa
 
 TEST(Foraging, AForagerFetchesFoodHomeAndGoesOutAgain) {
   World w = settle_at_noon(TestWorld::chamber_and_shaft()
-                       .ant_at(101, 7, AntRole::Forager)
-                       .food_at(104, 7, ItemKind::FoodSeed)
-                       .build());
+                               .ant_at(101, 7, AntRole::Forager)
+                               .food_at(104, 7, ItemKind::FoodSeed)
+                               .build());
   const size_t a = worker(0);
   const uint32_t item = w.site.food.id[0];
   const uint32_t granary = w.granary;
@@ -163,8 +163,8 @@ TEST(Foraging, FeedTakesWhatTheCropHasRoomFor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    World w =
-        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Forager).build(), c.crop);
+    World w = settle_at_noon(
+        TestWorld::chamber_and_shaft().ant_at(104, 7, AntRole::Forager).build(), c.crop);
     w.site.food.add(105, 7, c.kind);
     if (c.kind == ItemKind::Honeydew) w.site.food.units[0] = 10;
     w.site.food.claimant[0] = c.claim;
@@ -212,8 +212,8 @@ TEST(Foraging, UnloadFillsTheGranaryUpToItsCapacity) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    World w =
-        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(100, 40, AntRole::Nurse).build(), c.crop);
+    World w = settle_at_noon(TestWorld::chamber_and_shaft().ant_at(100, 40, AntRole::Nurse).build(),
+                             c.crop);
     w.ants.despawn(w.queen);  // the capacity of a colony without a living queen
     const size_t a = 0;
     w.granary = c.granary;
@@ -251,8 +251,8 @@ TEST(Foraging, ArrivingHomeUnladen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    World w =
-        settle_at_noon(TestWorld::chamber_and_shaft().ant_at(101, 41, AntRole::Forager).build(), c.crop);
+    World w = settle_at_noon(
+        TestWorld::chamber_and_shaft().ant_at(101, 41, AntRole::Forager).build(), c.crop);
     w.site.clock.winter_override = c.winter ? WinterOverride::Yes : WinterOverride::No;
     w.granary = c.granary;
     EXPECT_EQ(return_home_step(w, worker(0), false), c.next);
@@ -287,9 +287,9 @@ TEST(Foraging, TrailFollowingDraws) {
   for (uint64_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
     World w = settle_at_noon(TestWorld::chamber_and_shaft()
-                         .colony_seed(seed)
-                         .ant_at(104, 7, AntRole::Forager, BehaviourState::SurfaceSearch)
-                         .build());
+                                 .colony_seed(seed)
+                                 .ant_at(104, 7, AntRole::Forager, BehaviourState::SurfaceSearch)
+                                 .build());
     const size_t a = worker(0);
     w.ants.boldness[a] = 1.0f;
     w.trail.values[tile_index(104, 7)] = 1.0f;

@@ -14,7 +14,6 @@ using test::calm_fields;
 using test::draws_since;
 using test::TurnOf;
 
-
 // Nurses and nestmates in the chamber, the queen resting, fields calm, on a calendar step.
 World chamber_with(std::initializer_list<TilePos> ants) {
   auto t = TestWorld::chamber_and_shaft();

@@ -13,7 +13,6 @@ namespace {
 
 using test::draws_since;
 
-
 // A 1-wide tunnel along row 60 from (200, 60) to the right for `length` tiles, down through
 // row 61 at its far end and back left along row 62 to (190, 62): a long bend around rock.
 World bend_world(uint32_t length) {

@@ -16,7 +16,6 @@ using test::calm_fields;
 using test::draws_since;
 using test::TurnOf;
 
-
 // A worker in the chamber beside the nest (underground), fields calm, on a calendar step.
 World chamber_ant(uint64_t site_tick = 600) {
   World w = TestWorld::chamber_and_shaft().ant_at(99, 41).build();

@@ -132,7 +132,8 @@ TEST(EcosystemSessionBytes, ValuesOutsideTheirFormsAreRefused) {
 
   EXPECT_EQ(session_refusal(bad_state),
             DECODE_FAILED + std::string(describe(EncodingError::DecodeRejected)));
-  EXPECT_EQ(session_refusal(bad_mark), DECODE_FAILED + std::string(describe(EncodingError::BadBool)));
+  EXPECT_EQ(session_refusal(bad_mark),
+            DECODE_FAILED + std::string(describe(EncodingError::BadBool)));
 }
 
 TEST(EcosystemSessionBytes, LateAntColumnsArePaddedOnly) {

@@ -188,7 +188,8 @@ bool read_enum(JsonCursor& in, std::string_view member, const std::string_view (
     if (!in.ok()) return false;
   } else {
     return in.fail(
-        in_quotes(member) + " must be a string or an object, not " + std::string(kind_name(kind)), at);
+        in_quotes(member) + " must be a string or an object, not " + std::string(kind_name(kind)),
+        at);
   }
   for (size_t i = 0; i < M; ++i) {
     if (forms[i] == form) {
@@ -196,9 +197,9 @@ bool read_enum(JsonCursor& in, std::string_view member, const std::string_view (
       return true;
     }
   }
-  return in.fail(
-      "unknown " + in_quotes(member) + " value " + in_quotes(form) + "; expected one of " + joined(forms),
-      at);
+  return in.fail("unknown " + in_quotes(member) + " value " + in_quotes(form) +
+                     "; expected one of " + joined(forms),
+                 at);
 }
 
 bool read_messages(JsonCursor& in, MessageMap& out) {
@@ -208,9 +209,9 @@ bool read_messages(JsonCursor& in, MessageMap& out) {
   std::string text;
   while (in.next_member(key, key_at)) {
     if (in.peek() != Kind::String)
-      return in.fail(
-          "message " + in_quotes(key) + " must be a string, not " + std::string(kind_name(in.peek())),
-          in.place());
+      return in.fail("message " + in_quotes(key) + " must be a string, not " +
+                         std::string(kind_name(in.peek())),
+                     in.place());
     if (!in.read_string(text)) return false;
     out.insert_or_assign(key, text);  // a repeated key keeps its later text
   }
