@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "message_keys.h"
+#include "query_rows.h"
 #include "terminal_handlers.h"
 
 namespace velmora::app {
@@ -16,8 +17,6 @@ using command::ColonyAction;
 using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
-
-std::string plain(uint64_t n) { return std::to_string(n); }
 
 TerminalReply reply(const Localiser& loc, keys::MessageKey title, std::string body,
                     std::string canonical, ReplySeverity severity) {

@@ -43,8 +43,6 @@ std::string text(const keys::MessageKey& key, const Localiser& loc) {
   return std::string(loc.translate(key.key));
 }
 
-std::string plain(uint64_t n) { return std::to_string(n); }
-
 std::string fixed(float value, size_t decimals, const Localiser& loc) {
   return loc.format_signed(static_cast<double>(value), decimals);
 }

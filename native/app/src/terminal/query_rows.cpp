@@ -69,9 +69,7 @@ std::string_view label(const Localiser& localiser, const std::array<keys::Messag
   return localiser.translate(i < N ? table[i].key : keys::COMMON_ABSENT.key);
 }
 
-std::string plain(uint64_t n) { return std::to_string(n); }
-
-std::string plain_or_absent(const Localiser& localiser, const std::optional<uint32_t>& n) {
+std::string count_or_absent(const Localiser& localiser, const std::optional<uint32_t>& n) {
   return n ? plain(*n) : std::string(localiser.translate(keys::COMMON_ABSENT.key));
 }
 
@@ -242,10 +240,10 @@ std::string format_item_rows(std::span<const records::ItemRow> items, size_t lim
     const std::string y = plain(row.tile.y);
     const std::optional<uint32_t> units =
         row.units ? std::optional<uint32_t>(*row.units) : std::nullopt;
-    const std::string quantity = plain_or_absent(localiser, units);
-    const std::string lineage = plain_or_absent(localiser, row.lineage);
-    const std::string claimant = plain_or_absent(localiser, row.claimant_colony);
-    const std::string origin = plain_or_absent(localiser, row.origin_colony);
+    const std::string quantity = count_or_absent(localiser, units);
+    const std::string lineage = count_or_absent(localiser, row.lineage);
+    const std::string claimant = count_or_absent(localiser, row.claimant_colony);
+    const std::string origin = count_or_absent(localiser, row.origin_colony);
     const std::string decay = format_percent(localiser, row.decay);
     return localiser.translate_with(keys::TERMINAL_QUERY_ITEM_ROW.key,
                                     {{"id", id},

@@ -91,4 +91,7 @@ records::TerminalReply finish_query_reply(const command::TerminalCommand& comman
 std::vector<std::string> format_rival_item(std::span<const sim::ColonySetup> rivals,
                                            const localisation::Localiser& localiser);
 
+// A count as plain digits, with no grouping, for canonical texts and table cells.
+inline std::string plain(uint64_t n) { return std::to_string(n); }
+
 }  // namespace velmora::app

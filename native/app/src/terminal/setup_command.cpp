@@ -32,10 +32,8 @@ constexpr std::string_view ADMITTED_SPECIES = "lasius-niger";
 // Rival ids start above the primary colony's usual 1.
 constexpr uint32_t FIRST_RIVAL_ID = 2;
 
-std::string plain(uint64_t n) { return std::to_string(n); }
-
-TerminalReply reply(const Localiser& loc, keys::MessageKey title, std::string body,
-                    std::string canonical, ReplySeverity severity) {
+TerminalReply setup_reply(const Localiser& loc, keys::MessageKey title, std::string body,
+                          std::string canonical, ReplySeverity severity) {
   return TerminalReply{std::string(loc.translate(title.key)), std::move(body), std::move(canonical),
                        severity};
 }
@@ -62,11 +60,11 @@ TerminalReply validate_and_store(TerminalState& terminal, sim::WorldSetup workin
                                  keys::MessageKey refused_title) {
   const Localiser& loc = terminal.localiser;
   if (auto valid = working.validate(); !valid) {
-    return reply(loc, refused_title, setup_error_text(loc, valid.error()), std::move(canonical),
-                 ReplySeverity::Error);
+    return setup_reply(loc, refused_title, setup_error_text(loc, valid.error()),
+                       std::move(canonical), ReplySeverity::Error);
   }
   terminal.pending_setup = std::move(working);
-  return reply(loc, title, std::move(body), std::move(canonical), ReplySeverity::Success);
+  return setup_reply(loc, title, std::move(body), std::move(canonical), ReplySeverity::Success);
 }
 
 TerminalReply store_change(TerminalState& terminal, sim::WorldSetup working, std::string canonical,
@@ -105,9 +103,9 @@ TerminalReply apply_setup_pacing(TerminalState& terminal, std::string canonical,
                                  keys::MessageKey body, bool quickened) {
   const Localiser& loc = terminal.localiser;
   if (real_pending(terminal)) {
-    return reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
-                 text(loc, keys::TERMINAL_SETUP_REAL_PACING_LOCKED), std::move(canonical),
-                 ReplySeverity::Error);
+    return setup_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
+                       text(loc, keys::TERMINAL_SETUP_REAL_PACING_LOCKED), std::move(canonical),
+                       ReplySeverity::Error);
   }
   sim::WorldSetup working = working_copy(terminal);
   working.brood_pacing = quickened ? sim::BroodPacing::Quickened : sim::BroodPacing::Real;
@@ -119,9 +117,9 @@ TerminalReply apply_setup_time(TerminalState& terminal, std::string canonical,
                                keys::MessageKey body, uint64_t start_tick) {
   const Localiser& loc = terminal.localiser;
   if (real_pending(terminal)) {
-    return reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
-                 text(loc, keys::TERMINAL_SETUP_REAL_TIME_LOCKED), std::move(canonical),
-                 ReplySeverity::Error);
+    return setup_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
+                       text(loc, keys::TERMINAL_SETUP_REAL_TIME_LOCKED), std::move(canonical),
+                       ReplySeverity::Error);
   }
   sim::WorldSetup working = working_copy(terminal);
   working.start_tick = start_tick;
@@ -132,17 +130,17 @@ TerminalReply apply_setup_time(TerminalState& terminal, std::string canonical,
 
 TerminalReply species_unavailable(const Localiser& loc, std::string_view species,
                                   std::string canonical) {
-  return reply(
+  return setup_reply(
       loc, keys::TERMINAL_SETUP_SPECIES_UNAVAILABLE,
       loc.translate_with(keys::TERMINAL_SETUP_SPECIES_UNAVAILABLE_BODY.key, {{"species", species}}),
       std::move(canonical), ReplySeverity::Error);
 }
 
 TerminalReply invalid_rival_index(const Localiser& loc, uint64_t index, std::string canonical) {
-  return reply(loc, keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX,
-               loc.translate_with(keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX_BODY.key,
-                                  {{"index", plain(index)}}),
-               std::move(canonical), ReplySeverity::Error);
+  return setup_reply(loc, keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX,
+                     loc.translate_with(keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX_BODY.key,
+                                        {{"index", plain(index)}}),
+                     std::move(canonical), ReplySeverity::Error);
 }
 
 keys::MessageKey biome_body(command::SetupBiome biome) {
@@ -205,8 +203,8 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
         body += rows[i];
       }
     }
-    return reply(loc, keys::TERMINAL_SETUP_RIVALS, std::move(body), std::move(canonical),
-                 ReplySeverity::Informational);
+    return setup_reply(loc, keys::TERMINAL_SETUP_RIVALS, std::move(body), std::move(canonical),
+                       ReplySeverity::Informational);
   }
 
   if (const auto* add = std::get_if<RivalAction::Add>(&action.form)) {
@@ -250,10 +248,10 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
   // Fewer rivals can only make a valid setup more so; the list is stored as it stands.
   remove_setup_rival(working.rivals, static_cast<size_t>(remove.index));
   terminal.pending_setup = std::move(working);
-  return reply(loc, keys::TERMINAL_SETUP_RIVAL_REMOVED,
-               loc.translate_with(keys::TERMINAL_SETUP_RIVAL_REMOVED_BODY.key,
-                                  {{"index", plain(remove.index)}}),
-               std::move(canonical), ReplySeverity::Success);
+  return setup_reply(loc, keys::TERMINAL_SETUP_RIVAL_REMOVED,
+                     loc.translate_with(keys::TERMINAL_SETUP_RIVAL_REMOVED_BODY.key,
+                                        {{"index", plain(remove.index)}}),
+                     std::move(canonical), ReplySeverity::Success);
 }
 
 }  // namespace
@@ -286,8 +284,8 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
       if (i > 0) body += '\n';
       body += lines[i];
     }
-    return reply(loc, keys::TERMINAL_SETUP_CURRENT, std::move(body), std::move(canonical),
-                 ReplySeverity::Informational);
+    return setup_reply(loc, keys::TERMINAL_SETUP_CURRENT, std::move(body), std::move(canonical),
+                       ReplySeverity::Informational);
   }
   if (const auto* mode = std::get_if<SetupAction::Mode>(&form)) {
     // The clock is read whichever mode is chosen, so both choices cost the same reading.
@@ -305,10 +303,10 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
     sim::WorldSetup working = working_copy(terminal);
     working.primary.flag = 1;
     terminal.pending_setup = std::move(working);
-    return reply(loc, keys::TERMINAL_SETUP_SPECIES_SET,
-                 loc.translate_with(keys::TERMINAL_SETUP_SPECIES_SET_BODY.key,
-                                    {{"species", species->species}}),
-                 std::move(canonical), ReplySeverity::Success);
+    return setup_reply(loc, keys::TERMINAL_SETUP_SPECIES_SET,
+                       loc.translate_with(keys::TERMINAL_SETUP_SPECIES_SET_BODY.key,
+                                          {{"species", species->species}}),
+                       std::move(canonical), ReplySeverity::Success);
   }
   if (const auto* founding = std::get_if<SetupAction::Founding>(&form)) {
     return apply_setup_founding(terminal, std::move(canonical),

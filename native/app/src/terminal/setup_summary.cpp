@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "message_keys.h"
+#include "query_rows.h"
 #include "setup/terrain.h"
 #include "setup_texts.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 namespace keys = localisation::keys;
 using localisation::Localiser;
-
-std::string plain(uint64_t n) { return std::to_string(n); }
 
 keys::MessageKey map_label(sim::MapSize size) {
   switch (size) {

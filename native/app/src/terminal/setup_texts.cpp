@@ -5,6 +5,7 @@
 
 #include "fatal.h"
 #include "message_keys.h"
+#include "query_rows.h"
 #include "terminal_handlers.h"
 
 namespace velmora::app {
@@ -16,8 +17,6 @@ using localisation::Localiser;
 using sim::SetupError;
 
 constexpr uint8_t START_SHARED_SCHEDULER_REQUIRED = 8;
-
-std::string plain(uint64_t n) { return std::to_string(n); }
 
 // One overload per finding, so a new kind of finding cannot compile without its text.
 struct SetupErrorWords {
