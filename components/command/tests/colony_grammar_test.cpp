@@ -12,8 +12,8 @@ using K = CommandErrorKind;
 using A = ColonyAction;
 
 constexpr std::string_view LIST_EXAMPLE = "colony list";
-constexpr std::string_view REQUIRED = "an argument is required";
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+using testing_cases::REQUIRED;
+using testing_cases::TRAILING;
 constexpr std::string_view NOT_A_NUMBER = "colony value must be a non-negative integer";
 
 TerminalCommand colony(A action) { return TerminalCommand{ColonyCommand{std::move(action)}}; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "overlay_words.h"
+#include "parse_cases.h"
 #include "test_printers.h"
 #include "watch_fields.h"
 
@@ -52,8 +53,8 @@ void check_bad(const std::vector<Bad>& cases) {
   }
 }
 
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
-constexpr std::string_view REQUIRED = "an argument is required";
+using testing_cases::REQUIRED;
+using testing_cases::TRAILING;
 
 TEST(ParseCommand, VerbErrors) {
   const auto missing =

@@ -10,9 +10,9 @@ namespace {
 using namespace testing_cases;
 using K = CommandErrorKind;
 
-constexpr std::string_view EXAMPLE = "food 281,94 insect";
-constexpr std::string_view COORDINATE = "mark excavate rect 281,94 295,102";
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+constexpr std::string_view FOOD_EXAMPLE = "food 281,94 insect";
+using testing_cases::COORDINATE;
+using testing_cases::TRAILING;
 
 TerminalCommand food(uint16_t x, uint16_t y, bool insect) {
   return TerminalCommand{FoodCommand{.insect = insect, .x = x, .y = y}};
@@ -37,10 +37,11 @@ TEST(FoodGrammar, Refused) {
       {"food 10,65536",
        err(K::invalid_argument, 5, 7, "coordinate must be x,y", {"x,y"}, COORDINATE)},
       {"food -1,2", err(K::invalid_argument, 5, 7, "coordinate must be x,y", {"x,y"}, COORDINATE)},
-      {"food 10,12 insect more", err(K::unexpected_token, 18, 22, TRAILING, {}, EXAMPLE)},
-      {"food 10,12 more", err(K::invalid_argument, 11, 15,
-                              "food accepts only the optional `insect` tag", {"insect"}, EXAMPLE)},
-      {"food 10,12 ,", err(K::unexpected_token, 11, 12, TRAILING, {}, EXAMPLE)},
+      {"food 10,12 insect more", err(K::unexpected_token, 18, 22, TRAILING, {}, FOOD_EXAMPLE)},
+      {"food 10,12 more",
+       err(K::invalid_argument, 11, 15, "food accepts only the optional `insect` tag", {"insect"},
+           FOOD_EXAMPLE)},
+      {"food 10,12 ,", err(K::unexpected_token, 11, 12, TRAILING, {}, FOOD_EXAMPLE)},
   });
 }
 

@@ -14,9 +14,9 @@ using I = Intervention;
 constexpr std::string_view PREDATOR_EXAMPLE = "introduce predator ground-beetle 120,4";
 constexpr std::string_view DISEASE_EXAMPLE = "introduce disease ant W-04F2";
 constexpr std::string_view HAZARD_EXAMPLE = "introduce hazard 120,80 50";
-constexpr std::string_view COORDINATE = "mark excavate rect 281,94 295,102";
-constexpr std::string_view REQUIRED = "an argument is required";
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+using testing_cases::COORDINATE;
+using testing_cases::REQUIRED;
+using testing_cases::TRAILING;
 constexpr std::string_view INTENSITY = "hazard intensity must be 1..100";
 constexpr std::string_view NOT_AN_ANT = "disease target must be a live ant";
 

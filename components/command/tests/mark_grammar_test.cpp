@@ -10,8 +10,8 @@ namespace {
 using namespace testing_cases;
 using K = CommandErrorKind;
 
-constexpr std::string_view EXAMPLE = "mark excavate rect 281,94 295,102";
-constexpr std::string_view REQUIRED = "an argument is required";
+constexpr std::string_view MARK_EXAMPLE = "mark excavate rect 281,94 295,102";
+using testing_cases::REQUIRED;
 constexpr std::string_view NEEDS_RECT = "mark requires `excavate rect`";
 
 TerminalCommand excavate(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
@@ -30,17 +30,19 @@ TEST(MarkGrammar, Accepted) {
 
 TEST(MarkGrammar, Refused) {
   check_bad({
-      {"mark", err(K::missing_argument, 4, 4, REQUIRED, {"excavate", "clear"}, EXAMPLE)},
-      {"mark ,", err(K::missing_argument, 5, 6, REQUIRED, {"excavate", "clear"}, EXAMPLE)},
+      {"mark", err(K::missing_argument, 4, 4, REQUIRED, {"excavate", "clear"}, MARK_EXAMPLE)},
+      {"mark ,", err(K::missing_argument, 5, 6, REQUIRED, {"excavate", "clear"}, MARK_EXAMPLE)},
       {"mark excavate 1,1 2,2",
-       err(K::invalid_argument, 5, 13, NEEDS_RECT, {"excavate rect"}, EXAMPLE)},
-      {"mark excavate", err(K::invalid_argument, 5, 13, NEEDS_RECT, {"excavate rect"}, EXAMPLE)},
-      {"mark dig", err(K::invalid_argument, 5, 8, NEEDS_RECT, {"excavate rect"}, EXAMPLE)},
+       err(K::invalid_argument, 5, 13, NEEDS_RECT, {"excavate rect"}, MARK_EXAMPLE)},
+      {"mark excavate",
+       err(K::invalid_argument, 5, 13, NEEDS_RECT, {"excavate rect"}, MARK_EXAMPLE)},
+      {"mark dig", err(K::invalid_argument, 5, 8, NEEDS_RECT, {"excavate rect"}, MARK_EXAMPLE)},
       {"mark clear now", err(K::unexpected_token, 11, 14, "remove the unexpected trailing argument",
                              {}, "mark clear")},
-      {"mark excavate rect 1,1", err(K::missing_argument, 22, 22, REQUIRED, {"x,y"}, EXAMPLE)},
+      {"mark excavate rect 1,1", err(K::missing_argument, 22, 22, REQUIRED, {"x,y"}, MARK_EXAMPLE)},
       {"mark excavate rect 1,1 2,2 3",
-       err(K::unexpected_token, 27, 28, "remove the unexpected trailing argument", {}, EXAMPLE)},
+       err(K::unexpected_token, 27, 28, "remove the unexpected trailing argument", {},
+           MARK_EXAMPLE)},
   });
 }
 

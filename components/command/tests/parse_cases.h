@@ -64,4 +64,9 @@ inline void check_rendered(std::initializer_list<Rendered> cases) {
   }
 }
 
+// Hints the grammars share.
+inline constexpr std::string_view REQUIRED = "an argument is required";
+inline constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+inline constexpr std::string_view COORDINATE = "mark excavate rect 281,94 295,102";
+
 }  // namespace velmora::command::testing_cases

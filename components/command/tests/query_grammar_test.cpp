@@ -16,7 +16,7 @@ using namespace testing_cases;
 using K = CommandErrorKind;
 using P = PipelineStage;
 
-constexpr std::string_view REQUIRED = "an argument is required";
+using testing_cases::REQUIRED;
 constexpr std::string_view FAMILY_EXAMPLE = "query ants where energy < 20% | limit 20";
 constexpr std::string_view PREDICATE_EXAMPLE = "query ants where energy < 20%";
 constexpr std::string_view PIPELINE_EXAMPLE = "query ants | limit 20";

@@ -14,7 +14,7 @@ using K = CommandErrorKind;
 using S = SetupAction;
 using R = RivalAction;
 
-constexpr std::string_view REQUIRED = "an argument is required";
+using testing_cases::REQUIRED;
 
 TerminalCommand setup(S action) { return TerminalCommand{SetupCommand{std::move(action)}}; }
 TerminalCommand rival(R action) { return setup(S{S::Rival{std::move(action)}}); }

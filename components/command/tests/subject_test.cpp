@@ -70,29 +70,29 @@ TEST(Subjects, ParsesTheThreeForms) {
 TEST(Subjects, ReportsMissingPieces) {
   const std::string subject_example = "inspect ant W-04F2";
   const std::string coordinate_example = "mark excavate rect 281,94 295,102";
-  using K = CommandErrorKind;
+  using Error = CommandErrorKind;
   const struct {
     const char* line;
     size_t start;
     CommandError error;
   } cases[] = {
       {"inspect ant", 1,
-       CommandError::create(K::missing_argument, 11, 11, "an argument is required", {"<id>"},
+       CommandError::create(Error::missing_argument, 11, 11, "an argument is required", {"<id>"},
                             subject_example)},
       {"inspect ant ,", 1,
-       CommandError::create(K::missing_argument, 12, 13, "an argument is required", {"<id>"},
+       CommandError::create(Error::missing_argument, 12, 13, "an argument is required", {"<id>"},
                             subject_example)},
       {"inspect", 1,
-       CommandError::create(K::missing_argument, 7, 7, "an argument is required",
+       CommandError::create(Error::missing_argument, 7, 7, "an argument is required",
                             {"ant", "tile", "chamber"}, subject_example)},
       {"", 0,
-       CommandError::create(K::missing_argument, 0, 0, "an argument is required",
+       CommandError::create(Error::missing_argument, 0, 0, "an argument is required",
                             {"ant", "tile", "chamber"}, subject_example)},
       {"inspect | ant", 1,
-       CommandError::create(K::missing_argument, 8, 9, "an argument is required",
+       CommandError::create(Error::missing_argument, 8, 9, "an argument is required",
                             {"ant", "tile", "chamber"}, subject_example)},
       {"inspect tile", 1,
-       CommandError::create(K::missing_argument, 12, 12, "an argument is required", {"x,y"},
+       CommandError::create(Error::missing_argument, 12, 12, "an argument is required", {"x,y"},
                             coordinate_example)},
   };
   for (const auto& c : cases) {
@@ -188,29 +188,29 @@ TEST(Subjects, EntityIds) {
 }
 
 TEST(Subjects, ResolveStableIds) {
-  using S = SubjectKind;
+  using Kind = SubjectKind;
   using T = TargetKind;
   const struct {
     Subject subject;
     std::optional<SubjectRef> ref;
   } cases[] = {
-      {entity(T::Ant, "0:1"), SubjectRef{S::Ant, 1}},
-      {entity(T::Ant, "2:5"), SubjectRef{S::Ant, 5 + (2ull << 32)}},
-      {entity(T::Queen, "W-04f2"), SubjectRef{S::Ant, 1266}},
+      {entity(T::Ant, "0:1"), SubjectRef{Kind::Ant, 1}},
+      {entity(T::Ant, "2:5"), SubjectRef{Kind::Ant, 5 + (2ull << 32)}},
+      {entity(T::Queen, "W-04f2"), SubjectRef{Kind::Ant, 1266}},
       {entity(T::Queen, "w-04f2"), std::nullopt},
-      {entity(T::Brood, "17"), SubjectRef{S::Brood, 17}},
-      {entity(T::Brood, "+17"), SubjectRef{S::Brood, 17}},
+      {entity(T::Brood, "17"), SubjectRef{Kind::Brood, 17}},
+      {entity(T::Brood, "+17"), SubjectRef{Kind::Brood, 17}},
       {entity(T::Brood, "0x11"), std::nullopt},
       {entity(T::Brood, "-1"), std::nullopt},
       {entity(T::Brood, "4294967296"), std::nullopt},
-      {entity(T::Food, "3"), SubjectRef{S::Item, 3}},
-      {entity(T::Corpse, "3"), SubjectRef{S::Item, 3}},
-      {entity(T::Item, "3"), SubjectRef{S::Item, 3}},
-      {entity(T::Predator, "9"), SubjectRef{S::Predator, 9}},
+      {entity(T::Food, "3"), SubjectRef{Kind::Item, 3}},
+      {entity(T::Corpse, "3"), SubjectRef{Kind::Item, 3}},
+      {entity(T::Item, "3"), SubjectRef{Kind::Item, 3}},
+      {entity(T::Predator, "9"), SubjectRef{Kind::Predator, 9}},
       {entity(T::Chamber, "2"), std::nullopt},
       {entity(T::Entity, "2"), std::nullopt},
-      {tile(10, 12), SubjectRef{S::Tile, 786442}},
-      {tile(65535, 65535), SubjectRef{S::Tile, 65535ull + 65535ull * 65536ull}},
+      {tile(10, 12), SubjectRef{Kind::Tile, 786442}},
+      {tile(65535, 65535), SubjectRef{Kind::Tile, 65535ull + 65535ull * 65536ull}},
       {word("oxygen"), std::nullopt},
   };
   for (const auto& c : cases) {

@@ -10,11 +10,11 @@ namespace {
 using namespace testing_cases;
 using K = CommandErrorKind;
 
-constexpr std::string_view EXAMPLE = "tile tunnel 120,80";
+constexpr std::string_view TILE_EXAMPLE = "tile tunnel 120,80";
 constexpr std::string_view RECT_EXAMPLE = "tile tunnel rect 120,80 128,88";
-constexpr std::string_view COORDINATE = "mark excavate rect 281,94 295,102";
-constexpr std::string_view REQUIRED = "an argument is required";
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+using testing_cases::COORDINATE;
+using testing_cases::REQUIRED;
+using testing_cases::TRAILING;
 
 TEST(TileGrammar, Accepted) {
   check_good({
@@ -33,15 +33,15 @@ TEST(TileGrammar, Refused) {
                           "sand", "stone", "tunnel",  "chamber", "water"};
   std::vector<std::string_view> words(materials.begin(), materials.end());
   check_bad({
-      {"tile", err(K::missing_argument, 4, 4, REQUIRED, {"<material>"}, EXAMPLE)},
-      {"tile <", err(K::missing_argument, 5, 6, REQUIRED, {"<material>"}, EXAMPLE)},
+      {"tile", err(K::missing_argument, 4, 4, REQUIRED, {"<material>"}, TILE_EXAMPLE)},
+      {"tile <", err(K::missing_argument, 5, 6, REQUIRED, {"<material>"}, TILE_EXAMPLE)},
       // The material is checked before the coordinates are read.
-      {"tile granite 1,1",
-       CommandError::create(K::invalid_argument, 5, 12, "unknown tile material", words, EXAMPLE)},
-      {"tile granite",
-       CommandError::create(K::invalid_argument, 5, 12, "unknown tile material", words, EXAMPLE)},
+      {"tile granite 1,1", CommandError::create(K::invalid_argument, 5, 12, "unknown tile material",
+                                                words, TILE_EXAMPLE)},
+      {"tile granite", CommandError::create(K::invalid_argument, 5, 12, "unknown tile material",
+                                            words, TILE_EXAMPLE)},
       {"tile tunnel", err(K::missing_argument, 11, 11, REQUIRED, {"x,y"}, COORDINATE)},
-      {"tile tunnel 1,1 extra", err(K::unexpected_token, 16, 21, TRAILING, {}, EXAMPLE)},
+      {"tile tunnel 1,1 extra", err(K::unexpected_token, 16, 21, TRAILING, {}, TILE_EXAMPLE)},
       {"tile tunnel rect 1,1", err(K::missing_argument, 20, 20, REQUIRED, {"x,y"}, COORDINATE)},
       {"tile tunnel rect 1,1 2,2 3", err(K::unexpected_token, 25, 26, TRAILING, {}, RECT_EXAMPLE)},
   });

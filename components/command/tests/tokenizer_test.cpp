@@ -8,15 +8,15 @@
 namespace velmora::command {
 namespace {
 
-using K = TokenKind;
+using Tok = TokenKind;
 
-struct Expect {
-  K kind;
+struct ExpectedToken {
+  Tok kind;
   std::string text;
   uint64_t start, end;
 };
 
-void expect_tokens(std::string_view line, const std::vector<Expect>& want) {
+void expect_tokens(std::string_view line, const std::vector<ExpectedToken>& want) {
   auto got = tokenize(line);
   ASSERT_TRUE(got.has_value()) << got.error().message;
   ASSERT_EQ(got->size(), want.size());
@@ -55,25 +55,26 @@ TEST(Tokenizer, BlankLinesGiveNoTokens) {
 }
 
 TEST(Tokenizer, SplitsWordsAndDelimitersWithByteSpans) {
-  expect_tokens("inspect tile 10,12", {{K::Word, "inspect", 0, 7},
-                                       {K::Word, "tile", 8, 12},
-                                       {K::Word, "10", 13, 15},
-                                       {K::Comma, "", 15, 16},
-                                       {K::Word, "12", 16, 18}});
-  expect_tokens(
-      "a<=b",
-      {{K::Word, "a", 0, 1}, {K::Less, "", 1, 2}, {K::Equals, "", 2, 3}, {K::Word, "b", 3, 4}});
-  expect_tokens("25%", {{K::Word, "25", 0, 2}, {K::Percent, "", 2, 3}});
-  expect_tokens("abc\"def\"", {{K::Word, "abc", 0, 3}, {K::Quoted, "def", 3, 8}});
-  expect_tokens("|>x", {{K::Pipe, "", 0, 1}, {K::Greater, "", 1, 2}, {K::Word, "x", 2, 3}});
+  expect_tokens("inspect tile 10,12", {{Tok::Word, "inspect", 0, 7},
+                                       {Tok::Word, "tile", 8, 12},
+                                       {Tok::Word, "10", 13, 15},
+                                       {Tok::Comma, "", 15, 16},
+                                       {Tok::Word, "12", 16, 18}});
+  expect_tokens("a<=b", {{Tok::Word, "a", 0, 1},
+                         {Tok::Less, "", 1, 2},
+                         {Tok::Equals, "", 2, 3},
+                         {Tok::Word, "b", 3, 4}});
+  expect_tokens("25%", {{Tok::Word, "25", 0, 2}, {Tok::Percent, "", 2, 3}});
+  expect_tokens("abc\"def\"", {{Tok::Word, "abc", 0, 3}, {Tok::Quoted, "def", 3, 8}});
+  expect_tokens("|>x", {{Tok::Pipe, "", 0, 1}, {Tok::Greater, "", 1, 2}, {Tok::Word, "x", 2, 3}});
   // Case is kept; blanks of every kind separate.
-  expect_tokens("\tINSPECT\r\fAnt\n", {{K::Word, "INSPECT", 1, 8}, {K::Word, "Ant", 10, 13}});
+  expect_tokens("\tINSPECT\r\fAnt\n", {{Tok::Word, "INSPECT", 1, 8}, {Tok::Word, "Ant", 10, 13}});
 }
 
 TEST(Tokenizer, ControlAndHighBytesAreRefusedOnlyAtTheStartOfAToken) {
-  expect_tokens("a\vb", {{K::Word, "a\vb", 0, 3}});
-  expect_tokens("a\x7f\xc3\xa9", {{K::Word, "a\x7f\xc3\xa9", 0, 4}});
-  expect_tokens("\"\t\v\xc3\xa9\"", {{K::Quoted, "\t\v\xc3\xa9", 0, 6}});
+  expect_tokens("a\vb", {{Tok::Word, "a\vb", 0, 3}});
+  expect_tokens("a\x7f\xc3\xa9", {{Tok::Word, "a\x7f\xc3\xa9", 0, 4}});
+  expect_tokens("\"\t\v\xc3\xa9\"", {{Tok::Quoted, "\t\v\xc3\xa9", 0, 6}});
   const ErrorCase cases[] = {
       {"x \vb", CommandErrorKind::unexpected_character, "control characters are not allowed", 2, 3},
       {"\x7f", CommandErrorKind::unexpected_character, "control characters are not allowed", 0, 1},
@@ -89,18 +90,18 @@ TEST(Tokenizer, ControlAndHighBytesAreRefusedOnlyAtTheStartOfAToken) {
 }
 
 TEST(Tokenizer, QuotedEscapes) {
-  expect_tokens(R"("a\"b" "\n" "\q" "\\" "")", {{K::Quoted, "a\"b", 0, 6},
-                                                {K::Quoted, "\n", 7, 11},
-                                                {K::Quoted, "q", 12, 16},
-                                                {K::Quoted, "\\", 17, 21},
-                                                {K::Quoted, "", 22, 24}});
+  expect_tokens(R"("a\"b" "\n" "\q" "\\" "")", {{Tok::Quoted, "a\"b", 0, 6},
+                                                {Tok::Quoted, "\n", 7, 11},
+                                                {Tok::Quoted, "q", 12, 16},
+                                                {Tok::Quoted, "\\", 17, 21},
+                                                {Tok::Quoted, "", 22, 24}});
   // Delimiters and blanks inside quotes are plain bytes.
-  expect_tokens("\"x | y,%\"", {{K::Quoted, "x | y,%", 0, 9}});
+  expect_tokens("\"x | y,%\"", {{Tok::Quoted, "x | y,%", 0, 9}});
 }
 
 TEST(Tokenizer, LineLengthLimit) {
   const std::string exact(MAX_LINE_BYTES, 'a');
-  expect_tokens(exact, {{K::Word, exact, 0, 4096}});
+  expect_tokens(exact, {{Tok::Word, exact, 0, 4096}});
   auto got = tokenize(exact + "a");
   ASSERT_FALSE(got.has_value());
   const CommandError want = CommandError::create(CommandErrorKind::input_too_long, 4096, 4097,
@@ -125,10 +126,10 @@ TEST(Tokenizer, TokenCountLimit) {
 
 TEST(Tokenizer, QuotedValueLimitCountsDecodedBytes) {
   const std::string v256(256, 'v');
-  expect_tokens("\"" + v256 + "\"", {{K::Quoted, v256, 0, 258}});
+  expect_tokens("\"" + v256 + "\"", {{Tok::Quoted, v256, 0, 258}});
   // 255 plain bytes plus one escape make 256 decoded bytes: accepted.
   const std::string v255(255, 'v');
-  expect_tokens("\"" + v255 + "\\\"\"", {{K::Quoted, v255 + "\"", 0, 259}});
+  expect_tokens("\"" + v255 + "\\\"\"", {{Tok::Quoted, v255 + "\"", 0, 259}});
 
   const std::string save = "save \"founding-colony\"";
   struct Case {

@@ -12,8 +12,8 @@ using K = CommandErrorKind;
 
 constexpr std::string_view BUY_EXAMPLE = "upgrade buy feeder";
 constexpr std::string_view PLACE_EXAMPLE = "upgrade place humidifier 42,76";
-constexpr std::string_view REQUIRED = "an argument is required";
-constexpr std::string_view TRAILING = "remove the unexpected trailing argument";
+using testing_cases::REQUIRED;
+using testing_cases::TRAILING;
 
 TerminalCommand buy(UpgradeKind kind) {
   return TerminalCommand{UpgradeCommand{.action = UpgradeAction::Buy, .kind = kind}};
