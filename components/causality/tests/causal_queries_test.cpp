@@ -10,12 +10,12 @@
 namespace velmora::causality {
 namespace {
 
-const SubjectRef ant{SubjectKind::Ant, 7};
+const SubjectRef QUERIED_ANT{SubjectKind::Ant, 7};
 
-CausalRecordDraft draft(uint64_t tick, std::vector<uint64_t> causes = {}) {
+CausalRecordDraft draft_citing(uint64_t tick, std::vector<uint64_t> causes = {}) {
   CausalRecordDraft d;
   d.tick = tick;
-  d.subject = ant;
+  d.subject = QUERIED_ANT;
   d.causes = std::move(causes);
   d.confidence = 1.0f;
   d.outcome = CausalOutcome::TaskChanged;
@@ -26,7 +26,7 @@ CausalRecordDraft draft(uint64_t tick, std::vector<uint64_t> causes = {}) {
 CausalStore store_of(const std::vector<std::vector<uint64_t>>& causes) {
   CausalStore store;
   uint64_t tick = 0;
-  for (const auto& c : causes) store.append(draft(tick += 10, c));
+  for (const auto& c : causes) store.append(draft_citing(tick += 10, c));
   return store;
 }
 
@@ -110,21 +110,21 @@ TEST(CauseTree, StopsAtTheNodeCap) {
 
 TEST(LatestForSubject, FindsTheNewestMatchingRecord) {
   CausalStore store;
-  CausalRecordDraft about_ant = draft(100);
+  CausalRecordDraft about_ant = draft_citing(100);
   store.append(about_ant);  // 1
-  CausalRecordDraft related = draft(200);
+  CausalRecordDraft related = draft_citing(200);
   related.subject = {SubjectKind::Tile, 3};
-  related.related = {ant};
+  related.related = {QUERIED_ANT};
   store.append(related);  // 2
-  CausalRecordDraft backend = draft(300);
+  CausalRecordDraft backend = draft_citing(300);
   backend.source = RecordSource::Backend;
   backend.outcome = CausalOutcome::BackendOperation;
   store.append(backend);  // 3
-  CausalRecordDraft frame_sample = draft(400);
+  CausalRecordDraft frame_sample = draft_citing(400);
   frame_sample.outcome = CausalOutcome::FrameSample;
   frame_sample.tier = RecordTier::Frame;
   store.append(frame_sample);  // 4
-  CausalRecordDraft other = draft(500);
+  CausalRecordDraft other = draft_citing(500);
   other.subject = {SubjectKind::Ant, 8};
   store.append(other);  // 5
 
@@ -133,14 +133,16 @@ TEST(LatestForSubject, FindsTheNewestMatchingRecord) {
     WhyQuery query;
     std::optional<uint64_t> seq;
   } cases[] = {
-      {"any outcome passes over the backend and sample records", {ant, 1000, ANY_OUTCOME}, 2},
-      {"a record naming the subject only as related", {ant, 250, ANY_OUTCOME}, 2},
-      {"asked for backend operations", {ant, 1000, 2}, 3},
-      {"asked for frame samples", {ant, 1000, 4}, 4},
-      {"at the tick of the first", {ant, 100, ANY_OUTCOME}, 1},
-      {"before every record", {ant, 99, ANY_OUTCOME}, std::nullopt},
-      {"an outcome no record has", {ant, 1000, 54}, std::nullopt},
-      {"the last filter value below any", {ant, 1000, 254}, std::nullopt},
+      {"any outcome passes over the backend and sample records",
+       {QUERIED_ANT, 1000, ANY_OUTCOME},
+       2},
+      {"a record naming the subject only as related", {QUERIED_ANT, 250, ANY_OUTCOME}, 2},
+      {"asked for backend operations", {QUERIED_ANT, 1000, 2}, 3},
+      {"asked for frame samples", {QUERIED_ANT, 1000, 4}, 4},
+      {"at the tick of the first", {QUERIED_ANT, 100, ANY_OUTCOME}, 1},
+      {"before every record", {QUERIED_ANT, 99, ANY_OUTCOME}, std::nullopt},
+      {"an outcome no record has", {QUERIED_ANT, 1000, 54}, std::nullopt},
+      {"the last filter value below any", {QUERIED_ANT, 1000, 254}, std::nullopt},
       {"a subject never named", {{SubjectKind::Ant, 9}, 1000, ANY_OUTCOME}, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -20,12 +20,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
 
-SubjectRef ant(uint64_t id) { return {SubjectKind::Ant, id}; }
-SubjectRef tile(uint64_t id) { return {SubjectKind::Tile, id}; }
-SubjectRef colony(uint64_t id) { return {SubjectKind::Colony, id}; }
+SubjectRef ant_ref(uint64_t id) { return {SubjectKind::Ant, id}; }
+SubjectRef tile_ref(uint64_t id) { return {SubjectKind::Tile, id}; }
+SubjectRef colony_ref(uint64_t id) { return {SubjectKind::Colony, id}; }
 
-CausalRecordDraft draft(SubjectRef subject, RecordTier tier = RecordTier::Durable,
-                        std::vector<SubjectRef> related = {}) {
+CausalRecordDraft draft_about(SubjectRef subject, RecordTier tier = RecordTier::Durable,
+                              std::vector<SubjectRef> related = {}) {
   CausalRecordDraft d;
   d.tick = 7;
   d.subject = subject;
@@ -98,14 +98,14 @@ TEST(CausalStore, FreshStoreSavesAsItsCountersAndNoRecords) {
   CausalStore store;
   EXPECT_EQ(encode_causal_store(store),
             (Bytes{0x80, 0x10, 0xC0, 0xD1, 0x02, 0x00, 0x00, 0x01, 0x00}));
-  EXPECT_EQ(store.append(draft(ant(1))), 1u);
-  EXPECT_EQ(store.append(draft(ant(1), RecordTier::Diagnostic)), 2u);
-  EXPECT_EQ(store.append(draft(ant(1), RecordTier::Frame)), 3u);
+  EXPECT_EQ(store.append(draft_about(ant_ref(1))), 1u);
+  EXPECT_EQ(store.append(draft_about(ant_ref(1), RecordTier::Diagnostic)), 2u);
+  EXPECT_EQ(store.append(draft_about(ant_ref(1), RecordTier::Frame)), 3u);
   EXPECT_EQ(store.next_seq(), 4u);
 }
 
 TEST(CausalStoreAppend, KeepsTheSixteenHeaviestFactorsWithTiesByLabel) {
-  CausalRecordDraft d = draft(ant(1));
+  CausalRecordDraft d = draft_about(ant_ref(1));
   // Given lightest first, with a positive NaN (heaviest in the total order) and two equal
   // weights straddling the cut: the label that sorts first, a prefix of the other, survives.
   d.factors.push_back({"ab", 0.0f, std::nullopt, 1.0f});
@@ -134,31 +134,34 @@ TEST(CausalStoreAppend, NormalisesRelatedSubjects) {
     std::vector<SubjectRef> stored;
   } cases[] = {
       {"own subject and repeats leave",
-       ant(7),
-       {tile(5), ant(7), tile(5), ant(7), tile(5)},
-       {tile(5)}},
-      {"sorted by kind then id", colony(1), {tile(5), ant(7)}, {ant(7), tile(5)}},
-      {"only the own subject", tile(3), {tile(3)}, {}},
+       ant_ref(7),
+       {tile_ref(5), ant_ref(7), tile_ref(5), ant_ref(7), tile_ref(5)},
+       {tile_ref(5)}},
+      {"sorted by kind then id",
+       colony_ref(1),
+       {tile_ref(5), ant_ref(7)},
+       {ant_ref(7), tile_ref(5)}},
+      {"only the own subject", tile_ref(3), {tile_ref(3)}, {}},
       {"ids sort within a kind",
-       colony(1),
-       {tile(9), tile(2), ant(MAX_U64), tile(2)},
-       {ant(MAX_U64), tile(2), tile(9)}},
+       colony_ref(1),
+       {tile_ref(9), tile_ref(2), ant_ref(MAX_U64), tile_ref(2)},
+       {ant_ref(MAX_U64), tile_ref(2), tile_ref(9)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CausalStore store;
-    store.append(draft(c.subject, RecordTier::Durable, c.related));
+    store.append(draft_about(c.subject, RecordTier::Durable, c.related));
     EXPECT_EQ(store.durable().back().related, c.stored);
   }
 
   CausalStore store;
-  store.append(draft(colony(1), RecordTier::Durable, {tile(5), ant(7)}));
+  store.append(draft_about(colony_ref(1), RecordTier::Durable, {tile_ref(5), ant_ref(7)}));
   EXPECT_EQ(store.durable().back().subjects(),
-            (std::vector<SubjectRef>{colony(1), ant(7), tile(5)}));
+            (std::vector<SubjectRef>{colony_ref(1), ant_ref(7), tile_ref(5)}));
 }
 
 TEST(CausalStoreAppend, OrdersOriginsByTextAndDropsRepeats) {
-  CausalRecordDraft d = draft(ant(1));
+  CausalRecordDraft d = draft_about(ant_ref(1));
   d.origins = {CauseOrigin::subsystem("simulation"), CauseOrigin::command(9),
                CauseOrigin::subsystem("simulation"), CauseOrigin::command(10),
                CauseOrigin::ui_control("simulation")};
@@ -180,7 +183,7 @@ TEST(CausalStoreAppend, ClampsConfidenceAndKeepsNaN) {
                {0.25f, 0.25f}, {-INFINITY, 0.0f}, {INFINITY, 1.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "given=" << c.given);
-    CausalRecordDraft d = draft(ant(1));
+    CausalRecordDraft d = draft_about(ant_ref(1));
     d.confidence = c.given;
     CausalStore store;
     store.append(d);
@@ -191,20 +194,24 @@ TEST(CausalStoreAppend, ClampsConfidenceAndKeepsNaN) {
 
 TEST(CausalStoreAppend, SequenceNumbersStopAtTheMaximum) {
   CausalStore store = CausalStore::create({}, DEFAULT_DIAGNOSTIC_CAPACITY, MAX_U64);
-  EXPECT_EQ(store.append(draft(ant(1))), MAX_U64);
-  EXPECT_EQ(store.append(draft(ant(2))), MAX_U64);
+  EXPECT_EQ(store.append(draft_about(ant_ref(1))), MAX_U64);
+  EXPECT_EQ(store.append(draft_about(ant_ref(2))), MAX_U64);
   EXPECT_EQ(store.next_seq(), MAX_U64);
 }
 
 TEST(CausalStoreAppend, IndexesTheSubjectAndEveryRelatedSubject) {
   CausalStore store;
-  store.append(draft(ant(1), RecordTier::Durable, {tile(4), colony(1)}));
-  store.append(draft(tile(4), RecordTier::Frame));
-  store.append(draft(ant(2), RecordTier::Diagnostic, {colony(1)}));
+  store.append(draft_about(ant_ref(1), RecordTier::Durable, {tile_ref(4), colony_ref(1)}));
+  store.append(draft_about(tile_ref(4), RecordTier::Frame));
+  store.append(draft_about(ant_ref(2), RecordTier::Diagnostic, {colony_ref(1)}));
   const struct {
     SubjectRef subject;
     std::optional<uint64_t> seq;
-  } cases[] = {{ant(1), 1}, {tile(4), 2}, {colony(1), 3}, {ant(2), 3}, {ant(3), std::nullopt}};
+  } cases[] = {{ant_ref(1), 1},
+               {tile_ref(4), 2},
+               {colony_ref(1), 3},
+               {ant_ref(2), 3},
+               {ant_ref(3), std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "id=" << c.subject.id);
     EXPECT_EQ(store.indexed_seq(c.subject), c.seq);
@@ -215,11 +222,11 @@ TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
   Counters small;
   small.frame_capacity = 2;
   CausalStore store = restored(small, {});
-  store.append(draft(colony(1), RecordTier::Durable, {tile(9)}));      // 1
-  store.append(draft(ant(1), RecordTier::Frame, {tile(8), tile(9)}));  // 2
-  store.append(draft(tile(8)));                                        // 3
-  store.append(draft(ant(5), RecordTier::Frame));                      // 4
-  store.append(draft(ant(6), RecordTier::Frame));                      // 5: drops 2
+  store.append(draft_about(colony_ref(1), RecordTier::Durable, {tile_ref(9)}));          // 1
+  store.append(draft_about(ant_ref(1), RecordTier::Frame, {tile_ref(8), tile_ref(9)}));  // 2
+  store.append(draft_about(tile_ref(8)));                                                // 3
+  store.append(draft_about(ant_ref(5), RecordTier::Frame));                              // 4
+  store.append(draft_about(ant_ref(6), RecordTier::Frame));  // 5: drops 2
   ASSERT_EQ(store.frame_evicted(), 1u);
   ASSERT_EQ(store.frame().front().seq, 4u);
   const struct {
@@ -227,10 +234,10 @@ TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
     SubjectRef subject;
     std::optional<uint64_t> seq;
   } cases[] = {
-      {"named by the dropped record only", ant(1), std::nullopt},
-      {"named by an older record too", tile(9), 1},
-      {"already pointing at a newer record", tile(8), 3},
-      {"the new record", ant(6), 5},
+      {"named by the dropped record only", ant_ref(1), std::nullopt},
+      {"named by an older record too", tile_ref(9), 1},
+      {"already pointing at a newer record", tile_ref(8), 3},
+      {"the new record", ant_ref(6), 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,20 +248,20 @@ TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
 TEST(CausalStoreAppend, FullFrameRingDropsItsOldestRecord) {
   CausalStore store;
   for (uint64_t i = 0; i <= DEFAULT_FRAME_CAPACITY; ++i)
-    store.append(draft(ant(1), RecordTier::Frame));
+    store.append(draft_about(ant_ref(1), RecordTier::Frame));
   EXPECT_EQ(store.frame().size(), DEFAULT_FRAME_CAPACITY);
   EXPECT_EQ(store.frame().front().seq, 2u);
   EXPECT_EQ(store.frame_evicted(), 1u);
-  EXPECT_EQ(store.indexed_seq(ant(1)), DEFAULT_FRAME_CAPACITY + 1);
+  EXPECT_EQ(store.indexed_seq(ant_ref(1)), DEFAULT_FRAME_CAPACITY + 1);
 }
 
 TEST(CausalStoreCompaction, ArchivesAllButTheNewestBlockPastTheLimit) {
   CausalStore store;
-  for (int i = 0; i < 8192; ++i) store.append(draft(ant(1)));
+  for (int i = 0; i < 8192; ++i) store.append(draft_about(ant_ref(1)));
   EXPECT_TRUE(store.blocks().empty());
   EXPECT_EQ(store.durable().size(), 8192u);
 
-  store.append(draft(ant(1)));
+  store.append(draft_about(ant_ref(1)));
   EXPECT_EQ(cumulative_counts(store), (std::vector<uint64_t>{4096, 4097}));
   EXPECT_EQ(store.archived_count(), 4097u);
   EXPECT_EQ(store.durable().size(), 4096u);
@@ -262,7 +269,7 @@ TEST(CausalStoreCompaction, ArchivesAllButTheNewestBlockPastTheLimit) {
 
   size_t most_durable = 0;
   for (int i = 0; i < 4097; ++i) {
-    store.append(draft(ant(1)));
+    store.append(draft_about(ant_ref(1)));
     most_durable = std::max(most_durable, store.durable().size());
   }
   EXPECT_LE(most_durable, MAX_DURABLE_RECORDS);
@@ -336,15 +343,15 @@ std::vector<CausalRecord> interleaved_records() {
   std::vector<CausalRecord> out;
   uint64_t seq = 1;
   for (int i = 0; i < 9000; ++i) {
-    out.push_back(record(seq, RecordTier::Durable, ant(static_cast<uint64_t>(i % 13))));
+    out.push_back(record(seq, RecordTier::Durable, ant_ref(static_cast<uint64_t>(i % 13))));
     if (i % 500 == 3)
-      out.push_back(record(seq + 1, RecordTier::Diagnostic, tile(static_cast<uint64_t>(i))));
+      out.push_back(record(seq + 1, RecordTier::Diagnostic, tile_ref(static_cast<uint64_t>(i))));
     if (i % 700 == 5)
-      out.push_back(record(seq + 1, RecordTier::Frame, tile(static_cast<uint64_t>(i))));
+      out.push_back(record(seq + 1, RecordTier::Frame, tile_ref(static_cast<uint64_t>(i))));
     // The same seq in all three tiers.
     if (i == 4200 || i == 8999) {
-      out.push_back(record(seq, RecordTier::Diagnostic, colony(1)));
-      out.push_back(record(seq, RecordTier::Frame, colony(2)));
+      out.push_back(record(seq, RecordTier::Diagnostic, colony_ref(1)));
+      out.push_back(record(seq, RecordTier::Frame, colony_ref(2)));
     }
     seq += 2;
   }
@@ -397,8 +404,8 @@ TEST(CausalStoreRestore, SaveRestoreSaveGivesTheSameBytes) {
   CausalStore store = restored(c, {});
   for (int i = 0; i < 11000; ++i) {
     const auto tier = static_cast<RecordTier>(i % 5 == 4 ? 1 + i % 2 : 0);
-    CausalRecordDraft d =
-        draft(ant(static_cast<uint64_t>(i % 31)), tier, {tile(static_cast<uint64_t>(i % 17))});
+    CausalRecordDraft d = draft_about(ant_ref(static_cast<uint64_t>(i % 31)), tier,
+                                      {tile_ref(static_cast<uint64_t>(i % 17))});
     d.factors = {{"energy", static_cast<float>(i), 0.5f, 1.0f}};
     d.origins = {CauseOrigin::command(static_cast<uint64_t>(i))};
     d.facts = {{"n", FactValue{static_cast<int64_t>(-i)}}};
@@ -432,18 +439,18 @@ TEST(CausalStoreRestore, KeepsSavedCountersAndTrimsOverfullRings) {
   EXPECT_EQ(ascending_seqs(store), (std::vector<uint64_t>{6, 9, 10, 11}));
 
   CausalStore grown = store;
-  EXPECT_EQ(grown.append(draft(ant(1))), 3u);
+  EXPECT_EQ(grown.append(draft_about(ant_ref(1))), 3u);
 }
 
 TEST(CausalStoreRestore, IndexNamesTheNewestRecordOfEachSubject) {
   std::vector<CausalRecord> records = {
-      record(1, RecordTier::Durable, ant(1)), record(2, RecordTier::Frame, ant(2)),
-      record(3, RecordTier::Diagnostic, tile(4)), record(4, RecordTier::Durable, ant(2))};
-  records[0].related = {tile(4), colony(1)};
-  records[1].related = {ant(1)};
+      record(1, RecordTier::Durable, ant_ref(1)), record(2, RecordTier::Frame, ant_ref(2)),
+      record(3, RecordTier::Diagnostic, tile_ref(4)), record(4, RecordTier::Durable, ant_ref(2))};
+  records[0].related = {tile_ref(4), colony_ref(1)};
+  records[1].related = {ant_ref(1)};
   const CausalStore store = restored({}, records);
   const std::unordered_map<SubjectRef, uint64_t> expected = {
-      {ant(1), 2}, {ant(2), 4}, {tile(4), 3}, {colony(1), 1}};
+      {ant_ref(1), 2}, {ant_ref(2), 4}, {tile_ref(4), 3}, {colony_ref(1), 1}};
   EXPECT_EQ(store.subject_index(), expected);
 }
 
@@ -503,8 +510,9 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
     c.frame_capacity = 2;
     CausalStore store = restored(c, {});
     for (int i = 0; i < 12; ++i) {
-      CausalRecordDraft d = draft(ant(static_cast<uint64_t>(i % 3)), static_cast<RecordTier>(i % 3),
-                                  {tile(static_cast<uint64_t>(i % 4)), colony(1)});
+      CausalRecordDraft d =
+          draft_about(ant_ref(static_cast<uint64_t>(i % 3)), static_cast<RecordTier>(i % 3),
+                      {tile_ref(static_cast<uint64_t>(i % 4)), colony_ref(1)});
       d.factors = {{"energy", 0.5f, std::nullopt, 1.0f}};
       d.causes = {static_cast<uint64_t>(i)};
       d.origins = {CauseOrigin::subsystem("simulation")};
@@ -527,7 +535,7 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
     ASSERT_EQ(descending_seqs(*store).size(), store->record_count()) << "round " << round;
     // A restored store takes appends in every tier.
     for (RecordTier tier : {RecordTier::Durable, RecordTier::Diagnostic, RecordTier::Frame}) {
-      store->append(draft(ant(0), tier, {tile(0)}));
+      store->append(draft_about(ant_ref(0), tier, {tile_ref(0)}));
     }
     auto again = decode_causal_store(encode_causal_store(*store));
     ASSERT_TRUE(again) << "round " << round;

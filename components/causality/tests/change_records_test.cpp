@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "causal_state.h"
+#include "causality_test_support.h"
 #include "world_event_records.h"
 
 namespace velmora::causality {
@@ -20,8 +21,9 @@ using records::BroodRow;
 using records::FrameSnapshot;
 using records::ItemRow;
 using sim::TilePos;
-
-SubjectRef tile(uint64_t x, uint64_t y) { return {SubjectKind::Tile, x + 65536 * y}; }
+using test::all_records;
+using test::labels;
+using test::tile_subject;
 
 BroodRow brood_row(uint32_t id, uint32_t colony, sim::BroodStage stage = sim::BroodStage::Egg) {
   BroodRow r;
@@ -85,22 +87,9 @@ void observe(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame)
   observe_entity_changes(b, store, frame);
 }
 
-std::vector<CausalRecord> all_records(const CausalStore& store) {
-  std::vector<CausalRecord> out;
-  CausalRecordIter it = store.iter();
-  while (const CausalRecord* r = it.next()) out.push_back(r->clone());
-  return out;
-}
-
 std::vector<std::string> event_names(const CausalStore& store) {
   std::vector<std::string> out;
   for (const CausalRecord& r : all_records(store)) out.push_back(r.event_name);
-  return out;
-}
-
-std::vector<std::string> labels(const CausalRecord& r) {
-  std::vector<std::string> out;
-  for (const CausalFactor& f : r.factors) out.push_back(f.label);
   return out;
 }
 
@@ -194,7 +183,7 @@ TEST(ChangeObservers, SecondQueensRoleChangeIsOneRecordOfHerColony) {
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].event_name, "simulation.ant.role_changed");
   EXPECT_EQ(made[0].subject, ant_subject(0, 1));
-  EXPECT_EQ(made[0].related, (std::vector<SubjectRef>{tile(2, 3), colony_subject(2)}));
+  EXPECT_EQ(made[0].related, (std::vector<SubjectRef>{tile_subject(2, 3), colony_subject(2)}));
   EXPECT_EQ(labels(made[0]),
             (std::vector<std::string>{"role Builder->Soldier", "age ticks", "bioburden"}));
 }
@@ -383,28 +372,28 @@ TEST(ChangeObservers, AnItemGetsTheFirstChangeThatApplies) {
        "simulation.item.moved",
        CausalOutcome::ItemMoved,
        {"position (2,2)->(3,2)"},
-       {tile(2, 2), tile(3, 2), colony_subject(1)}},
+       {tile_subject(2, 2), tile_subject(3, 2), colony_subject(1)}},
       {"a corpse carried",
        item_row(corpse, {2, 2}, std::nullopt, std::nullopt, sim::ItemKind::Corpse),
        item_row(corpse, {2, 3}, std::nullopt, std::nullopt, sim::ItemKind::Corpse),
        "simulation.item.moved",
        CausalOutcome::CorpseMoved,
        {"position (2,2)->(2,3)"},
-       {tile(2, 2), tile(2, 3)}},
+       {tile_subject(2, 2), tile_subject(2, 3)}},
       {"eaten",
        item_row(food, {2, 2}, 9),
        item_row(food, {2, 2}),
        "simulation.item.quantity_changed",
        CausalOutcome::ItemQuantityChanged,
        {"remaining units", "previous units"},
-       {tile(2, 2)}},
+       {tile_subject(2, 2)}},
       {"claimed: no factors",
        item_row(food, {2, 2}),
        item_row(food, {2, 2}, std::nullopt, 4),
        "simulation.item.claim_changed",
        CausalOutcome::ItemClaimChanged,
        {},
-       {tile(2, 2), colony_subject(4)}},
+       {tile_subject(2, 2), colony_subject(4)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

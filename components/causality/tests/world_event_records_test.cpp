@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "causality_test_support.h"
 #include "change_records.h"
 
 namespace velmora::causality {
@@ -12,19 +13,8 @@ namespace {
 
 using sim::EventPayload;
 using sim::WorldEventKind;
-
-std::vector<CausalRecord> all_records(const CausalStore& store) {
-  std::vector<CausalRecord> out;
-  CausalRecordIter it = store.iter();
-  while (const CausalRecord* r = it.next()) out.push_back(r->clone());
-  return out;
-}
-
-std::vector<std::string> labels(const CausalRecord& r) {
-  std::vector<std::string> out;
-  for (const CausalFactor& f : r.factors) out.push_back(f.label);
-  return out;
-}
+using test::all_records;
+using test::labels;
 
 // Events with the sequence numbers the log gives them at ticks 1, 2 and 3.
 sim::EventLog three_events() {
