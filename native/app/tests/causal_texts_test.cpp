@@ -6,13 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "terminal/view_test_support.h"
+
 namespace velmora::app {
 namespace {
 
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 TEST(CausalFactorText, EveryLabelFormWithTheBuiltInCatalogue) {
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -7,19 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "terminal/view_test_support.h"
+
 namespace velmora::app {
 namespace {
 
 using causality::CausalRecordDraft;
 using causality::CausalStore;
-using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 CausalRecordDraft task_changed(uint64_t tick, std::vector<uint64_t> causes = {}) {
   CausalRecordDraft d;

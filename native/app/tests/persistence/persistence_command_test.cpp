@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../runtime/runner_fixtures.h"
+#include "../terminal/view_test_support.h"
 #include "command_parser.h"
 #include "envelope_fixtures.h"
 #include "long_tests.h"
@@ -28,21 +29,16 @@ namespace {
 
 using causality::CausalFact;
 using command::TerminalCommand;
-using localisation::Localiser;
 using platform::TempFolder;
 using records::ReplySeverity;
 using records::TerminalReply;
+using testing_support::builtin;
 
 constexpr std::string_view NAME_TEXT =
     "save name must be 1..64 printable characters without path separators";
 constexpr std::string_view DISK_FAILED =
     "Save \"x\" could not be stored: the storage device refused the write; please check free "
     "space and folder permissions, then retry. Existing saves are untouched.";
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
 
 TerminalCommand save_of(std::string name) { return TerminalCommand{command::SaveCommand{name}}; }
 TerminalCommand load_of(std::string name) { return TerminalCommand{command::LoadCommand{name}}; }

@@ -7,6 +7,7 @@
 
 #include "causal_store.h"
 #include "command_parser.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
@@ -16,25 +17,15 @@ using causality::CausalRecordDraft;
 using causality::CausalStore;
 using causality::RecordSource;
 using causality::RecordTier;
-using localisation::Localiser;
 using records::ReplySeverity;
 using records::SubjectKind;
 using records::SubjectRef;
 using records::TerminalReply;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
-
-command::TerminalCommand parsed(std::string_view line) {
-  auto command = command::parse_command(line);
-  EXPECT_TRUE(command) << line;
-  return command ? *command : command::TerminalCommand{command::StatusCommand{}};
-}
+using testing_support::builtin;
+using testing_support::parsed_command;
 
 Result<SubjectRef, WhySubjectError> subject_of(std::string_view line) {
-  const command::TerminalCommand command = parsed(line);
+  const command::TerminalCommand command = parsed_command(line);
   const auto* why = command.get<command::WhyCommand>();
   EXPECT_NE(why, nullptr) << line;
   if (why == nullptr) return Fail{WhySubjectError::Unavailable};
@@ -219,7 +210,7 @@ TEST(ExplainView, RoutesToTheExplainTree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const command::TerminalCommand command = parsed(c.line);
+    const command::TerminalCommand command = parsed_command(c.line);
     const auto* explain = command.get<command::ExplainCommand>();
     ASSERT_NE(explain, nullptr);
     const TerminalReply reply = explain_view(*explain, stores, builtin());

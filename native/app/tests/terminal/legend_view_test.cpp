@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "command_parser.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
-using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 std::optional<TerminalReply> run(std::string_view line, bool& visible) {
   const auto command = command::parse_command(line);

@@ -6,27 +6,18 @@
 #include <vector>
 
 #include "command_parser.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
 using command::TerminalCommand;
-using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
 using terminal_ui::Notebook;
 using Entries = std::vector<std::string>;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
-
-TerminalCommand parsed(std::string_view line) {
-  auto command = command::parse_command(line);
-  EXPECT_TRUE(command) << line;
-  return command ? *command : TerminalCommand{command::StatusCommand{}};
-}
+using testing_support::builtin;
+using testing_support::parsed_command;
 
 // A watch of a predator whose id makes the entry exactly `bytes` long.
 TerminalCommand predator_watch_of_length(size_t bytes) {
@@ -45,7 +36,7 @@ class NotebookCommandTest : public ::testing::Test {
     return reply.value_or(TerminalReply{});
   }
   TerminalReply run(std::string_view line, uint32_t colony = 1) {
-    return run(parsed(line), colony);
+    return run(parsed_command(line), colony);
   }
 
   Notebook notebook;
@@ -160,7 +151,7 @@ TEST_F(NotebookCommandTest, RemovalRewritesOnlyTheLeadingVerb) {
 TEST_F(NotebookCommandTest, EveryCallRecanonicalisesTheLists) {
   notebook.pins = {"pin ant 0:5", "pin ant 3/0:5", "pin tile 1,1"};
   notebook.watches = {"watch brood 4", "watch oxygen"};
-  EXPECT_FALSE(run_notebook_command(notebook, parsed("status"), 3, builtin()).has_value());
+  EXPECT_FALSE(run_notebook_command(notebook, parsed_command("status"), 3, builtin()).has_value());
   EXPECT_EQ(notebook.pins, (Entries{"pin ant 3/0:5", "pin tile 1,1"}));
   EXPECT_EQ(notebook.watches, (Entries{"watch brood 3/4", "watch oxygen"}));
 }

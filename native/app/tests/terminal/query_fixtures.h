@@ -9,7 +9,7 @@
 
 #include "frame_snapshot.h"
 
-namespace velmora::app::testing {
+namespace velmora::app::query_fixtures {
 
 inline records::AntView ant(uint32_t index, float energy = 0.5f) {
   records::AntView a;
@@ -47,4 +47,4 @@ records::SharedList<T> shared(std::vector<T> rows) {
   return std::make_shared<const std::vector<T>>(std::move(rows));
 }
 
-}  // namespace velmora::app::testing
+}  // namespace velmora::app::query_fixtures

@@ -9,22 +9,18 @@
 
 #include "command_parser.h"
 #include "query_fixtures.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
 namespace keys = localisation::keys;
-using localisation::Localiser;
+using query_fixtures::ant;
 using records::AntClass;
 using records::AntView;
 using records::ReplySeverity;
 using sim::AntRole;
-using testing::ant;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 TEST(QueryRows, AntLineCarriesEveryFieldInItsFormat) {
   AntView a = ant(17);
@@ -60,19 +56,19 @@ TEST(QueryRows, ListingsStopAtTheLimit) {
 }
 
 TEST(QueryRows, BroodPredatorAndItemLines) {
-  records::BroodRow plain = testing::brood(7, 2);
+  records::BroodRow plain = query_fixtures::brood(7, 2);
   plain.tile = {30, 41};
   plain.stage = sim::BroodStage::Larva;
   plain.condition = 0.5f;
   plain.care_debt_ticks = 1500;
-  records::BroodRow alate = testing::brood(8, 2);
+  records::BroodRow alate = query_fixtures::brood(8, 2);
   alate.alate = true;
   const std::vector<records::BroodRow> brood = {plain, alate};
   EXPECT_EQ(format_brood_rows(brood, 20, builtin()),
             "brood 7 colony=2 stage=Larva position=30,41 condition=50% care-debt=1500t alate=no\n"
             "brood 8 colony=2 stage=Egg position=0,0 condition=100% care-debt=0t alate=yes");
 
-  records::PredatorRow p = testing::predator(4, 1200);
+  records::PredatorRow p = query_fixtures::predator(4, 1200);
   p.tile = {100, 2};
   p.age_ticks = 36000;
   p.kind = sim::PredatorKind::WolfSpider;
@@ -80,11 +76,11 @@ TEST(QueryRows, BroodPredatorAndItemLines) {
   EXPECT_EQ(format_predator_rows(predators, 20, builtin()),
             "predator 4 kind=Wolf Spider position=100,2 hp=1,200 age=36,000t");
 
-  records::ItemRow unclaimed = testing::item(9, sim::ItemKind::FoodInsect);
+  records::ItemRow unclaimed = query_fixtures::item(9, sim::ItemKind::FoodInsect);
   unclaimed.tile = {12, 3};
   unclaimed.units = 25;
   unclaimed.decay = 0.25f;
-  records::ItemRow claimed = testing::item(10, sim::ItemKind::AlateQueen);
+  records::ItemRow claimed = query_fixtures::item(10, sim::ItemKind::AlateQueen);
   claimed.lineage = 77;
   claimed.claimant_colony = 2;
   claimed.origin_colony = 1;

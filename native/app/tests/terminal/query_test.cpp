@@ -10,11 +10,12 @@
 
 #include "command_parser.h"
 #include "query_fixtures.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
-using localisation::Localiser;
+using query_fixtures::shared;
 using records::AntView;
 using records::BroodRow;
 using records::FrameSnapshot;
@@ -23,12 +24,7 @@ using records::PredatorRow;
 using records::ReplySeverity;
 using records::TerminalReply;
 using sim::ItemKind;
-using testing::shared;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -59,7 +55,7 @@ FrameSnapshot where_frame() {
   FrameSnapshot frame;
   std::vector<AntView> ants;
   const auto add_ant = [&](float energy) -> AntView& {
-    ants.push_back(testing::ant(static_cast<uint32_t>(ants.size()), energy));
+    ants.push_back(query_fixtures::ant(static_cast<uint32_t>(ants.size()), energy));
     return ants.back();
   };
   add_ant(0.1f).age_ticks = 1;           // 0:0
@@ -71,26 +67,27 @@ FrameSnapshot where_frame() {
   add_ant(std::nextafter(0.3f, 1.0f));   // 0:6, one ulp above 0.3f
   frame.ants = shared(std::move(ants));
 
-  BroodRow b1 = testing::brood(1);
+  BroodRow b1 = query_fixtures::brood(1);
   b1.condition = 0.4f;
   b1.care_debt_ticks = 60;
-  BroodRow b2 = testing::brood(2);
+  BroodRow b2 = query_fixtures::brood(2);
   b2.condition = 0.6f;
   b2.care_debt_ticks = 40;
   frame.brood = shared(std::vector<BroodRow>{b1, b2});
 
-  frame.predators = shared(std::vector<PredatorRow>{
-      testing::predator(1, 40), testing::predator(2, 60), testing::predator(3, 0)});
+  frame.predators = shared(std::vector<PredatorRow>{query_fixtures::predator(1, 40),
+                                                    query_fixtures::predator(2, 60),
+                                                    query_fixtures::predator(3, 0)});
 
-  ItemRow i1 = testing::item(1);
+  ItemRow i1 = query_fixtures::item(1);
   i1.units = 60;
   i1.claimant_colony = 2;
   i1.decay = 0.4f;
-  ItemRow i2 = testing::item(2);
+  ItemRow i2 = query_fixtures::item(2);
   i2.units = 40;
   i2.claimant_colony = 1;
   i2.decay = 0.6f;
-  ItemRow i3 = testing::item(3, ItemKind::AlateQueen);  // no units, no claimant
+  ItemRow i3 = query_fixtures::item(3, ItemKind::AlateQueen);  // no units, no claimant
   i3.boldness = 0.5f;
   frame.items = shared(std::vector<ItemRow>{i1, i2, i3});
   return frame;
@@ -142,7 +139,7 @@ TEST(RunQuery, FamiliesTakeTheirOwnItems) {
   FrameSnapshot frame;
   std::vector<ItemRow> items;
   for (uint8_t kind = 0; kind < sim::enum_count<ItemKind>; ++kind) {
-    items.push_back(testing::item(kind, static_cast<ItemKind>(kind)));
+    items.push_back(query_fixtures::item(kind, static_cast<ItemKind>(kind)));
   }
   frame.items = shared(std::move(items));
   using Ids = std::vector<std::string>;
@@ -172,13 +169,13 @@ TEST(RunQuery, SortIsStableByTotalOrder) {
   FrameSnapshot frame;
   std::vector<AntView> ants;
   for (float e : {0.5f, 0.2f, NaN, 0.2f, -NaN, 0.1f, 0.9f, 0.2f}) {
-    ants.push_back(testing::ant(static_cast<uint32_t>(ants.size()), e));
+    ants.push_back(query_fixtures::ant(static_cast<uint32_t>(ants.size()), e));
   }
   frame.ants = shared(std::move(ants));
 
   std::vector<ItemRow> items;
   const auto add_item = [&](uint32_t id, std::optional<uint32_t> claimant) -> ItemRow& {
-    items.push_back(testing::item(id));
+    items.push_back(query_fixtures::item(id));
     items.back().claimant_colony = claimant;
     items.back().origin_colony = claimant;
     return items.back();
@@ -213,7 +210,7 @@ TEST(RunQuery, SortIsStableByTotalOrder) {
 TEST(RunQuery, LimitsBoundListingsOnly) {
   FrameSnapshot frame;
   std::vector<AntView> ants;
-  for (uint32_t i = 0; i < 130; ++i) ants.push_back(testing::ant(i));
+  for (uint32_t i = 0; i < 130; ++i) ants.push_back(query_fixtures::ant(i));
   frame.ants = shared(std::move(ants));
   const struct {
     const char* line;
@@ -239,23 +236,24 @@ TEST(RunQuery, OneOutputByFixedPrecedence) {
   const sim::AntRole roles[] = {sim::AntRole::Soldier, sim::AntRole::Nurse, sim::AntRole::Forager,
                                 sim::AntRole::Builder};
   for (uint32_t i = 0; i < 4; ++i) {
-    ants.push_back(testing::ant(i, 0.9f));
+    ants.push_back(query_fixtures::ant(i, 0.9f));
     ants.back().role = roles[i];
     ants.back().colony_id = i % 2 == 0 ? 10 : 9;
     ants.back().lineage_id = i;
   }
   frame.ants = shared(std::move(ants));
-  BroodRow b1 = testing::brood(1, 10);
-  BroodRow b2 = testing::brood(2, 9);
+  BroodRow b1 = query_fixtures::brood(1, 10);
+  BroodRow b2 = query_fixtures::brood(2, 9);
   b2.stage = sim::BroodStage::Pupa;
   b2.alate = true;
   frame.brood = shared(std::vector<BroodRow>{b1, b2});
-  PredatorRow p = testing::predator(1);
+  PredatorRow p = query_fixtures::predator(1);
   p.kind = sim::PredatorKind::GreenWoodpecker;
-  frame.predators = shared(std::vector<PredatorRow>{p, testing::predator(2)});
-  ItemRow claimed = testing::item(1);
+  frame.predators = shared(std::vector<PredatorRow>{p, query_fixtures::predator(2)});
+  ItemRow claimed = query_fixtures::item(1);
   claimed.claimant_colony = 2;
-  frame.items = shared(std::vector<ItemRow>{claimed, testing::item(2), testing::item(3)});
+  frame.items =
+      shared(std::vector<ItemRow>{claimed, query_fixtures::item(2), query_fixtures::item(3)});
 
   const struct {
     const char* line;

@@ -6,27 +6,18 @@
 #include <string>
 
 #include "command_parser.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
 using command::SettingsCommand;
 using command::TerminalCommand;
-using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
 using terminal_ui::TerminalSettings;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
-
-TerminalCommand parsed(std::string_view line) {
-  auto command = command::parse_command(line);
-  EXPECT_TRUE(command) << line;
-  return command ? *command : TerminalCommand{command::StatusCommand{}};
-}
+using testing_support::builtin;
+using testing_support::parsed_command;
 
 // A terminal's settings fields, and a start-at-login backend whose answers the test chooses.
 class SettingsCommandTest : public ::testing::Test {
@@ -51,7 +42,7 @@ class SettingsCommandTest : public ::testing::Test {
     EXPECT_TRUE(reply.has_value());
     return reply.value_or(TerminalReply{});
   }
-  TerminalReply run(std::string_view line) { return run(parsed(line)); }
+  TerminalReply run(std::string_view line) { return run(parsed_command(line)); }
 
   TerminalSettings settings;
   bool panel_open = false;
@@ -268,9 +259,10 @@ TEST_F(SettingsCommandTest, AFailedChangeWritesOneLineToStandardErrorAndKeepsThe
 }
 
 TEST_F(SettingsCommandTest, OtherCommandsAreNotAnswered) {
-  const auto reply = run_settings_command(
-      parsed("legend"), SettingsTarget{settings, panel_open, autostart_enabled, autostart_error},
-      AutostartBackend{}, builtin());
+  const auto reply =
+      run_settings_command(parsed_command("legend"),
+                           SettingsTarget{settings, panel_open, autostart_enabled, autostart_error},
+                           AutostartBackend{}, builtin());
   EXPECT_FALSE(reply.has_value());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the terminal view tests share: the built-in localiser and commands read from their text.
+// What the app tests share: the built-in localiser and commands read from their text.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,14 @@ inline const localisation::Localiser& builtin() {
 
 // The built-in text of a key whose wording is provisional, for tests that must not pin it.
 inline std::string tr(std::string_view key) { return std::string(builtin().translate(key)); }
+
+// A command line that must parse; a line that does not is a test failure, and the status
+// command stands in for it so the test goes on to report what else differs.
+inline command::TerminalCommand parsed_command(std::string_view line) {
+  auto command = command::parse_command(line);
+  EXPECT_TRUE(command) << line;
+  return command ? *command : command::TerminalCommand{command::StatusCommand{}};
+}
 
 // The payload of a command line that must parse to the given form; the test stops (through the
 // exception gtest reports) when it does not.

@@ -6,21 +6,17 @@
 #include <string>
 
 #include "core/enums.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {
 
-using localisation::Localiser;
 using records::EventCategory;
 using records::EventView;
 using records::SubjectKind;
 using sim::DeathCause;
 using sim::WorldEventKind;
-
-const Localiser& builtin() {
-  static const Localiser localiser = Localiser::builtin();
-  return localiser;
-}
+using testing_support::builtin;
 
 EventView event_of(EventCategory category, WorldEventKind kind) {
   EventView e;
