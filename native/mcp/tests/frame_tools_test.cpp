@@ -73,17 +73,12 @@ app::SnapshotSlot slot_of(records::FrameSnapshot f) {
 }
 
 // The response line of a tools/call with id 1.
-std::string call(ServerState& state, const std::string& name, const std::string& args) {
-  return respond(state, R"({"id":1,"method":"tools/call","params":{"name":")" + name +
-                            R"(","arguments":)" + args + "}}");
-}
-
 // The tool's text, and whether it is an error.
 struct Answer {
   std::string text;
   bool is_error;
 };
-Answer answer(const std::string& line) {
+Answer tool_answer(const std::string& line) {
   const Json result = Json::parse(line)["result"];
   return {result["content"][0]["text"].get<std::string>(), result.contains("isError")};
 }
@@ -155,11 +150,11 @@ TEST(InspectTile, ArgumentTextComesBeforeTheBounds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Answer a = answer(call(state, "inspect_tile", c.args));
+    const Answer a = tool_answer(call(state, "inspect_tile", c.args));
     EXPECT_TRUE(a.is_error);
     EXPECT_EQ(a.text, c.text);
   }
-  const Answer last = answer(call(state, "inspect_tile", R"({"x":276,"y":155})"));
+  const Answer last = tool_answer(call(state, "inspect_tile", R"({"x":276,"y":155})"));
   ASSERT_FALSE(last.is_error) << last.text;
   EXPECT_EQ(Json::parse(last.text)["position"], (Json{{"x", 276}, {"y", 155}}));
 }
@@ -340,7 +335,7 @@ TEST(Snapshot, AntLimitAndItsErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Answer a = answer(call(state, "snapshot", c.args));
+    const Answer a = tool_answer(call(state, "snapshot", c.args));
     ASSERT_FALSE(a.is_error) << a.text;
     const Json payload = Json::parse(a.text);
     EXPECT_EQ(payload["antExportLimit"], c.limit);
@@ -367,7 +362,7 @@ TEST(Snapshot, AntLimitAndItsErrors) {
   };
   for (const auto& e : errors) {
     SCOPED_TRACE(e.args);
-    const Answer a = answer(call(state, "snapshot", e.args));
+    const Answer a = tool_answer(call(state, "snapshot", e.args));
     EXPECT_TRUE(a.is_error);
     EXPECT_EQ(a.text, e.text);
   }
@@ -535,7 +530,7 @@ TEST(Snapshot, EventObjects) {
     EXPECT_EQ(dump_compact(events[i]), cases[i].json);
   }
   // The ids are written as their exact digits in the tool's text.
-  const std::string text = answer(call(state, "snapshot", "{}")).text;
+  const std::string text = tool_answer(call(state, "snapshot", "{}")).text;
   EXPECT_NE(text.find("\"id\": 9223372036854775813,"), std::string::npos);
   EXPECT_NE(text.find("\"id\": 18446744073709551615,"), std::string::npos);
 }

@@ -11,7 +11,7 @@ namespace velmora::mcp {
 namespace {
 
 // The response line for one input line, or "" when nothing is written.
-std::string answer(const std::string& text, bool over_limit = false) {
+std::string response_line(const std::string& text, bool over_limit = false) {
   // None of these requests changes the state, so one serves them all.
   static ServerState state = test_server_state();
   auto response = respond_to_line(state, InputLine{text, over_limit});
@@ -69,7 +69,7 @@ TEST(RespondToLine, ErrorTableAndEdgeCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(answer(c.in), c.out);
+    EXPECT_EQ(response_line(c.in), c.out);
   }
 }
 
@@ -90,7 +90,7 @@ TEST(RespondToLine, EchoesTheIdInTheFormItIsHeld) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(answer(R"({"method":"ping","id":)" + c.id + "}"),
+    EXPECT_EQ(response_line(R"({"method":"ping","id":)" + c.id + "}"),
               R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})");
   }
 }
@@ -110,14 +110,14 @@ TEST(RespondToLine, InitializeEchoesOnlyAStringProtocolVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.params);
-    EXPECT_EQ(answer(R"({"id":1,"method":"initialize")" + c.params + "}"),
+    EXPECT_EQ(response_line(R"({"id":1,"method":"initialize")" + c.params + "}"),
               std::string(R"({"id":1,)") + INITIALIZE_TAIL + c.version +
                   R"(,"serverInfo":{"name":"velmora-native","version":"0.1.2-a"}}})");
   }
 }
 
 TEST(RespondToLine, OverLongLineIsRefusedWhateverItHolds) {
-  EXPECT_EQ(answer(R"({"id":1,"method":"ping"})", /*over_limit=*/true),
+  EXPECT_EQ(response_line(R"({"id":1,"method":"ping"})", /*over_limit=*/true),
             R"({"error":{"code":-32600,"message":"request exceeds 1 MiB"},"id":null,)"
             R"("jsonrpc":"2.0"})");
 }

@@ -29,4 +29,11 @@ inline std::string respond(ServerState& state, const std::string& line) {
   return response ? dump_compact(*response) : "";
 }
 
+// The response line to a tools/call request for one tool with the given arguments.
+inline std::string call(ServerState& state, const std::string& name,
+                        const std::string& args = "{}") {
+  return respond(state, R"({"id":1,"method":"tools/call","params":{"name":")" + name +
+                            R"(","arguments":)" + args + "}}");
+}
+
 }  // namespace velmora::mcp

@@ -17,11 +17,6 @@ namespace velmora::mcp {
 namespace {
 
 // The response line of a tools/call with id 1.
-std::string call(ServerState& state, const std::string& name, const std::string& args = "{}") {
-  return respond(state, R"({"id":1,"method":"tools/call","params":{"name":")" + name +
-                            R"(","arguments":)" + args + "}}");
-}
-
 std::string error_line(const std::string& message) {
   return R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":")" + message +
          R"(","type":"text"}],"isError":true}})";
