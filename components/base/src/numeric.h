@@ -32,6 +32,12 @@ constexpr T sat_inc(T a) {
   return sat_add(a, T{1});
 }
 
+// A 64-bit count in a 32-bit field: a count past the field's range stops at its maximum.
+constexpr uint32_t sat_u32(uint64_t v) {
+  return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                  : static_cast<uint32_t>(v);
+}
+
 // Float to integer: NaN gives 0, values at or beyond the range give its bound, everything else
 // truncates toward zero. A plain cast of an out-of-range float is undefined behaviour.
 template <std::integral To, std::floating_point From>

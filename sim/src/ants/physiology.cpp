@@ -47,12 +47,6 @@ constexpr float COLD_COST = 0.000008f;
 
 float clamp01(float v) { return fclamp(v, 0.0f, 1.0f); }
 
-bool is_flooded(const SharedSite& site, TilePos t) {
-  if (!in_grid(t.x, t.y)) return false;
-  const size_t i = tile_index(t.x, t.y);
-  return i < site.flood_flags.size() && site.flood_flags[i] != 0;
-}
-
 // Breadth-first search for the nearest dry standable tile within 24 steps; the first step of
 // the way there.
 std::optional<TilePos> flood_escape_step(const World& w, TilePos from, AntSearchScratch& scratch) {

@@ -21,7 +21,6 @@ constexpr uint8_t SORTIE_CROP = 4;
 // Night sorties: a base willingness raised by moonlight.
 constexpr float NIGHT_SORTIE = 0.35f;
 constexpr float MOONLIT_SORTIE = 0.4f;
-constexpr float FULL_MOON_LIGHT = 0.85f;
 // Rain on the way holds foragers back.
 constexpr float RAIN_OUTLOOK_SPAN = 0.45f;
 constexpr float RAIN_HOLD_BACK = 0.45f;

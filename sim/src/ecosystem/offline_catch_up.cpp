@@ -16,8 +16,6 @@
 namespace velmora::sim {
 namespace {
 
-uint32_t sat_u32(uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); }
-
 EventPayload colony_payload(uint32_t id) {
   EventPayload p;
   p.colony = id;

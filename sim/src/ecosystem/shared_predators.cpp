@@ -18,7 +18,7 @@ namespace {
 constexpr uint64_t ARRIVAL_PERIOD_STEPS = 43'200;
 constexpr uint32_t ARRIVAL_SURFACE_ANTS = 4;
 // Arrivals land within 55 columns of the drawn nest.
-constexpr uint32_t ARRIVAL_SPREAD = 111;
+constexpr uint32_t SHARED_ARRIVAL_SPREAD = 111;
 constexpr int64_t ARRIVAL_REACH = 55;
 constexpr uint64_t ARRIVAL_KEY = 0xBADC0DEFADEBEEFull;
 constexpr uint32_t PREDATOR_LIFESPAN_TICKS = 2'400;
@@ -26,7 +26,7 @@ constexpr uint32_t PREDATOR_LIFESPAN_TICKS = 2'400;
 constexpr uint32_t GUARDS_THAT_COUNT = 4;
 // Predators strike on ages 1, 601, 1,201, ...
 constexpr uint32_t ATTACK_PERIOD_TICKS = 600;
-constexpr float ATTACK_DAMAGE = 0.55f;
+constexpr float SHARED_ATTACK_DAMAGE = 0.55f;
 // Below row 8 an ant is underground and out of a predator's reach.
 constexpr uint16_t SURFACE_EXPOSED_ROWS = 8;
 
@@ -96,8 +96,9 @@ void arrive(Ecosystem& eco) {
   const Colony& near = list[r0 % list.size()];
   const uint32_t w = list.front().map_width;
   if (w == 0) return;
-  const int64_t x = std::clamp(int64_t{near.nest_entrance.x} + r1 % ARRIVAL_SPREAD - ARRIVAL_REACH,
-                               int64_t{0}, int64_t{w} - 1);
+  const int64_t x =
+      std::clamp(int64_t{near.nest_entrance.x} + r1 % SHARED_ARRIVAL_SPREAD - ARRIVAL_REACH,
+                 int64_t{0}, int64_t{w} - 1);
   const std::optional<TilePos> at = arrival_tile(site, static_cast<uint32_t>(x), w);
   if (!at) return;
 
@@ -118,7 +119,7 @@ void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
   AntStore& ants = c.ants;
   const TilePos at = site.predators.tile[predator];
   const TilePos t = tile_of(ants.position[row]);
-  ants.health[row] = std::max(ants.health[row] - ATTACK_DAMAGE, 0.0f);
+  ants.health[row] = std::max(ants.health[row] - SHARED_ATTACK_DAMAGE, 0.0f);
   if (in_grid(at.x, at.y)) {
     float& v = c.alarm.values[tile_index(at.x, at.y)];
     v = std::min(v + ALARM_MARK, ALARM_MARK);

@@ -10,6 +10,9 @@
 
 namespace velmora::sim {
 
+// The night light of a full moon; a new moon gives none.
+inline constexpr float FULL_MOON_LIGHT = 0.85f;
+
 inline constexpr uint64_t SECONDS_PER_STEP = 6;
 inline constexpr uint64_t STEPS_PER_HOUR = 600;
 inline constexpr uint64_t STEPS_PER_DAY = 14'400;
@@ -78,7 +81,7 @@ struct SimClock {
 
   bool is_daylight() const;
   bool is_winter() const;
-  // 1.0 by day; moonlight by night, 0.85 at full moon and 0 at new moon.
+  // 1.0 by day; moonlight by night, FULL_MOON_LIGHT at full moon and 0 at new moon.
   float ambient_light() const;
   // Sunlight in [0, 1]; none at all while it rains.
   float sunlight(bool raining) const;

@@ -89,4 +89,11 @@ struct SharedSite {
   void offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states);
 };
 
+// Whether floodwater stands on the tile; a tile off the map is dry.
+inline bool is_flooded(const SharedSite& site, TilePos t) {
+  if (!in_grid(t.x, t.y)) return false;
+  const size_t i = tile_index(t.x, t.y);
+  return i < site.flood_flags.size() && site.flood_flags[i] != 0;
+}
+
 }  // namespace velmora::sim

@@ -71,8 +71,6 @@ bool food_on(const FoodStore& food, TilePos t) {
   return std::find(food.tile.begin(), food.tile.end(), t) != food.tile.end();
 }
 
-uint32_t sat_u32(uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); }
-
 // The tile the hourly crop step reads its fields at: rounded down and kept on the live map.
 size_t crop_cell(const World& w, Vec2f p) {
   const auto clamp_axis = [](float v, uint16_t size) {

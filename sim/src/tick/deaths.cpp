@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t STARVATION_LIMIT_TICKS = 7'200;
 constexpr uint32_t DEHYDRATION_LIMIT_TICKS = 4'800;
 
-bool is_flooded(const SharedSite& site, TilePos t) {
-  if (!in_grid(t.x, t.y)) return false;
-  const size_t i = tile_index(t.x, t.y);
-  return i < site.flood_flags.size() && site.flood_flags[i] != 0;
-}
-
 // Why the ant at `row` dies now, or none while it lives on.
 std::optional<DeathCause> cause_of_death(const AntStore& a, size_t row, const SharedSite& site) {
   if (a.age[row] > a.lifespan[row]) return DeathCause::OldAge;

@@ -34,7 +34,7 @@ bool is_healthy(const AntStore& a, size_t r) {
   return a.health[r] >= 0.6f && a.bioburden[r] <= 0.6f && a.immune_reserve[r] >= 0.25f;
 }
 // The relief test leaves health out: a weak but clean ant keeps its role.
-bool is_unwell(const AntStore& a, size_t r) {
+bool needs_relief(const AntStore& a, size_t r) {
   return a.bioburden[r] > 0.6f || a.immune_reserve[r] < 0.25f;
 }
 
@@ -165,7 +165,7 @@ void allocate_labour(World& w) {
 
   for (size_t r = 0; r < n; ++r) {
     if (queen_row == r) continue;
-    if (!is_unwell(a, r) || a.role[r] == AntRole::Nurse) continue;
+    if (!needs_relief(a, r) || a.role[r] == AntRole::Nurse) continue;
     a.role[r] = AntRole::Nurse;
     record_recent_event(a, r, RecentEventKind::Reassigned, w.site.tick);
   }

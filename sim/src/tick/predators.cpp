@@ -32,14 +32,11 @@ constexpr uint32_t LIFESPAN_TICKS = 2'400;
 // A wolf spider stays longer on rich ground and on dark nights.
 constexpr float SPIDER_RICH_GROUND_TICKS = 1'200.0f;
 constexpr float SPIDER_DARK_BONUS = 0.25f;
-constexpr float FULL_MOON_LIGHT = 0.85f;
 // A predator strikes on the first tick of every 600 it stays, at a target within reach.
 constexpr uint32_t ATTACK_EVERY = 600;
 constexpr int32_t REACH = 2;
 constexpr float ATTACK_DAMAGE = 0.55f;
 constexpr float ATTACK_ALARM = 8.0f;
-// At or below this an attacked ant is dead.
-constexpr float HEALTH_FLOOR = 1.1920929e-7f;
 
 // An ant's tile row as the predators see it: the low 16 bits of the truncated row.
 bool is_out_on_surface(const AntStore& ants, size_t row) {

@@ -44,11 +44,6 @@ SharedList<T> share(std::vector<T> rows) {
   return std::make_shared<const std::vector<T>>(std::move(rows));
 }
 
-uint32_t sat_u32(size_t n) {
-  return n > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                  : static_cast<uint32_t>(n);
-}
-
 uint16_t sat_u16(uint64_t n) {
   return n > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
                                                   : static_cast<uint16_t>(n);
