@@ -15,15 +15,12 @@
 #include "setup_grammar.h"
 #include "terminal_command.h"
 #include "tile_grammar.h"
+#include "tokenizer.h"
 #include "upgrade_grammar.h"
 #include "weather_grammar.h"
 
 namespace velmora::command {
 namespace {
-
-constexpr bool is_blank(unsigned char b) {
-  return b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
 
 constexpr bool is_delimiter(unsigned char b) {
   return b == '"' || b == '|' || b == ',' || b == '<' || b == '>' || b == '=' || b == '%';

@@ -18,7 +18,7 @@ using K = CommandErrorKind;
 
 // Every action's trailing check shows the list example, whatever the action.
 constexpr std::string_view COLONY_EXAMPLE = "colony list";
-constexpr std::string_view ACTIONS[] = {"list", "found", "introduce", "switch", "add"};
+constexpr std::string_view COLONY_ACTIONS[] = {"list", "found", "introduce", "switch", "add"};
 
 Result<TerminalCommand, CommandError> colony(ColonyAction action) {
   return TerminalCommand{ColonyCommand{std::move(action)}};
@@ -28,7 +28,7 @@ Result<TerminalCommand, CommandError> colony(ColonyAction action) {
 
 Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
   const auto action = lowercase_token(token_at(tokens, 1));
-  if (!action) return Fail{missing_argument_error(tokens, 1, ACTIONS, COLONY_EXAMPLE)};
+  if (!action) return Fail{missing_argument_error(tokens, 1, COLONY_ACTIONS, COLONY_EXAMPLE)};
   if (*action == "list") {
     if (auto end = expect_end(tokens, 2, COLONY_EXAMPLE); !end) return Fail{end.error()};
     return colony({ColonyAction::List{}});
@@ -58,8 +58,8 @@ Result<TerminalCommand, CommandError> parse_colony(const TokenList& tokens) {
     if (auto end = expect_end(tokens, 3 + at->used, COLONY_EXAMPLE); !end) return Fail{end.error()};
     return colony({ColonyAction::Add{species->text, at->x, at->y}});
   }
-  return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown colony action", ACTIONS,
-                             COLONY_EXAMPLE)};
+  return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown colony action",
+                             COLONY_ACTIONS, COLONY_EXAMPLE)};
 }
 
 std::string format_colony(const ColonyAction& action) {

@@ -22,9 +22,9 @@ namespace {
 
 using K = CommandErrorKind;
 
-constexpr std::string_view ACTIONS[] = {"show",  "mode",  "species", "founding", "pacing",
-                                        "time",  "biome", "map",     "seed",     "nest",
-                                        "rival", "start", "wizard"};
+constexpr std::string_view SETUP_ACTIONS[] = {"show",  "mode",  "species", "founding", "pacing",
+                                              "time",  "biome", "map",     "seed",     "nest",
+                                              "rival", "start", "wizard"};
 
 // Word tables indexed by the value they stand for; the parser reads them and the canonical text
 // writes them.
@@ -176,7 +176,7 @@ Read read_action(const TokenList& tokens, std::string_view action) {
     return Taken{{SetupAction::Nest{at->x, at->y}}, 2 + at->used};
   }
   if (action == "rival") return read_rival(tokens);
-  return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown setup action", ACTIONS,
+  return Fail{argument_error(tokens, 1, K::invalid_argument, "unknown setup action", SETUP_ACTIONS,
                              "setup show")};
 }
 
@@ -199,7 +199,7 @@ std::string rival_text(const RivalAction& action) {
 
 Result<TerminalCommand, CommandError> parse_setup(const TokenList& tokens) {
   const auto action = lowercase_token(token_at(tokens, 1));
-  if (!action) return Fail{missing_argument_error(tokens, 1, ACTIONS, "setup show")};
+  if (!action) return Fail{missing_argument_error(tokens, 1, SETUP_ACTIONS, "setup show")};
   auto taken = read_action(tokens, *action);
   if (!taken) return Fail{taken.error()};
   if (auto end = expect_end(tokens, taken->used, "setup show"); !end) return Fail{end.error()};

@@ -3,11 +3,6 @@
 namespace velmora::command {
 namespace {
 
-// VT (0x0B) is deliberately not blank: it is refused at the start of a token.
-constexpr bool is_blank(unsigned char b) {
-  return b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
-
 constexpr bool ends_word(unsigned char b) {
   return is_blank(b) || b == '"' || b == '%' || b == ',' || b == '<' || b == '=' || b == '>' ||
          b == '|';

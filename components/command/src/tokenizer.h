@@ -17,6 +17,12 @@ inline constexpr size_t MAX_LINE_BYTES = 4096;
 inline constexpr size_t MAX_TOKENS = 256;
 inline constexpr size_t MAX_QUOTED_BYTES = 256;  // counted after escape processing
 
+// The bytes that separate tokens. VT (0x0B) is deliberately not blank: it is refused at the
+// start of a token.
+constexpr bool is_blank(unsigned char b) {
+  return b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
+}
+
 enum class TokenKind : uint8_t {
   Word = 0,
   Quoted = 1,

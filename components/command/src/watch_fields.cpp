@@ -13,12 +13,12 @@ constexpr std::string_view HABITAT_FIELDS[] = {
     "activity",     "topology-depth",
 };
 
-struct Alias {
+struct MetricAlias {
   std::string_view typed;  // lower case
   std::string_view canonical;
 };
 
-constexpr Alias HABITAT_ALIASES[] = {
+constexpr MetricAlias HABITAT_ALIASES[] = {
     {"carbon_dioxide", "carbon-dioxide"},
     {"co2", "carbon-dioxide"},
     {"soil_stress", "soil-stress"},
@@ -74,7 +74,7 @@ constexpr std::string_view ITEM_METRICS[] = {"kind",     "quantity", "decay", "b
                                              "claimant", "origin",   "x",     "y"};
 constexpr std::string_view PREDATOR_METRICS[] = {"kind", "health", "age", "x", "y"};
 
-constexpr Alias ANT_ALIASES[] = {
+constexpr MetricAlias ANT_METRIC_ALIASES[] = {
     {"alarm", "alarm-deposits"},
     {"brood", "brood-moved"},
     {"burden", "bioburden"},
@@ -103,8 +103,8 @@ constexpr Alias ANT_ALIASES[] = {
     {"water-hint", "water-memory"},
     {"water_hint", "water-memory"},
 };
-constexpr Alias BROOD_ALIASES[] = {{"health", "condition"}};
-constexpr Alias ITEM_ALIASES[] = {
+constexpr MetricAlias BROOD_METRIC_ALIASES[] = {{"health", "condition"}};
+constexpr MetricAlias ITEM_METRIC_ALIASES[] = {
     {"type", "kind"},
     {"units", "quantity"},
     {"origin-colony", "origin"},
@@ -112,21 +112,21 @@ constexpr Alias ITEM_ALIASES[] = {
     {"claimant-colony", "claimant"},
     {"claimant_colony", "claimant"},
 };
-constexpr Alias PREDATOR_ALIASES[] = {{"hp", "health"}, {"species", "kind"}};
+constexpr MetricAlias PREDATOR_METRIC_ALIASES[] = {{"hp", "health"}, {"species", "kind"}};
 
-std::span<const Alias> metric_aliases(TargetKind kind) {
+std::span<const MetricAlias> metric_aliases(TargetKind kind) {
   switch (kind) {
     case TargetKind::Ant:
     case TargetKind::Queen:
-      return ANT_ALIASES;
+      return ANT_METRIC_ALIASES;
     case TargetKind::Brood:
-      return BROOD_ALIASES;
+      return BROOD_METRIC_ALIASES;
     case TargetKind::Food:
     case TargetKind::Corpse:
     case TargetKind::Item:
-      return ITEM_ALIASES;
+      return ITEM_METRIC_ALIASES;
     case TargetKind::Predator:
-      return PREDATOR_ALIASES;
+      return PREDATOR_METRIC_ALIASES;
     case TargetKind::Chamber:
     case TargetKind::Entity:
     case TargetKind::None:
@@ -155,7 +155,7 @@ std::optional<std::string_view> habitat_field(std::string_view word) {
   const std::string folded = ascii_lower(word);
   for (std::string_view field : HABITAT_FIELDS)
     if (folded == field) return field;
-  for (const Alias& a : HABITAT_ALIASES)
+  for (const MetricAlias& a : HABITAT_ALIASES)
     if (folded == a.typed) return a.canonical;
   return std::nullopt;
 }
@@ -185,7 +185,7 @@ std::optional<std::string_view> watch_metric(TargetKind kind, std::string_view w
   const std::string folded = ascii_lower(word);
   for (std::string_view metric : watch_metric_names(kind))
     if (equals_kebab_or_snake(folded, metric)) return metric;
-  for (const Alias& a : metric_aliases(kind))
+  for (const MetricAlias& a : metric_aliases(kind))
     if (folded == a.typed) return a.canonical;
   return std::nullopt;
 }
