@@ -6,6 +6,7 @@
 
 #include "message_keys.h"
 #include "query_rows.h"
+#include "reply_text.h"
 #include "terminal_handlers.h"
 
 namespace velmora::app {
@@ -18,12 +19,6 @@ using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalReply;
 
-TerminalReply reply(const Localiser& loc, keys::MessageKey title, std::string body,
-                    std::string canonical, ReplySeverity severity) {
-  return TerminalReply{std::string(loc.translate(title.key)), std::move(body), std::move(canonical),
-                       severity};
-}
-
 // Founding, introducing and switching replace what the queued world commands were aimed at, so
 // they wait until nothing is queued or waiting to settle.
 bool gate_closed(const Runner& runner, bool results_pending) {
@@ -31,8 +26,9 @@ bool gate_closed(const Runner& runner, bool results_pending) {
 }
 
 TerminalReply held_by_gate(const Localiser& loc, keys::MessageKey title, std::string canonical) {
-  return reply(loc, title, std::string(loc.translate(keys::TERMINAL_COLONY_PENDING_COMMANDS.key)),
-               std::move(canonical), ReplySeverity::Error);
+  return titled_reply(loc, title,
+                      std::string(loc.translate(keys::TERMINAL_COLONY_PENDING_COMMANDS.key)),
+                      std::move(canonical), ReplySeverity::Error);
 }
 
 TerminalReply list_colonies(const Runner& runner, const Localiser& loc, std::string canonical) {
@@ -43,9 +39,9 @@ TerminalReply list_colonies(const Runner& runner, const Localiser& loc, std::str
     first = false;
     rows += colony_list_row(loc, colony);
   }
-  return reply(loc, keys::TERMINAL_COLONY_STATUS,
-               loc.translate_with(keys::TERMINAL_COLONY_STATUS_BODY.key, {{"rows", rows}}),
-               std::move(canonical), ReplySeverity::Informational);
+  return titled_reply(loc, keys::TERMINAL_COLONY_STATUS,
+                      loc.translate_with(keys::TERMINAL_COLONY_STATUS_BODY.key, {{"rows", rows}}),
+                      std::move(canonical), ReplySeverity::Informational);
 }
 
 std::string created_body(const Localiser& loc, keys::MessageKey kind, const ColonySummary& c) {
@@ -60,38 +56,41 @@ TerminalReply create(Runner& runner, const Localiser& loc, uint64_t seed, bool i
       introduced ? keys::TERMINAL_COLONY_EXTERNAL_RIVAL : keys::TERMINAL_COLONY_DAUGHTER;
   auto created = create_colony(runner, seed, introduced);
   if (!created) {
-    return reply(loc, keys::TERMINAL_COLONY_REJECTED, colony_error_text(loc, created.error()),
-                 std::move(canonical), ReplySeverity::Error);
+    return titled_reply(loc, keys::TERMINAL_COLONY_REJECTED,
+                        colony_error_text(loc, created.error()), std::move(canonical),
+                        ReplySeverity::Error);
   }
   if (introduced) {
-    return reply(loc, keys::TERMINAL_COLONY_CREATED, created_body(loc, kind, *created),
-                 std::move(canonical), ReplySeverity::Success);
+    return titled_reply(loc, keys::TERMINAL_COLONY_CREATED, created_body(loc, kind, *created),
+                        std::move(canonical), ReplySeverity::Success);
   }
   // A daughter is founded to be looked after, so it is opened at once.
   auto switched = switch_colony(runner, created->id);
   if (!switched) {
-    return reply(loc, keys::TERMINAL_COLONY_CREATED_SWITCH_FAILED,
-                 loc.translate_with(keys::TERMINAL_COLONY_CREATED_SWITCH_FAILED_BODY.key,
-                                    {{"id", plain(created->id)},
-                                     {"seed", plain(created->seed)},
-                                     {"reason", colony_error_text(loc, switched.error())}}),
-                 std::move(canonical), ReplySeverity::Warning);
+    return titled_reply(loc, keys::TERMINAL_COLONY_CREATED_SWITCH_FAILED,
+                        loc.translate_with(keys::TERMINAL_COLONY_CREATED_SWITCH_FAILED_BODY.key,
+                                           {{"id", plain(created->id)},
+                                            {"seed", plain(created->seed)},
+                                            {"reason", colony_error_text(loc, switched.error())}}),
+                        std::move(canonical), ReplySeverity::Warning);
   }
-  return reply(loc, keys::TERMINAL_COLONY_DAUGHTER_FOUNDED, created_body(loc, kind, *switched),
-               std::move(canonical), ReplySeverity::Success);
+  return titled_reply(loc, keys::TERMINAL_COLONY_DAUGHTER_FOUNDED,
+                      created_body(loc, kind, *switched), std::move(canonical),
+                      ReplySeverity::Success);
 }
 
 TerminalReply switch_to(Runner& runner, const Localiser& loc, uint32_t id, std::string canonical) {
   auto switched = switch_colony(runner, id);
   if (!switched) {
-    return reply(loc, keys::TERMINAL_COLONY_SWITCH_REJECTED,
-                 colony_error_text(loc, switched.error()), std::move(canonical),
-                 ReplySeverity::Error);
+    return titled_reply(loc, keys::TERMINAL_COLONY_SWITCH_REJECTED,
+                        colony_error_text(loc, switched.error()), std::move(canonical),
+                        ReplySeverity::Error);
   }
-  return reply(loc, keys::TERMINAL_COLONY_SWITCHED,
-               loc.translate_with(keys::TERMINAL_COLONY_SWITCHED_BODY.key,
-                                  {{"id", plain(switched->id)}, {"seed", plain(switched->seed)}}),
-               std::move(canonical), ReplySeverity::Success);
+  return titled_reply(
+      loc, keys::TERMINAL_COLONY_SWITCHED,
+      loc.translate_with(keys::TERMINAL_COLONY_SWITCHED_BODY.key,
+                         {{"id", plain(switched->id)}, {"seed", plain(switched->seed)}}),
+      std::move(canonical), ReplySeverity::Success);
 }
 
 }  // namespace

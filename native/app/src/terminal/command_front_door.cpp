@@ -9,6 +9,7 @@
 #include "command_parser.h"
 #include "message_keys.h"
 #include "numeric.h"
+#include "reply_text.h"
 #include "session_tick.h"
 #include "terminal_handlers.h"
 
@@ -79,10 +80,6 @@ TerminalOutcome answer(const Localiser& loc, const keys::MessageKey& title, std:
                                   std::move(canonical), severity});
 }
 
-std::string text(const Localiser& loc, const keys::MessageKey& key) {
-  return std::string(loc.translate(key.key));
-}
-
 bool is_pipeline_pinned(const TerminalCommand& command) {
   const auto* query = command.get<command::QueryCommand>();
   if (!query) return false;
@@ -133,7 +130,8 @@ TerminalOutcome start_world(TerminalState& terminal, Runner& runner, const std::
   if (!terminal.pending_results.empty() || !runner.command_queue.empty()) {
     terminal.reset_input();
     return answer(loc, keys::TERMINAL_WORLD_START_PENDING,
-                  text(loc, keys::TERMINAL_WORLD_START_PENDING_BODY), c, ReplySeverity::Error);
+                  message_text(loc, keys::TERMINAL_WORLD_START_PENDING_BODY), c,
+                  ReplySeverity::Error);
   }
   // Stored before the attempt, so the setup tried stays pending whether or not it starts.
   if (!terminal.pending_setup) terminal.pending_setup = default_world_setup();
@@ -166,7 +164,7 @@ TerminalOutcome open_wizard(TerminalState& terminal, const std::string& c) {
   terminal.wizard_open = true;
   terminal.reset_input();
   return answer(terminal.localiser, keys::TERMINAL_WIZARD_OPENED,
-                text(terminal.localiser, keys::TERMINAL_WIZARD_OPENED_BODY), c,
+                message_text(terminal.localiser, keys::TERMINAL_WIZARD_OPENED_BODY), c,
                 ReplySeverity::Informational);
 }
 
@@ -274,7 +272,7 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
     if (subject.error() == WhySubjectError::Unavailable) {
       terminal.reset_input();
       return answer(loc, keys::TERMINAL_WHY_UNAVAILABLE,
-                    text(loc, keys::TERMINAL_WHY_UNAVAILABLE_BODY), std::nullopt,
+                    message_text(loc, keys::TERMINAL_WHY_UNAVAILABLE_BODY), std::nullopt,
                     ReplySeverity::Warning);
     }
   }
@@ -321,12 +319,14 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
     if (tag == CommandTag::Weather || tag == CommandTag::Time) {
       terminal.reset_input();
       return answer(loc, keys::TERMINAL_REAL_MODE_LOCKED,
-                    text(loc, keys::TERMINAL_REAL_MODE_WEATHER_LOCKED), c, ReplySeverity::Error);
+                    message_text(loc, keys::TERMINAL_REAL_MODE_WEATHER_LOCKED), c,
+                    ReplySeverity::Error);
     }
     if (tag == CommandTag::Advance) {
       terminal.reset_input();
       return answer(loc, keys::TERMINAL_REAL_MODE_LOCKED,
-                    text(loc, keys::TERMINAL_REAL_MODE_ADVANCE_LOCKED), c, ReplySeverity::Error);
+                    message_text(loc, keys::TERMINAL_REAL_MODE_ADVANCE_LOCKED), c,
+                    ReplySeverity::Error);
     }
   }
   if (const auto* advance = command.get<command::AdvanceCommand>()) {
@@ -359,11 +359,12 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
   records::CommandReceipt receipt = runner.submit_command(std::move(queued));
   const bool accepted = receipt.code == records::CommandOutcome::Applied;
   TerminalOutcome outcome =
-      accepted ? answer(loc, keys::TERMINAL_COMMAND_QUEUED,
-                        text(loc, keys::TERMINAL_COMMAND_QUEUED_BODY), s, ReplySeverity::Success)
-               : answer(loc, keys::TERMINAL_COMMAND_REJECTED,
-                        text(loc, keys::TERMINAL_COMMAND_REJECTED_SEQUENCE_BODY), s,
-                        ReplySeverity::Error);
+      accepted
+          ? answer(loc, keys::TERMINAL_COMMAND_QUEUED,
+                   message_text(loc, keys::TERMINAL_COMMAND_QUEUED_BODY), s, ReplySeverity::Success)
+          : answer(loc, keys::TERMINAL_COMMAND_REJECTED,
+                   message_text(loc, keys::TERMINAL_COMMAND_REJECTED_SEQUENCE_BODY), s,
+                   ReplySeverity::Error);
   outcome.queued = std::move(receipt);
   if (accepted) terminal.pending_results.push_back(outcome.clone());
   return outcome;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "message_keys.h"
+#include "reply_text.h"
 
 namespace velmora::app {
 namespace {
@@ -24,16 +25,10 @@ std::string adding_form(std::string_view entry, std::string_view removing_verb,
   return std::string(adding_verb) + std::string(entry.substr(removing_verb.size()));
 }
 
-TerminalReply reply(const Localiser& localiser, keys::MessageKey title, std::string body,
-                    std::string canonical, ReplySeverity severity) {
-  return TerminalReply{std::string(localiser.translate(title.key)), std::move(body),
-                       std::move(canonical), severity};
-}
-
 TerminalReply watch_reply(const Localiser& localiser, keys::MessageKey title, keys::MessageKey body,
                           std::string_view watch, std::string canonical, ReplySeverity severity) {
-  return reply(localiser, title, localiser.translate_with(body.key, {{"watch", watch}}),
-               std::move(canonical), severity);
+  return titled_reply(localiser, title, localiser.translate_with(body.key, {{"watch", watch}}),
+                      std::move(canonical), severity);
 }
 
 }  // namespace
@@ -80,13 +75,13 @@ std::optional<TerminalReply> run_notebook_command(Notebook& notebook,
     case CommandTag::Pin:
     case CommandTag::PinCause:
       if (Notebook::add(notebook.pins, entry))
-        return reply(localiser, keys::TERMINAL_NOTEBOOK_PIN_ADDED, entry, entry,
-                     ReplySeverity::Success);
-      return reply(localiser, keys::TERMINAL_NOTEBOOK_PIN_PRESENT, entry, entry,
-                   ReplySeverity::Informational);
+        return titled_reply(localiser, keys::TERMINAL_NOTEBOOK_PIN_ADDED, entry, entry,
+                            ReplySeverity::Success);
+      return titled_reply(localiser, keys::TERMINAL_NOTEBOOK_PIN_PRESENT, entry, entry,
+                          ReplySeverity::Informational);
     default: {  // Unpin, UnpinCause
       const bool removed = notebook.remove_pin(adding_form(entry, "unpin ", "pin "));
-      return reply(
+      return titled_reply(
           localiser,
           removed ? keys::TERMINAL_NOTEBOOK_PIN_REMOVED : keys::TERMINAL_NOTEBOOK_PIN_MISSING,
           entry, entry, removed ? ReplySeverity::Success : ReplySeverity::Warning);

@@ -12,6 +12,7 @@
 #include "message_keys.h"
 #include "query_rows.h"
 #include "real_start_tick.h"
+#include "reply_text.h"
 #include "setup_texts.h"
 #include "terminal_handlers.h"
 
@@ -32,16 +33,6 @@ constexpr std::string_view ADMITTED_SPECIES = "lasius-niger";
 // Rival ids start above the primary colony's usual 1.
 constexpr uint32_t FIRST_RIVAL_ID = 2;
 
-TerminalReply setup_reply(const Localiser& loc, keys::MessageKey title, std::string body,
-                          std::string canonical, ReplySeverity severity) {
-  return TerminalReply{std::string(loc.translate(title.key)), std::move(body), std::move(canonical),
-                       severity};
-}
-
-std::string text(const Localiser& loc, keys::MessageKey key) {
-  return std::string(loc.translate(key.key));
-}
-
 // The setup an edit starts from: the pending one, or the default when nothing is pending yet.
 sim::WorldSetup working_copy(const TerminalState& terminal) {
   return terminal.pending_setup ? *terminal.pending_setup : default_world_setup();
@@ -60,11 +51,11 @@ TerminalReply validate_and_store(TerminalState& terminal, sim::WorldSetup workin
                                  keys::MessageKey refused_title) {
   const Localiser& loc = terminal.localiser;
   if (auto valid = working.validate(); !valid) {
-    return setup_reply(loc, refused_title, setup_error_text(loc, valid.error()),
-                       std::move(canonical), ReplySeverity::Error);
+    return titled_reply(loc, refused_title, setup_error_text(loc, valid.error()),
+                        std::move(canonical), ReplySeverity::Error);
   }
   terminal.pending_setup = std::move(working);
-  return setup_reply(loc, title, std::move(body), std::move(canonical), ReplySeverity::Success);
+  return titled_reply(loc, title, std::move(body), std::move(canonical), ReplySeverity::Success);
 }
 
 TerminalReply store_change(TerminalState& terminal, sim::WorldSetup working, std::string canonical,
@@ -87,7 +78,7 @@ TerminalReply apply_setup_mode(TerminalState& terminal, std::string canonical,
   working.brood_pacing = sandbox ? sim::BroodPacing::Quickened : sim::BroodPacing::Real;
   working.start_tick = sandbox ? 0 : real_start;
   return store_change(terminal, std::move(working), std::move(canonical),
-                      keys::TERMINAL_SETUP_MODE_SET, text(terminal.localiser, body));
+                      keys::TERMINAL_SETUP_MODE_SET, message_text(terminal.localiser, body));
 }
 
 TerminalReply apply_setup_founding(TerminalState& terminal, std::string canonical,
@@ -96,30 +87,30 @@ TerminalReply apply_setup_founding(TerminalState& terminal, std::string canonica
   working.primary.founding =
       claustral ? sim::FoundingMode::Claustral : sim::FoundingMode::Established;
   return store_change(terminal, std::move(working), std::move(canonical),
-                      keys::TERMINAL_SETUP_FOUNDING_SET, text(terminal.localiser, body));
+                      keys::TERMINAL_SETUP_FOUNDING_SET, message_text(terminal.localiser, body));
 }
 
 TerminalReply apply_setup_pacing(TerminalState& terminal, std::string canonical,
                                  keys::MessageKey body, bool quickened) {
   const Localiser& loc = terminal.localiser;
   if (real_pending(terminal)) {
-    return setup_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
-                       text(loc, keys::TERMINAL_SETUP_REAL_PACING_LOCKED), std::move(canonical),
-                       ReplySeverity::Error);
+    return titled_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
+                        message_text(loc, keys::TERMINAL_SETUP_REAL_PACING_LOCKED),
+                        std::move(canonical), ReplySeverity::Error);
   }
   sim::WorldSetup working = working_copy(terminal);
   working.brood_pacing = quickened ? sim::BroodPacing::Quickened : sim::BroodPacing::Real;
   return store_change(terminal, std::move(working), std::move(canonical),
-                      keys::TERMINAL_SETUP_PACING_SET, text(loc, body));
+                      keys::TERMINAL_SETUP_PACING_SET, message_text(loc, body));
 }
 
 TerminalReply apply_setup_time(TerminalState& terminal, std::string canonical,
                                keys::MessageKey body, uint64_t start_tick) {
   const Localiser& loc = terminal.localiser;
   if (real_pending(terminal)) {
-    return setup_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
-                       text(loc, keys::TERMINAL_SETUP_REAL_TIME_LOCKED), std::move(canonical),
-                       ReplySeverity::Error);
+    return titled_reply(loc, keys::TERMINAL_SETUP_CHANGE_REJECTED,
+                        message_text(loc, keys::TERMINAL_SETUP_REAL_TIME_LOCKED),
+                        std::move(canonical), ReplySeverity::Error);
   }
   sim::WorldSetup working = working_copy(terminal);
   working.start_tick = start_tick;
@@ -130,17 +121,17 @@ TerminalReply apply_setup_time(TerminalState& terminal, std::string canonical,
 
 TerminalReply species_unavailable(const Localiser& loc, std::string_view species,
                                   std::string canonical) {
-  return setup_reply(
+  return titled_reply(
       loc, keys::TERMINAL_SETUP_SPECIES_UNAVAILABLE,
       loc.translate_with(keys::TERMINAL_SETUP_SPECIES_UNAVAILABLE_BODY.key, {{"species", species}}),
       std::move(canonical), ReplySeverity::Error);
 }
 
 TerminalReply invalid_rival_index(const Localiser& loc, uint64_t index, std::string canonical) {
-  return setup_reply(loc, keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX,
-                     loc.translate_with(keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX_BODY.key,
-                                        {{"index", plain(index)}}),
-                     std::move(canonical), ReplySeverity::Error);
+  return titled_reply(loc, keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX,
+                      loc.translate_with(keys::TERMINAL_SETUP_INVALID_RIVAL_INDEX_BODY.key,
+                                         {{"index", plain(index)}}),
+                      std::move(canonical), ReplySeverity::Error);
 }
 
 keys::MessageKey biome_body(command::SetupBiome biome) {
@@ -195,7 +186,7 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
   if (std::holds_alternative<RivalAction::List>(action.form)) {
     std::string body;
     if (working.rivals.empty()) {
-      body = text(loc, keys::TERMINAL_SETUP_ZERO_RIVALS);
+      body = message_text(loc, keys::TERMINAL_SETUP_ZERO_RIVALS);
     } else {
       const std::vector<std::string> rows = format_rival_item(working.rivals, loc);
       for (size_t i = 0; i < rows.size(); ++i) {
@@ -203,8 +194,8 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
         body += rows[i];
       }
     }
-    return setup_reply(loc, keys::TERMINAL_SETUP_RIVALS, std::move(body), std::move(canonical),
-                       ReplySeverity::Informational);
+    return titled_reply(loc, keys::TERMINAL_SETUP_RIVALS, std::move(body), std::move(canonical),
+                        ReplySeverity::Informational);
   }
 
   if (const auto* add = std::get_if<RivalAction::Add>(&action.form)) {
@@ -248,10 +239,10 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
   // Fewer rivals can only make a valid setup more so; the list is stored as it stands.
   remove_setup_rival(working.rivals, static_cast<size_t>(remove.index));
   terminal.pending_setup = std::move(working);
-  return setup_reply(loc, keys::TERMINAL_SETUP_RIVAL_REMOVED,
-                     loc.translate_with(keys::TERMINAL_SETUP_RIVAL_REMOVED_BODY.key,
-                                        {{"index", plain(remove.index)}}),
-                     std::move(canonical), ReplySeverity::Success);
+  return titled_reply(loc, keys::TERMINAL_SETUP_RIVAL_REMOVED,
+                      loc.translate_with(keys::TERMINAL_SETUP_RIVAL_REMOVED_BODY.key,
+                                         {{"index", plain(remove.index)}}),
+                      std::move(canonical), ReplySeverity::Success);
 }
 
 }  // namespace
@@ -284,8 +275,8 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
       if (i > 0) body += '\n';
       body += lines[i];
     }
-    return setup_reply(loc, keys::TERMINAL_SETUP_CURRENT, std::move(body), std::move(canonical),
-                       ReplySeverity::Informational);
+    return titled_reply(loc, keys::TERMINAL_SETUP_CURRENT, std::move(body), std::move(canonical),
+                        ReplySeverity::Informational);
   }
   if (const auto* mode = std::get_if<SetupAction::Mode>(&form)) {
     // The clock is read whichever mode is chosen, so both choices cost the same reading.
@@ -303,10 +294,10 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
     sim::WorldSetup working = working_copy(terminal);
     working.primary.flag = 1;
     terminal.pending_setup = std::move(working);
-    return setup_reply(loc, keys::TERMINAL_SETUP_SPECIES_SET,
-                       loc.translate_with(keys::TERMINAL_SETUP_SPECIES_SET_BODY.key,
-                                          {{"species", species->species}}),
-                       std::move(canonical), ReplySeverity::Success);
+    return titled_reply(loc, keys::TERMINAL_SETUP_SPECIES_SET,
+                        loc.translate_with(keys::TERMINAL_SETUP_SPECIES_SET_BODY.key,
+                                           {{"species", species->species}}),
+                        std::move(canonical), ReplySeverity::Success);
   }
   if (const auto* founding = std::get_if<SetupAction::Founding>(&form)) {
     return apply_setup_founding(terminal, std::move(canonical),
@@ -330,13 +321,14 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
     sim::WorldSetup working = working_copy(terminal);
     working.landscape = biome_landscape(biome->biome);
     return store_change(terminal, std::move(working), std::move(canonical),
-                        keys::TERMINAL_SETUP_LANDSCAPE_SET, text(loc, biome_body(biome->biome)));
+                        keys::TERMINAL_SETUP_LANDSCAPE_SET,
+                        message_text(loc, biome_body(biome->biome)));
   }
   if (const auto* map = std::get_if<SetupAction::Map>(&form)) {
     sim::WorldSetup working = working_copy(terminal);
     working.map_size = map->size;
     return store_change(terminal, std::move(working), std::move(canonical),
-                        keys::TERMINAL_SETUP_MAP_SIZE_SET, text(loc, map_body(map->size)));
+                        keys::TERMINAL_SETUP_MAP_SIZE_SET, message_text(loc, map_body(map->size)));
   }
   if (const auto* seed = std::get_if<SetupAction::Seed>(&form)) {
     sim::WorldSetup working = working_copy(terminal);
