@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # ON turns warnings into errors; .ci/run sets it.
 WERROR ?= OFF
+# ON compiles sources in batches, which roughly halves a clean build; .ci/run sets it.
+UNITY ?= OFF
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 GENERATOR_FLAG = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(GENERATOR))
@@ -17,7 +19,7 @@ deps:
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR_FLAG) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_WERROR=$(WERROR) \
-	  $(CMAKE_FLAGS)
+	  -DVELMORA_UNITY=$(UNITY) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
