@@ -199,7 +199,7 @@ TEST(AntUpdate, ForagerSortieDraws) {
 }
 
 // Every role and most states at once, with patients, ripe corpses and brood.
-TestWorld busy_colony() {
+TestWorld busy_ant_colony() {
   auto t = with_gallery().natural_weather().world_seed(5);
   const AntRole roles[] = {AntRole::Nurse, AntRole::Builder, AntRole::Forager, AntRole::Soldier};
   for (uint32_t i = 0; i < 16; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3, roles[i % 4]);
@@ -210,8 +210,8 @@ TestWorld busy_colony() {
   return t.food_at(60, 7);
 }
 
-World busy_world() {
-  World w = busy_colony().build();
+World busy_ant_world() {
+  World w = busy_ant_colony().build();
   w.ants.infected[worker(1)] = 1;
   w.ants.infection_ticks[worker(1)] = 900;
   w.ants.infected[worker(6)] = 1;
@@ -225,16 +225,16 @@ World busy_world() {
 }
 
 TEST(AntUpdate, SameColonySameDigest) {
-  World a = busy_world();
-  World b = busy_world();
+  World a = busy_ant_world();
+  World b = busy_ant_world();
   test::run_ticks(a, LONG_RUN_TICKS);
   test::run_ticks(b, LONG_RUN_TICKS);
   EXPECT_EQ(a.state_hash(), b.state_hash());
-  EXPECT_NE(a.state_hash(), busy_world().state_hash());
+  EXPECT_NE(a.state_hash(), busy_ant_world().state_hash());
 }
 
 TEST(AntUpdate, SettledTicksAllocateNothingWhileAntsAct) {
-  World w = busy_world();
+  World w = busy_ant_world();
   test::run_ticks(w, 30);
   ::velmora::test::AllocationCounter counter;
   test::run_ticks(w, 30);

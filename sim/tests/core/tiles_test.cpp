@@ -12,13 +12,13 @@ namespace {
 using M = TileMaterial;
 
 // A whole grid of one material, with single tiles set on top.
-struct Grid {
-  explicit Grid(M fill) : cells(GRID_CELLS, fill) {}
-  Grid& set(uint32_t x, uint32_t y, M m) {
+struct MaterialGrid {
+  explicit MaterialGrid(M fill) : cells(GRID_CELLS, fill) {}
+  MaterialGrid& set(uint32_t x, uint32_t y, M m) {
     cells[tile_index(x, y)] = m;
     return *this;
   }
-  Grid& row(uint32_t y, M m) {
+  MaterialGrid& row(uint32_t y, M m) {
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) set(x, y, m);
     return *this;
   }
@@ -42,7 +42,7 @@ TEST(MaterialSets, MasksMatchTheSets) {
 }
 
 TEST(StandingPredicates, EdgeCases) {
-  Grid g(M::Air);
+  MaterialGrid g(M::Air);
   g.row(10, M::Grass);
   g.set(20, 3, M::Water);
   const struct {
@@ -79,7 +79,7 @@ TEST(StandingPredicates, ShortTileListReadsAsOutsideTheGrid) {
 
 TEST(WalkableNeighbours, OrderIsOrthogonalThenDiagonal) {
   // A tunnel cross cut into stone: every neighbour is open and clinging.
-  Grid g(M::Stone);
+  MaterialGrid g(M::Stone);
   for (uint32_t y = 4; y <= 6; ++y)
     for (uint32_t x = 4; x <= 6; ++x) g.set(x, y, M::Tunnel);
   const std::vector<TilePos> want = {{5, 6}, {5, 4}, {4, 5}, {6, 5},
@@ -109,7 +109,7 @@ TEST(WalkableNeighbours, DiagonalCornerRule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Grid g(M::Air);
+    MaterialGrid g(M::Air);
     g.set(5, 5, c.origin).set(6, 6, c.target).set(6, 5, c.right).set(5, 6, c.down);
     g.set(6, 7, M::Stone);  // the target clings to the floor below it
     const auto n = to_vector(walkable_neighbours(g.tiles(), 5, 5));
@@ -119,7 +119,7 @@ TEST(WalkableNeighbours, DiagonalCornerRule) {
 
 TEST(WalkableNeighbours, StepsAlongTheGridEdge) {
   // (0,1) is a tunnel with stone below; its down-left and up-left sides lie off the grid.
-  Grid g(M::Air);
+  MaterialGrid g(M::Air);
   g.row(2, M::Stone);
   g.set(0, 1, M::Tunnel).set(1, 0, M::Stone);
   // Up to (0,0) clings to the stone at (1,0); right to (1,1) stands on row 2.
@@ -146,12 +146,12 @@ TEST(SurfaceRow, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Grid g(M::Air);
+    MaterialGrid g(M::Air);
     if (c.solid_row >= 0) g.set(7, static_cast<uint32_t>(c.solid_row), M::Grass);
     if (c.row0_solid) g.set(7, 0, M::Stone);
     EXPECT_EQ(surface_row(g.tiles(), 7), c.want);
   }
-  EXPECT_EQ(surface_row(Grid(M::Stone).tiles(), MAP_WIDTH), std::nullopt);
+  EXPECT_EQ(surface_row(MaterialGrid(M::Stone).tiles(), MAP_WIDTH), std::nullopt);
 }
 
 TEST(TilesInWindow, ClippedRowByRow) {
@@ -174,7 +174,7 @@ TEST(TilesInWindow, ClippedRowByRow) {
 }
 
 TEST(OpenTilesInRect, YieldsEachCentreFourTimesSkippingTheExcluded) {
-  Grid g(M::Stone);
+  MaterialGrid g(M::Stone);
   g.set(3, 0, M::Air).set(7, 0, M::Tunnel).set(1, 311, M::Chamber);
   OpenTilesInRect it(0, 312, TilePos{7, 0});
   std::vector<Vec2f> got;

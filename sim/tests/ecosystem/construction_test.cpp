@@ -15,13 +15,13 @@ namespace {
 
 using M = TileMaterial;
 
-constexpr uint64_t SEED = 4'242;
+constexpr uint64_t CONSTRUCTION_SEED = 4'242;
 constexpr uint64_t WINTER_START = 3'888'000;  // the first step of the fourth season
 
 // A primary at its default site with one rival on each side of it.
 WorldSetup three_colonies() {
   WorldSetup s;
-  s.world_seed = SEED;
+  s.world_seed = CONSTRUCTION_SEED;
   s.start_tick = WINTER_START;
   s.mode = WorldMode::Sandbox;
   s.primary = ColonySetup{.colony_id = 1, .colony_seed = 10};
@@ -38,7 +38,7 @@ TEST(BuildEcosystem, ColoniesInColumnOrderOnOneSite) {
   const auto built = build_ecosystem_from_setup(three_colonies());
   ASSERT_TRUE(built.has_value());
   const Ecosystem& eco = *built;
-  const TilePos primary = default_primary_site(SEED, MapSize::Standard);
+  const TilePos primary = default_primary_site(CONSTRUCTION_SEED, MapSize::Standard);
   ASSERT_GT(primary.x, 40);
   ASSERT_LT(primary.x, 500);
 
@@ -92,7 +92,7 @@ TEST(BuildEcosystem, ModePaceWinterAndPacing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WorldSetup s;
-    s.world_seed = SEED;
+    s.world_seed = CONSTRUCTION_SEED;
     s.primary = ColonySetup{.colony_id = 1, .colony_seed = 10};
     s.mode = c.mode;
     s.start_tick = c.start;
@@ -120,7 +120,7 @@ TEST(BuildEcosystem, MapSizesAndLandscape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WorldSetup s;
-    s.world_seed = SEED;
+    s.world_seed = CONSTRUCTION_SEED;
     s.primary = ColonySetup{.colony_id = 1, .colony_seed = 10, .nest_x = 100, .nest_y = 40};
     s.map_size = c.size;
     s.landscape = Landscape::Wetland;
@@ -194,10 +194,10 @@ TEST(BuildEcosystem, SameSetupSameColonies) {
 }
 
 TEST(DefaultWorld, OneEstablishedColonyInTheMiddle) {
-  const World w = default_world(SEED, 1);
+  const World w = default_world(CONSTRUCTION_SEED, 1);
   EXPECT_EQ(w.colony_id, 1u);
   EXPECT_EQ(w.nest_entrance, (TilePos{277, 40}));
-  EXPECT_EQ(w.site.seed, SEED);
+  EXPECT_EQ(w.site.seed, CONSTRUCTION_SEED);
   EXPECT_EQ(w.site.tick, 0u);
   EXPECT_EQ(w.site.pace_divisor, 1u);
   EXPECT_EQ(w.was_winter, 0);
@@ -226,9 +226,9 @@ TEST(DefaultWorld, OneEstablishedColonyInTheMiddle) {
 
 TEST(DefaultWorld, PinnedDigest) {
   // One default world's digest. It moves when the terrain, the founding, the starter set or the
-  // digest itself changes; when that is meant, print default_world(SEED, 1).state_hash(), put
-  // the new value here and say why in the commit.
-  EXPECT_EQ(default_world(SEED, 1).state_hash(), 9'436'726'303'918'933'564u);
+  // digest itself changes; when that is meant, print default_world(CONSTRUCTION_SEED,
+  // 1).state_hash(), put the new value here and say why in the commit.
+  EXPECT_EQ(default_world(CONSTRUCTION_SEED, 1).state_hash(), 9'436'726'303'918'933'564u);
 }
 
 TEST(DefaultWorld, SameSeedSameWorld) {
@@ -239,8 +239,8 @@ TEST(DefaultWorld, SameSeedSameWorld) {
     for (int i = 0; i < TICKS; ++i) w.tick(true, true);
     return w.state_hash();
   };
-  EXPECT_EQ(run(SEED), run(SEED));
-  EXPECT_NE(run(SEED), run(SEED + 1));
+  EXPECT_EQ(run(CONSTRUCTION_SEED), run(CONSTRUCTION_SEED));
+  EXPECT_NE(run(CONSTRUCTION_SEED), run(CONSTRUCTION_SEED + 1));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace velmora::sim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::AllocationCounter;
 using testing::ElementsAreArray;
+using velmora::test::AllocationCounter;
 
 Bytes repeat(uint8_t b, size_t n, Bytes tail = {}) {
   Bytes out(n, b);

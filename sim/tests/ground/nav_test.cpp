@@ -7,19 +7,23 @@
 #include <random>
 #include <vector>
 
+#include "support/distance_reads.h"
+
 namespace velmora::sim {
 namespace {
 
 using M = TileMaterial;
-constexpr uint16_t U = DistanceGrid::UNREACHED;
+using test::at;
 
-struct Grid {
-  explicit Grid(M fill) : cells(GRID_CELLS, fill) {}
-  Grid& set(uint32_t x, uint32_t y, M m) {
+using test::U;
+
+struct NavGrid {
+  explicit NavGrid(M fill) : cells(GRID_CELLS, fill) {}
+  NavGrid& set(uint32_t x, uint32_t y, M m) {
     cells[tile_index(x, y)] = m;
     return *this;
   }
-  Grid& rows(uint32_t y0, uint32_t y1, M m) {
+  NavGrid& rows(uint32_t y0, uint32_t y1, M m) {
     for (uint32_t y = y0; y < y1; ++y) {
       for (uint32_t x = 0; x < MAP_WIDTH; ++x) set(x, y, m);
     }
@@ -28,8 +32,6 @@ struct Grid {
   Tiles tiles() const { return cells; }
   std::vector<TileMaterial> cells;
 };
-
-uint16_t at(const DistanceGrid& g, uint32_t x, uint32_t y) { return g.values[tile_index(x, y)]; }
 
 // The fill exactly as the stepping rules say it, asking walkable_neighbours of every candidate.
 DistanceGrid reference_fill(Tiles tiles, const std::vector<TilePos>& seeds) {
@@ -69,7 +71,7 @@ TEST(DistanceFill, MatchesTheSteppingRulesOnRandomHabitats) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 gen(seed);
-    Grid grid(M::Air);
+    NavGrid grid(M::Air);
     for (auto& c : grid.cells) c = materials[gen() % std::size(materials)];
     std::vector<TilePos> seeds;
     for (int i = 0; i < 40; ++i) {
@@ -104,7 +106,7 @@ TEST(DistanceFill, MatchesTheSteppingRulesOnRandomHabitats) {
 }
 
 TEST(DistanceFill, OnlyStandableSeedsTake) {
-  Grid grid(M::Air);
+  NavGrid grid(M::Air);
   grid.rows(10, MAP_HEIGHT, M::Grass).set(5, 20, M::Tunnel);
   DistanceGrid g;
   // Solid, open but floating, enclosed tunnel (standable), outside the grid.
@@ -119,7 +121,7 @@ TEST(DistanceFill, OnlyStandableSeedsTake) {
 TEST(DistanceFill, NoTileIsReachedThroughOneNothingClingsTo) {
   // Flat ground at row 10: row 9 clings, row 8 can step down onto row 9 but cannot be clung
   // to, so row 7 is never reached.
-  Grid grid(M::Air);
+  NavGrid grid(M::Air);
   grid.rows(10, MAP_HEIGHT, M::Grass);
   DistanceGrid g;
   const TilePos seeds[] = {{5, 9}};
@@ -134,7 +136,7 @@ TEST(DistanceFill, NoTileIsReachedThroughOneNothingClingsTo) {
 }
 
 TEST(DistanceFill, FilteredSeedsEveryStandableTileOfTheRows) {
-  Grid grid(M::Air);
+  NavGrid grid(M::Air);
   grid.rows(10, MAP_HEIGHT, M::Grass).set(3, 10, M::Tunnel).set(3, 11, M::Tunnel);
   DistanceGrid g;
   fill_distance_grid_filtered(g, grid.tiles(), 0, 8);
@@ -152,7 +154,7 @@ TEST(DistanceFill, FilteredSeedsEveryStandableTileOfTheRows) {
 TEST(DistanceFill, CountsPastTheLimitReadAsUnreached) {
   // A winding tunnel longer than the largest count: every other row is a tunnel, joined at
   // alternate ends through the solid row between.
-  Grid grid(M::Stone);
+  NavGrid grid(M::Stone);
   uint32_t last_row = 0;
   for (uint32_t y = 1; y + 1 < MAP_HEIGHT; y += 2) {
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) grid.set(x, y, M::Tunnel);
@@ -173,7 +175,7 @@ TEST(DistanceFill, CountsPastTheLimitReadAsUnreached) {
 }
 
 TEST(DownhillStep, Cases) {
-  Grid grid(M::Air);
+  NavGrid grid(M::Air);
   grid.rows(10, MAP_HEIGHT, M::Grass);
   DistanceGrid g;
   const TilePos seeds[] = {{4, 9}, {6, 9}};
@@ -222,7 +224,7 @@ TEST(DigDemand, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Grid grid(M::Air);
+    NavGrid grid(M::Air);
     grid.rows(10, MAP_HEIGHT, M::Subsoil);
     for (uint32_t i = 0; i < c.open; ++i) grid.set(i, 30, M::Tunnel);
     EXPECT_EQ(dig_demand(grid.tiles(), c.w, c.h, c.ants, c.tick), c.demand);

@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/site_fixtures.h"
+
 namespace velmora::sim {
 namespace {
 
-constexpr int64_t DAY_S = 86'400;
+using test::sandbox_at;
 
-SimClock sandbox_at(uint64_t tick) {
-  SimClock c;
-  c.tick = tick;
-  return c;
-}
+constexpr int64_t DAY_S = 86'400;
 
 // A Real clock reading the given local civil time, with the clock at step 0.
 SimClock real_at(int64_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute = 0) {

@@ -10,13 +10,12 @@
 
 #include "long_tests.h"
 #include "site/site.h"
+#include "support/site_fixtures.h"
 
 namespace velmora::sim {
 namespace {
 
-std::vector<TileMaterial> stone() {
-  return std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone);
-}
+using test::stone;
 
 SharedSite site_with(std::vector<TileMaterial> tiles, float moisture = 0.0f) {
   SharedSite s =

@@ -5,12 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "support/site_fixtures.h"
+
 namespace velmora::sim {
 namespace {
 
-std::vector<TileMaterial> stone() {
-  return std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone);
-}
+using test::stone;
 
 SharedSite site_with(uint64_t seed, std::vector<TileMaterial> tiles, float moisture = 0.0f) {
   return SharedSite::create(seed,

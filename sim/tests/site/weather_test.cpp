@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "site/site.h"
+#include "support/site_fixtures.h"
 
 namespace velmora::sim {
 namespace {
 
-SimClock sandbox_at(uint64_t tick) {
-  SimClock c;
-  c.tick = tick;
-  return c;
-}
+using test::sandbox_at;
 
 // The twelve-way draw of a 6-hour period, to check which weather each draw maps to.
 uint64_t period_draw(uint64_t seed, Landscape l, uint64_t period) {

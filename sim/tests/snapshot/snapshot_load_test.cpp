@@ -10,9 +10,9 @@
 namespace velmora::sim {
 namespace {
 
-using test::Bytes;
-using test::field_bytes;
-using test::join;
+using velmora::test::Bytes;
+using velmora::test::field_bytes;
+using velmora::test::join;
 
 constexpr uint8_t HEADER_V42[] = {0x41, 0x46, 0x52, 0x4D, 0x2A, 0x00, 0x00, 0x00};
 
@@ -54,7 +54,7 @@ const std::vector<Bytes>& full_fields() {
 // A record with every value filled and grids of two cells: it decodes, and the loader refuses it
 // for its grid lengths.
 const std::vector<Bytes>& small_fields() {
-  static const std::vector<Bytes> f = field_bytes(test::filled_snapshot());
+  static const std::vector<Bytes> f = field_bytes(velmora::test::filled_snapshot());
   return f;
 }
 
@@ -329,7 +329,7 @@ bool is_known_refusal(const std::string& text) {
 // Random and mutated snapshots: each load ends with a record or one of the refusal texts.
 TEST(ReadSaveSnapshot, SurvivesRandomAndMutatedInput) {
   std::mt19937_64 rng(0xAF12);
-  const SaveSnapshot small = test::filled_snapshot();
+  const SaveSnapshot small = velmora::test::filled_snapshot();
   const Bytes small_bytes = encode_snapshot_bytes(small);
 
   // Edits at or after `from`: overwrites and bit flips, and with `reshape` also cuts and inserts.

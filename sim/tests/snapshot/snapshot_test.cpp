@@ -13,14 +13,14 @@
 namespace velmora::sim {
 namespace {
 
-using test::Bytes;
-using test::field_bytes;
-using test::join;
 using testing::ElementsAreArray;
+using velmora::test::Bytes;
+using velmora::test::field_bytes;
+using velmora::test::join;
 
 constexpr size_t VALUES = 191;
 
-using test::filled_snapshot;
+using velmora::test::filled_snapshot;
 
 std::span<const uint8_t> body_of(const Bytes& snapshot) {
   return std::span<const uint8_t>(snapshot).subspan(SNAPSHOT_HEADER_BYTES);

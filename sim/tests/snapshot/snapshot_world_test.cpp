@@ -18,7 +18,7 @@
 namespace velmora::sim {
 namespace {
 
-using test::Bytes;
+using velmora::test::Bytes;
 
 // How far the ticked fixtures run and how many mutated loads the fuzz loop tries, in one place;
 // the sanitizer build, many times slower per tick and per load, runs a short way.
@@ -30,12 +30,12 @@ constexpr int FIXTURE_TICKS = 600;
 constexpr int MUTATED_LOADS = 80;
 #endif
 
-constexpr uint64_t SEED = 5;
+constexpr uint64_t FIXTURE_SEED = 5;
 
 // The default world ticked a while, then given something in every store and list the snapshot
 // carries and values that take the converted forms: a sandbox world as a player leaves it.
-World busy_world() {
-  World w = default_world(SEED, 1);
+World busy_snapshot_world() {
+  World w = default_world(FIXTURE_SEED, 1);
   for (int i = 0; i < FIXTURE_TICKS; ++i) w.tick(true, true);
   SharedSite& site = w.site;
   site.corpses.add(270, 7, 1);
@@ -63,7 +63,7 @@ World busy_world() {
 }
 
 const World& busy() {
-  static const World w = busy_world();
+  static const World w = busy_snapshot_world();
   return w;
 }
 
@@ -75,7 +75,7 @@ const Bytes& busy_bytes() {
 World load(const Bytes& bytes) {
   auto got = decode_save_snapshot(bytes);
   EXPECT_TRUE(got.has_value()) << got.error();
-  return got ? std::move(*got) : default_world(SEED, 1);
+  return got ? std::move(*got) : default_world(FIXTURE_SEED, 1);
 }
 
 TEST(WorldSnapshot, SaveAndLoadKeepTheDigestAndTheBytes) {
@@ -94,7 +94,7 @@ TEST(WorldSnapshot, SaveAndLoadKeepTheDigestAndTheBytes) {
 
 // Everything that steers the next tick is saved: a loaded world goes on as the original does.
 TEST(WorldSnapshot, ALoadedWorldTicksOnLikeTheOriginal) {
-  World original = busy_world();
+  World original = busy_snapshot_world();
   World loaded = load(*encode_save_snapshot(original));
   for (int i = 0; i < 50; ++i) {
     original.tick(true, true);
@@ -372,7 +372,7 @@ TEST(WorldSnapshot, RepairableColumnsLoad) {
 // every world it gives has the shape the tick needs and ticks.
 TEST(WorldSnapshot, MutatedSnapshotsLoadWhole) {
   const Bytes& clean = busy_bytes();
-  const std::vector<Bytes> fields = test::field_bytes(SaveSnapshot::from_world(busy()));
+  const std::vector<Bytes> fields = velmora::test::field_bytes(SaveSnapshot::from_world(busy()));
   // Byte offsets of the values: the ant columns (14-59) and everything after the pheromone grids
   // (63-191) are where a mutation can still load.
   std::vector<size_t> start(fields.size() + 1, SNAPSHOT_HEADER_BYTES);

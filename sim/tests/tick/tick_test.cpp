@@ -462,7 +462,7 @@ TEST(TickCollapse, WetCollapseOnlyEverySixtyFourTicksAndPointsOnlyWhenEarned) {
   EXPECT_EQ(w.observation_points, 0u);
 }
 
-TestWorld busy_colony() {
+TestWorld busy_tick_colony() {
   auto t = TestWorld::chamber_and_shaft().natural_weather().world_seed(3);
   for (uint32_t i = 0; i < 12; ++i) t.ant_at(99 + i % 3, 39 + (i / 3) % 3);
   for (uint16_t i = 0; i < 6; ++i) t.brood_at(static_cast<uint16_t>(99 + i % 3), 41);
@@ -473,8 +473,8 @@ TestWorld busy_colony() {
 TEST(TickDeterminism, SameWorldSameDigest) {
   // From tick 0, a day and an hour boundary; the short run still reaches the next hour.
   const uint64_t ticks = velmora::test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
-  World a = busy_colony().build();
-  World b = busy_colony().build();
+  World a = busy_tick_colony().build();
+  World b = busy_tick_colony().build();
   a.trail.values[tile_index(100, 7)] = 4.0f;
   b.trail.values[tile_index(100, 7)] = 4.0f;
   run_ticks(a, ticks);
@@ -484,7 +484,7 @@ TEST(TickDeterminism, SameWorldSameDigest) {
 }
 
 TEST(TickCost, ASettledTickAllocatesNothing) {
-  World w = busy_colony().clock_at(1).build();
+  World w = busy_tick_colony().clock_at(1).build();
   run_ticks(w, 10);
   ::velmora::test::AllocationCounter counter;
   run_ticks(w, 20);
@@ -492,7 +492,7 @@ TEST(TickCost, ASettledTickAllocatesNothing) {
 }
 
 TEST(TickCost, ATickThatChangesNoTileCountsNoRegions) {
-  World w = busy_colony().clock_at(1).build();
+  World w = busy_tick_colony().clock_at(1).build();
   run_ticks(w, 2);
   const std::vector<TileMaterial> tiles = w.site.tiles;
   const uint64_t walks = w.tick_scratch.regions.walks;

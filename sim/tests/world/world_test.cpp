@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/distance_reads.h"
 #include "support/test_world.h"
 #include "world/colony_navigation.h"
 
@@ -11,9 +12,10 @@ namespace velmora::sim {
 namespace {
 
 using M = TileMaterial;
-constexpr uint16_t U = DistanceGrid::UNREACHED;
+using test::at;
 
-uint16_t at(const DistanceGrid& g, uint32_t x, uint32_t y) { return g.values[tile_index(x, y)]; }
+using test::U;
+
 bool all_unreached(const DistanceGrid& g) {
   return std::all_of(g.values.begin(), g.values.end(), [](uint16_t v) { return v == U; });
 }
