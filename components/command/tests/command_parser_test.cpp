@@ -7,6 +7,7 @@
 
 #include "overlay_words.h"
 #include "parse_cases.h"
+#include "subject_builders.h"
 #include "test_printers.h"
 #include "watch_fields.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 using K = CommandErrorKind;
 
-Subject entity(TargetKind kind, std::string id) { return Subject{Subject::Entity{kind, id}}; }
-Subject tile(uint16_t x, uint16_t y) { return Subject{Subject::Tile{x, y}}; }
-Subject word(std::string text) { return Subject{Subject::Word{text}}; }
+using testing_cases::entity;
+using testing_cases::tile;
+using testing_cases::word;
 
 struct Good {
   std::string line;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "subject_builders.h"
 #include "test_printers.h"
 #include "token_access.h"
 
@@ -16,9 +17,9 @@ TokenList lex(std::string_view line) {
   return tokens ? *tokens : TokenList{};
 }
 
-Subject entity(TargetKind kind, std::string id) { return Subject{Subject::Entity{kind, id}}; }
-Subject tile(uint16_t x, uint16_t y) { return Subject{Subject::Tile{x, y}}; }
-Subject word(std::string text) { return Subject{Subject::Word{text}}; }
+using testing_cases::entity;
+using testing_cases::tile;
+using testing_cases::word;
 
 TEST(Subjects, KindWords) {
   using T = TargetKind;
