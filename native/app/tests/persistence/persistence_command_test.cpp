@@ -118,13 +118,6 @@ class PersistenceTest : public ::testing::Test {
 };
 
 Runner default_runner() { return Runner::new_default(7, fixed_clocks()); }
-Runner shared_runner(sim::WorldMode mode = sim::WorldMode::Sandbox,
-                     std::optional<platform::LocalTime> local = std::nullopt) {
-  sim::WorldSetup setup = sandbox_setup();
-  setup.mode = mode;
-  return std::move(*Runner::from_setup(setup, fixed_clocks(local)));
-}
-
 // ---- names ----
 
 TEST(SaveName, Rules) {

@@ -11,12 +11,6 @@
 namespace velmora::app {
 namespace {
 
-Runner shared_runner(sim::WorldMode mode) {
-  sim::WorldSetup setup = sandbox_setup();
-  setup.mode = mode;
-  return std::move(*Runner::from_setup(setup, fixed_clocks()));
-}
-
 // Hours of time away: a minute each in a Sandbox world, capped at 12; an hour each in a Real
 // world, capped at a leap year's 8,784.
 TEST(ApplyOffline, HoursOfTimeAway) {
@@ -42,7 +36,7 @@ TEST(ApplyOffline, HoursOfTimeAway) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Thousands of replayed hours take the sanitizer build too long; the cap rows run in full.
-    if (test::SHORT_TESTS && c.hours > 12) continue;
+    if (velmora::test::SHORT_TESTS && c.hours > 12) continue;
     Runner r = shared_runner(c.mode);
     r.notices.push_back({"queued for next simulation tick", 1, records::CommandOutcome::Applied});
     const auto frame_before = r.frame();

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "clocks.h"
+#include "runner.h"
 #include "setup/world_setup.h"
 #include "world_command.h"
 
@@ -32,6 +34,14 @@ inline sim::WorldSetup sandbox_setup() {
   s.rivals.push_back(sim::ColonySetup{
       .colony_id = RIVAL_ID, .colony_seed = RIVAL_SEED, .nest_x = 500, .nest_y = 40});
   return s;
+}
+
+// A runner of the Sandbox setup in `mode`, its local clock stopped at `local` (or none).
+inline Runner shared_runner(sim::WorldMode mode = sim::WorldMode::Sandbox,
+                            std::optional<platform::LocalTime> local = std::nullopt) {
+  sim::WorldSetup setup = sandbox_setup();
+  setup.mode = mode;
+  return std::move(*Runner::from_setup(setup, fixed_clocks(local)));
 }
 
 inline records::QueuedWorldCommand queued(records::WorldCommand command, uint64_t sequence,

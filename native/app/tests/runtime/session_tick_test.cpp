@@ -202,7 +202,7 @@ TEST(TickActive, SharedSiteBuildsAPlaceholderOnlyWithoutASpare) {
 
 // Same setup, same commands, same world: on a site of its own and on a shared one.
 TEST(TickActive, SameSetupAndCommandsGiveTheSameDigest) {
-  const int ticks = test::long_test_size(120, 20);
+  const int ticks = velmora::test::long_test_size(120, 20);
   const auto run = [&](bool shared) {
     Runner r = shared ? std::move(*Runner::from_setup(sandbox_setup(), fixed_clocks()))
                       : Runner::new_default(7, fixed_clocks());

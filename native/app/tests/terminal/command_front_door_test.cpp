@@ -377,7 +377,7 @@ TEST(FrontDoor, PendingResultsSettleWhenTheirCommandsLeaveTheQueue) {
 }
 
 TEST(FrontDoor, TheSameLinesGiveTheSameWorld) {
-  const int ticks = test::long_test_size(40, 8);
+  const int ticks = velmora::test::long_test_size(40, 8);
   const auto run = [&] {
     FrontDoor f;
     f.run("food 10,12");

@@ -26,7 +26,7 @@ using records::TerminalReply;
 using sim::ItemKind;
 using testing_support::builtin;
 
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float QUERY_NAN = std::numeric_limits<float>::quiet_NaN();
 
 TerminalReply query(const FrameSnapshot& frame, std::string_view line) {
   const auto command = command::parse_command(line);
@@ -62,7 +62,7 @@ FrameSnapshot where_frame() {
   add_ant(0.2f).crop = 1;                // 0:1
   add_ant(0.19999f).colony_id = 2;       // 0:2
   add_ant(0.3f).distance_walked = 5000;  // 0:3
-  add_ant(NaN);                          // 0:4
+  add_ant(QUERY_NAN);                    // 0:4
   add_ant(0.30000025f).colony_id = 16;   // 0:5, 2.5e-7 above 0.3f
   add_ant(std::nextafter(0.3f, 1.0f));   // 0:6, one ulp above 0.3f
   frame.ants = shared(std::move(ants));
@@ -168,7 +168,7 @@ TEST(RunQuery, FamiliesTakeTheirOwnItems) {
 TEST(RunQuery, SortIsStableByTotalOrder) {
   FrameSnapshot frame;
   std::vector<AntView> ants;
-  for (float e : {0.5f, 0.2f, NaN, 0.2f, -NaN, 0.1f, 0.9f, 0.2f}) {
+  for (float e : {0.5f, 0.2f, QUERY_NAN, 0.2f, -QUERY_NAN, 0.1f, 0.9f, 0.2f}) {
     ants.push_back(query_fixtures::ant(static_cast<uint32_t>(ants.size()), e));
   }
   frame.ants = shared(std::move(ants));

@@ -24,7 +24,7 @@ using testing_support::builtin;
 using testing_support::FrameFixture;
 using testing_support::tr;
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float STATUS_NAN = std::numeric_limits<float>::quiet_NaN();
 
 AntView ant_of(AntClass ant_class, float health = 1.0f, float bioburden = 0.0f) {
   AntView ant = ant_at(0, 1);
@@ -88,7 +88,7 @@ TEST(StatusView, HealthSummaryEdges) {
        {ant_of(AntClass::Nurse, 0.59999996f, 0.6000001f)},
        "mean 60% / minimum 60% / impaired 1 / mean burden 60% / high burden 1"},
       {"NaN never sets the minimum nor counts as impaired",
-       {ant_of(AntClass::Nurse, NaN, 0.0f), ant_of(AntClass::Nurse, 0.8f, 0.0f)},
+       {ant_of(AntClass::Nurse, STATUS_NAN, 0.0f), ant_of(AntClass::Nurse, 0.8f, 0.0f)},
        "mean NaN% / minimum 80% / impaired 0 / mean burden 0% / high burden 0"},
       {"all above 1 show a minimum of 100",
        {ant_of(AntClass::Nurse, 1.5f, 0.0f), ant_of(AntClass::Nurse, 1.2f, 0.0f)},
