@@ -4,6 +4,7 @@
 // the ant update and its behaviour files.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,21 @@ struct AntTurn {
 
   // The ant's calendar cadence value: its age in site ticks plus the phase (wrapping).
   uint64_t cadence(size_t row) const { return uint64_t{world.ants.age[row]} * pace + p; }
+
+  // The temperature at a tile with the update's heaters. Without heaters it depends on the row
+  // alone, which nothing an ant does changes, so each row is worked out once per update.
+  float temperature_at(TilePos t) {
+    const std::vector<TilePos>& heaters = world.tick_scratch.heaters;
+    if (!heaters.empty() || t.y >= MAP_HEIGHT) return world.temperature_at(t.x, t.y, heaters);
+    if (row_known[t.y] == 0) {
+      row_temperature[t.y] = world.temperature_at(t.x, t.y, heaters);
+      row_known[t.y] = 1;
+    }
+    return row_temperature[t.y];
+  }
+
+  std::array<float, MAP_HEIGHT> row_temperature{};
+  std::array<uint8_t, MAP_HEIGHT> row_known{};
 };
 
 // The ant update keeps the rows of infected ants in ascending order; these keep the list

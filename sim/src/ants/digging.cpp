@@ -295,13 +295,47 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   // written here goes through it.
   TickScratch& scratch = w.tick_scratch;
   GroundMask& ground = w.tick_scratch.ground;
-  if (scratch.guard_before_generation != ground.generation()) {
-    fill_distance_grid_filtered(scratch.guard_before, ground, 0, EXPOSED_END, w.nav_queue);
-  } else {
+  auto refuse = [&] {
+    // The tiles are back as they were, and so the fill before is still theirs.
+    scratch.guard_before_generation = ground.generation();
+    clear_dig(ants, row);
+    return BehaviourState::Wander;
+  };
+  auto dug = [&] {
+    scratch.guard_before_generation = ground.generation();
 #ifndef NDEBUG
     fill_distance_grid_filtered(scratch.guard_check, ground, 0, EXPOSED_END, w.nav_queue);
     assert(scratch.guard_check.values == scratch.guard_before.values);
 #endif
+    if (before == TileMaterial::Sand) {
+      w.sand_collapse_queue.push_back(
+          SandCollapse{target->x, target->y, sat_add(w.site.clock.tick, SAND_SETTLES_AFTER)});
+    }
+    clear_dig(ants, row);
+    return BehaviourState::CarrySpoil;
+  };
+  if (scratch.guard_before_generation == ground.generation()) {
+#ifndef NDEBUG
+    fill_distance_grid_filtered(scratch.guard_check, ground, 0, EXPOSED_END, w.nav_queue);
+    assert(scratch.guard_check.values == scratch.guard_before.values);
+#endif
+    // Most digs move the counts of a few tiles near the dug one: the kept fill is repaired there.
+    ground.set_tile(tiles, i, TileMaterial::Tunnel);
+    switch (repair_filtered_fill(scratch.guard_before, ground, 0, EXPOSED_END, *target,
+                                 scratch.guard_repair)) {
+      case FillRepair::Kept:
+        return dug();
+      case FillRepair::LostReach:
+        undo_fill_repair(scratch.guard_before, scratch.guard_repair);
+        ground.set_tile(tiles, i, before);
+        return refuse();
+      case FillRepair::Undecided:
+        ground.set_tile(tiles, i, before);
+        scratch.guard_before_generation = ground.generation();
+        break;
+    }
+  } else {
+    fill_distance_grid_filtered(scratch.guard_before, ground, 0, EXPOSED_END, w.nav_queue);
   }
   ground.set_tile(tiles, i, TileMaterial::Tunnel);
   fill_distance_grid_filtered(scratch.guard_after, ground, 0, EXPOSED_END, w.nav_queue);
@@ -309,23 +343,12 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
   const auto& a = scratch.guard_before.values;
   const auto& b = scratch.guard_after.values;
   for (size_t c = 0; c < GRID_CELLS; ++c) {
-    if (a[c] != DistanceGrid::UNREACHED && b[c] == DistanceGrid::UNREACHED) {
-      // The tiles are back as they were, and so the fill before is still theirs.
-      scratch.guard_before_generation = ground.generation();
-      clear_dig(ants, row);
-      return BehaviourState::Wander;
-    }
+    if (a[c] != DistanceGrid::UNREACHED && b[c] == DistanceGrid::UNREACHED) return refuse();
   }
   ground.set_tile(tiles, i, TileMaterial::Tunnel);
   // The fill with the target open is now the fill of the tiles as they stand.
   std::swap(scratch.guard_before, scratch.guard_after);
-  scratch.guard_before_generation = ground.generation();
-  if (before == TileMaterial::Sand) {
-    w.sand_collapse_queue.push_back(
-        SandCollapse{target->x, target->y, sat_add(w.site.clock.tick, SAND_SETTLES_AFTER)});
-  }
-  clear_dig(ants, row);
-  return BehaviourState::CarrySpoil;
+  return dug();
 }
 
 BehaviourState carry_spoil_step(AntTurn& turn, size_t row) {

@@ -1,6 +1,7 @@
 #include "ants/movement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "world/pheromone.h"
@@ -27,41 +28,57 @@ void move_ant_to(AntStore& ants, size_t row, TilePos to) {
 
 std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, TilePos target,
                                      AntSearchScratch& scratch) {
-  int32_t best = tile_distance(start, target);
-  std::optional<TilePos> result;
-  scratch.begin();
+  if (!in_grid(start.x, start.y)) return std::nullopt;
   VisitMarks& visited = scratch.visited;
-  auto& queue = scratch.queue;
-  visited.insert(start.x, start.y);
-  for (const TilePos& n : ground.walkable_neighbours(start.x, start.y)) {
-    if (visited.insert(n.x, n.y)) queue.push_back(PathNode{n, n, 1});
-  }
-  // Each queued tile is popped in turn, at most BFS_MAX_POPS of them. A tile queued past the last
-  // pop is never examined, so the search expands only while the queue is shorter than that, and
-  // then goes on weighing the tiles already queued.
-  size_t head = 0;
-  for (; head < queue.size() && queue.size() < BFS_MAX_POPS; ++head) {
-    const PathNode node = queue[head];
-    const int32_t d = tile_distance(node.tile, target);
+  visited.begin();
+  // The queue lives on the stack: it never holds more than the tiles the search examines. Each
+  // entry keeps its tile and the step out of the start that leads to it.
+  uint32_t queue[BFS_MAX_POPS];  // x | y << 16
+  uint8_t first[BFS_MAX_POPS];   // a step direction of the mask
+  size_t size = 0;
+  int32_t best = tile_distance(start, target);
+  int best_first = -1;
+  // A tile is weighed as it is queued: the queue order is the order of examination, so the
+  // earliest of equally close tiles still wins, and the search is over once the queue holds
+  // every tile it may examine or a tile on the target.
+  auto reach = [&](uint32_t x, uint32_t y, size_t i, uint8_t via) {
+    if (!visited.insert_at(i)) return false;
+    queue[size] = x | y << 16;
+    first[size] = via;
+    ++size;
+    const int32_t dx = static_cast<int32_t>(x) - int32_t{target.x};
+    const int32_t dy = static_cast<int32_t>(y) - int32_t{target.y};
+    const int32_t d = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
     if (d < best) {
-      result = node.first;
       best = d;
-      if (d == 0) return result;
+      best_first = via;
     }
-    ground.for_each_step(node.tile.x, node.tile.y, [&](TilePos n, size_t i) {
-      if (visited.insert_at(i)) queue.push_back(PathNode{n, node.first, node.depth + 1});
-    });
+    return d == 0 || size == BFS_MAX_POPS;
+  };
+  const size_t s = tile_index(start.x, start.y);
+  visited.insert_at(s);
+  bool over = false;
+  for (uint32_t bits = ground.steps(s); bits != 0 && !over; bits &= bits - 1) {
+    const int k = std::countr_zero(bits);
+    over = reach(static_cast<uint32_t>(int32_t{start.x} + GroundMask::STEP_DX[k]),
+                 static_cast<uint32_t>(int32_t{start.y} + GroundMask::STEP_DY[k]),
+                 static_cast<size_t>(static_cast<ptrdiff_t>(s) + GroundMask::STEP_INDEX[k]),
+                 static_cast<uint8_t>(k));
   }
-  const size_t end = std::min<size_t>(queue.size(), BFS_MAX_POPS);
-  for (; head < end; ++head) {
-    const int32_t d = tile_distance(queue[head].tile, target);
-    if (d < best) {
-      result = queue[head].first;
-      best = d;
-      if (d == 0) break;
+  for (size_t head = 0; head < size && !over; ++head) {
+    const uint32_t x = queue[head] & 0xFFFFu, y = queue[head] >> 16;
+    const size_t t = tile_index(x, y);
+    for (uint32_t bits = ground.steps(t); bits != 0 && !over; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      over = reach(static_cast<uint32_t>(static_cast<int32_t>(x) + GroundMask::STEP_DX[k]),
+                   static_cast<uint32_t>(static_cast<int32_t>(y) + GroundMask::STEP_DY[k]),
+                   static_cast<size_t>(static_cast<ptrdiff_t>(t) + GroundMask::STEP_INDEX[k]),
+                   first[head]);
     }
   }
-  return result;
+  if (best_first < 0) return std::nullopt;
+  return TilePos{static_cast<uint16_t>(int32_t{start.x} + GroundMask::STEP_DX[best_first]),
+                 static_cast<uint16_t>(int32_t{start.y} + GroundMask::STEP_DY[best_first])};
 }
 
 bool step_toward_target(const GroundMask& ground, AntStore& ants, size_t row, TilePos target,

@@ -183,7 +183,7 @@ void update_condition(AntTurn& turn, size_t row, TilePos tile, bool underground)
   }
   if (resting_fed) health = nan_min(1.0f, health + HEALTH_GAIN);
 
-  const float t = w.temperature_at(tile.x, tile.y, w.tick_scratch.heaters);
+  const float t = turn.temperature_at(tile);
   if (t < COLD_BELOW_C) health = nan_max(0.0f, health - COLD_COST);
 
   if (i0 < IMPAIRED_BELOW && reserve >= IMPAIRED_BELOW) {

@@ -1,7 +1,9 @@
 #include "ground/nav.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <functional>
 
 #include "site/clock.h"
 
@@ -193,6 +195,175 @@ std::optional<TilePos> DistanceGrid::downhill_step(const DistanceGrid& grid,
                                                    uint32_t y) {
   if (!has_value_at(grid, x, y)) return std::nullopt;
   return downhill_among(grid, x, y, ground.walkable_neighbours(x, y));
+}
+
+namespace {
+
+// A repair gives up after queueing this many counts: a full fill costs about as much as a few
+// times this many, and a change that moves more counts than this is rare.
+constexpr size_t REPAIR_BUDGET = 1u << 14;
+// The change of one tile moves the stepping rules of the tiles within two of it, and so the steps
+// out of the tiles within three.
+constexpr uint32_t REPAIR_REACH = 3;
+// For each step direction of the mask, the one back.
+constexpr int BACK_STEP_OF[8] = {1, 0, 3, 2, 7, 6, 5, 4};
+
+using RepairEntry = std::pair<uint16_t, uint32_t>;
+
+// Runs fn(p) for each tile p that steps onto tile n of the mask.
+template <typename Fn>
+void for_each_step_onto(const GroundMask& ground, size_t n, Fn&& fn) {
+  const auto x = static_cast<int64_t>(n % MAP_WIDTH), y = static_cast<int64_t>(n / MAP_WIDTH);
+  for (int k = 0; k < 8; ++k) {
+    const int64_t px = x + GroundMask::STEP_DX[k], py = y + GroundMask::STEP_DY[k];
+    if (!in_grid(px, py)) continue;
+    const size_t p = static_cast<size_t>(static_cast<ptrdiff_t>(n) + GroundMask::STEP_INDEX[k]);
+    if ((ground.flags(p) & GroundMask::OPEN) == 0) continue;
+    if ((ground.steps(p) >> BACK_STEP_OF[k] & 1u) != 0) fn(p);
+  }
+}
+
+// Runs fn(t) for each tile t that an open tile n of the mask steps onto.
+template <typename Fn>
+void for_each_step_from(const GroundMask& ground, size_t n, Fn&& fn) {
+  if ((ground.flags(n) & GroundMask::OPEN) == 0) return;
+  for (uint32_t bits = ground.steps(n); bits != 0; bits &= bits - 1) {
+    const int k = std::countr_zero(bits);
+    fn(static_cast<size_t>(static_cast<ptrdiff_t>(n) + GroundMask::STEP_INDEX[k]));
+  }
+}
+
+}  // namespace
+
+FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                uint32_t y1, TilePos changed, FillRepairScratch& scratch) {
+  std::vector<uint16_t>& v = grid.values;
+  assert(v.size() == GRID_CELLS && in_grid(changed.x, changed.y));
+  auto& heap = scratch.heap;
+  auto& undo = scratch.undo;
+  auto& unsupported = scratch.unsupported;
+  heap.clear();
+  undo.clear();
+  unsupported.clear();
+  // Room for a repair that runs to its budget, so that a repair allocates only the first time.
+  heap.reserve(REPAIR_BUDGET);
+  undo.reserve(2 * REPAIR_BUDGET);
+  unsupported.reserve(REPAIR_BUDGET);
+  scratch.lost_support.begin();
+  const auto order = std::greater<RepairEntry>{};
+  size_t pushes = 0;
+  auto push = [&](uint16_t d, size_t c) {
+    if (++pushes > REPAIR_BUDGET) return false;
+    heap.emplace_back(d, static_cast<uint32_t>(c));
+    std::push_heap(heap.begin(), heap.end(), order);
+    return true;
+  };
+  auto pop = [&] {
+    std::pop_heap(heap.begin(), heap.end(), order);
+    const RepairEntry e = heap.back();
+    heap.pop_back();
+    return e;
+  };
+  auto write = [&](size_t c, uint16_t d) {
+    undo.emplace_back(static_cast<uint32_t>(c), v[c]);
+    v[c] = d;
+  };
+  auto give_up = [&] {
+    undo_fill_repair(grid, scratch);
+    return FillRepair::Undecided;
+  };
+  auto is_seed = [&](size_t c) {
+    const auto y = static_cast<uint32_t>(c / MAP_WIDTH);
+    return y >= y0 && y < y1 && ground.is_standable(static_cast<uint32_t>(c % MAP_WIDTH), y);
+  };
+  const uint32_t wx0 = changed.x >= REPAIR_REACH ? changed.x - REPAIR_REACH : 0;
+  const uint32_t wy0 = changed.y >= REPAIR_REACH ? changed.y - REPAIR_REACH : 0;
+  const uint32_t wx1 = std::min<uint32_t>(changed.x + REPAIR_REACH, MAP_WIDTH - 1);
+  const uint32_t wy1 = std::min<uint32_t>(changed.y + REPAIR_REACH, MAP_HEIGHT - 1);
+
+  // First the counts the change may have raised. A count d stands while the tile is a seed (d =
+  // 0) or steps onto a tile of count d - 1 whose count stands; the tiles are taken in order of
+  // their old counts, so each is judged after every tile it could lean on. Only the window's
+  // tiles changed their steps; a tile outside it loses its support only through a tile that
+  // lost its own, and is queued then.
+  for (uint32_t y = wy0; y <= wy1; ++y) {
+    for (uint32_t x = wx0; x <= wx1; ++x) {
+      const size_t c = tile_index(x, y);
+      if (v[c] != UNREACHED && !push(v[c], c)) return give_up();
+    }
+  }
+  while (!heap.empty()) {
+    const auto [d, n] = pop();
+    if (scratch.lost_support.contains_at(n)) continue;
+    bool stands = false;
+    if (d == 0) {
+      stands = is_seed(n);
+    } else {
+      for_each_step_from(ground, n, [&](size_t t) {
+        stands = stands || (v[t] == d - 1 && !scratch.lost_support.contains_at(t));
+      });
+    }
+    if (stands) continue;
+    scratch.lost_support.insert_at(n);
+    unsupported.push_back(n);
+    bool room = true;
+    for_each_step_onto(ground, n, [&](size_t p) {
+      if (room && v[p] != UNREACHED && v[p] == d + 1) room = push(v[p], p);
+    });
+    if (!room) return give_up();
+  }
+
+  // Then every count afresh from its steps, lowest first, from the tiles that lost theirs and
+  // the window's tiles, whose steps may have opened a shorter way.
+  for (const uint32_t n : unsupported) write(n, UNREACHED);
+  auto settle = [&](size_t c) {
+    uint16_t best = UNREACHED;
+    if ((ground.flags(c) & GroundMask::OPEN) == 0) return true;
+    if (is_seed(c)) {
+      best = 0;
+    } else {
+      for_each_step_from(ground, c, [&](size_t t) {
+        if (v[t] < UNREACHED - 1) best = std::min<uint16_t>(best, static_cast<uint16_t>(v[t] + 1));
+      });
+    }
+    if (best >= v[c]) return true;
+    write(c, best);
+    return push(best, c);
+  };
+  for (uint32_t y = wy0; y <= wy1; ++y) {
+    for (uint32_t x = wx0; x <= wx1; ++x) {
+      if (!settle(tile_index(x, y))) return give_up();
+    }
+  }
+  for (const uint32_t n : unsupported) {
+    if (!settle(n)) return give_up();
+  }
+  while (!heap.empty()) {
+    const auto [d, n] = pop();
+    // An entry whose tile has since been lowered further; and, as in a fill, a count this high
+    // is passed on to no one.
+    if (v[n] != d || d >= UNREACHED - 1) continue;
+    const auto next = static_cast<uint16_t>(d + 1);
+    bool room = true;
+    for_each_step_onto(ground, n, [&](size_t p) {
+      if (room && next < v[p]) {
+        write(p, next);
+        room = push(next, p);
+      }
+    });
+    if (!room) return give_up();
+  }
+  for (const uint32_t n : unsupported) {
+    if (v[n] == UNREACHED) return FillRepair::LostReach;
+  }
+  return FillRepair::Kept;
+}
+
+void undo_fill_repair(DistanceGrid& grid, FillRepairScratch& scratch) {
+  for (auto it = scratch.undo.rbegin(); it != scratch.undo.rend(); ++it) {
+    grid.values[it->first] = it->second;
+  }
+  scratch.undo.clear();
 }
 
 float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t ant_count,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/fill_repair_scratch.h"
 #include "ground/ground_mask.h"
 
 namespace velmora::sim {
@@ -57,6 +58,22 @@ void fill_distance_grid_from_rows(DistanceGrid& grid, Tiles tiles, uint32_t y0, 
                                   uint32_t x_end, FillQueue& queue);
 void fill_distance_grid_from_rows(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
                                   uint32_t y1, uint32_t x_end, FillQueue& queue);
+
+// What a local repair of a fill found.
+enum class FillRepair : uint8_t {
+  Kept,       // repaired; every tile that had a count still has one
+  LostReach,  // repaired; some tile that had a count has none now
+  Undecided,  // the change reaches too far to repair locally; the grid is as it was
+};
+
+// Brings `grid`, the fill of fill_distance_grid_filtered from rows y0..y1-1 over the ground as it
+// stood before the one tile `changed` took another material, up to `ground` as it stands: the
+// same grid that fill again would give. Only the tiles whose counts the change can move are
+// visited; when those are too many it gives up and leaves the grid as it was. After Kept or
+// LostReach, undo_fill_repair takes the grid back to the fill before the change.
+FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                uint32_t y1, TilePos changed, FillRepairScratch& scratch);
+void undo_fill_repair(DistanceGrid& grid, FillRepairScratch& scratch);
 
 // DistanceGrid::downhill_step (declared above, over the tiles or their mask) gives the next tile on
 // the way down the field from (x, y): the walkable neighbour with the smallest value below the

@@ -29,6 +29,8 @@ class VisitMarks {
     if (!in_grid(x, y)) return false;
     return insert_at(tile_index(x, y));
   }
+  // Whether the cell of index i, which must lie in the grid, is marked in this search.
+  bool contains_at(size_t i) const { return marks_[i] == generation_; }
   // The same by the cell's index, which must lie in the grid.
   bool insert_at(size_t i) {
     uint16_t& m = marks_[i];

@@ -103,6 +103,8 @@ struct TickScratch {
   DistanceGrid guard_before;
   DistanceGrid guard_after;
   std::optional<uint64_t> guard_before_generation;
+  // A dig repairs the kept fill around the dug tile instead of filling again.
+  FillRepairScratch guard_repair;
   // Debug builds refill the kept fill here and compare.
   DistanceGrid guard_check;
   ReliefScratch relief;

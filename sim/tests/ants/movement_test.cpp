@@ -52,6 +52,64 @@ TEST(BfsNextStep, EdgeCases) {
   }
 }
 
+// The path search as its contract states it: tiles queued breadth first in walkable-neighbour
+// order, the first 320 queued examined in turn, the earliest of the closest winning.
+std::optional<TilePos> plain_next_step(Tiles tiles, TilePos start, TilePos target) {
+  std::vector<std::pair<TilePos, TilePos>> queue;  // tile, first step
+  std::vector<uint8_t> seen(GRID_CELLS, 0);
+  seen[tile_index(start.x, start.y)] = 1;
+  for (const TilePos& n : walkable_neighbours(tiles, start.x, start.y)) {
+    seen[tile_index(n.x, n.y)] = 1;
+    queue.emplace_back(n, n);
+  }
+  int32_t best = tile_distance(start, target);
+  std::optional<TilePos> step;
+  for (size_t head = 0; head < queue.size() && head < 320; ++head) {
+    const auto [t, first] = queue[head];
+    if (tile_distance(t, target) < best) {
+      best = tile_distance(t, target);
+      step = first;
+    }
+    for (const TilePos& n : walkable_neighbours(tiles, t.x, t.y)) {
+      if (seen[tile_index(n.x, n.y)] == 0) {
+        seen[tile_index(n.x, n.y)] = 1;
+        queue.emplace_back(n, first);
+      }
+    }
+  }
+  return step;
+}
+
+TEST(BfsNextStep, MatchesThePlainSearchInACave) {
+  // A seeded cave of tunnels, chambers and pillars, big enough that far targets hit the bound.
+  TestWorld builder = TestWorld::layered().fill(150, 40, 120, 50, TileMaterial::Tunnel);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFFu; };
+  for (int i = 0; i < 900; ++i) {
+    const uint32_t x = 150 + next() % 120, y = 40 + next() % 50;
+    builder.tile(x, y, next() % 4 == 0 ? TileMaterial::Chamber : TileMaterial::Clay);
+  }
+  const World w = builder.build();
+  const GroundMask ground = test::ground_of(w);
+  AntSearchScratch scratch;
+  const TilePos targets[] = {{160, 45}, {265, 88}, {210, 65}, {30, 200}};
+  int compared = 0;
+  for (uint32_t y = 40; y < 90; y += 3) {
+    for (uint32_t x = 150; x < 270; x += 7) {
+      if (!is_standable(w.site.tiles, x, y)) continue;
+      const TilePos start{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+      for (const TilePos& target : targets) {
+        SCOPED_TRACE(testing::Message()
+                     << "from " << x << "," << y << " to " << target.x << "," << target.y);
+        EXPECT_EQ(bfs_next_step(ground, start, target, scratch),
+                  plain_next_step(w.site.tiles, start, target));
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
 TEST(Movers, NeighbourChoices) {
   // Chamber tiles (99..101, 39..41) around the nest entrance (100, 40).
   const struct {

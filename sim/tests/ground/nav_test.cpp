@@ -174,6 +174,124 @@ TEST(DistanceFill, CountsPastTheLimitReadAsUnreached) {
   EXPECT_EQ(at(g, MAP_WIDTH - 1, last_row), U);
 }
 
+// Opens one tile through the mask and repairs the fill of the exposed rows for it, checking the
+// repair against a fresh fill; a repair that lost a count, or gave up, is taken back with the
+// tile. Returns what the repair found.
+FillRepair dig_and_repair(std::vector<TileMaterial>& tiles, GroundMask& mask, DistanceGrid& fill,
+                          TilePos at, FillRepairScratch& scratch) {
+  const size_t i = tile_index(at.x, at.y);
+  const TileMaterial before = tiles[i];
+  const std::vector<uint16_t> counts_before = fill.values;
+  mask.set_tile(tiles, i, M::Tunnel);
+  DistanceGrid fresh;
+  fill_distance_grid_filtered(fresh, tiles, 0, EXPOSED_ROWS);
+  const FillRepair result = repair_filtered_fill(fill, mask, 0, EXPOSED_ROWS, at, scratch);
+  bool lost = false;
+  for (size_t c = 0; c < GRID_CELLS; ++c)
+    lost = lost || (counts_before[c] != U && fresh.values[c] == U);
+  if (result == FillRepair::Undecided) {
+    EXPECT_TRUE(fill.values == counts_before);
+  } else {
+    EXPECT_TRUE(fill.values == fresh.values);
+    EXPECT_EQ(result == FillRepair::LostReach, lost);
+  }
+  if (result != FillRepair::Kept) {
+    if (result == FillRepair::LostReach) undo_fill_repair(fill, scratch);
+    mask.set_tile(tiles, i, before);
+    EXPECT_TRUE(fill.values == counts_before);
+  }
+  return result;
+}
+
+TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
+  const M materials[] = {M::Tunnel, M::Tunnel, M::Chamber, M::Clay, M::Clay,
+                         M::Clay,   M::Sand,   M::Stone,   M::Air};
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 gen(seed);
+    Grid grid(M::Clay);
+    grid.rows(0, 6, M::Air);
+    for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
+      for (uint32_t x = 0; x < MAP_WIDTH; ++x)
+        grid.set(x, y, materials[gen() % std::size(materials)]);
+    }
+    GroundMask mask;
+    mask.sync(grid.tiles());
+    DistanceGrid fill;
+    FillQueue queue;
+    fill_distance_grid_filtered(fill, mask, 0, EXPOSED_ROWS, queue);
+    FillRepairScratch scratch;
+    int outcomes[3] = {};
+    for (int dig = 0; dig < 200; ++dig) {
+      const TilePos at{static_cast<uint16_t>(gen() % MAP_WIDTH),
+                       static_cast<uint16_t>(6 + gen() % (MAP_HEIGHT - 6))};
+      if (!is_soil(grid.cells[tile_index(at.x, at.y)])) continue;
+      SCOPED_TRACE(testing::Message() << "dig at " << at.x << "," << at.y);
+      ++outcomes[static_cast<int>(dig_and_repair(grid.cells, mask, fill, at, scratch))];
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(outcomes[static_cast<int>(FillRepair::Kept)], 30);
+    EXPECT_GT(std::count_if(fill.values.begin(), fill.values.end(),
+                            [](uint16_t v) { return v > 1 && v != U; }),
+              1000);
+  }
+}
+
+// Open ground above row 6, clay below: rows 4 and 5 of the exposed rows are standable.
+Grid surface_over_clay() {
+  Grid grid(M::Clay);
+  grid.rows(0, 6, M::Air);
+  return grid;
+}
+
+// A tunnel from the surface down the shaft at column 50 and along row 40 to column 98.
+Grid tunnel_to_column_98() {
+  Grid grid = surface_over_clay();
+  for (uint32_t y = 6; y <= 40; ++y) grid.set(50, y, M::Tunnel);
+  for (uint32_t x = 50; x < 99; ++x) grid.set(x, 40, M::Tunnel);
+  return grid;
+}
+
+// The tunnel, and beyond column 99 a sealed cave of 25,000 galleries joined by a shaft.
+Grid tunnel_short_of_a_cave() {
+  Grid grid = tunnel_to_column_98();
+  for (uint32_t y = 30; y < 130; y += 2) {
+    for (uint32_t x = 100; x < 600; ++x) grid.set(x, y, M::Chamber);
+  }
+  for (uint32_t y = 30; y < 130; ++y) grid.set(100, y, M::Chamber);
+  return grid;
+}
+
+// A lump of clay floating in the air, the only thing the tiles around it cling to.
+Grid floating_lump() { return surface_over_clay().set(5, 2, M::Clay); }
+
+TEST(FillRepair, Outcomes) {
+  const struct {
+    const char* what;
+    Grid (*ground)();
+    TilePos dig;
+    FillRepair result;
+  } cases[] = {
+      {"a dig in a tunnel wall moves a few counts",
+       tunnel_to_column_98,
+       {70, 41},
+       FillRepair::Kept},
+      {"the last tile the tiles around it cling to", floating_lump, {5, 2}, FillRepair::LostReach},
+      {"a cave opened to the surface", tunnel_short_of_a_cave, {99, 40}, FillRepair::Undecided},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid grid = c.ground();
+    GroundMask mask;
+    mask.sync(grid.tiles());
+    DistanceGrid fill;
+    FillQueue queue;
+    fill_distance_grid_filtered(fill, mask, 0, EXPOSED_ROWS, queue);
+    FillRepairScratch scratch;
+    EXPECT_EQ(dig_and_repair(grid.cells, mask, fill, c.dig, scratch), c.result);
+  }
+}
+
 TEST(DownhillStep, Cases) {
   NavGrid grid(M::Air);
   grid.rows(10, MAP_HEIGHT, M::Grass);
