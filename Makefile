@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # ON turns warnings into errors; .ci/run sets it.
 WERROR ?= OFF
-# ON compiles sources in batches, which roughly halves a clean build; .ci/run sets it.
+# ON compiles sources in batches, a clean build in about a third of the time; .ci/run sets it.
 UNITY ?= OFF
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "colony_status.h"
+#include "long_tests.h"
 #include "performance_tools.h"
 #include "server_fixture.h"
 #include "session_tick.h"
@@ -182,24 +183,27 @@ TEST(ResetTool, RefusesAnythingButAnUnsignedIntegerSeed) {
 }
 
 TEST(ResetTool, SameSeedGivesTheSameWorldInEveryState) {
+  // Shorter under the sanitizers, where a tick of the default world costs about 50 ms.
+  const uint64_t ticks = velmora::test::long_test_size<uint64_t>(200, 20);
+  const std::string step_args = "{\"ticks\":" + std::to_string(ticks) + "}";
   ServerState state = test_server_state();
   const std::string first = call(state, "reset", R"({"seed":42})");
-  const std::string first_step = call(state, "step", R"({"ticks":200})");
+  const std::string first_step = call(state, "step", step_args);
   state.runner.time_rate = app::RATE_PAUSED;  // nothing of the old runner may survive
   state.terminal.next_sequence = 99;
   const std::string second = call(state, "reset", R"({"seed":42})");
   EXPECT_EQ(second, first);
   EXPECT_EQ(state.runner.time_rate, app::RATE_1X);
   EXPECT_EQ(state.terminal.next_sequence, 1u);
-  const std::string second_step = call(state, "step", R"({"ticks":200})");
+  const std::string second_step = call(state, "step", step_args);
   EXPECT_EQ(success_payload(second_step)["status"]["stateHash"],
             success_payload(first_step)["status"]["stateHash"]);
-  EXPECT_EQ(success_payload(second_step)["status"]["tick"], 200u);
+  EXPECT_EQ(success_payload(second_step)["status"]["tick"], ticks);
 
   // A separate server, as a second process would be.
   ServerState other = test_server_state();
   EXPECT_EQ(call(other, "reset", R"({"seed":42})"), first);
-  EXPECT_EQ(call(other, "step", R"({"ticks":200})"), second_step);
+  EXPECT_EQ(call(other, "step", step_args), second_step);
   EXPECT_NE(success_payload(first)["stateHash"],
             success_payload(call(other, "reset", R"({"seed":43})"))["stateHash"]);
 }
