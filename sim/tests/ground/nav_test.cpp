@@ -209,7 +209,7 @@ TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
   for (uint32_t seed = 1; seed <= 2; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 gen(seed);
-    Grid grid(M::Clay);
+    NavGrid grid(M::Clay);
     grid.rows(0, 6, M::Air);
     for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
       for (uint32_t x = 0; x < MAP_WIDTH; ++x)
@@ -238,23 +238,23 @@ TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
 }
 
 // Open ground above row 6, clay below: rows 4 and 5 of the exposed rows are standable.
-Grid surface_over_clay() {
-  Grid grid(M::Clay);
+NavGrid surface_over_clay() {
+  NavGrid grid(M::Clay);
   grid.rows(0, 6, M::Air);
   return grid;
 }
 
 // A tunnel from the surface down the shaft at column 50 and along row 40 to column 98.
-Grid tunnel_to_column_98() {
-  Grid grid = surface_over_clay();
+NavGrid tunnel_to_column_98() {
+  NavGrid grid = surface_over_clay();
   for (uint32_t y = 6; y <= 40; ++y) grid.set(50, y, M::Tunnel);
   for (uint32_t x = 50; x < 99; ++x) grid.set(x, 40, M::Tunnel);
   return grid;
 }
 
 // The tunnel, and beyond column 99 a sealed cave of 25,000 galleries joined by a shaft.
-Grid tunnel_short_of_a_cave() {
-  Grid grid = tunnel_to_column_98();
+NavGrid tunnel_short_of_a_cave() {
+  NavGrid grid = tunnel_to_column_98();
   for (uint32_t y = 30; y < 130; y += 2) {
     for (uint32_t x = 100; x < 600; ++x) grid.set(x, y, M::Chamber);
   }
@@ -263,12 +263,12 @@ Grid tunnel_short_of_a_cave() {
 }
 
 // A lump of clay floating in the air, the only thing the tiles around it cling to.
-Grid floating_lump() { return surface_over_clay().set(5, 2, M::Clay); }
+NavGrid floating_lump() { return surface_over_clay().set(5, 2, M::Clay); }
 
 TEST(FillRepair, Outcomes) {
   const struct {
     const char* what;
-    Grid (*ground)();
+    NavGrid (*ground)();
     TilePos dig;
     FillRepair result;
   } cases[] = {
@@ -281,7 +281,7 @@ TEST(FillRepair, Outcomes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Grid grid = c.ground();
+    NavGrid grid = c.ground();
     GroundMask mask;
     mask.sync(grid.tiles());
     DistanceGrid fill;
