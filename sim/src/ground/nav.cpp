@@ -219,7 +219,7 @@ void for_each_step_onto(const GroundMask& ground, size_t n, Fn&& fn) {
     if (!in_grid(px, py)) continue;
     const size_t p = static_cast<size_t>(static_cast<ptrdiff_t>(n) + GroundMask::STEP_INDEX[k]);
     if ((ground.flags(p) & GroundMask::OPEN) == 0) continue;
-    if ((ground.steps(p) >> BACK_STEP_OF[k] & 1u) != 0) fn(p);
+    if (((ground.steps(p) >> BACK_STEP_OF[k]) & 1) != 0) fn(p);
   }
 }
 
