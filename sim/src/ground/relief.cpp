@@ -49,23 +49,41 @@ void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefS
 }
 
 void relieve_crowded_ants(const ReliefGround& ground, AntStore& ants, ReliefScratch& scratch) {
-  TileTable& counts = scratch.counts;
+  // Counted in bytes per tile, so that a crowd of ants is counted with few cache lines touched;
+  // every count is left on a tile where a counted ant stands, so walking the ants again clears
+  // them. Tiles off the grid, which no valid world has, go to the table.
+  std::vector<uint8_t>& on_tile = scratch.ants_per_tile;
+  if (on_tile.size() != GRID_CELLS) on_tile.assign(GRID_CELLS, 0);
+  TileTable& off_grid = scratch.counts;
+  auto count_at = [&](TilePos t) -> uint32_t {
+    return in_grid(t.x, t.y) ? on_tile[tile_index(t.x, t.y)] : off_grid.get(t);
+  };
+  auto add_at = [&](TilePos t) {
+    if (in_grid(t.x, t.y)) {
+      ++on_tile[tile_index(t.x, t.y)];
+    } else {
+      off_grid.at(t) += 1;
+    }
+  };
   const size_t n = std::min(ants.position.size(), ants.previous_position.size());
   for (size_t i = 0; i < n; ++i) {
     const TilePos t = tile_of(ants.position[i]);
-    uint32_t& here = counts.at(t);
-    if (here < ANTS_PER_TILE) {
-      here += 1;
+    if (count_at(t) < ANTS_PER_TILE) {
+      add_at(t);
       continue;
     }
-    const auto target = nearest_relief_tile(
-        ground, t, scratch.search, [&](TilePos c) { return counts.get(c) < ANTS_PER_TILE; });
+    const auto target = nearest_relief_tile(ground, t, scratch.search,
+                                            [&](TilePos c) { return count_at(c) < ANTS_PER_TILE; });
     if (!target) continue;
     ants.position[i] = tile_centre(target->x, target->y);
     ants.previous_position[i] = ants.position[i];
-    counts.at(*target) += 1;
+    add_at(*target);
   }
-  counts.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const TilePos t = tile_of(ants.position[i]);
+    if (in_grid(t.x, t.y)) on_tile[tile_index(t.x, t.y)] = 0;
+  }
+  off_grid.clear();
 }
 
 }  // namespace velmora::sim

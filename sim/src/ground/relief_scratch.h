@@ -2,6 +2,9 @@
 // The buffers of the reliefs, apart from the relief algorithms, so that the records that keep
 // them (the tick's scratch) do not depend on the algorithms.
 
+#include <cstdint>
+#include <vector>
+
 #include "core/tile_table.h"
 #include "ground/search_scratch.h"
 
@@ -11,6 +14,9 @@ namespace velmora::sim {
 struct ReliefScratch {
   SearchScratch search;
   TileTable counts;
+  // Ants per grid tile in the crowding pass, which never counts past four; all zero between
+  // passes. Tiles off the grid are counted in `counts`.
+  std::vector<uint8_t> ants_per_tile;
 };
 
 }  // namespace velmora::sim
