@@ -16,20 +16,9 @@ constexpr uint32_t BFS_MAX_POPS = 320;
 constexpr int32_t NEAR_NEST = 7;
 constexpr float NEST_PULL = 0.4f;
 
-}  // namespace
-
-void move_ant_to(AntStore& ants, size_t row, TilePos to) {
-  const TilePos from = ant_tile(ants, row);
-  ants.position[row] = tile_centre(to.x, to.y);
-  // Neighbour steps fit a byte; the truncation is the heading's defined form.
-  ants.heading[row] = Heading{static_cast<int8_t>(int32_t{to.x} - int32_t{from.x}),
-                              static_cast<int8_t>(int32_t{to.y} - int32_t{from.y})};
-}
-
-std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, TilePos target,
-                                     AntSearchScratch& scratch) {
-  if (!in_grid(start.x, start.y)) return std::nullopt;
-  VisitMarks& visited = scratch.visited;
+// The search itself, for a start on the grid.
+std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start, TilePos target,
+                                        VisitMarks& visited) {
   visited.begin();
   // The queue lives on the stack: it never holds more than the tiles the search examines. Each
   // entry keeps its tile and the step out of the start that leads to it.
@@ -79,6 +68,26 @@ std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, Ti
   if (best_first < 0) return std::nullopt;
   return TilePos{static_cast<uint16_t>(int32_t{start.x} + GroundMask::STEP_DX[best_first]),
                  static_cast<uint16_t>(int32_t{start.y} + GroundMask::STEP_DY[best_first])};
+}
+
+}  // namespace
+
+void move_ant_to(AntStore& ants, size_t row, TilePos to) {
+  const TilePos from = ant_tile(ants, row);
+  ants.position[row] = tile_centre(to.x, to.y);
+  // Neighbour steps fit a byte; the truncation is the heading's defined form.
+  ants.heading[row] = Heading{static_cast<int8_t>(int32_t{to.x} - int32_t{from.x}),
+                              static_cast<int8_t>(int32_t{to.y} - int32_t{from.y})};
+}
+
+std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, TilePos target,
+                                     AntSearchScratch& scratch) {
+  if (!in_grid(start.x, start.y)) return std::nullopt;
+  std::optional<TilePos> kept;
+  if (scratch.paths.find(ground.generation(), start, target, kept)) return kept;
+  const auto step = search_next_step(ground, start, target, scratch.visited);
+  scratch.paths.put(ground.generation(), start, target, step);
+  return step;
 }
 
 bool step_toward_target(const GroundMask& ground, AntStore& ants, size_t row, TilePos target,

@@ -1,6 +1,7 @@
 #include "ground/ground_mask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -10,6 +11,13 @@ namespace {
 
 // The tiles are compared in blocks this long; a block that differs is walked tile by tile.
 constexpr size_t COMPARE_BLOCK = 64;
+
+// Generations are drawn from one count for all masks, so that two masks share a generation only
+// when one is a copy of the other, and work kept by generation never meets another mask's.
+uint64_t fresh_generation() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -97,12 +105,12 @@ bool GroundMask::sync(Tiles tiles) {
     seen_.assign(tiles.begin(), tiles.end());
     build_all();
     built_ = true;
-    ++generation_;
+    generation_ = fresh_generation();
     return true;
   }
   const size_t n = tiles.size();
   if (std::memcmp(seen_.data(), tiles.data(), n) == 0) return false;
-  ++generation_;
+  generation_ = fresh_generation();
   for (size_t b = 0; b < n; b += COMPARE_BLOCK) {
     const size_t len = std::min(COMPARE_BLOCK, n - b);
     if (std::memcmp(seen_.data() + b, tiles.data() + b, len) == 0) continue;
@@ -134,7 +142,7 @@ void GroundMask::set_tile(std::span<TileMaterial> tiles, size_t i, TileMaterial 
   assert(built_ && i < GRID_CELLS && i < tiles.size() && i < seen_.size());
   tiles[i] = m;
   seen_[i] = m;
-  ++generation_;
+  generation_ = fresh_generation();
   update_around(static_cast<uint32_t>(i % MAP_WIDTH), static_cast<uint32_t>(i / MAP_WIDTH));
 }
 

@@ -50,7 +50,8 @@ class GroundMask {
   void set_tile(std::span<TileMaterial> tiles, size_t i, TileMaterial m);
 
   // Changes whenever any answer of the mask may have changed, so that work derived from the mask
-  // can be kept while the generation stays the same.
+  // can be kept while the generation stays the same. No two masks share a generation unless one
+  // was copied from the other; 0 only before the first sync.
   uint64_t generation() const { return generation_; }
 
   uint8_t flags(size_t i) const { return flags_[i]; }

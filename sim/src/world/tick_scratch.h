@@ -14,6 +14,7 @@
 #include "ground/ground_mask.h"
 #include "ground/nav.h"
 #include "ground/open_region_scratch.h"
+#include "ground/path_cache.h"
 #include "ground/relief_scratch.h"
 #include "world/ant_crowds.h"
 
@@ -81,6 +82,8 @@ struct AntSearchScratch {
 
   VisitMarks visited;
   std::vector<PathNode> queue;
+  // The path search's answers, asked again by ants that stay or share a tile.
+  PathCache paths;
 };
 
 struct TickScratch {

@@ -110,6 +110,38 @@ TEST(BfsNextStep, MatchesThePlainSearchInACave) {
   EXPECT_GT(compared, 200);
 }
 
+// One scratch keeps the answers of every search it serves; each must still be the answer of the
+// ground searched: masks built apart from each other, and a mask changed since the same question.
+TEST(BfsNextStep, KeptAnswersFollowTheGround) {
+  const World short_bend = bend_world(100);
+  const World long_bend = bend_world(170);
+  const GroundMask short_ground = test::ground_of(short_bend);
+  const GroundMask long_ground = test::ground_of(long_bend);
+  std::vector<TileMaterial> blocked_tiles(short_bend.site.tiles.begin(),
+                                          short_bend.site.tiles.end());
+  GroundMask blocked = short_ground;
+  blocked.set_tile(blocked_tiles, tile_index(201, 60), TileMaterial::Clay);
+  const TilePos start{200, 60}, target{190, 60};
+  const struct {
+    const char* what;
+    const GroundMask& ground;
+    std::optional<TilePos> step;
+  } cases[] = {
+      {"round the short bend", short_ground, TilePos{201, 60}},
+      {"the long bend, its mask built apart", long_ground, std::nullopt},
+      {"the short bend blocked after its first step", blocked,
+       plain_next_step(blocked_tiles, start, target)},
+      {"the short bend again", short_ground, TilePos{201, 60}},
+      {"the long bend again", long_ground, std::nullopt},
+  };
+  ASSERT_NE(cases[2].step, cases[0].step);
+  AntSearchScratch scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(bfs_next_step(c.ground, start, target, scratch), c.step);
+  }
+}
+
 TEST(Movers, NeighbourChoices) {
   // Chamber tiles (99..101, 39..41) around the nest entrance (100, 40).
   const struct {
