@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that every #include "room/..." under ROOT names a room its file may include.
 # Usage: cmake -DROOT=<sim/src> -P check_layers.cmake
-# A room may include itself and the rooms listed for it; bare includes (the components below the
-# simulation) are not rooms and pass. The table is the layer order of the simulation.
+# A room may include itself and the rooms listed for it; bare includes (the support units below
+# the simulation) are not rooms and pass. The table is the layer order of the simulation.
 set(MAY_INCLUDE_core      "")
 set(MAY_INCLUDE_encoding  "")
 set(MAY_INCLUDE_stores    "core")
