@@ -1,0 +1,2 @@
+#pragma once
+// One of two headers sharing a name, which a bare include cannot tell apart.

@@ -1,0 +1,2 @@
+#pragma once
+// A lower header, there to be included.

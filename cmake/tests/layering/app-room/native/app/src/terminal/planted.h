@@ -1,0 +1,3 @@
+#pragma once
+// Names a header that two rooms hold.
+#include "clock.h"

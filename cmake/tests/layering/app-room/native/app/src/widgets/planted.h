@@ -1,0 +1,2 @@
+#pragma once
+// A room the layer table does not list.

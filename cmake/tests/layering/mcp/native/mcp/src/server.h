@@ -1,0 +1,2 @@
+#pragma once
+// The server's header, above everything.

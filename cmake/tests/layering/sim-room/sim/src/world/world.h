@@ -1,0 +1,2 @@
+#pragma once
+// A higher room's header.
