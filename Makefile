@@ -56,7 +56,7 @@ run:
 install: server
 	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) ;; \
-	  *) echo "note: $(PREFIX)/bin is not on PATH; add it, or start $(PREFIX)/bin/velmora-mcp" >&2 ;; esac
+	  *) echo "note: $(PREFIX)/bin is not on PATH; add it or start the full path" >&2 ;; esac
 
 clean:
 	rm -rf build build-asan
