@@ -16,7 +16,9 @@ using testing_cases::REQUIRED;
 using testing_cases::TRAILING;
 constexpr std::string_view NOT_A_NUMBER = "colony value must be a non-negative integer";
 
-TerminalCommand colony(A action) { return TerminalCommand{ColonyCommand{std::move(action)}}; }
+// Copied rather than moved: GCC 12 reports uninitialised reads, which cannot happen, inside the
+// variant's move of an Add.
+TerminalCommand colony(const A& action) { return TerminalCommand{ColonyCommand{action}}; }
 
 TEST(ColonyGrammar, Accepted) {
   check_good({

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "temp_folder.h"
 
@@ -10,6 +13,14 @@ namespace velmora::app {
 namespace {
 
 using sim::Weather;
+
+// A case's file text from pieces. GCC 12 reports out-of-bounds copies, which cannot happen,
+// inside std::string's operator+ for the same texts.
+std::string weather_file_text(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text.append(piece);
+  return text;
+}
 
 localisation::EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
@@ -55,7 +66,7 @@ TEST(RealWeather, OneFaultAnywhereGivesNoRows) {
     std::string text;
   } cases[] = {
       {"object instead of array", good},
-      {"lower-case weather", std::string("[") + good + R"(,[0,1,"rain"]])"},
+      {"lower-case weather", weather_file_text({"[", good, R"(,[0,1,"rain"]])"})},
       {"unknown weather object", R"([[0,1,{"Snow":null}]])"},
       {"weather object with a value", R"([[0,1,{"Rain":1}]])"},
       {"weather object with two keys", R"([[0,1,{"Rain":null,"Wind":null}]])"},
@@ -75,8 +86,8 @@ TEST(RealWeather, OneFaultAnywhereGivesNoRows) {
       {"second array", "[][]"},
       {"byte-order mark", "\xEF\xBB\xBF[]"},
       {"form feed is not a blank", "\f[]"},
-      {"trailing comma", std::string("[") + good + ",]"},
-      {"unterminated", std::string("[") + good},
+      {"trailing comma", weather_file_text({"[", good, ",]"})},
+      {"unterminated", weather_file_text({"[", good})},
       {"empty file", ""},
       {"invalid UTF-8 in an ignored key",
        "[{\"x\":\"\xC3\x28\",\"unix_hour\":0,\"air_temp_tenths_c\":1,\"weather\":\"Clear\"}]"},

@@ -106,9 +106,11 @@ TEST(LineReader, BytesThatAreNotUtf8EndTheInput) {
     size_t good_lines;
   } cases[] = {
       {"ok\n\xFF\nnever\n", 1},
-      {"\xC3\n", 0},                                            // cut short by the line feed
-      {"ok\n\xC3", 1},                                          // cut short by the end of input
-      {std::string(2 * MAX_REQUEST_BYTES, 'x') + "\xFF\n", 0},  // past the part that is kept
+      {"\xC3\n", 0},    // cut short by the line feed
+      {"ok\n\xC3", 1},  // cut short by the end of input
+      // Past the part that is kept. Appended rather than added: GCC 12 reports an out-of-bounds
+      // copy, which cannot happen, inside std::string's operator+ here.
+      {std::string(2 * MAX_REQUEST_BYTES, 'x').append("\xFF\n"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.good_lines);

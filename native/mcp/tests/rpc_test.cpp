@@ -110,9 +110,13 @@ TEST(RespondToLine, InitializeEchoesOnlyAStringProtocolVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.params);
+    // Appended rather than added: GCC 12 reports an out-of-bounds copy, which cannot happen,
+    // inside std::string's operator+ here when this file is compiled in a batch.
     EXPECT_EQ(response_line(R"({"id":1,"method":"initialize")" + c.params + "}"),
-              std::string(R"({"id":1,)") + INITIALIZE_TAIL + c.version +
-                  R"(,"serverInfo":{"name":"velmora-native","version":"0.1.2-a"}}})");
+              std::string(R"({"id":1,)")
+                  .append(INITIALIZE_TAIL)
+                  .append(c.version)
+                  .append(R"(,"serverInfo":{"name":"velmora-native","version":"0.1.2-a"}}})"));
   }
 }
 
