@@ -210,6 +210,8 @@ TEST(ServerProcess, ArgumentErrorsExitWithCodeTwo) {
       {{"--save-dir", "a", "b"}, "unknown argument: --save-dir"},
       {{"a", "--save-dir"}, "unknown argument: a"},
       {{"\xFF"}, "unknown argument: \xEF\xBF\xBD"},
+      // A line feed in the argument must not split the one diagnostic line.
+      {{"a\nb\x1B"}, "unknown argument: a\\nb\\u001b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
