@@ -21,7 +21,8 @@ struct ServeOptions {
 using CommandLine = std::variant<PrintBuildInfo, ServeOptions>;
 
 // The arguments after the program name, as the bytes the system gave. The error is the reason
-// shown after "velmora-mcp argument error: ".
+// shown after "velmora-mcp argument error: ", one line: an argument quoted in it has bytes that
+// are not UTF-8 replaced and control characters escaped.
 Result<CommandLine, std::string> parse_command_line(std::span<const std::string> args);
 
 }  // namespace velmora::mcp

@@ -44,6 +44,10 @@ int serve(const ServeOptions& options) {
 int server_main(int argc, char** argv) {
   // A client that goes away must show up as a failed write, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit: a save that would pass it fails with EFBIG, is refused with the
+  // disk reason and has its temporary file removed, where the signal would end the process with
+  // the temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   auto command_line = parse_command_line(args);

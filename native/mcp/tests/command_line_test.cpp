@@ -49,6 +49,12 @@ TEST(CommandLine, ErrorsNameTheFirstArgument) {
         "a"},
        "unknown argument: \xEF\xBF\xBD"
        "a"},
+      // Control characters are escaped, so the reason stays one line that steers no terminal.
+      {{"a\nb"}, "unknown argument: a\\nb"},
+      {{"\r\t\x1B[2J"}, "unknown argument: \\r\\t\\u001b[2J"},
+      {{std::string("x\0y", 3)}, "unknown argument: x\\u0000y"},
+      {{"\x7F\xC2\x85"}, "unknown argument: \\u007f\\u0085"},
+      {{"\xFF\n"}, "unknown argument: \xEF\xBF\xBD\\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

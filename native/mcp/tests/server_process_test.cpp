@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +13,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "line_io.h"
+#include "strict_json.h"
 
 namespace velmora::mcp {
 namespace {
@@ -38,6 +42,8 @@ struct Launch {
   bool nonblocking_stdout = false;
   // When above 0, standard output is read only this often, so that the server meets a full pipe.
   int drain_every_ms = 0;
+  // The largest file the server may write, in bytes, as `ulimit -f` sets it.
+  std::optional<rlim_t> file_size_limit = {};
 };
 
 struct Outcome {
@@ -79,6 +85,12 @@ Outcome run_server(Launch launch) {
     ::dup2(err[1], 2);
     if (launch.cwd && ::chdir(launch.cwd->c_str()) != 0) ::_exit(126);
     if (launch.remove_cwd && ::rmdir(launch.cwd->c_str()) != 0) ::_exit(126);
+    if (launch.file_size_limit) {
+      const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      // The default action, whatever this test process was given: the server must choose.
+      ::signal(SIGXFSZ, SIG_DFL);
+    }
     if (launch.env) {
       ::execve(argv[0], argv.data(), envp.data());
     } else {
@@ -176,6 +188,49 @@ std::string pong(const std::string& id) {
   return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})";
 }
 
+std::string tool_request_line(const std::string& id, const std::string& tool,
+                              const std::string& args) {
+  return R"({"id":)" + id + R"(,"method":"tools/call","params":{"name":")" + tool +
+         R"(","arguments":)" + args + "}}";
+}
+
+// The response lines of a run, one JSON value each.
+std::vector<Json> parsed_response_lines(const std::string& out) {
+  std::vector<Json> lines;
+  size_t start = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
+    auto parsed = parse_json_strict(out.substr(start, end - start));
+    EXPECT_TRUE(parsed) << out.substr(start, end - start);
+    lines.push_back(parsed ? *parsed : Json());
+    start = end + 1;
+  }
+  EXPECT_EQ(start, out.size()) << "the output ends inside a line";
+  return lines;
+}
+
+// The payload of a run_command, save or load result: the terminal reply and the status after.
+Json tool_payload_of(const Json& response) {
+  const Json* text = nullptr;
+  if (response.contains("result") && response["result"].contains("content")) {
+    text = &response["result"]["content"][0]["text"];
+  }
+  if (text == nullptr || !text->is_string()) {
+    ADD_FAILURE() << response.dump();
+    return Json::object();
+  }
+  auto payload = parse_json_strict(text->get<std::string>());
+  if (!payload || !payload->contains("terminal")) {
+    ADD_FAILURE() << *text;
+    return Json::object();
+  }
+  return *payload;
+}
+
+std::string whole_file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -210,6 +265,8 @@ TEST(ServerProcess, ArgumentErrorsExitWithCodeTwo) {
       {{"--save-dir", "a", "b"}, "unknown argument: --save-dir"},
       {{"a", "--save-dir"}, "unknown argument: a"},
       {{"\xFF"}, "unknown argument: \xEF\xBF\xBD"},
+      // A line feed in the argument must not split the one diagnostic line.
+      {{"a\nb\x1B"}, "unknown argument: a\\nb\\u001b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -379,6 +436,54 @@ TEST(ServerProcess, ControlCharactersInTheSaveDirStayOnOneLine) {
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.out, pong("1") + "\n");
   EXPECT_EQ(o.err, "velmora-mcp ready; save_dir=a\\nb\\u001b\\r\n");
+}
+
+// A save larger than the file-size limit is a failed write, not the end of the process: the save
+// is refused with the disk reason, the save already under the name stays and no temporary file
+// is left.
+TEST(ServerProcess, ASaveBeyondTheFileSizeLimitIsRefusedAndTheServerLives) {
+  TempDir saves;
+  const std::string save_dir = (saves.path() / "saves").string();
+  const std::filesystem::path kept = saves.path() / "saves" / "kept.velmora-save";
+  const Outcome first = run_server({.args = {"--save-dir", save_dir},
+                                    .input = tool_request_line("1", "save", R"({"name":"kept"})")});
+  ASSERT_EQ(first.exit_code, 0);
+  const std::vector<Json> stored = parsed_response_lines(first.out);
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(tool_payload_of(stored[0])["terminal"]["title"], "Save stored");
+  const std::string kept_bytes = whole_file_bytes(kept);
+  // Half the save: the write stops part-way, after the temporary file has taken bytes.
+  const rlim_t limit = kept_bytes.size() / 2;
+  ASSERT_GT(limit, 0u);
+
+  const Outcome second = run_server(
+      {.args = {"--save-dir", save_dir},
+       .input = tool_request_line("2", "run_command", R"({"command":"advance 3","ticks":0})") +
+                "\n" + tool_request_line("3", "save", R"({"name":"kept"})") + "\n" + ping("4") +
+                "\n" + tool_request_line("5", "load", R"({"name":"kept"})") + "\n",
+       .file_size_limit = limit});
+  EXPECT_TRUE(second.exited);  // not ended by a signal
+  EXPECT_EQ(second.exit_code, 0);
+  const std::vector<Json> lines = parsed_response_lines(second.out);
+  ASSERT_EQ(lines.size(), 4u);
+  const Json refused = tool_payload_of(lines[1])["terminal"];
+  EXPECT_EQ(refused["title"], "Save rejected");
+  EXPECT_EQ(refused["severity"], "Error");
+  EXPECT_EQ(refused["body"],
+            "Save \"kept\" could not be stored: the storage device refused the write; please check "
+            "free space and folder permissions, then retry. Existing saves are untouched.");
+  EXPECT_EQ(lines[2].dump(), pong("4"));
+  // The load brings back the world the earlier save holds, not the one advanced since.
+  const Json loaded = tool_payload_of(lines[3]);
+  EXPECT_EQ(loaded["terminal"]["title"], "Save loaded");
+  EXPECT_EQ(loaded["status"]["tick"], 0u);
+  EXPECT_EQ(tool_payload_of(lines[0])["status"]["tick"], 3u);
+  EXPECT_TRUE(whole_file_bytes(kept) == kept_bytes);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(saves.path() / "saves")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"kept.velmora-save"});
 }
 
 }  // namespace

@@ -3,12 +3,23 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "clocks.h"
+#include "encoding/compact_codec.h"
+#include "legacy_causal.h"
+#include "save_container.h"
 #include "server_fixture.h"
+#include "site/clock.h"
+#include "snapshot/snapshot_world.h"
 #include "tools.h"
 
 namespace velmora::mcp {
@@ -58,6 +69,56 @@ Json run_command(ServerState& state, const std::string& command, uint64_t ticks 
 Json receipt(uint64_t sequence, const std::string& message) {
   return Json{{"code", "Applied"}, {"message", message}, {"sequence", sequence}};
 }
+
+Json status_now(ServerState& state) { return payload(run(state, "colony_status", Json::object())); }
+
+// A wall clock stopped at `unix_ms`, without a local reading: UTC stands in for local time, so a
+// Real world's hours are UTC hours.
+platform::Clocks session_clocks_at(uint64_t unix_ms) {
+  platform::Clocks clocks;
+  clocks.unix_time_ms = [unix_ms] { return unix_ms; };
+  clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
+  return clocks;
+}
+
+void write_file_bytes(const fs::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(out.good()) << path;
+}
+
+// An envelope in the compressed container a save is written in.
+std::vector<uint8_t> in_save_container(const std::vector<uint8_t>& envelope) {
+  auto container =
+      app::encode_native_save([&](app::ByteSink& sink) -> Result<Unit, sim::EncodingError> {
+        if (!sink.write(envelope)) return Fail{sim::EncodingError::BufferFull};
+        return Unit{};
+      });
+  EXPECT_TRUE(container) << (container ? "" : container.error());
+  return container ? *container : std::vector<uint8_t>{};
+}
+
+// LOCALAPPDATA pointed at a folder for the life of the guard, then put back.
+class LocalAppDataGuard {
+ public:
+  explicit LocalAppDataGuard(const fs::path& folder) {
+    if (const char* old = std::getenv("LOCALAPPDATA")) previous_ = old;
+    ::setenv("LOCALAPPDATA", folder.c_str(), 1);
+  }
+  ~LocalAppDataGuard() {
+    if (previous_) {
+      ::setenv("LOCALAPPDATA", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("LOCALAPPDATA");
+    }
+  }
+  LocalAppDataGuard(const LocalAppDataGuard&) = delete;
+  LocalAppDataGuard& operator=(const LocalAppDataGuard&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 TEST(SessionTools, ArgumentRefusalsRunNothing) {
   ServerState state = test_server_state();
@@ -203,6 +264,106 @@ TEST(RunCommand, TheSameCommandsGiveTheSameWorld) {
   }
 }
 
+// The world-editing commands as a client types them, each through run_command into the running
+// default world: the reply queues the command, the tick that follows applies it with the receipt
+// named here, and the change shows in what the tools read back.
+TEST(RunCommand, WorldEditingCommandsChangeTheRunningWorld) {
+  ServerState state = test_server_state();
+  // Earning points for an upgrade would take simulated days.
+  state.runner.world.observation_points = 10'000;
+  const auto tile_at = [&](uint64_t x, uint64_t y) {
+    return payload(run(state, "inspect_tile", Json{{"x", x}, {"y", y}}));
+  };
+  const auto ant_of_snapshot = [&](uint32_t generation, uint32_t index) {
+    const Json snapshot = payload(run(state, "snapshot", Json{{"max_ants", 512u}}));
+    for (const Json& ant : snapshot["ants"]) {
+      if (ant["id"] == Json{{"generation", generation}, {"index", index}}) return ant;
+    }
+    ADD_FAILURE() << "no ant " << generation << ":" << index;
+    return Json::object();
+  };
+  const auto terminal_status = [&] {
+    return run_command(state, "status", 0)["terminal"]["body"].get<std::string>();
+  };
+  // Around the start-up nest: its chambers at 276..278,39..41 and 286..287,32..33, sand at
+  // 281..285,32..35, the surface at row 7.
+  const struct {
+    std::string command;
+    std::string applied;
+    std::function<void()> effect;
+  } cases[] = {
+      {"overlay moisture", "field overlay applied",
+       [&] { EXPECT_EQ(status_now(state)["overlay"], "Moisture"); }},
+      {"tile tunnel 282,33", "tile intervention applied",
+       [&] { EXPECT_EQ(tile_at(282, 33)["material"], "Tunnel"); }},
+      {"mark excavate rect 283,33 284,34", "dig marking queued",
+       [&] { EXPECT_EQ(state.runner.world.dig_mark_count, 4u); }},
+      {"mark clear", "dig-mark clearing queued",
+       [&] { EXPECT_EQ(state.runner.world.dig_mark_count, 0u); }},
+      {"upgrade buy heater", "upgrade purchased",
+       [&] { EXPECT_NE(terminal_status().find("Upgrades owned=1 placed=0"), std::string::npos); }},
+      {"upgrade place heater 287,32", "upgrade placement committed",
+       [&] {
+         EXPECT_NE(terminal_status().find("Upgrades owned=1 placed=1"), std::string::npos);
+         EXPECT_EQ(tile_at(287, 32)["occupancy"]["items"].size(), 1u);
+       }},
+      {"introduce predator ground-beetle 200,7", "predator 0 introduced",
+       [&] {
+         const Json predators = status_now(state)["predators"];
+         ASSERT_EQ(predators.size(), 1u);
+         EXPECT_EQ(predators[0]["id"], 0u);
+       }},
+      {"introduce hazard 286,32 60", "environmental hazard introduced",
+       [&] {
+         const Json environment = tile_at(286, 32)["environment"];
+         EXPECT_FLOAT_EQ(environment["organicLoad"].get<float>(), 0.6f);
+         EXPECT_FLOAT_EQ(environment["microbialPressure"].get<float>(), 0.6f);
+       }},
+      {"introduce disease ant 2:1", "disease introduced",
+       [&] { EXPECT_GT(ant_of_snapshot(2, 1)["bioburden"].get<float>(), 0.0f); }},
+      {"relocate brood 0 287,33", "entity relocation applied",
+       [&] {
+         const Json brood = tile_at(287, 33)["occupancy"]["brood"];
+         ASSERT_EQ(brood.size(), 1u);
+         EXPECT_EQ(brood[0]["id"], 0u);
+       }},
+      // A worker walks on in the tick that moves it, but not out of the tile's neighbourhood.
+      {"relocate ant 3:2 286,33", "ant relocation applied",
+       [&] {
+         const Json ant = ant_of_snapshot(3, 2);
+         const auto x = static_cast<int>(ant["positionPx"][0].get<float>() / 8.0f);
+         const auto y = static_cast<int>(ant["positionPx"][1].get<float>() / 8.0f);
+         EXPECT_LE(std::abs(x - 286), 1);
+         EXPECT_LE(std::abs(y - 33), 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Json reply = run_command(state, c.command);
+    EXPECT_EQ(reply["terminal"]["title"], "Command queued");
+    EXPECT_EQ(reply["terminal"]["canonical"], c.command);
+    ASSERT_EQ(reply["appliedResults"].size(), 1u);
+    EXPECT_EQ(reply["appliedResults"][0]["code"], "Applied");
+    EXPECT_EQ(reply["appliedResults"][0]["message"], c.applied);
+    c.effect();
+  }
+
+  // The colony commands change the world at once, without a tick.
+  const uint64_t tick = status_now(state)["tick"].get<uint64_t>();
+  const Json introduced = run_command(state, "colony introduce 77", 0);
+  EXPECT_EQ(introduced["terminal"]["title"], "Shared colony created");
+  const Json colonies = payload(run(state, "colonies", Json::object()))["colonies"];
+  ASSERT_EQ(colonies.size(), 2u);
+  EXPECT_EQ(colonies[1]["id"], 2u);
+  EXPECT_EQ(colonies[1]["seed"], 77u);
+  EXPECT_EQ(colonies[1]["introduced"], true);
+  EXPECT_EQ(run_command(state, "colony switch 2", 0)["terminal"]["title"], "Colony switched");
+  const Json switched = status_now(state);
+  EXPECT_EQ(switched["activeColonyId"], 2u);
+  EXPECT_EQ(switched["colonyId"], 2u);
+  EXPECT_EQ(switched["tick"], tick);
+}
+
 TEST(SaveAndLoad, RoundTripThroughTheSaveFolder) {
   TempSaveDir saves;
   ServerState state = test_server_state(saves.dir);
@@ -261,6 +422,165 @@ TEST(SaveAndLoad, NamesAreQuotedAndCannotLeaveTheSaveFolder) {
               "Save loaded");
   }
   EXPECT_EQ(saves.entries(), before);
+}
+
+// Saves from before the current layout, and the bare form of a snapshot and a notebook alone,
+// load from the save folder through the tool as they were written: compressed in the container
+// or as plain bytes. Each brings back its world and its notebook; the bare form has no time stamp
+// and is never caught up.
+TEST(SaveAndLoad, OlderLayoutsAndTheBareFormLoadFromTheSaveFolder) {
+  TempSaveDir saves;
+  constexpr uint64_t NOW_MS = 1'700'000'000'000;
+  ServerState source = test_server_state(saves.dir);
+  (void)run_command(source, "advance 5", 0);
+  ASSERT_EQ(run_command(source, "pin tile 10,12", 0)["terminal"]["severity"], "Success");
+  const Json saved_status = status_now(source);
+  auto snapshot = sim::encode_save_snapshot(source.runner.world);
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  const std::vector<uint8_t> notebook = source.terminal.notebook.encode();
+  ASSERT_EQ(source.terminal.notebook.pins.size(), 1u);
+  const Json advanced_hash = run_command(source, "advance 3", 0)["status"]["stateHash"];
+
+  // The fields of an older layout in its order: its number and time stamp, the snapshot and the
+  // notebook, then, from layout 2, the causal list the current store replaced.
+  const auto envelope = [&](std::optional<uint16_t> layout) {
+    sim::CompactWriter w;
+    if (layout) {
+      w.write_unsigned(*layout);
+      w.write_unsigned(NOW_MS);
+    }
+    w.write_byte_string(*snapshot);
+    w.write_byte_string(notebook);
+    if (layout && *layout >= 2) sim::compact_write(w, app::LegacyCausalList{100, 1, {}});
+    return w.bytes();
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"layout 1 in the container", in_save_container(envelope(1))},
+      {"layout 2 as plain bytes", envelope(2)},
+      {"the bare form in the container", in_save_container(envelope(std::nullopt))},
+      {"the bare form as plain bytes", envelope(std::nullopt)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file_bytes(saves.dir / "old.velmora-save", c.file);
+    ServerState state = test_server_state(saves.dir);
+    state.runner.clocks = session_clocks_at(NOW_MS);
+    const Json loaded = payload(run(state, "load", Json{{"name", "old"}}));
+    EXPECT_EQ(loaded["terminal"]["title"], "Save loaded");
+    EXPECT_EQ(loaded["terminal"]["body"], "named save `old` restored");
+    EXPECT_EQ(loaded["status"]["tick"], 5u);
+    EXPECT_EQ(loaded["status"]["stateHash"], saved_status["stateHash"]);
+    EXPECT_EQ(state.terminal.notebook.pins, source.terminal.notebook.pins);
+    // The loaded world runs on as the saved one did.
+    EXPECT_EQ(run_command(state, "advance 3", 0)["status"]["stateHash"], advanced_hash);
+  }
+}
+
+// A save of two colonies loaded after time away: the shared world and both colonies are caught
+// up by the whole game hours of the time away (one a minute in a Sandbox world) before the reply,
+// which reports them; less than an hour away changes nothing.
+TEST(SaveAndLoad, AMultiColonySaveIsCaughtUpForTheTimeAway) {
+  TempSaveDir saves;
+  constexpr uint64_t SAVED_MS = 1'700'000'000'000;
+  ServerState saver = test_server_state(saves.dir);
+  saver.runner.clocks = session_clocks_at(SAVED_MS);
+  ASSERT_FALSE(run(saver, "create_scenario",
+                   Json::parse(R"({"world_seed":11,"mode":"sandbox","rivals":[)"
+                               R"({"id":2,"seed":20,"nest_site":{"x":500,"y":40}}]})"))
+                   .is_error);
+  (void)run_command(saver, "advance 20", 0);
+  const Json saved = payload(run(saver, "save", Json{{"name", "away"}}));
+  ASSERT_EQ(saved["terminal"]["title"], "Save stored");
+  const uint64_t saved_tick = saved["status"]["tick"].get<uint64_t>();
+
+  // Each colony has three foragers, and each brings in two units of food an hour away.
+  const struct {
+    const char* what;
+    uint64_t away_ms;
+    uint64_t hours;
+    std::string body;
+    uint64_t food;  // gathered by each colony
+  } cases[] = {
+      {"a minute less a millisecond", 59'999, 0, "named save `away` restored", 0},
+      {"six minutes less a millisecond", 6 * 60'000 - 1, 5,
+       "named save `away` restored; 5 game hours simulated while away (", 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerState state = test_server_state(saves.dir);
+    state.runner.clocks = session_clocks_at(SAVED_MS + c.away_ms);
+    const Json loaded = payload(run(state, "load", Json{{"name", "away"}}));
+    EXPECT_EQ(loaded["terminal"]["title"], "Save loaded");
+    EXPECT_TRUE(loaded["terminal"]["body"].get<std::string>().starts_with(c.body))
+        << loaded["terminal"]["body"];
+    EXPECT_EQ(loaded["status"]["tick"], saved_tick + c.hours * sim::STEPS_PER_HOUR);
+    EXPECT_EQ(loaded["status"]["activeColonyId"], saved["status"]["activeColonyId"]);
+    EXPECT_EQ(loaded["status"]["colonies"], saved["status"]["colonies"]);
+    EXPECT_EQ(status_now(state), loaded["status"]);
+    // The rival lived through the same hours and gathered as much.
+    EXPECT_EQ(run_command(state, "colony switch 2", 0)["terminal"]["title"], "Colony switched");
+    const Json rival = status_now(state);
+    EXPECT_EQ(rival["tick"], loaded["status"]["tick"]);
+    EXPECT_EQ(rival["foodGathered"], c.food);
+    EXPECT_EQ(loaded["status"]["foodGathered"], c.food);
+  }
+}
+
+// A Real save loaded with the data folder's record of observed weather: the hours caught up take
+// the recorded weather and air temperature, and the world shows the last of them; without the
+// record the same time away runs on the natural weather.
+TEST(SaveAndLoad, ARealSaveCatchesUpThroughTheRecordedWeather) {
+  TempSaveDir saves;
+  const fs::path app_data = saves.parent / "app-data";
+  fs::create_directories(app_data / "Velmora");
+  const LocalAppDataGuard local_app_data(app_data);
+  constexpr uint64_t SAVED_MS = 1'700'000'000'000;  // 2023-11-14 22:13:20 UTC
+  constexpr uint64_t HOUR_MS = 3'600'000;
+  ServerState saver = test_server_state(saves.dir);
+  saver.runner.clocks = session_clocks_at(SAVED_MS);
+  ASSERT_FALSE(run(saver, "create_scenario", Json{{"world_seed", 7u}}).is_error);
+  const Json saved = payload(run(saver, "save", Json{{"name", "real"}}));
+  ASSERT_EQ(saved["terminal"]["title"], "Save stored");
+  ASSERT_EQ(saved["status"]["worldMode"], "real");
+
+  // Every hour from the one saved in to well past the return: a heatwave at 41.5 degrees.
+  std::string rows;
+  const int64_t first_hour = static_cast<int64_t>(SAVED_MS / HOUR_MS) * 3'600;
+  for (int64_t h = 0; h < 6; ++h) {
+    if (!rows.empty()) rows += ",";
+    rows += R"({"unix_hour":)" + std::to_string(first_hour + h * 3'600) +
+            R"(,"air_temp_tenths_c":415,"weather":"Heatwave"})";
+  }
+  const std::string weather_file = "[" + rows + "]";
+
+  const auto load_after_three_hours = [&]() {
+    ServerState state = test_server_state(saves.dir);
+    state.runner.clocks = session_clocks_at(SAVED_MS + 3 * HOUR_MS + 1);
+    return payload(run(state, "load", Json{{"name", "real"}}));
+  };
+  std::ofstream(app_data / "Velmora" / "real-weather.json") << weather_file;
+  const Json recorded = load_after_three_hours();
+  fs::remove(app_data / "Velmora" / "real-weather.json");
+  const Json natural = load_after_three_hours();
+
+  for (const Json* loaded : {&recorded, &natural}) {
+    EXPECT_EQ((*loaded)["terminal"]["title"], "Save loaded");
+    EXPECT_TRUE((*loaded)["terminal"]["body"].get<std::string>().starts_with(
+        "named save `real` restored; 3 game hours simulated while away ("))
+        << (*loaded)["terminal"]["body"];
+    EXPECT_EQ((*loaded)["status"]["worldMode"], "real");
+  }
+  // A Real site takes sixty ticks a calendar step; the calendar stands three hours after the save.
+  EXPECT_EQ(recorded["status"]["tick"],
+            saved["status"]["tick"].get<uint64_t>() + 3 * sim::STEPS_PER_HOUR * 60);
+  EXPECT_EQ(recorded["status"]["hourOfDay"], 1u);
+  EXPECT_EQ(recorded["status"]["tick"], natural["status"]["tick"]);
+  EXPECT_EQ(recorded["status"]["weather"], "Heatwave");
+  EXPECT_NE(natural["status"]["weather"], "Heatwave");
+  EXPECT_NE(recorded["status"]["stateHash"], natural["status"]["stateHash"]);
 }
 
 }  // namespace
