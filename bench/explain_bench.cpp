@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "causal_store.h"
+#include "encoding/compact_codec.h"
 #include "floor.h"
 #include "fnv1a.h"
 #include "record_lookup.h"
@@ -25,6 +26,17 @@ using velmora::causality::MAX_CAUSE_TREE_NODES;
 // the node cap and every node costs a lookup.
 constexpr size_t CITATIONS = 100;
 
+CausalRecordDraft citing_draft(uint64_t seq) {
+  CausalRecordDraft d;
+  d.tick = seq;
+  d.subject = {velmora::causality::SubjectKind::Ant, seq % 1500};
+  d.outcome = velmora::causality::CausalOutcome::TaskChanged;
+  if (seq > 1) d.causes.assign(CITATIONS, seq - 1);
+  d.confidence = 1.0f;
+  d.event_name = "simulation.ant.activity_changed";
+  return d;
+}
+
 // Records 1..count, each but the first citing its predecessor CITATIONS times: all but the newest
 // 4,096 to 8,191 end up in archive blocks.
 const CausalStore& crafted_history(uint64_t count) {
@@ -32,16 +44,31 @@ const CausalStore& crafted_history(uint64_t count) {
   auto& slot = built[count];
   if (!slot) {
     slot = std::make_unique<CausalStore>();
-    for (uint64_t seq = 1; seq <= count; ++seq) {
-      CausalRecordDraft d;
-      d.tick = seq;
-      d.subject = {velmora::causality::SubjectKind::Ant, seq % 1500};
-      d.outcome = velmora::causality::CausalOutcome::TaskChanged;
-      if (seq > 1) d.causes.assign(CITATIONS, seq - 1);
-      d.confidence = 1.0f;
-      d.event_name = "simulation.ant.activity_changed";
-      slot->append(std::move(d));
+    for (uint64_t seq = 1; seq <= count; ++seq) slot->append(citing_draft(seq));
+  }
+  return *slot;
+}
+
+// The same history appended after restoring a save that holds one durable record, seq 5, and a
+// next seq of 1: the kept records are out of order from the start, so every explain indexes
+// them all first.
+const CausalStore& out_of_order_history(uint64_t count) {
+  static std::map<uint64_t, std::unique_ptr<CausalStore>> built;
+  auto& slot = built[count];
+  if (!slot) {
+    CausalRecord early;
+    early.seq = 5;
+    velmora::sim::CompactWriter saved;
+    for (uint64_t v :
+         {velmora::causality::DEFAULT_DIAGNOSTIC_CAPACITY,
+          velmora::causality::DEFAULT_FRAME_CAPACITY, uint64_t{0}, uint64_t{0}, uint64_t{1}}) {
+      saved.write_unsigned(v);
     }
+    saved.write_length(1);
+    velmora::sim::compact_write(saved, early);
+    auto store = velmora::causality::decode_causal_store(std::move(saved).take());
+    slot = std::make_unique<CausalStore>(std::move(*store));
+    for (uint64_t seq = 1; seq <= count; ++seq) slot->append(citing_draft(seq));
   }
   return *slot;
 }
@@ -126,8 +153,7 @@ struct ReachedRecords {
 // explain of `root` in a crafted history of state.range(0) records, against its floor. The
 // counters give the tree's nodes and digest; a tree that differs from the floor's (whose records
 // are those an ascending read meets first) fails the run.
-void explain_against_floor(benchmark::State& state, uint64_t root) {
-  const CausalStore& store = crafted_history(static_cast<uint64_t>(state.range(0)));
+void explain_against_floor(benchmark::State& state, const CausalStore& store, uint64_t root) {
   const ReachedRecords reached(store, root);
   double explain_seconds = 0.0, floor_seconds = 0.0;
   TreeSummary subject, floor;
@@ -150,7 +176,8 @@ void explain_against_floor(benchmark::State& state, uint64_t root) {
 
 // The newest record: its tree lies in the durable queue.
 void BM_ExplainNewest(benchmark::State& state) {
-  explain_against_floor(state, static_cast<uint64_t>(state.range(0)));
+  const auto count = static_cast<uint64_t>(state.range(0));
+  explain_against_floor(state, crafted_history(count), count);
 }
 BENCHMARK(BM_ExplainNewest)
     ->Arg(12'288)
@@ -161,7 +188,8 @@ BENCHMARK(BM_ExplainNewest)
 
 // A record half way through the history: its tree lies in the archive.
 void BM_ExplainArchived(benchmark::State& state) {
-  explain_against_floor(state, static_cast<uint64_t>(state.range(0)) / 2);
+  const auto count = static_cast<uint64_t>(state.range(0));
+  explain_against_floor(state, crafted_history(count), count / 2);
 }
 BENCHMARK(BM_ExplainArchived)
     ->Arg(12'288)
@@ -169,6 +197,18 @@ BENCHMARK(BM_ExplainArchived)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+
+// The newest record of a history whose kept records are out of order.
+void BM_ExplainNewestOutOfOrder(benchmark::State& state) {
+  const auto count = static_cast<uint64_t>(state.range(0));
+  const CausalStore& store = out_of_order_history(count);
+  if (velmora::causality::RecordLookup(store).ascending(velmora::causality::LookupSource::Kept)) {
+    state.SkipWithError("the kept records are in order");
+    return;
+  }
+  explain_against_floor(state, store, count);
+}
+BENCHMARK(BM_ExplainNewestOutOfOrder)->Arg(12'288)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The same explain with every node found by a read from the oldest record: the way the lookup
 // is measured against. One iteration, as it takes seconds even on this small history; the tree

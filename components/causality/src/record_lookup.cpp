@@ -4,13 +4,15 @@
 #include <iterator>
 
 #include "causal_store.h"
+#include "fatal.h"
 
 namespace velmora::causality {
 
 namespace {
 
-constexpr size_t KEPT_SOURCE = static_cast<size_t>(LookupSource::Kept);
-constexpr size_t DIAGNOSTIC_SOURCE = static_cast<size_t>(LookupSource::Diagnostic);
+// In the order the ascending read prefers them on equal seqs.
+constexpr LookupSource LOOKUP_SOURCES[] = {LookupSource::Kept, LookupSource::Diagnostic,
+                                           LookupSource::Frame};
 
 }  // namespace
 
@@ -23,42 +25,43 @@ std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64
 }
 
 RecordLookup::RecordLookup(const CausalStore& store) : store_(&store) {
-  for (size_t source = 0; source < sources_.size(); ++source) {
-    sources_[source].ascending = check_ascending(source);
-    if (!sources_[source].ascending) index_firsts(source);
+  for (LookupSource source : LOOKUP_SOURCES) {
+    state_of(source).ascending = check_ascending(source);
+    if (!state_of(source).ascending) index_firsts(source);
   }
 }
 
-uint64_t RecordLookup::length(size_t source) const {
+uint64_t RecordLookup::length(LookupSource source) const {
   switch (source) {
-    case KEPT_SOURCE:
+    case LookupSource::Kept:
       return store_->archived_count() + store_->durable().size();
-    case DIAGNOSTIC_SOURCE:
+    case LookupSource::Diagnostic:
       return store_->diagnostic().size();
-    default:
+    case LookupSource::Frame:
       return store_->frame().size();
   }
+  fatal("record lookup source outside its enumeration");
 }
 
-// Kept positions run through the archive first, then the durable queue.
-uint64_t RecordLookup::seq_at(size_t source, uint64_t position) {
+uint64_t RecordLookup::seq_at(LookupSource source, uint64_t position) {
   switch (source) {
-    case KEPT_SOURCE: {
+    case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (position < archived) return load_archived_seq(store_->blocks(), position, cache_);
       return store_->durable()[static_cast<size_t>(position - archived)].seq;
     }
-    case DIAGNOSTIC_SOURCE:
+    case LookupSource::Diagnostic:
       return store_->diagnostic()[static_cast<size_t>(position)].seq;
-    default:
+    case LookupSource::Frame:
       return store_->frame()[static_cast<size_t>(position)].seq;
   }
+  fatal("record lookup source outside its enumeration");
 }
 
-bool RecordLookup::check_ascending(size_t source) {
+bool RecordLookup::check_ascending(LookupSource source) {
   uint64_t previous = 0;
   uint64_t position = 0;
-  if (source == KEPT_SOURCE) {
+  if (source == LookupSource::Kept) {
     // The blocks' bounds and flags answer for the archive without inflating it.
     for (const ArchiveBlock& block : store_->blocks()) {
       if (!block.seqs_ascend || block.first_seq < previous) return false;
@@ -75,12 +78,12 @@ bool RecordLookup::check_ascending(size_t source) {
   return true;
 }
 
-void RecordLookup::index_firsts(size_t source) {
+void RecordLookup::index_firsts(LookupSource source) {
   std::vector<FirstOfSeq> firsts;
   const uint64_t end = length(source);
   firsts.reserve(static_cast<size_t>(end));
   uint64_t key = 0;
-  // In position order, so the archive's blocks are inflated once each.
+  // In position order, so that each archive block is inflated once.
   for (uint64_t position = 0; position < end; ++position) {
     const uint64_t seq = seq_at(source, position);
     key = std::max(key, seq);
@@ -93,13 +96,14 @@ void RecordLookup::index_firsts(size_t source) {
   firsts.erase(std::unique(firsts.begin(), firsts.end(),
                            [](const FirstOfSeq& a, const FirstOfSeq& b) { return a.seq == b.seq; }),
                firsts.end());
-  sources_[source].firsts = std::move(firsts);
+  state_of(source).firsts = std::move(firsts);
 }
 
-std::optional<uint64_t> RecordLookup::search_ascending(size_t source, uint64_t seq) {
+std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint64_t seq) {
   uint64_t low = 0;
   uint64_t high = length(source);
-  if (source == KEPT_SOURCE) {
+  if (source == LookupSource::Kept) {
+    // Narrowed to one block or to the durable queue first, so at most one block is inflated.
     const std::vector<ArchiveBlock>& blocks = store_->blocks();
     if (!blocks.empty() && seq <= blocks.back().last_seq) {
       // The first block reaching the seq holds its first record, if any record has it.
@@ -112,6 +116,7 @@ std::optional<uint64_t> RecordLookup::search_ascending(size_t source, uint64_t s
       low = store_->archived_count();
     }
   }
+  const uint64_t end = high;
   while (low < high) {
     const uint64_t middle = low + (high - low) / 2;
     if (seq_at(source, middle) < seq) {
@@ -120,43 +125,44 @@ std::optional<uint64_t> RecordLookup::search_ascending(size_t source, uint64_t s
       high = middle;
     }
   }
-  if (low == length(source) || seq_at(source, low) != seq) return std::nullopt;
+  if (low == end || seq_at(source, low) != seq) return std::nullopt;
   return low;
 }
 
-std::optional<RecordLookup::Hit> RecordLookup::first_in(size_t source, uint64_t seq) {
-  if (sources_[source].ascending) {
+std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
+  const Source& state = state_of(source);
+  if (state.ascending) {
+    // In an ascending source a record's key is its own seq.
     const auto position = search_ascending(source, seq);
     if (!position) return std::nullopt;
     return Hit{source, *position, seq};
   }
-  const std::vector<FirstOfSeq>& firsts = sources_[source].firsts;
-  const auto it = std::lower_bound(firsts.begin(), firsts.end(), seq,
+  const auto it = std::lower_bound(state.firsts.begin(), state.firsts.end(), seq,
                                    [](const FirstOfSeq& f, uint64_t s) { return f.seq < s; });
-  if (it == firsts.end() || it->seq != seq) return std::nullopt;
+  if (it == state.firsts.end() || it->seq != seq) return std::nullopt;
   return Hit{source, it->position, it->key};
 }
 
 CausalRecord RecordLookup::record_at(const Hit& hit) {
-  const auto position = static_cast<size_t>(hit.position);
   switch (hit.source) {
-    case KEPT_SOURCE: {
+    case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (hit.position < archived) {
         return load_archived_record(store_->blocks(), hit.position, cache_);
       }
       return store_->durable()[static_cast<size_t>(hit.position - archived)].clone();
     }
-    case DIAGNOSTIC_SOURCE:
-      return store_->diagnostic()[position].clone();
-    default:
-      return store_->frame()[position].clone();
+    case LookupSource::Diagnostic:
+      return store_->diagnostic()[static_cast<size_t>(hit.position)].clone();
+    case LookupSource::Frame:
+      return store_->frame()[static_cast<size_t>(hit.position)].clone();
   }
+  fatal("record lookup source outside its enumeration");
 }
 
 std::optional<CausalRecord> RecordLookup::find(uint64_t seq) {
   std::optional<Hit> best;
-  for (size_t source = 0; source < sources_.size(); ++source) {
+  for (LookupSource source : LOOKUP_SOURCES) {
     const auto hit = first_in(source, seq);
     // Strictly less: on equal keys the earlier source is read first.
     if (hit && (!best || hit->key < best->key)) best = hit;

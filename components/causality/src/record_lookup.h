@@ -63,18 +63,21 @@ class RecordLookup {
     std::vector<FirstOfSeq> firsts;  // out of order only: by seq, one entry per seq
   };
   struct Hit {
-    size_t source;
+    LookupSource source;
     uint64_t position;
     uint64_t key;
   };
 
-  uint64_t length(size_t source) const;
-  uint64_t seq_at(size_t source, uint64_t position);
-  bool check_ascending(size_t source);
-  void index_firsts(size_t source);
-  std::optional<uint64_t> search_ascending(size_t source, uint64_t seq);
-  std::optional<Hit> first_in(size_t source, uint64_t seq);
+  // Positions count from a source's oldest record; the kept source's run through the archive,
+  // then the durable queue.
+  uint64_t length(LookupSource source) const;
+  uint64_t seq_at(LookupSource source, uint64_t position);
+  bool check_ascending(LookupSource source);
+  void index_firsts(LookupSource source);
+  std::optional<uint64_t> search_ascending(LookupSource source, uint64_t seq);
+  std::optional<Hit> first_in(LookupSource source, uint64_t seq);
   CausalRecord record_at(const Hit& hit);
+  Source& state_of(LookupSource source) { return sources_[static_cast<size_t>(source)]; }
 
   const CausalStore* store_;
   ArchiveCache cache_;
