@@ -16,6 +16,7 @@
 // on a tie. In an ascending source a record's key is its own seq.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>

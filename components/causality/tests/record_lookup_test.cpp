@@ -14,11 +14,11 @@
 namespace velmora::causality {
 namespace {
 
-constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t GREATEST_SEQ = std::numeric_limits<uint64_t>::max();
 
 // A record whose tick tells it apart from every other record of its fixture, so that which of
 // two records sharing a seq was found shows in the comparison.
-CausalRecord tagged(uint64_t seq, RecordTier tier, uint64_t tag) {
+CausalRecord tagged_record(uint64_t seq, RecordTier tier, uint64_t tag) {
   CausalRecord r;
   r.seq = seq;
   r.tick = tag;
@@ -30,17 +30,17 @@ CausalRecord tagged(uint64_t seq, RecordTier tier, uint64_t tag) {
 }
 
 // A store restored from a saved form holding `seqs` in the given tiers and order.
-struct Saved {
+struct SavedStore {
   uint64_t diagnostic_capacity = DEFAULT_DIAGNOSTIC_CAPACITY;
   uint64_t frame_capacity = DEFAULT_FRAME_CAPACITY;
   uint64_t next_seq = 1;
   std::vector<CausalRecord> records;
 
-  Saved& add(RecordTier tier, const std::vector<uint64_t>& seqs) {
-    for (uint64_t seq : seqs) records.push_back(tagged(seq, tier, 1000 + records.size()));
+  SavedStore& add(RecordTier tier, const std::vector<uint64_t>& seqs) {
+    for (uint64_t seq : seqs) records.push_back(tagged_record(seq, tier, 1000 + records.size()));
     return *this;
   }
-  Saved& add_run(RecordTier tier, uint64_t first, uint64_t count) {
+  SavedStore& add_run(RecordTier tier, uint64_t first, uint64_t count) {
     for (uint64_t seq = first; seq < first + count; ++seq) add(tier, {seq});
     return *this;
   }
@@ -58,7 +58,7 @@ struct Saved {
   }
 };
 
-CausalRecordDraft draft(RecordTier tier, uint64_t tick) {
+CausalRecordDraft lookup_draft(RecordTier tier, uint64_t tick) {
   CausalRecordDraft d;
   d.tick = tick;
   d.subject = {SubjectKind::Ant, tick % 7};
@@ -69,7 +69,7 @@ CausalRecordDraft draft(RecordTier tier, uint64_t tick) {
 }
 
 // Which record a lookup gave, by seq and tag.
-std::string found(const std::optional<CausalRecord>& r) {
+std::string answer_of(const std::optional<CausalRecord>& r) {
   if (!r) return "none";
   return std::to_string(r->seq) + "@" + std::to_string(r->tick);
 }
@@ -79,17 +79,17 @@ void expect_walk_answers(const CausalStore& store, const std::vector<uint64_t>& 
   RecordLookup lookup(store);
   for (uint64_t seq : probes) {
     SCOPED_TRACE(testing::Message() << "seq=" << seq);
-    EXPECT_EQ(found(lookup.find(seq)), found(find_record_by_walk(store, seq)));
+    EXPECT_EQ(answer_of(lookup.find(seq)), answer_of(find_record_by_walk(store, seq)));
   }
 }
 
-struct Order {
+struct SourceOrder {
   bool kept;
   bool diagnostic;
   bool frame;
 };
 
-void expect_order(const CausalStore& store, Order order) {
+void expect_order(const CausalStore& store, SourceOrder order) {
   const RecordLookup lookup(store);
   EXPECT_EQ(lookup.ascending(LookupSource::Kept), order.kept);
   EXPECT_EQ(lookup.ascending(LookupSource::Diagnostic), order.diagnostic);
@@ -105,7 +105,7 @@ CausalStore appended_store() {
     RecordTier tier = RecordTier::Durable;
     if (i % 97 == 0) tier = RecordTier::Diagnostic;
     if (i % 89 == 0) tier = RecordTier::Frame;
-    store.append(draft(tier, i));
+    store.append(lookup_draft(tier, i));
   }
   return store;
 }
@@ -113,46 +113,46 @@ CausalStore appended_store() {
 TEST(RecordLookup, AgreesWithTheWalk) {
   // Restored out of order: seqs 11 and 5,001 swapped, so that 5,001 is archived in the first
   // block and 11 is queued.
-  Saved swapped_archive;
+  SavedStore swapped_archive;
   swapped_archive.add_run(RecordTier::Durable, 1, 9000);
   std::swap(swapped_archive.records[10], swapped_archive.records[5000]);
 
   // Rings out of order, a seq held by all three sources, a seq twice in one ring, and a seq (22)
   // that the frame ring yields before the diagnostic ring, held back there behind 30.
-  Saved disordered_rings;
+  SavedStore disordered_rings;
   disordered_rings.add_run(RecordTier::Durable, 1, 20)
       .add(RecordTier::Diagnostic, {30, 25, 5, 12, 25, 40, 22})
       .add(RecordTier::Frame, {7, 22, 50, 12, 3, 41});
 
   // Every source ascending, with seqs shared between them and repeated in the kept source.
-  Saved shared_seqs;
+  SavedStore shared_seqs;
   shared_seqs.add(RecordTier::Durable, {2, 4, 4, 9})
       .add(RecordTier::Diagnostic, {4, 6, 9})
       .add(RecordTier::Frame, {1, 4, 9, 9});
 
   // A save whose next seq lies below its records: appends after the restore go out of order.
-  Saved low_next;
+  SavedStore low_next;
   low_next.add_run(RecordTier::Durable, 100, 5).add_run(RecordTier::Frame, 200, 3);
   low_next.next_seq = 1;
   CausalStore appended_after_restore = low_next.restore();
-  appended_after_restore.append(draft(RecordTier::Durable, 1));
-  appended_after_restore.append(draft(RecordTier::Frame, 2));
+  appended_after_restore.append(lookup_draft(RecordTier::Durable, 1));
+  appended_after_restore.append(lookup_draft(RecordTier::Frame, 2));
 
   std::vector<uint64_t> every_small_seq;
   for (uint64_t seq = 0; seq <= 60; ++seq) every_small_seq.push_back(seq);
-  every_small_seq.push_back(MAX_U64);
+  every_small_seq.push_back(GREATEST_SEQ);
 
   const struct {
     const char* what;
     const CausalStore store;
-    Order order;
+    SourceOrder order;
     std::vector<uint64_t> probes;
   } cases[] = {
       {"appended, archive and queue",
        appended_store(),
        {true, true, true},
        // Missing, first, block edges, archived and queued neighbours, ring seqs, last, past it.
-       {0, 1, 2, 89, 97, 4186, 4187, 4188, 4189, 8633, 8999, 9000, 9001, MAX_U64}},
+       {0, 1, 2, 89, 97, 4186, 4187, 4188, 4189, 8633, 8999, 9000, 9001, GREATEST_SEQ}},
       {"restored with a swap across archive blocks",
        swapped_archive.restore(),
        {false, true, true},
@@ -187,7 +187,7 @@ TEST(RecordLookup, AgreesWithTheWalkOnRandomStores) {
   std::mt19937_64 rng(0x5eed);
   const RecordTier tiers[] = {RecordTier::Durable, RecordTier::Diagnostic, RecordTier::Frame};
   for (int round = 0; round < 300; ++round) {
-    Saved saved;
+    SavedStore saved;
     saved.diagnostic_capacity = 1 + rng() % 6;
     saved.frame_capacity = 1 + rng() % 6;
     const uint64_t count = rng() % 24;
@@ -208,7 +208,7 @@ TEST(RecordLookup, InflatesABlockOnlyForSeqsWithinIt) {
     uint64_t inflations;
   } cases[] = {
       {"queued records only", {9000, 8000, 4188}, 0},
-      {"past every seq", {9001, MAX_U64}, 0},
+      {"past every seq", {9001, GREATEST_SEQ}, 0},
       {"back and forth in one block", {1, 4186, 2, 3000, 1}, 1},
       {"two blocks, each once in turn", {1, 4187, 4188}, 2},
   };
