@@ -4,6 +4,7 @@
 #include <cassert>
 #include <string>
 
+#include "encoding/compact.h"
 #include "fatal.h"
 #include "record_codec.h"
 #include "zlib_stream.h"
@@ -15,28 +16,18 @@ namespace {
 // Level 1: compaction follows an append, so speed matters more than size.
 constexpr int ARCHIVE_LEVEL = 1;
 
-}  // namespace
-
-void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
-                            std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets) {
-  assert(!end_offsets.empty() && end_offsets.back() == raw.size());
-  auto deflater = Deflater::open(ARCHIVE_LEVEL);
-  if (!deflater) fatal("in-memory causal archive compression must accept bytes");
-  std::vector<uint8_t> compressed;
-  if (!deflater->write(raw, compressed)) {
-    fatal("in-memory causal archive compression must accept bytes");
-  }
-  if (!deflater->finish(compressed)) fatal("in-memory causal archive compression must finish");
-
-  archived_count += end_offsets.size();
-  compressed.shrink_to_fit();
-  blocks.push_back(
-      ArchiveBlock{std::move(compressed), std::move(end_offsets), raw.size(), archived_count});
-  std::vector<uint8_t>().swap(raw);
+// The seq a record encoding starts with: the seq is its first field, a varint.
+uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
+  sim::CompactReader reader(encoding);
+  const auto seq = reader.read_unsigned<uint64_t>();
+  if (reader.failed()) fatal("causal archive bytes were produced from a validated record");
+  return seq;
 }
 
-CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
-                                  ArchiveCache& cache) {
+// The encoding of archived record `index`, inside the cache's bytes, which hold its block
+// afterwards.
+std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> blocks,
+                                                  uint64_t index, ArchiveCache& cache) {
   // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
   const auto it = std::upper_bound(
       blocks.begin(), blocks.end(), index,
@@ -75,9 +66,59 @@ CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t
   if (end < begin || end > bytes.size()) {
     fatal("causal archive end offsets must lie within their block");
   }
-  auto record = decode_causal_record(std::span<const uint8_t>(bytes).subspan(begin, end - begin));
+  return std::span<const uint8_t>(bytes).subspan(begin, end - begin);
+}
+
+}  // namespace
+
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets) {
+  assert(!end_offsets.empty() && end_offsets.back() == raw.size());
+  auto deflater = Deflater::open(ARCHIVE_LEVEL);
+  if (!deflater) fatal("in-memory causal archive compression must accept bytes");
+  std::vector<uint8_t> compressed;
+  if (!deflater->write(raw, compressed)) {
+    fatal("in-memory causal archive compression must accept bytes");
+  }
+  if (!deflater->finish(compressed)) fatal("in-memory causal archive compression must finish");
+
+  ArchiveBlock block;
+  size_t begin = 0;
+  for (const uint32_t end : end_offsets) {
+    if (end < begin || end > raw.size()) {
+      fatal("causal archive end offsets must lie within their block");
+    }
+    const uint64_t seq =
+        encoded_record_seq(std::span<const uint8_t>(raw).subspan(begin, end - begin));
+    if (begin == 0) {
+      block.first_seq = seq;
+    } else if (seq < block.last_seq) {
+      block.seqs_ascend = false;
+    }
+    block.last_seq = seq;
+    begin = end;
+  }
+
+  archived_count += end_offsets.size();
+  compressed.shrink_to_fit();
+  block.compressed = std::move(compressed);
+  block.raw_len = raw.size();
+  block.end_offsets = std::move(end_offsets);
+  block.cumulative_count = archived_count;
+  blocks.push_back(std::move(block));
+  std::vector<uint8_t>().swap(raw);
+}
+
+CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
+                                  ArchiveCache& cache) {
+  auto record = decode_causal_record(archived_record_encoding(blocks, index, cache));
   if (!record) fatal("causal archive bytes were produced from a validated record");
   return std::move(*record);
+}
+
+uint64_t load_archived_seq(std::span<const ArchiveBlock> blocks, uint64_t index,
+                           ArchiveCache& cache) {
+  return encoded_record_seq(archived_record_encoding(blocks, index, cache));
 }
 
 }  // namespace velmora::causality

@@ -19,6 +19,11 @@ struct ArchiveBlock {
   std::vector<uint32_t> end_offsets;  // per record: the offset just past its encoding
   uint64_t raw_len = 0;               // length of the uncompressed bytes (below 4 GiB)
   uint64_t cumulative_count = 0;      // records in this block and all earlier ones of its list
+  // The seqs of the block's first and last records, and whether its seqs never fall from one
+  // record to the next: a lookup by seq narrows to one block without inflating any.
+  uint64_t first_seq = 0;
+  uint64_t last_seq = 0;
+  bool seqs_ascend = true;
 };
 
 // The uncompressed bytes of one block, shared and read-only, and that block's position in its
@@ -32,7 +37,8 @@ struct ArchiveCache {
 };
 
 // Compresses `raw` (the encodings of the new block's records) at level 1, appends the block to
-// `blocks` and raises `archived_count` by the number of records. `raw` is consumed.
+// `blocks` and raises `archived_count` by the number of records. `raw` is consumed. Each record's
+// seq is read from the front of its encoding to fill the block's seq bounds.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets);
 
@@ -40,5 +46,10 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 // the cache when it holds the record's block and refills it otherwise.
 CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
                                   ArchiveCache& cache);
+
+// The seq of archived record `index`, read from the front of its encoding with nothing else
+// decoded. Uses the cache as load_archived_record does.
+uint64_t load_archived_seq(std::span<const ArchiveBlock> blocks, uint64_t index,
+                           ArchiveCache& cache);
 
 }  // namespace velmora::causality

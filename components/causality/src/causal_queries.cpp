@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "causal_store.h"
+#include "record_lookup.h"
 
 namespace velmora::causality {
 
@@ -26,21 +27,16 @@ std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& quer
   return std::nullopt;
 }
 
-std::optional<CausalRecord> CausalStore::find_record(uint64_t seq) const {
-  CausalRecordIter it = iter();
-  while (const CausalRecord* r = it.next()) {
-    if (r->seq == seq) return r->clone();
-  }
-  return std::nullopt;
-}
-
 CauseNode CausalStore::cause_tree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path) const {
   size_t budget = MAX_CAUSE_TREE_NODES;
-  return cause_subtree(seq, depth, path, budget);
+  // One lookup for the whole tree: it indexes an out-of-order source once, and its cache keeps
+  // the last inflated archive block for the next node, which often lies in the same block.
+  RecordLookup lookup(*this);
+  return cause_subtree(seq, depth, path, budget, lookup);
 }
 
 CauseNode CausalStore::cause_subtree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path,
-                                     size_t& budget) const {
+                                     size_t& budget, RecordLookup& lookup) const {
   CauseNode node;
   node.seq = seq;
   node.kind = CauseNode::Kind::Truncated;
@@ -49,7 +45,7 @@ CauseNode CausalStore::cause_subtree(uint64_t seq, uint64_t depth, std::vector<u
   // Depth before the path, so a cycle that meets the depth limit reads as the limit.
   if (depth == 0) return node;
   if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
-  std::optional<CausalRecord> record = find_record(seq);
+  std::optional<CausalRecord> record = lookup.find(seq);
   if (!record) {
     node.kind = CauseNode::Kind::Missing;
     return node;
@@ -59,7 +55,7 @@ CauseNode CausalStore::cause_subtree(uint64_t seq, uint64_t depth, std::vector<u
   path.push_back(seq);
   for (uint64_t cause : node.record.causes) {
     if (budget == 0) break;
-    node.children.push_back(cause_subtree(cause, depth - 1, path, budget));
+    node.children.push_back(cause_subtree(cause, depth - 1, path, budget, lookup));
   }
   path.pop_back();
   return node;

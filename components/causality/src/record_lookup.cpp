@@ -1,0 +1,174 @@
+#include "record_lookup.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "causal_store.h"
+#include "fatal.h"
+
+namespace velmora::causality {
+
+namespace {
+
+// In the order the ascending read prefers them on equal seqs.
+constexpr LookupSource LOOKUP_SOURCES[] = {LookupSource::Kept, LookupSource::Diagnostic,
+                                           LookupSource::Frame};
+
+}  // namespace
+
+std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64_t seq) {
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next()) {
+    if (r->seq == seq) return r->clone();
+  }
+  return std::nullopt;
+}
+
+RecordLookup::RecordLookup(const CausalStore& store) : store_(&store) {
+  for (LookupSource source : LOOKUP_SOURCES) {
+    state_of(source).ascending = check_ascending(source);
+    if (!state_of(source).ascending) index_firsts(source);
+  }
+}
+
+uint64_t RecordLookup::length(LookupSource source) const {
+  switch (source) {
+    case LookupSource::Kept:
+      return store_->archived_count() + store_->durable().size();
+    case LookupSource::Diagnostic:
+      return store_->diagnostic().size();
+    case LookupSource::Frame:
+      return store_->frame().size();
+  }
+  fatal("record lookup source outside its enumeration");
+}
+
+uint64_t RecordLookup::seq_at(LookupSource source, uint64_t position) {
+  switch (source) {
+    case LookupSource::Kept: {
+      const uint64_t archived = store_->archived_count();
+      if (position < archived) return load_archived_seq(store_->blocks(), position, cache_);
+      return store_->durable()[static_cast<size_t>(position - archived)].seq;
+    }
+    case LookupSource::Diagnostic:
+      return store_->diagnostic()[static_cast<size_t>(position)].seq;
+    case LookupSource::Frame:
+      return store_->frame()[static_cast<size_t>(position)].seq;
+  }
+  fatal("record lookup source outside its enumeration");
+}
+
+bool RecordLookup::check_ascending(LookupSource source) {
+  uint64_t previous = 0;
+  uint64_t position = 0;
+  if (source == LookupSource::Kept) {
+    // The blocks' bounds and flags answer for the archive without inflating it.
+    for (const ArchiveBlock& block : store_->blocks()) {
+      if (!block.seqs_ascend || block.first_seq < previous) return false;
+      previous = block.last_seq;
+    }
+    position = store_->archived_count();
+  }
+  const uint64_t end = length(source);
+  for (; position < end; ++position) {
+    const uint64_t seq = seq_at(source, position);
+    if (seq < previous) return false;
+    previous = seq;
+  }
+  return true;
+}
+
+void RecordLookup::index_firsts(LookupSource source) {
+  std::vector<FirstOfSeq> firsts;
+  const uint64_t end = length(source);
+  firsts.reserve(static_cast<size_t>(end));
+  uint64_t key = 0;
+  // In position order, so that each archive block is inflated once.
+  for (uint64_t position = 0; position < end; ++position) {
+    const uint64_t seq = seq_at(source, position);
+    key = std::max(key, seq);
+    firsts.push_back({seq, position, key});
+  }
+  // Positions are distinct, so (seq, position) is a total order; the first of each seq stays.
+  std::sort(firsts.begin(), firsts.end(), [](const FirstOfSeq& a, const FirstOfSeq& b) {
+    return a.seq != b.seq ? a.seq < b.seq : a.position < b.position;
+  });
+  firsts.erase(std::unique(firsts.begin(), firsts.end(),
+                           [](const FirstOfSeq& a, const FirstOfSeq& b) { return a.seq == b.seq; }),
+               firsts.end());
+  state_of(source).firsts = std::move(firsts);
+}
+
+std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint64_t seq) {
+  uint64_t low = 0;
+  uint64_t high = length(source);
+  if (source == LookupSource::Kept) {
+    // Narrowed to one block or to the durable queue first, so at most one block is inflated.
+    const std::vector<ArchiveBlock>& blocks = store_->blocks();
+    if (!blocks.empty() && seq <= blocks.back().last_seq) {
+      // The first block reaching the seq holds its first record, if any record has it.
+      const auto block = std::partition_point(
+          blocks.begin(), blocks.end(), [&](const ArchiveBlock& b) { return b.last_seq < seq; });
+      if (block->first_seq > seq) return std::nullopt;
+      low = block == blocks.begin() ? 0 : std::prev(block)->cumulative_count;
+      high = block->cumulative_count;
+    } else {
+      low = store_->archived_count();
+    }
+  }
+  const uint64_t end = high;
+  while (low < high) {
+    const uint64_t middle = low + (high - low) / 2;
+    if (seq_at(source, middle) < seq) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == end || seq_at(source, low) != seq) return std::nullopt;
+  return low;
+}
+
+std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
+  const Source& state = state_of(source);
+  if (state.ascending) {
+    // In an ascending source a record's key is its own seq.
+    const auto position = search_ascending(source, seq);
+    if (!position) return std::nullopt;
+    return Hit{source, *position, seq};
+  }
+  const auto it = std::lower_bound(state.firsts.begin(), state.firsts.end(), seq,
+                                   [](const FirstOfSeq& f, uint64_t s) { return f.seq < s; });
+  if (it == state.firsts.end() || it->seq != seq) return std::nullopt;
+  return Hit{source, it->position, it->key};
+}
+
+CausalRecord RecordLookup::record_at(const Hit& hit) {
+  switch (hit.source) {
+    case LookupSource::Kept: {
+      const uint64_t archived = store_->archived_count();
+      if (hit.position < archived) {
+        return load_archived_record(store_->blocks(), hit.position, cache_);
+      }
+      return store_->durable()[static_cast<size_t>(hit.position - archived)].clone();
+    }
+    case LookupSource::Diagnostic:
+      return store_->diagnostic()[static_cast<size_t>(hit.position)].clone();
+    case LookupSource::Frame:
+      return store_->frame()[static_cast<size_t>(hit.position)].clone();
+  }
+  fatal("record lookup source outside its enumeration");
+}
+
+std::optional<CausalRecord> RecordLookup::find(uint64_t seq) {
+  std::optional<Hit> best;
+  for (LookupSource source : LOOKUP_SOURCES) {
+    const auto hit = first_in(source, seq);
+    // Strictly less: on equal keys the earlier source is read first.
+    if (hit && (!best || hit->key < best->key)) best = hit;
+  }
+  if (!best) return std::nullopt;
+  return record_at(*best);
+}
+
+}  // namespace velmora::causality

@@ -1,0 +1,88 @@
+#pragma once
+// Finding a store's record by its seq, as explain does for every node of a cause tree.
+//
+// The record meant by a seq is the first one an ascending read of the store (CausalRecordIter)
+// yields with that seq. That read merges three sources, each in its stored order: the kept
+// durable records (archive blocks, then the durable queue), the diagnostic ring and the frame
+// ring. A store that only ever appended keeps each source ascending, and a binary search finds
+// the record; a restored store may hold a source out of order, and such a source is indexed once
+// per lookup object instead.
+//
+// Why one rule serves both: the merge yields a source's record once no other source's next
+// record is smaller, so a record waits behind the greatest seq before it in its source. The merge
+// therefore yields records in the order of that greatest seq (the record's "key"), ties going to
+// the earlier source, and within a source in stored order. The first record with seq S is thus,
+// of the first record with seq S in each source, the one with the least key, the earlier source
+// on a tie. In an ascending source a record's key is its own seq.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "archive.h"
+#include "causal_record.h"
+
+namespace velmora::causality {
+
+class CausalStore;
+
+// The record an ascending read of `store` yields first with seq `seq`, found by that read. Every
+// record before it is read, archived ones decoded: the reference RecordLookup must agree with.
+std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64_t seq);
+
+// The three sources of a store, in the order the ascending read prefers them on equal seqs.
+enum class LookupSource : uint8_t { Kept = 0, Diagnostic = 1, Frame = 2 };
+
+// Lookups by seq in one store, which must not change while this is in use. Gives the answer of
+// find_record_by_walk: in logarithmic time over ascending sources (one archive block inflated at
+// most per lookup, none when the seq lies in no block's bounds), and after one pass over each
+// source found out of order, made when this is built.
+class RecordLookup {
+ public:
+  explicit RecordLookup(const CausalStore& store);
+
+  std::optional<CausalRecord> find(uint64_t seq);
+
+  // Whether `source` was found in ascending seq order (and so is searched, not indexed).
+  bool ascending(LookupSource source) const {
+    return sources_[static_cast<size_t>(source)].ascending;
+  }
+  // How many times an archive block was inflated, over every lookup so far.
+  uint64_t archive_inflations() const { return cache_.inflations; }
+
+ private:
+  // The first record with one seq in an out-of-order source: its position and its key.
+  struct FirstOfSeq {
+    uint64_t seq;
+    uint64_t position;
+    uint64_t key;
+  };
+  struct Source {
+    bool ascending = true;
+    std::vector<FirstOfSeq> firsts;  // out of order only: by seq, one entry per seq
+  };
+  struct Hit {
+    LookupSource source;
+    uint64_t position;
+    uint64_t key;
+  };
+
+  // Positions count from a source's oldest record; the kept source's run through the archive,
+  // then the durable queue.
+  uint64_t length(LookupSource source) const;
+  uint64_t seq_at(LookupSource source, uint64_t position);
+  bool check_ascending(LookupSource source);
+  void index_firsts(LookupSource source);
+  std::optional<uint64_t> search_ascending(LookupSource source, uint64_t seq);
+  std::optional<Hit> first_in(LookupSource source, uint64_t seq);
+  CausalRecord record_at(const Hit& hit);
+  Source& state_of(LookupSource source) { return sources_[static_cast<size_t>(source)]; }
+
+  const CausalStore* store_;
+  ArchiveCache cache_;
+  std::array<Source, 3> sources_;
+};
+
+}  // namespace velmora::causality
