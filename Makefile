@@ -7,17 +7,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # ON turns warnings into errors; .ci/run sets it.
 WERROR ?= OFF
-# ON compiles sources in batches, a clean build in about a third of the time; .ci/run sets it.
-UNITY ?= OFF
+# ON compiles sources in batches, a clean build in about a third of the time; OFF recompiles
+# less after an edit. A build folder that make creates compiles in batches; one that exists keeps
+# its setting unless UNITY is given.
 # Ninja when it is installed; a build folder keeps the generator it was first configured with.
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 GENERATOR_FLAG = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,$(GENERATOR))
 # Where `make install` puts bin/velmora-mcp; the default needs no root.
 PREFIX ?= $(HOME)/.local
-# A build folder that `make run` or `make install` creates compiles in batches, which builds the
-# server from clean in less time; one that exists keeps its setting unless UNITY is given.
-SERVER_UNITY = $(if $(filter command line environment,$(origin UNITY)),$(UNITY),$\
+UNITY_SETTING = $(if $(filter command line environment,$(origin UNITY)),$(UNITY),$\
   $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,ON))
+UNITY_FLAG = $(if $(UNITY_SETTING),-DVELMORA_UNITY=$(UNITY_SETTING))
 
 .PHONY: deps deps-server configure build server test run install sanitize clean
 
@@ -29,7 +29,7 @@ deps-server:
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR_FLAG) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_WERROR=$(WERROR) \
-	  -DVELMORA_UNITY=$(UNITY) $(CMAKE_FLAGS)
+	  $(UNITY_FLAG) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -44,7 +44,7 @@ sanitize:
 # The server and what it links, nothing else: no test or benchmark is compiled.
 server: deps-server
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR_FLAG) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_WERROR=$(WERROR) \
-	  $(if $(SERVER_UNITY),-DVELMORA_UNITY=$(SERVER_UNITY)) $(CMAKE_FLAGS)
+	  $(UNITY_FLAG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) --target velmora-mcp -j $(JOBS)
 
 # The build's own output goes to standard error, so standard output carries only responses.
