@@ -210,9 +210,9 @@ void BM_ExplainNewestOutOfOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplainNewestOutOfOrder)->Arg(12'288)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// The same explain with every node found by a read from the oldest record: the way the lookup
-// is measured against. One iteration, as it takes seconds even on this small history; the tree
-// must equal the one cause_tree builds.
+// The same explain with every node found by a read from the oldest record, as explain once
+// did: what the lookup is measured against. One iteration, as it takes seconds on the longer
+// history; the tree must equal the one cause_tree builds.
 void BM_ExplainNewestByWalk(benchmark::State& state) {
   const CausalStore& store = crafted_history(static_cast<uint64_t>(state.range(0)));
   const auto root = static_cast<uint64_t>(state.range(0));
@@ -228,6 +228,10 @@ void BM_ExplainNewestByWalk(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(walked.nodes);
   state.counters["digest_low32"] = static_cast<double>(walked.digest & 0xFFFFFFFFu);
 }
-BENCHMARK(BM_ExplainNewestByWalk)->Arg(12'288)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExplainNewestByWalk)
+    ->Arg(12'288)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
