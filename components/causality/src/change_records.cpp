@@ -80,13 +80,11 @@ AntPlace place_of(const AntView& ant, const FrameSnapshot& frame) {
           tile_subject(tile.x, tile.y)};
 }
 
-// The value of a field window at a tile, when the window reaches that far.
-std::optional<float> window_value(const records::FieldWindow<float>& window,
-                                  const FrameSnapshot& frame, TilePos tile) {
-  const auto values = records::rows(window);
-  const uint64_t index = uint64_t{tile.y} * uint64_t{frame.width} + uint64_t{tile.x};
-  if (index >= values.size()) return std::nullopt;
-  return values[static_cast<size_t>(index)];
+// The value of a field at a tile, when the grid reaches that far.
+std::optional<float> field_value(std::span<const float> grid, size_t row_cells, TilePos tile) {
+  const uint64_t index = uint64_t{tile.y} * uint64_t{row_cells} + uint64_t{tile.x};
+  if (index >= grid.size()) return std::nullopt;
+  return grid[static_cast<size_t>(index)];
 }
 
 uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
@@ -97,8 +95,8 @@ uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const
                                   std::move(factors), confidence);
 }
 
-void record_activity_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
-                            sim::Activity from) {
+void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
+                            const ActivityFields& fields, const AntView& ant, sim::Activity from) {
   const AntPlace place = place_of(ant, frame);
   std::vector<CausalFactor> factors;
   factors.push_back(factor(transition("activity ", from, ant.activity), index_value(ant.activity),
@@ -106,15 +104,15 @@ void record_activity_change(CausalStore& store, const FrameSnapshot& frame, cons
   factors.push_back(factor("energy", ant.energy, 0.3f, 0.8f));
   factors.push_back(factor("boldness", ant.boldness, std::nullopt, 0.35f));
   if (ant.activity == sim::Activity::Ventilate) {
-    if (auto v = window_value(frame.oxygen, frame, place.tile))
+    if (auto v = field_value(fields.oxygen, fields.row_cells, place.tile))
       factors.push_back(factor("oxygen", *v, 0.3f, 1.0f));
-    if (auto v = window_value(frame.carbon_dioxide, frame, place.tile))
+    if (auto v = field_value(fields.carbon_dioxide, fields.row_cells, place.tile))
       factors.push_back(factor("carbon dioxide", *v, 0.68f, 0.95f));
   }
   if (ant.activity == sim::Activity::Hygiene) {
-    if (auto v = window_value(frame.organic_load, frame, place.tile))
+    if (auto v = field_value(fields.organic_load, fields.row_cells, place.tile))
       factors.push_back(factor("organic load", *v, 0.6f, 1.0f));
-    if (auto v = window_value(frame.microbial_pressure, frame, place.tile))
+    if (auto v = field_value(fields.microbial_pressure, fields.row_cells, place.tile))
       factors.push_back(factor("microbial pressure", *v, 0.55f, 0.95f));
   }
   if (ant.dig_target) {
@@ -402,14 +400,24 @@ uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft) {
   return store.append(std::move(draft));
 }
 
+ActivityFields frame_activity_fields(const FrameSnapshot& frame) {
+  return {records::rows(frame.oxygen), records::rows(frame.carbon_dioxide),
+          records::rows(frame.organic_load), records::rows(frame.microbial_pressure), frame.width};
+}
+
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
-                              const FrameSnapshot& frame) {
+                              const FrameSnapshot& frame, const ActivityFields& fields) {
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
     const auto from = exchange(baselines.activity, key_of(ant), ant.activity, pass);
-    if (from && *from != ant.activity) record_activity_change(store, frame, ant, *from);
+    if (from && *from != ant.activity) record_activity_change(store, frame, fields, ant, *from);
   }
   drop_unseen(baselines.activity, pass);
+}
+
+void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
+                              const FrameSnapshot& frame) {
+  observe_activity_changes(baselines, store, frame, frame_activity_fields(frame));
 }
 
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
