@@ -78,7 +78,8 @@ void BM_McpStep1000(benchmark::State& state) {
 BENCHMARK(BM_McpStep1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The step against its floor (vs_floor): before each step the World is copied, and after it the
-// copy is ticked as often, bare and untimed, from the same state.
+// copy is ticked as often, bare and untimed, from the same state. Ten steps reach the ticks a
+// client's step {ticks: 10000} covers.
 void BM_McpStepVsWorldTicks(benchmark::State& state) {
   mcp::ServerState server = bench_server();
   const RequestFile file(R"({"id":1,"method":"tools/call","params":{"name":"step",)"
@@ -103,7 +104,7 @@ void BM_McpStepVsWorldTicks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TICKS_PER_STEP));
   bench::label_with_digest(state, server.runner.world);
 }
-BENCHMARK(BM_McpStepVsWorldTicks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_McpStepVsWorldTicks)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same ticks without the server around them.
 void BM_BareTickActive1000(benchmark::State& state) {
