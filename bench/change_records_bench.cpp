@@ -56,9 +56,10 @@ FrameSnapshot busy_frame() {
 }
 
 size_t baseline_entries(const ChangeBaselines& b) {
-  return b.activity.size() + b.condition.size() + b.role.size() + b.infection.size() +
-         b.starvation.size() + b.dehydration.size() + b.food_hint.size() + b.water_hint.size() +
-         b.brood.size() + b.item.size();
+  using velmora::causality::AntFacet;
+  using velmora::causality::known_ants;
+  return known_ants(b, AntFacet::Activity) + known_ants(b, AntFacet::Condition) +
+         known_ants(b, AntFacet::State) + b.brood.size() + b.item.size();
 }
 
 // A frame like the last one, the common case: the observers must record nothing, keep their

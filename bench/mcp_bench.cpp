@@ -1,6 +1,7 @@
 // The server's request loop on request lines read from a file, as a client would send them. A
-// step of 1,000 ticks should cost what 1,000 bare session ticks cost: the request adds one parse
-// and one status record, nothing per tick.
+// step of 1,000 ticks should cost about what 1,000 bare World ticks cost: the request adds one
+// parse, one full frame and one status record; every other tick adds only what the observers and
+// the entity views of its frame cost.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bench_world.h"
+#include "floor.h"
 #include "line_io.h"
 #include "rpc.h"
 #include "server_state.h"
@@ -74,6 +76,35 @@ void BM_McpStep1000(benchmark::State& state) {
   bench::label_with_digest(state, server.runner.world);
 }
 BENCHMARK(BM_McpStep1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The step against its floor (vs_floor): before each step the World is copied, and after it the
+// copy is ticked as often, bare and untimed, from the same state. Ten steps reach the ticks a
+// client's step {ticks: 10000} covers.
+void BM_McpStepVsWorldTicks(benchmark::State& state) {
+  mcp::ServerState server = bench_server();
+  const RequestFile file(R"({"id":1,"method":"tools/call","params":{"name":"step",)"
+                         R"("arguments":{"ticks":1000}}})",
+                         1);
+  double step_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sim::World bare = server.runner.world;
+    state.ResumeTiming();
+    step_seconds += bench::seconds_of([&] { file.serve(server); });
+    state.PauseTiming();
+    floor_seconds += bench::seconds_of([&] {
+      for (uint64_t i = 0; i < TICKS_PER_STEP; ++i) bare.tick(true, true);
+    });
+    if (bare.state_hash() != server.runner.world.state_hash()) {
+      state.SkipWithError("the bare ticks left another world than the step");
+    }
+    state.ResumeTiming();
+  }
+  bench::report_floor(state, step_seconds, floor_seconds);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TICKS_PER_STEP));
+  bench::label_with_digest(state, server.runner.world);
+}
+BENCHMARK(BM_McpStepVsWorldTicks)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same ticks without the server around them.
 void BM_BareTickActive1000(benchmark::State& state) {

@@ -66,15 +66,27 @@ struct Seen {
 template <typename K, typename V>
 using BaselineMap = std::unordered_map<K, Seen<V>, BaselineKeyHash>;
 
+// What the three observers know of one ant. Each observer stamps the ant with its own pass; a
+// stamp of 0 means that observer does not know the ant (never saw it, or saw it leave), and its
+// values are then not read. The state stamp covers the role, the three conditions and the two
+// remembered tiles, which are always taken in and let go together. One entry per ant keeps a
+// tick to one hash lookup per ant and observer, however many values are compared.
+struct AntBaseline {
+  uint64_t activity_pass = 0;
+  uint64_t condition_pass = 0;
+  uint64_t state_pass = 0;
+  std::optional<sim::TilePos> food_hint;
+  std::optional<sim::TilePos> water_hint;
+  sim::Activity activity{};
+  sim::Condition condition{};
+  sim::AntRole role{};
+  bool infected = false;
+  bool starving = false;
+  bool dehydrated = false;
+};
+
 struct ChangeBaselines {
-  BaselineMap<AntKey, sim::Activity> activity;
-  BaselineMap<AntKey, sim::Condition> condition;
-  BaselineMap<AntKey, sim::AntRole> role;
-  BaselineMap<AntKey, bool> infection;
-  BaselineMap<AntKey, bool> starvation;
-  BaselineMap<AntKey, bool> dehydration;
-  BaselineMap<AntKey, std::optional<sim::TilePos>> food_hint;
-  BaselineMap<AntKey, std::optional<sim::TilePos>> water_hint;
+  std::unordered_map<AntKey, AntBaseline, BaselineKeyHash> ants;
   BaselineMap<BroodKey, sim::BroodStage> brood;
   BaselineMap<uint32_t, ItemBaseline> item;
 
@@ -84,5 +96,18 @@ struct ChangeBaselines {
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
 };
+
+// The ants one observer knows.
+enum class AntFacet : uint8_t { Activity, Condition, State };
+inline size_t known_ants(const ChangeBaselines& baselines, AntFacet facet) {
+  size_t n = 0;
+  for (const auto& [key, ant] : baselines.ants) {
+    const uint64_t stamp = facet == AntFacet::Activity    ? ant.activity_pass
+                           : facet == AntFacet::Condition ? ant.condition_pass
+                                                          : ant.state_pass;
+    n += stamp != 0;
+  }
+  return n;
+}
 
 }  // namespace velmora::causality

@@ -33,9 +33,35 @@ std::optional<V> exchange(BaselineMap<K, V>& map, const K& key, const V& value, 
   return previous;
 }
 
-template <typename K, typename V>
-void drop_unseen(BaselineMap<K, V>& map, uint64_t pass) {
-  std::erase_if(map, [pass](const auto& entry) { return entry.second.pass != pass; });
+void forget_unknown_ants(ChangeBaselines& b) {
+  std::erase_if(b.ants, [](const auto& entry) {
+    const AntBaseline& ant = entry.second;
+    return ant.activity_pass == 0 && ant.condition_pass == 0 && ant.state_pass == 0;
+  });
+}
+
+// Puts a new value into one of an ant's baselines and gives back the value it replaced, or
+// nothing when the observer did not know the ant.
+template <typename V>
+std::optional<V> exchange_known(bool known, V& slot, const V& value) {
+  std::optional<V> previous;
+  if (known) previous = slot;
+  slot = value;
+  return previous;
+}
+
+// The observer lets go of every ant its pass did not see; an ant no observer knows any more
+// leaves the baselines.
+void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t pass) {
+  for (auto it = b.ants.begin(); it != b.ants.end();) {
+    AntBaseline& ant = it->second;
+    if (ant.*stamp != pass) ant.*stamp = 0;
+    if (ant.activity_pass == 0 && ant.condition_pass == 0 && ant.state_pass == 0) {
+      it = b.ants.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 CausalFactor factor(std::string label, float value, std::optional<float> threshold, float weight) {
@@ -80,13 +106,11 @@ AntPlace place_of(const AntView& ant, const FrameSnapshot& frame) {
           tile_subject(tile.x, tile.y)};
 }
 
-// The value of a field window at a tile, when the window reaches that far.
-std::optional<float> window_value(const records::FieldWindow<float>& window,
-                                  const FrameSnapshot& frame, TilePos tile) {
-  const auto values = records::rows(window);
-  const uint64_t index = uint64_t{tile.y} * uint64_t{frame.width} + uint64_t{tile.x};
-  if (index >= values.size()) return std::nullopt;
-  return values[static_cast<size_t>(index)];
+// The value of a field at a tile, when the grid reaches that far.
+std::optional<float> field_value(std::span<const float> grid, size_t row_cells, TilePos tile) {
+  const uint64_t index = uint64_t{tile.y} * uint64_t{row_cells} + uint64_t{tile.x};
+  if (index >= grid.size()) return std::nullopt;
+  return grid[static_cast<size_t>(index)];
 }
 
 uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
@@ -97,8 +121,8 @@ uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const
                                   std::move(factors), confidence);
 }
 
-void record_activity_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
-                            sim::Activity from) {
+void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
+                            const ActivityFields& fields, const AntView& ant, sim::Activity from) {
   const AntPlace place = place_of(ant, frame);
   std::vector<CausalFactor> factors;
   factors.push_back(factor(transition("activity ", from, ant.activity), index_value(ant.activity),
@@ -106,15 +130,15 @@ void record_activity_change(CausalStore& store, const FrameSnapshot& frame, cons
   factors.push_back(factor("energy", ant.energy, 0.3f, 0.8f));
   factors.push_back(factor("boldness", ant.boldness, std::nullopt, 0.35f));
   if (ant.activity == sim::Activity::Ventilate) {
-    if (auto v = window_value(frame.oxygen, frame, place.tile))
+    if (auto v = field_value(fields.oxygen, fields.row_cells, place.tile))
       factors.push_back(factor("oxygen", *v, 0.3f, 1.0f));
-    if (auto v = window_value(frame.carbon_dioxide, frame, place.tile))
+    if (auto v = field_value(fields.carbon_dioxide, fields.row_cells, place.tile))
       factors.push_back(factor("carbon dioxide", *v, 0.68f, 0.95f));
   }
   if (ant.activity == sim::Activity::Hygiene) {
-    if (auto v = window_value(frame.organic_load, frame, place.tile))
+    if (auto v = field_value(fields.organic_load, fields.row_cells, place.tile))
       factors.push_back(factor("organic load", *v, 0.6f, 1.0f));
-    if (auto v = window_value(frame.microbial_pressure, frame, place.tile))
+    if (auto v = field_value(fields.microbial_pressure, fields.row_cells, place.tile))
       factors.push_back(factor("microbial pressure", *v, 0.55f, 0.95f));
   }
   if (ant.dig_target) {
@@ -183,10 +207,12 @@ void record_discovery(CausalStore& store, const FrameSnapshot& frame, const AntP
 
 void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
                        const AntView& ant, uint64_t pass) {
-  const AntKey key = key_of(ant);
+  AntBaseline& seen = b.ants[key_of(ant)];
+  const bool known = seen.state_pass != 0;
+  seen.state_pass = pass;
   const AntPlace place = place_of(ant, frame);
 
-  if (auto from = exchange(b.role, key, ant.role, pass); from && *from != ant.role) {
+  if (auto from = exchange_known(known, seen.role, ant.role); from && *from != ant.role) {
     std::vector<CausalFactor> factors;
     factors.push_back(
         factor(transition("role ", *from, ant.role), index_value(ant.role), std::nullopt, 1.0f));
@@ -196,7 +222,7 @@ void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapsh
                       "simulation.ant.role_changed", std::move(factors));
   }
 
-  if (auto was = exchange(b.infection, key, ant.infected, pass); was && *was != ant.infected) {
+  if (auto was = exchange_known(known, seen.infected, ant.infected); was && *was != ant.infected) {
     std::vector<CausalFactor> factors;
     factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 1.0f));
     factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.9f));
@@ -208,7 +234,7 @@ void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapsh
   }
 
   const bool starving = ant.starving_ticks != 0;
-  if (auto was = exchange(b.starvation, key, starving, pass); was && *was != starving) {
+  if (auto was = exchange_known(known, seen.starving, starving); was && *was != starving) {
     std::vector<CausalFactor> factors;
     factors.push_back(factor("energy", ant.energy, 0.0f, 1.0f));
     factors.push_back(factor("crop", u32_value(ant.crop), 0.0f, 0.9f));
@@ -219,7 +245,7 @@ void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapsh
   }
 
   const bool dehydrated = ant.dehydrated_ticks != 0;
-  if (auto was = exchange(b.dehydration, key, dehydrated, pass); was && *was != dehydrated) {
+  if (auto was = exchange_known(known, seen.dehydrated, dehydrated); was && *was != dehydrated) {
     std::vector<CausalFactor> factors;
     factors.push_back(factor("hydration", ant.hydration, 0.32f, 1.0f));
     factors.push_back(factor("dehydrated ticks", u32_value(ant.dehydrated_ticks), 1.0f, 0.9f));
@@ -228,10 +254,12 @@ void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapsh
                  std::move(factors));
   }
 
-  if (auto was = exchange(b.food_hint, key, ant.food_hint, pass); hint_due(was, ant.food_hint)) {
+  if (auto was = exchange_known(known, seen.food_hint, ant.food_hint);
+      hint_due(was, ant.food_hint)) {
     record_discovery(store, frame, place, *ant.food_hint, ant.food_hint_ticks, true);
   }
-  if (auto was = exchange(b.water_hint, key, ant.water_hint, pass); hint_due(was, ant.water_hint)) {
+  if (auto was = exchange_known(known, seen.water_hint, ant.water_hint);
+      hint_due(was, ant.water_hint)) {
     record_discovery(store, frame, place, *ant.water_hint, ant.water_hint_ticks, false);
   }
 }
@@ -402,14 +430,26 @@ uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft) {
   return store.append(std::move(draft));
 }
 
+ActivityFields frame_activity_fields(const FrameSnapshot& frame) {
+  return {records::rows(frame.oxygen), records::rows(frame.carbon_dioxide),
+          records::rows(frame.organic_load), records::rows(frame.microbial_pressure), frame.width};
+}
+
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
-                              const FrameSnapshot& frame) {
+                              const FrameSnapshot& frame, const ActivityFields& fields) {
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    const auto from = exchange(baselines.activity, key_of(ant), ant.activity, pass);
-    if (from && *from != ant.activity) record_activity_change(store, frame, ant, *from);
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    const auto from = exchange_known(seen.activity_pass != 0, seen.activity, ant.activity);
+    seen.activity_pass = pass;
+    if (from && *from != ant.activity) record_activity_change(store, frame, fields, ant, *from);
   }
-  drop_unseen(baselines.activity, pass);
+  drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass);
+}
+
+void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
+                              const FrameSnapshot& frame) {
+  observe_activity_changes(baselines, store, frame, frame_activity_fields(frame));
 }
 
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -417,10 +457,12 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
     const sim::Condition now = condition_class(ant.health, ant.bioburden);
-    const auto from = exchange(baselines.condition, key_of(ant), now, pass);
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
+    seen.condition_pass = pass;
     if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
   }
-  drop_unseen(baselines.condition, pass);
+  drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
 }
 
 void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -430,12 +472,7 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   for (const AntView& ant : records::rows(frame.ants)) {
     observe_ant_state(b, store, frame, ant, pass);
   }
-  drop_unseen(b.role, pass);
-  drop_unseen(b.infection, pass);
-  drop_unseen(b.starvation, pass);
-  drop_unseen(b.dehydration, pass);
-  drop_unseen(b.food_hint, pass);
-  drop_unseen(b.water_hint, pass);
+  drop_unseen_ants(b, &AntBaseline::state_pass, pass);
 
   for (const BroodRow& row : records::rows(frame.brood)) {
     const auto from = exchange(b.brood, key_of(row), row.stage, pass);
@@ -461,23 +498,18 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
 void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
-  const auto ants = records::rows(frame.ants);
-  fill_from(b.role, pass, ants, [](const AntView& a) { return std::pair{key_of(a), a.role}; });
-  fill_from(b.infection, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.infected};
-  });
-  fill_from(b.starvation, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.starving_ticks != 0};
-  });
-  fill_from(b.dehydration, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.dehydrated_ticks != 0};
-  });
-  fill_from(b.food_hint, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.food_hint};
-  });
-  fill_from(b.water_hint, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.water_hint};
-  });
+  for (auto& [key, ant] : b.ants) ant.state_pass = 0;
+  for (const AntView& a : records::rows(frame.ants)) {
+    AntBaseline& seen = b.ants[key_of(a)];
+    seen.state_pass = pass;
+    seen.role = a.role;
+    seen.infected = a.infected;
+    seen.starving = a.starving_ticks != 0;
+    seen.dehydrated = a.dehydrated_ticks != 0;
+    seen.food_hint = a.food_hint;
+    seen.water_hint = a.water_hint;
+  }
+  forget_unknown_ants(b);
   fill_from(b.brood, pass, records::rows(frame.brood), [](const BroodRow& r) {
     return std::pair{key_of(r), r.stage};
   });
@@ -488,13 +520,14 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
 
 void fill_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
   const uint64_t pass = ++baselines.pass;
-  const auto ants = records::rows(frame.ants);
-  fill_from(baselines.activity, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), a.activity};
-  });
-  fill_from(baselines.condition, pass, ants, [](const AntView& a) {
-    return std::pair{key_of(a), condition_class(a.health, a.bioburden)};
-  });
+  for (auto& [key, ant] : baselines.ants) ant.activity_pass = ant.condition_pass = 0;
+  for (const AntView& a : records::rows(frame.ants)) {
+    AntBaseline& seen = baselines.ants[key_of(a)];
+    seen.activity_pass = pass;
+    seen.condition_pass = pass;
+    seen.activity = a.activity;
+    seen.condition = condition_class(a.health, a.bioburden);
+  }
   reset_change_baselines(baselines, frame);
 }
 

@@ -8,7 +8,9 @@
 // Per published frame the runner calls the world-event records first, then the three observers
 // in the order activity, condition, entities; seqs within a frame follow that order.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +50,26 @@ uint64_t record_simulation_change(CausalStore& store, uint64_t tick, SubjectRef 
 // Appends a ready record; when it names no causes it is linked to its subject's latest record.
 uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft);
 
+// The four fields an activity record quotes at the ant's tile. A tile (x, y) reads cell
+// y * row_cells + x, or nothing when that lies past the grid's end. A frame's own windows have
+// `row_cells` equal to its width; the full grids they are cut from have one row of the whole map,
+// so a frame whose windows were never cut can be observed against the grids themselves.
+struct ActivityFields {
+  std::span<const float> oxygen;
+  std::span<const float> carbon_dioxide;
+  std::span<const float> organic_load;
+  std::span<const float> microbial_pressure;
+  size_t row_cells = 0;
+};
+ActivityFields frame_activity_fields(const records::FrameSnapshot& frame);
+
 // Each compares the frame with its baselines, records the differences in `store` and takes the
 // frame into the baselines. An entity seen for the first time is taken in without a record
 // (except a remembered food or water tile); ants that left the frame leave the baselines
 // silently, brood items and items with a removal record each, by ascending key.
+void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
+                              const records::FrameSnapshot& frame, const ActivityFields& fields);
+// The same over the frame's own windows.
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
                               const records::FrameSnapshot& frame);
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,

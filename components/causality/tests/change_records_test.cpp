@@ -532,8 +532,8 @@ TEST(ChangeObservers, ResetKeepsActivityAndConditionButForgetsTheRest) {
   reset_change_baselines(b, created.build());
   observe(b, store, created.build());
   EXPECT_EQ(event_names(store), (std::vector<std::string>{"simulation.ant.activity_changed"}));
-  EXPECT_EQ(b.activity.size(), 2u);
-  EXPECT_EQ(b.role.size(), 2u);
+  EXPECT_EQ(known_ants(b, AntFacet::Activity), 2u);
+  EXPECT_EQ(known_ants(b, AntFacet::State), 2u);
 }
 
 // Everything here feeds saves and the record count a client sees: the same frames and events

@@ -52,8 +52,10 @@ Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks
 
   uint64_t ticks_advanced = 0;
   if (exact_ticks_allowed(state.runner)) {
-    for (uint64_t i = 0; i < ticks; ++i) {
-      app::tick_active(state.runner, /*full_frame=*/true, /*ignore_rate=*/false, /*advance=*/true);
+    // Only the last frame is read.
+    for (uint64_t i = 1; i <= ticks; ++i) {
+      app::tick_active(state.runner, /*full_frame=*/i == ticks, /*ignore_rate=*/false,
+                       /*advance=*/true);
     }
     ticks_advanced = ticks;
   } else {

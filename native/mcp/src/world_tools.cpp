@@ -28,9 +28,10 @@ ToolResult step_tool(ServerState& state, const Json& args) {
         "Sandbox scenario");
   }
   // The time rate is honoured, so at 0.5x only every second call moves the world and at 0x none
-  // does; commands are applied and a frame published either way.
-  for (uint64_t i = 0; i < *ticks; ++i) {
-    app::tick_active(state.runner, /*full_frame=*/true, /*ignore_rate=*/false, /*advance=*/true);
+  // does; commands are applied and a frame published either way. Only the last frame is read.
+  for (uint64_t i = 1; i <= *ticks; ++i) {
+    app::tick_active(state.runner, /*full_frame=*/i == *ticks, /*ignore_rate=*/false,
+                     /*advance=*/true);
   }
   return tool_success(Json{{"status", colony_status_payload(state)}, {"ticksAdvanced", *ticks}});
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "causal_store.h"
 #include "clocks.h"
 #include "encoding/compact_codec.h"
 #include "legacy_causal.h"
@@ -362,6 +363,106 @@ TEST(RunCommand, WorldEditingCommandsChangeTheRunningWorld) {
   EXPECT_EQ(switched["activeColonyId"], 2u);
   EXPECT_EQ(switched["colonyId"], 2u);
   EXPECT_EQ(switched["tick"], tick);
+}
+
+// Everything a client or a save can see of a session but the replay log: the world, its causal
+// stores and charts, and the replies of the tools and terminal commands that read the frame.
+std::vector<std::string> observable_session(ServerState& state) {
+  const app::Runner& r = state.runner;
+  std::vector<std::string> out;
+  out.push_back(std::to_string(r.world.state_hash()) + " " + std::to_string(r.world.site.tick));
+  const auto bytes = [](const causality::CausalStore& store) {
+    const std::vector<uint8_t> b = causality::encode_causal_store(store);
+    return std::string(b.begin(), b.end());
+  };
+  out.push_back(bytes(r.causal.active_store));
+  for (const auto& [id, store] : r.causal.dormant_stores) {
+    out.push_back(std::to_string(id) + " " + bytes(store));
+  }
+  const auto samples_text = [](const std::vector<app::ChartSample>& samples) {
+    std::string text;
+    for (const app::ChartSample& c : samples) {
+      for (const uint64_t v :
+           {c.tick, uint64_t{c.population}, uint64_t{c.granary}, uint64_t{c.eggs},
+            uint64_t{c.larvae}, uint64_t{c.pupae}, uint64_t{c.infected}, uint64_t{c.predators},
+            uint64_t{c.energy}, uint64_t{c.health}, uint64_t{c.hydration},
+            uint64_t{c.nest_moisture}, uint64_t{c.distance}}) {
+        text += std::to_string(v) + " ";
+      }
+      text += "\n";
+    }
+    return text;
+  };
+  const app::Charts& charts = r.chart_history;
+  for (const auto* ring : {&charts.hours, &charts.days, &charts.months}) {
+    out.push_back(samples_text(ring->samples()));
+  }
+  out.push_back(samples_text(charts.pending_days) + samples_text(charts.pending_months));
+  out.push_back(payload(run(state, "snapshot", Json{{"max_ants", 512u}})).dump());
+  const sim::TilePos nest = r.world.nest_entrance;
+  for (const sim::TilePos t : {nest, sim::TilePos{nest.x, static_cast<uint16_t>(nest.y + 3)},
+                               sim::TilePos{10, 10}, sim::TilePos{300, 60}}) {
+    out.push_back(payload(run(state, "inspect_tile", Json{{"x", t.x}, {"y", t.y}})).dump());
+  }
+  out.push_back(payload(run(state, "colony_status", Json::object())).dump());
+  for (const char* command : {"status", "query ants", "query items"}) {
+    out.push_back(run_command(state, command, 0)["terminal"].dump());
+  }
+  return out;
+}
+
+// A call of many ticks builds only its last frame in full. Whatever it is read by must be what
+// the same ticks give one call at a time: on a site of its own and on a shared one, over a
+// chart sample and the turn of an hour.
+TEST(Step, OneCallOfManyTicksIsManyCallsOfOne) {
+  const struct {
+    const char* what;
+    Json scenario;  // null: the start-up world
+  } worlds[] = {
+      {"start-up world", nullptr},
+      {"shared sandbox site",
+       Json{{"world_seed", 11u},
+            {"mode", "sandbox"},
+            {"start_tick", 590u},
+            {"rivals",
+             Json::array(
+                 {Json{{"id", 2u}, {"seed", 20u}, {"nest_site", {{"x", 500u}, {"y", 40u}}}},
+                  Json{{"id", 3u}, {"seed", 21u}, {"nest_site", {{"x", 100u}, {"y", 40u}}}}})}}},
+  };
+  const struct {
+    const char* what;
+    std::string tool;
+  } ways[] = {{"step", "step"}, {"terminal advance", "run_command"}};
+  for (const auto& world : worlds) {
+    const auto start = [&] {
+      ServerState state = test_server_state();
+      if (!world.scenario.is_null()) (void)payload(run(state, "create_scenario", world.scenario));
+      return state;
+    };
+    ServerState one_by_one = start();
+    const uint64_t tick = one_by_one.runner.world.site.tick;
+    const uint64_t ticks = 600 - tick % 600 + 7;
+    for (uint64_t i = 0; i < ticks; ++i)
+      (void)payload(run(one_by_one, "step", Json{{"ticks", 1u}}));
+    ASSERT_GT(one_by_one.runner.chart_history.hours.size(), 0u);
+    const std::vector<std::string> expected = observable_session(one_by_one);
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(world.what) + ", " + way.what);
+      ServerState at_once = start();
+      if (way.tool == "step") {
+        (void)payload(run(at_once, "step", Json{{"ticks", ticks}}));
+      } else {
+        (void)run_command(at_once, "advance " + std::to_string(ticks), 0);
+      }
+      EXPECT_TRUE(at_once.runner.replay_log == one_by_one.runner.replay_log);
+      const std::vector<std::string> seen = observable_session(at_once);
+      ASSERT_EQ(seen.size(), expected.size());
+      for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i], expected[i]);
+      }
+    }
+  }
 }
 
 TEST(SaveAndLoad, RoundTripThroughTheSaveFolder) {

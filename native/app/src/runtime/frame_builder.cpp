@@ -659,7 +659,9 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
         ColonyBrief{std::string(records::FRAME_SPECIES), c->colony_id, sat_u32(c->ants.size())});
   }
   f.colony_roster = share(std::move(roster));
-  f.dormant_pheromones = dormant_pheromones(by_id, layer_source ? layer_source : previous);
+  // The dormant grids are layers too: a frame over a layer source takes them with the rest.
+  f.dormant_pheromones =
+      layer_source ? layer_source->dormant_pheromones : dormant_pheromones(by_id, previous);
 
   const std::vector<sim::TilePos>& changed = world.changed_tiles;
   const size_t from = changed.size() - std::min(changed.size(), records::FRAME_TILE_EDITS_KEPT);

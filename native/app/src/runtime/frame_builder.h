@@ -42,7 +42,8 @@ uint32_t colony_maturity(uint32_t queen_age_ticks);
 
 // Builds the frame. `notices` are the receipts of the commands applied since the last frame;
 // their texts are not kept. With a `layer_source` (always the same frame as `previous`) every
-// layer is taken over from it without looking at the World's grids; otherwise each layer is
+// layer, the dormant colonies' pheromone grids included, is taken over from it without looking
+// at the World's grids (a frame read for its entities only); otherwise each layer is
 // compared with `previous` and reused when unchanged. Never fails: columns shorter than their
 // store are read only as far as they reach.
 records::FrameSnapshot build_frame_snapshot(

@@ -28,7 +28,7 @@ sim::OfflineSummary apply_offline(Runner& r, double elapsed_ms) {
   auto frame = std::make_shared<const records::FrameSnapshot>(
       build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation,
                            {}, nullptr, nullptr, r.frame_scratch));
-  observe_frame_changes(r, *frame);
+  observe_frame_changes(r, *frame, causality::frame_activity_fields(*frame));
   r.snapshot_slot.publish(std::move(frame));
   return summary;
 }

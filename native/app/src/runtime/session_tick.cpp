@@ -119,8 +119,9 @@ void record_every_colony_event(Runner& r) {
   causality::record_all_colony_events(r.causal, r.world.events, r.dormant_event_logs);
 }
 
-void observe_frame_changes(Runner& r, const records::FrameSnapshot& frame) {
-  causality::observe_activity_changes(r.causal.baselines, r.causal.active_store, frame);
+void observe_frame_changes(Runner& r, const records::FrameSnapshot& frame,
+                           const causality::ActivityFields& fields) {
+  causality::observe_activity_changes(r.causal.baselines, r.causal.active_store, frame, fields);
   causality::observe_condition_changes(r.causal.baselines, r.causal.active_store, frame);
   causality::observe_entity_changes(r.causal.baselines, r.causal.active_store, frame);
 }
@@ -159,16 +160,24 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
 
   r.snapshot_generation = sat_inc(r.snapshot_generation);
   const std::shared_ptr<const records::FrameSnapshot> previous = r.snapshot_slot.load();
+  // The grids stand in for windows only where a window row is a prefix of a grid row.
+  const bool take_layers = !full_frame && previous && r.world.map_width <= sim::MAP_WIDTH;
   auto frame = std::make_shared<const records::FrameSnapshot>(build_frame_snapshot(
       r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation, r.notices,
-      full_frame ? nullptr : previous.get(), previous.get(), r.frame_scratch));
+      take_layers ? previous.get() : nullptr, previous.get(), r.frame_scratch));
   next = Clock::now();
   timings.snapshot_build = since(mark, next);
 
   if (r.world.site.tick % 600 == 0) r.chart_history.push(sample_charts(*frame));
 
   mark = Clock::now();
-  observe_frame_changes(r, *frame);
+  const sim::FieldGrids& grids = r.world.site.fields;
+  observe_frame_changes(
+      r, *frame,
+      take_layers
+          ? causality::ActivityFields{grids.oxygen, grids.carbon_dioxide, grids.organic_load,
+                                      grids.microbial_pressure, sim::MAP_WIDTH}
+          : causality::frame_activity_fields(*frame));
   next = Clock::now();
   timings.activity_record = since(mark, next);
   mark = next;

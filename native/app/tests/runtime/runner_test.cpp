@@ -44,7 +44,8 @@ TEST(Runner, NewDefaultStartsAtItsFirstFrame) {
   EXPECT_EQ(frame->generation, 0u);
   EXPECT_EQ(records::rows(frame->ants).size(), r.world.ants.size());
   // Every ant of the first frame is already known to the observers.
-  EXPECT_EQ(r.causal.baselines.activity.size(), r.world.ants.size());
+  EXPECT_EQ(causality::known_ants(r.causal.baselines, causality::AntFacet::Activity),
+            r.world.ants.size());
   EXPECT_EQ(r.causal.baselines.brood.size(), records::rows(frame->brood).size());
   EXPECT_EQ(r.causal.active_store.record_count(), 0u);
 }

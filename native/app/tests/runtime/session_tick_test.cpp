@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "causal_store.h"
 #include "change_records.h"
+#include "field_window.h"
 #include "long_tests.h"
 #include "runner_fixtures.h"
 
@@ -198,6 +201,82 @@ TEST(TickActive, SharedSiteBuildsAPlaceholderOnlyWithoutASpare) {
   EXPECT_EQ(r.backend_log[0].details[0].value, causality::FactValue(std::string("tick_active")));
   // Every colony's events are recorded, each in its own store.
   EXPECT_EQ(r.causal.dormant_stores.count(RIVAL_ID), 1u);
+}
+
+// A frame whose layers were taken over is observed against the grids its windows would be cut
+// from: every tile must read the value the window holds, also on a grid cut short mid-row or
+// at a row's start, where the window ends early.
+TEST(TickActive, ActivityRecordsQuoteTheGridsAsTheWindowsCutFromThem) {
+  constexpr uint16_t W = 10;
+  constexpr uint16_t H = 8;
+  const struct {
+    const char* what;
+    size_t grid_cells;
+  } cases[] = {
+      {"whole grid", sim::GRID_CELLS},
+      {"cut inside the habitat's row 5", sim::tile_index(6, 5)},
+      {"cut at the start of row 5", sim::tile_index(0, 5)},
+      {"cut past the habitat's width in row 5", sim::tile_index(W + 3, 5)},
+  };
+  // Ants that turn to ventilating and to hygiene on tiles before, inside and after the cut.
+  const sim::TilePos tiles[] = {{0, 0}, {9, 4}, {5, 5}, {6, 5}, {9, 5}, {0, 6}, {9, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<float>> grids(4);
+    for (size_t g = 0; g < grids.size(); ++g) {
+      grids[g].resize(c.grid_cells);
+      for (size_t i = 0; i < c.grid_cells; ++i) {
+        grids[g][i] = static_cast<float>(i % 997) * 0.001f + static_cast<float>(g);
+      }
+    }
+    records::FrameSnapshot before;
+    records::FrameSnapshot after;
+    for (records::FrameSnapshot* f : {&before, &after}) {
+      f->width = W;
+      f->height = H;
+      f->tile_size_px = 8;
+    }
+    const auto window = [&](size_t g) {
+      return std::make_shared<const std::vector<float>>(copy_field_window<float>(grids[g], W, H));
+    };
+    after.oxygen = window(0);
+    after.carbon_dioxide = window(1);
+    after.organic_load = window(2);
+    after.microbial_pressure = window(3);
+    std::vector<records::AntView> calm;
+    std::vector<records::AntView> busy;
+    uint32_t index = 0;
+    for (const sim::TilePos t : tiles) {
+      for (const sim::Activity now : {sim::Activity::Ventilate, sim::Activity::Hygiene}) {
+        records::AntView a;
+        a.id = {index++, 1};
+        a.colony_id = 1;
+        a.position_px = {static_cast<float>(t.x) * 8.0f + 1.0f,
+                         static_cast<float>(t.y) * 8.0f + 1.0f};
+        a.activity = sim::Activity::Wander;
+        calm.push_back(a);
+        a.activity = now;
+        busy.push_back(a);
+      }
+    }
+    before.ants = std::make_shared<const std::vector<records::AntView>>(calm);
+    after.ants = std::make_shared<const std::vector<records::AntView>>(busy);
+
+    const causality::ActivityFields from_grids{grids[0], grids[1], grids[2], grids[3],
+                                               sim::MAP_WIDTH};
+    std::vector<std::vector<uint8_t>> stores;
+    for (const bool use_grids : {false, true}) {
+      causality::ChangeBaselines baselines;
+      causality::CausalStore store;
+      causality::fill_change_baselines(baselines, before);
+      causality::observe_activity_changes(
+          baselines, store, after,
+          use_grids ? from_grids : causality::frame_activity_fields(after));
+      EXPECT_EQ(store.durable().size(), busy.size());
+      stores.push_back(causality::encode_causal_store(store));
+    }
+    EXPECT_EQ(stores[0], stores[1]);
+  }
 }
 
 // Same setup, same commands, same world: on a site of its own and on a shared one.
