@@ -1,6 +1,7 @@
 #include "site/environment.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -52,10 +53,19 @@ bool has_state(std::span<const BehaviourState> states, size_t k, BehaviourState 
 
 void relax_gases(FieldGrids& f, Tiles tiles) {
   const size_t n = grid_cells(f.oxygen.size(), f.carbon_dioxide.size());
-  for (size_t i = 0; i < n; ++i) {
-    const float t = oxygen_target_at(tiles, i);
-    f.oxygen[i] += (t - f.oxygen[i]) * GAS_RELAXATION;
-    f.carbon_dioxide[i] += ((1.0f - t) * 0.35f - f.carbon_dioxide[i]) * GAS_RELAXATION;
+  // A row's targets are looked up first and relaxed towards in a second loop: the lookup goes one
+  // cell at a time, the arithmetic then runs on whole vectors.
+  std::array<float, MAP_WIDTH> target;
+  for (size_t begin = 0; begin < n; begin += MAP_WIDTH) {
+    const size_t count = std::min<size_t>(MAP_WIDTH, n - begin);
+    for (size_t x = 0; x < count; ++x) target[x] = oxygen_target_at(tiles, begin + x);
+    float* __restrict oxygen = f.oxygen.data() + begin;
+    float* __restrict co2 = f.carbon_dioxide.data() + begin;
+    for (size_t x = 0; x < count; ++x) {
+      const float t = target[x];
+      oxygen[x] += (t - oxygen[x]) * GAS_RELAXATION;
+      co2[x] += ((1.0f - t) * 0.35f - co2[x]) * GAS_RELAXATION;
+    }
   }
 }
 

@@ -161,6 +161,36 @@ TEST(FieldStep, GasesRelaxEverySixteenSteps) {
   EXPECT_FLOAT_EQ(s.fields.carbon_dioxide[tile_index(2, 2)], (1.0f - 0.58f) * 0.35f * 0.25f);
 }
 
+TEST(FieldStep, GasesRelaxTowardsEveryCellsOwnMaterial) {
+  // The first and last rows, edge columns included, hold every material in turn and each cell its
+  // own gas levels; every cell must move a quarter of the way to its own material's targets.
+  std::vector<TileMaterial> tiles = stone();
+  std::vector<size_t> cells;
+  for (const uint32_t y : {0u, MAP_HEIGHT - 1}) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      tiles[tile_index(x, y)] = static_cast<TileMaterial>((x + y) % 10);
+      cells.push_back(tile_index(x, y));
+    }
+  }
+  SharedSite s = site_with(tiles);
+  for (const size_t i : cells) {
+    s.fields.oxygen[i] = static_cast<float>(i % 7) * 0.15f;
+    s.fields.carbon_dioxide[i] = static_cast<float>(i % 5) * 0.2f;
+  }
+  const FieldGrids before = s.fields;
+  s.tick = 16;
+  s.field_step({}, {});
+  size_t wrong = 0;
+  for (const size_t i : cells) {
+    const float t = oxygen_target(tiles[i]);
+    const float o = before.oxygen[i] + (t - before.oxygen[i]) * 0.25f;
+    const float c =
+        before.carbon_dioxide[i] + ((1.0f - t) * 0.35f - before.carbon_dioxide[i]) * 0.25f;
+    wrong += s.fields.oxygen[i] != o || s.fields.carbon_dioxide[i] != c ? 1u : 0u;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(FieldStep, SoilStressDriftsByMaterial) {
   std::vector<TileMaterial> tiles = stone();
   tiles[tile_index(6, 100)] = TileMaterial::Tunnel;
