@@ -108,7 +108,9 @@ Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8
   const auto declared_len = static_cast<size_t>(declared);
   const std::span<const uint8_t> stream = bytes.subspan(CONTAINER_HEADER_BYTES);
   const uint64_t can_yield = sat_mul<uint64_t>(stream.size(), DEFLATE_RATIO_MAX);
-  const auto reserve = static_cast<size_t>(std::min(declared, can_yield));
+  // One byte past the declared length shows a stream that goes on beyond it; reserving it too
+  // spares a whole regrowth when the stream ends exactly at its length.
+  const auto reserve = static_cast<size_t>(std::min(declared + 1, can_yield));
   auto inflated = causality::inflate_reserved(stream, declared_len, reserve, produced);
   if (!inflated) {
     switch (inflated.error()) {
