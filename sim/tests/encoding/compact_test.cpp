@@ -299,7 +299,9 @@ TEST(CompactReader, ByteViewsPointIntoTheInput) {
     EXPECT_EQ(copied.read_byte_string(), (Bytes{1, 2, 3}));
     const Bytes second = copied.read_byte_string();
     EXPECT_EQ(copied.failed(), !c.copied_second);
-    if (c.copied_second) EXPECT_EQ(second, *c.copied_second);
+    if (c.copied_second) {
+      EXPECT_EQ(second, *c.copied_second);
+    }
   }
 }
 
