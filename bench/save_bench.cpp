@@ -1,12 +1,19 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "causal_store.h"
+#include "floor.h"
 #include "fnv1a.h"
+#include "heap_peak.h"
 #include "save_container.h"
+#include "snapshot/snapshot_world.h"
+#include "zlib_stream.h"
 
 namespace {
 
@@ -95,5 +102,51 @@ void BM_DecodeNativeSave(benchmark::State& state) {
   label(state, bytes);
 }
 BENCHMARK(BM_DecodeNativeSave)->Unit(benchmark::kMillisecond);
+
+// A save of a few megabytes whose envelope inflates to the whole 1 GiB allowed: a world
+// snapshot of zeros, which no load accepts. The zeros come from calloc and are only read, so
+// building it maps no memory.
+std::vector<uint8_t> inflating_save_bytes() {
+  constexpr size_t SNAPSHOT_ZEROS = (size_t{1} << 30) - 4096;
+  const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
+      static_cast<uint8_t*>(std::calloc(SNAPSHOT_ZEROS, 1)), &std::free);
+  EnvelopeSource s;
+  s.world_snapshot = std::span<const uint8_t>(zeros.get(), SNAPSHOT_ZEROS);
+  auto bytes = encode_native_save(
+      [&](velmora::app::ByteSink& sink) { return encode_native_envelope(s, sink); });
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
+}
+
+// Refusing that save as a load does, up to the snapshot's refusal, against its floor (vs_floor):
+// inflating the stream once into a buffer of the declared length. peak_x_inflated is the most
+// heap held at once over the bytes inflated.
+void BM_RefuseInflatingSave(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = inflating_save_bytes();
+  const auto stream = std::span<const uint8_t>(bytes).subspan(velmora::app::CONTAINER_HEADER_BYTES);
+  size_t declared = 0;
+  for (size_t i = 0; i < 8; ++i) declared |= size_t{bytes[8 + i]} << (8 * i);
+  size_t peak = 0;
+  bool refused = true;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    const velmora::bench::HeapPeak heap;
+    subject_seconds += velmora::bench::seconds_of([&] {
+      auto envelope = decode_native_save(bytes);
+      refused = !envelope || !velmora::sim::decode_save_snapshot(envelope->world_snapshot);
+    });
+    peak = std::max(peak, heap.bytes());
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      auto inflated = velmora::causality::inflate_bytes(stream, declared, declared);
+      benchmark::DoNotOptimize(inflated);
+    });
+    state.ResumeTiming();
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["refused"] = refused ? 1 : 0;
+  state.counters["peak_x_inflated"] = static_cast<double>(peak) / static_cast<double>(declared);
+  label(state, bytes);
+}
+BENCHMARK(BM_RefuseInflatingSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

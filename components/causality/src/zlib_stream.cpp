@@ -120,9 +120,12 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
   return inflate_bytes(stream, max_len, reserve, produced);
 }
 
-Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
-                                                      size_t max_len, size_t reserve,
-                                                      size_t& produced) {
+namespace {
+
+// The one inflate loop, for either kind of output buffer.
+template <class Bytes>
+Result<Bytes, ZlibError> inflate_into(std::span<const uint8_t> stream, size_t max_len,
+                                      size_t reserve, size_t& produced) {
   // One byte of room past the bound shows whether the stream goes on beyond it.
   const size_t room = max_len == std::numeric_limits<size_t>::max() ? max_len : max_len + 1;
   InflateStream s;
@@ -130,7 +133,7 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
   if (init != Z_OK) return Fail{init == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
   s.open = true;
 
-  std::vector<uint8_t> out(std::min(reserve, room));
+  Bytes out(std::min(reserve, room));
   produced = 0;
   size_t consumed = 0;
   for (;;) {
@@ -165,6 +168,19 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
   if (produced > max_len) return Fail{ZlibError::TooLong};
   out.resize(produced);
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
+                                                      size_t max_len, size_t reserve,
+                                                      size_t& produced) {
+  return inflate_into<std::vector<uint8_t>>(stream, max_len, reserve, produced);
+}
+
+Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> stream, size_t max_len,
+                                                  size_t reserve, size_t& produced) {
+  return inflate_into<InflatedBytes>(stream, max_len, reserve, produced);
 }
 
 }  // namespace velmora::causality

@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "result.h"
@@ -70,5 +73,36 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve,
                                                       size_t& produced);
+
+// An allocator whose new elements are left uninitialised. A buffer sized ahead for the most a
+// stream could yield then costs memory only where the stream writes: pages never touched are
+// never backed.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using InflatedBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+// inflate_bytes for one large stream read from outside: the `reserve` bytes (capped at
+// max_len + 1) are allocated once, uninitialised, and filled in place, so a caller that reserves
+// what the stream can at most hold pays for what it does hold and never for a copy. Output past
+// the reserve still grows the buffer.
+Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> stream, size_t max_len,
+                                                  size_t reserve, size_t& produced);
 
 }  // namespace velmora::causality

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,39 @@ TEST(ZlibStream, RoundTripsAtEveryUsedLevel) {
         EXPECT_EQ(*back, in.data);
       }
     }
+  }
+}
+
+// A reserved inflate makes its buffer once and fills it in place: what it allocates is the
+// reserve and zlib's own state, however large the output, and a reserve short of the output
+// still gives all of it.
+TEST(ZlibStream, ReservedInflateAllocatesItsReserveOnce) {
+  const Bytes data = noise(1 << 20, 3);
+  const Bytes stream = compress(data);
+  constexpr size_t ZLIB_STATE_BYTES = 64 * 1024;  // the inflate state and its 32 KiB window
+  const struct {
+    size_t reserve;
+    size_t allocated_at_most;
+  } cases[] = {
+      {data.size(), data.size() + 1 + ZLIB_STATE_BYTES},
+      {4 * data.size(), data.size() + 1 + ZLIB_STATE_BYTES},  // capped at max_len + 1
+      {data.size() / 2, 4 * data.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reserve " << c.reserve);
+    size_t produced = 0;
+    size_t allocated = 0;
+    const auto counted = [&] {
+      const velmora::test::AllocationCounter counter;
+      auto inflated = inflate_reserved(stream, data.size(), c.reserve, produced);
+      allocated = counter.bytes();
+      return inflated;
+    };
+    const auto back = counted();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(produced, data.size());
+    EXPECT_TRUE(std::equal(back->begin(), back->end(), data.begin(), data.end()));
+    EXPECT_LE(allocated, c.allocated_at_most);
   }
 }
 

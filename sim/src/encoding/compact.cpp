@@ -169,6 +169,20 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   return bytes;
 }
 
+std::span<const uint8_t> CompactReader::read_byte_view() {
+  const uint64_t count = read_length();
+  if (error_) return {};
+  const size_t in_input = pos_ < in_.size() ? in_.size() - pos_ : 0;
+  if (count > in_input) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  const std::span<const uint8_t> view = in_.subspan(pos_, static_cast<size_t>(count));
+  pos_ += view.size();
+  return view;
+}
+
 void CompactReader::read_raw(std::span<uint8_t> out) {
   if (error_) return;
   if (out.size() > remaining()) {

@@ -132,6 +132,10 @@ class CompactReader {
   // bytes are not valid UTF-8.
   std::string read_text();
   std::vector<uint8_t> read_byte_string();
+  // The same byte string as a view of the input, valid while the input is, so that a large blob
+  // is not copied. A string that reaches into the zero tail is UnexpectedEnd: those bytes are
+  // not there to be viewed.
+  std::span<const uint8_t> read_byte_view();
   // Copies the next out.size() bytes as they are, for runs of fixed-size values; UnexpectedEnd
   // (and nothing copied) when fewer remain.
   void read_raw(std::span<uint8_t> out);

@@ -1,5 +1,6 @@
 #include "snapshot/load_shape.h"
 
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -10,7 +11,23 @@ namespace {
 bool on_grid(TilePos t) { return t.x < MAP_WIDTH && t.y < MAP_HEIGHT; }
 bool on_grid(const std::optional<TilePos>& t) { return !t || on_grid(*t); }
 // A position in eighths of a tile stands on the tile tile_of gives, which must be on the grid.
-bool on_grid(Vec2f p) { return on_grid(tile_of(p)); }
+// tile_of reads NaN and minus infinity as 0, so a position that is not finite is no position at
+// all: an ant standing there would never move again and every distance summed over it would stay
+// NaN.
+bool on_grid(Vec2f p) { return std::isfinite(p.x) && std::isfinite(p.y) && on_grid(tile_of(p)); }
+
+bool all_finite(std::span<const float> values) {
+  for (float v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+bool all_finite(std::span<const Vec2f> points) {
+  for (const Vec2f& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  return true;
+}
 
 template <class T>
 bool all_on_grid(std::span<const T> items) {
@@ -40,6 +57,19 @@ std::string_view colony_shape_error(const Colony& c) {
   if (!all_on_grid<Vec2f>(a.position) || !all_on_grid<Vec2f>(a.previous_position)) {
     return "ant position";
   }
+  // The copies are made from the positions, so only a session's own copies can fail here.
+  if (!all_finite(c.current_positions) || !all_finite(c.previous_positions)) {
+    return "position copies";
+  }
+  // The tick only ever adds finite distances between positions on the grid to these carries;
+  // one that is not finite would swallow every later step and stop the totals for good.
+  if (!all_finite(a.distance_remainder)) return "ant distance";
+  if (!std::isfinite(c.worker_distance_remainder) || !std::isfinite(c.queen_distance_remainder)) {
+    return "colony distance";
+  }
+  // Alates only climb from where they emerged towards the surface, so the tick never makes one
+  // of their positions other than finite; a NaN one would never climb and has no tile.
+  if (!all_finite(c.alates.position)) return "alate position";
   if (!all_on_grid<std::optional<TilePos>>(a.dig_target) ||
       !all_on_grid<std::optional<TilePos>>(a.food_memory) ||
       !all_on_grid<std::optional<TilePos>>(a.water_memory)) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -274,6 +275,33 @@ TEST(CompactReader, RejectsBadTagsAndIndices) {
       r.read_byte_string();
     }
     EXPECT_EQ(r.finish(), c.error);
+  }
+}
+
+// A viewed byte string is the copied one without the copy: it points into the input, and it
+// never takes bytes the input does not hold, those of the zero tail included.
+TEST(CompactReader, ByteViewsPointIntoTheInput) {
+  const Bytes in = {0x03, 1, 2, 3, 0x02, 4};  // {1, 2, 3}, then 2 bytes of which 1 is there
+  const struct {
+    size_t zero_tail;
+    std::optional<Bytes> copied_second;  // none: the copy fails too
+  } cases[] = {{0, std::nullopt}, {4, Bytes{4, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zero tail " << c.zero_tail);
+    CompactReader viewed(in, c.zero_tail);
+    const std::span<const uint8_t> first = viewed.read_byte_view();
+    EXPECT_EQ(first.data(), in.data() + 1);
+    EXPECT_EQ(Bytes(first.begin(), first.end()), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(viewed.read_byte_view().empty());
+    EXPECT_EQ(viewed.finish(), EncodingError::UnexpectedEnd);
+
+    CompactReader copied(in, c.zero_tail);
+    EXPECT_EQ(copied.read_byte_string(), (Bytes{1, 2, 3}));
+    const Bytes second = copied.read_byte_string();
+    EXPECT_EQ(copied.failed(), !c.copied_second);
+    if (c.copied_second) {
+      EXPECT_EQ(second, *c.copied_second);
+    }
   }
 }
 

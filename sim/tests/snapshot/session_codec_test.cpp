@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -195,6 +196,22 @@ TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
        [](EcosystemSession& s) { s.dormant_colonies[0].brood.id.push_back(99); }},
       {colony + "ant position",
        [](EcosystemSession& s) { s.dormant_colonies[0].ants.position[0].y = 312.0f * 8.0f; }},
+      {colony + "ant position",
+       [](EcosystemSession& s) { s.dormant_colonies[0].ants.position[1].x = NAN; }},
+      {colony + "ant position",
+       [](EcosystemSession& s) { s.dormant_colonies[0].ants.previous_position[0].y = -INFINITY; }},
+      {colony + "position copies",
+       [](EcosystemSession& s) { s.dormant_colonies[0].previous_positions[1] = NAN; }},
+      {colony + "ant distance",
+       [](EcosystemSession& s) { s.dormant_colonies[0].ants.distance_remainder[0] = NAN; }},
+      {colony + "colony distance",
+       [](EcosystemSession& s) { s.dormant_colonies[0].worker_distance_remainder = INFINITY; }},
+      {colony + "colony distance",
+       [](EcosystemSession& s) { s.dormant_colonies[0].queen_distance_remainder = NAN; }},
+      {colony + "alate position",
+       [](EcosystemSession& s) {
+         s.dormant_colonies[0].alates.add(NAN, 300.0f, AlateCaste::Male, 0.5f, 1);
+       }},
       {colony + "ant ring slot",
        [](EcosystemSession& s) { s.dormant_colonies[0].ants.recent_events_next[0] = 200; }},
       {colony + "colony tile",

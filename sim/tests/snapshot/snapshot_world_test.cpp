@@ -326,6 +326,16 @@ TEST(WorldSnapshot, DamagedShapesAreRefusedWithATextOfTheirOwn) {
       {"flood counters", [](SaveSnapshot& s) { s.flood_counters.clear(); }},
       {"ant position", [](SaveSnapshot& s) { s.ant_position[1].x = 554.0f * 8.0f; }},
       {"ant position", [](SaveSnapshot& s) { s.ant_previous_position[2].y = 1e9f; }},
+      // Not-a-number and minus infinity read as column 0 through the tile lookup.
+      {"ant position", [](SaveSnapshot& s) { s.ant_position[1].x = NAN; }},
+      {"ant position", [](SaveSnapshot& s) { s.ant_position[0].y = -INFINITY; }},
+      {"ant position", [](SaveSnapshot& s) { s.ant_previous_position[2].x = NAN; }},
+      {"ant distance", [](SaveSnapshot& s) { s.ant_distance_remainder[1] = NAN; }},
+      {"ant distance", [](SaveSnapshot& s) { s.ant_distance_remainder[0] = INFINITY; }},
+      {"colony distance", [](SaveSnapshot& s) { s.worker_distance_remainder = NAN; }},
+      {"colony distance", [](SaveSnapshot& s) { s.queen_distance_remainder = -INFINITY; }},
+      {"alate position", [](SaveSnapshot& s) { s.alate_position[0].y = NAN; }},
+      {"alate position", [](SaveSnapshot& s) { s.alate_position[0].x = INFINITY; }},
       {"ant tile",
        [=](SaveSnapshot& s) {
          s.ant_food_memory[1] = TilePos{0, MAP_HEIGHT};
@@ -343,6 +353,7 @@ TEST(WorldSnapshot, DamagedShapesAreRefusedWithATextOfTheirOwn) {
   const SaveSnapshot base = SaveSnapshot::from_world(busy());
   ASSERT_FALSE(base.brood_id.empty());
   ASSERT_FALSE(base.food_id.empty());
+  ASSERT_FALSE(base.alate_position.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.part);
     SaveSnapshot s = base;

@@ -124,6 +124,9 @@ Result<Unit, std::string> write_slot(const std::filesystem::path& save_dir, std:
   platform::FileSystem& fs =
       options.file_system ? *options.file_system : platform::posix_file_system();
   const std::filesystem::path target = save_dir / file_name;
+  // Saves of this slot killed mid-write left their temporary and kept files; nothing else ever
+  // looks at them.
+  platform::remove_stale_leftovers(target, fs);
   auto replaced = platform::atomic_replace(target, container, fs);
   if (!replaced) {
     const platform::ReplaceError& e = replaced.error();
@@ -302,6 +305,13 @@ Result<DecodedSave, std::string> decode_save(std::span<const uint8_t> bytes) {
     if (auto bad = charts.validate()) return Fail{*bad};
   }
 
+  // Everything the views held is decoded: the body, up to a gigabyte, goes before the install
+  // and the catch-up run.
+  env.world_snapshot = {};
+  env.notebook = {};
+  env.ecosystem.reset();
+  env.body.reset();
+
   ReplayLog log;
   if (!env.replay_log) {
     log.seed = world->site.seed;
@@ -401,7 +411,9 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
                  ReplySeverity::Informational, loc);
   };
 
-  std::vector<uint8_t> bytes;
+  // The container is read where it lies: in the session's cache, or as read from its slot.
+  std::vector<uint8_t> slot_bytes;
+  std::span<const uint8_t> bytes;
   const std::string key = localisation::is_valid_utf8(name)
                               ? std::string(localisation::trim_white_space(name))
                               : std::string();
@@ -412,7 +424,8 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
   } else {
     auto slot = read_slot(*terminal.save_dir, name, options.slot_bytes_max);
     if (slot) {
-      bytes = std::move(*slot);
+      slot_bytes = std::move(*slot);
+      bytes = slot_bytes;
     } else if (!slot.error().not_found) {
       return failed(slot.error().message);
     } else {

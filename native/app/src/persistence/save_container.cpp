@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+
+#include "numeric.h"
 
 namespace velmora::app {
 
@@ -35,6 +38,14 @@ Result<NativeSaveEnvelope, std::string> dispatch_schema(std::span<const uint8_t>
   LayoutRead bare = decode_older_layout(0, body);
   if (bare.kind == LayoutRead::Kind::Decoded) return std::move(*bare.envelope);
   return Fail{"invalid native save envelope: " + std::string(sim::describe(bare.error))};
+}
+
+// The envelope read from a body it then keeps, so that its views stay valid.
+template <class Bytes>
+Result<NativeSaveEnvelope, std::string> dispatch_kept(std::shared_ptr<const Bytes> body) {
+  auto envelope = dispatch_schema(std::span<const uint8_t>(body->data(), body->size()));
+  if (envelope) envelope->body = std::move(body);
+  return envelope;
 }
 
 }  // namespace
@@ -73,7 +84,9 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 }
 
 Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) return dispatch_schema(bytes);
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
+    return dispatch_kept(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+  }
   if (bytes.size() < CONTAINER_HEADER_BYTES) {
     return Fail{"native save container is truncated: got " + std::to_string(bytes.size()) +
                 " bytes, need at least " + std::to_string(CONTAINER_HEADER_BYTES)};
@@ -93,8 +106,12 @@ Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8
   };
   size_t produced = 0;
   const auto declared_len = static_cast<size_t>(declared);
-  auto inflated = causality::inflate_bytes(bytes.subspan(CONTAINER_HEADER_BYTES), declared_len,
-                                           std::min(declared_len, INFLATE_RESERVE_MAX), produced);
+  const std::span<const uint8_t> stream = bytes.subspan(CONTAINER_HEADER_BYTES);
+  const uint64_t can_yield = sat_mul<uint64_t>(stream.size(), DEFLATE_RATIO_MAX);
+  // One byte past the declared length shows a stream that goes on beyond it; reserving it too
+  // spares a whole regrowth when the stream ends exactly at its length.
+  const auto reserve = static_cast<size_t>(std::min(declared + 1, can_yield));
+  auto inflated = causality::inflate_reserved(stream, declared_len, reserve, produced);
   if (!inflated) {
     switch (inflated.error()) {
       case causality::ZlibError::TooLong:
@@ -110,7 +127,7 @@ Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8
     }
   }
   if (inflated->size() != declared_len) return length_mismatch(inflated->size());
-  return dispatch_schema(*inflated);
+  return dispatch_kept(std::make_shared<const causality::InflatedBytes>(std::move(*inflated)));
 }
 
 }  // namespace velmora::app

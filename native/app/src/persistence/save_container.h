@@ -19,9 +19,11 @@ inline constexpr size_t CONTAINER_HEADER_BYTES = 16;
 inline constexpr uint32_t CONTAINER_VERSION = 1;
 // No envelope is written or read beyond 1 GiB.
 inline constexpr uint64_t ENVELOPE_BYTES_MAX = uint64_t{1} << 30;
-// The most output reserved ahead of inflating; beyond it the buffer grows as bytes arrive, so a
-// forged header cannot make the reader allocate what the body does not hold.
-inline constexpr size_t INFLATE_RESERVE_MAX = size_t{1} << 20;
+// A deflate stream yields at most this many bytes for each byte it takes (a 258-byte match in
+// two bits). The inflated envelope is reserved once, for no more than that and the declared
+// length, so neither a forged header nor a small file of a huge body makes the reader allocate
+// more than the stream can hold, and the buffer never grows by copies.
+inline constexpr uint64_t DEFLATE_RATIO_MAX = 1032;
 
 // The sink in front of the compressor: it counts the envelope bytes and refuses any write that
 // would take the total past the limit, passing none of its bytes on.
@@ -53,7 +55,8 @@ using EnvelopeWriter = std::function<Result<Unit, sim::EncodingError>(ByteSink&)
 Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWriter& envelope,
                                                              uint64_t limit = ENVELOPE_BYTES_MAX);
 
-// The envelope of a container or bare body, or the failure text a load sorts by its start.
+// The envelope of a container or bare body, or the failure text a load sorts by its start. The
+// envelope holds its body (the inflated one, or a copy of a bare one), which its byte fields view.
 Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes);
 
 }  // namespace velmora::app

@@ -426,9 +426,8 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"saved_at_ms", 1, OPEN,
      [](CompactReader& r, Draft& d) { d.env.saved_at_ms = r.read_unsigned<uint64_t>(); }},
     {"world_snapshot", 0, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_string(); }},
-    {"notebook", 0, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_string(); }},
+     [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_view(); }},
+    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_view(); }},
     {"replay_log", 8, OPEN,
      [](CompactReader& r, Draft& d) { read_replay_log(r, d.env.replay_log); }},
     {"causal_store", 7, OPEN,
@@ -472,7 +471,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      [](CompactReader& r, Draft& d) { read_map(r, d.env.colony_records, read_colony_record); }},
     {"ecosystem", 4, OPEN,
      [](CompactReader& r, Draft& d) {
-       if (r.read_presence()) d.env.ecosystem = r.read_byte_string();
+       if (r.read_presence()) d.env.ecosystem = r.read_byte_view();
      }},
     {"scenario", 5, OPEN,
      [](CompactReader& r, Draft& d) {

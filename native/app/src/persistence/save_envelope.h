@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,8 +34,13 @@ inline constexpr uint16_t ENVELOPE_SCHEMA = 9;
 struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
   uint64_t saved_at_ms = 0;
-  std::vector<uint8_t> world_snapshot;
-  std::vector<uint8_t> notebook;
+  // The three byte fields view the body they were read from rather than copy it: a snapshot may
+  // be most of a gigabyte. decode_native_save keeps that body here, so the envelope and its
+  // copies own what they view; decode_native_envelope and decode_older_layout leave it empty and
+  // view the caller's bytes.
+  std::shared_ptr<const void> body;
+  std::span<const uint8_t> world_snapshot;
+  std::span<const uint8_t> notebook;
   std::optional<ReplayLog> replay_log;
   causality::CausalStore causal_store;
   bool causal_store_intact = false;
@@ -46,7 +52,7 @@ struct NativeSaveEnvelope {
   bool active_introduced = false;
   uint32_t next_colony_id = 2;
   std::map<uint32_t, ColonyRecord> colony_records;
-  std::optional<std::vector<uint8_t>> ecosystem;
+  std::optional<std::span<const uint8_t>> ecosystem;
   std::optional<sim::WorldSetup> scenario;
   Charts chart_history;
   std::map<uint32_t, Charts> dormant_chart_histories;
@@ -99,6 +105,7 @@ struct LayoutRead {
   sim::EncodingError error = sim::EncodingError::UnexpectedEnd;  // when NoMatch: the refusal
 };
 
+// The envelopes below view `body` (see NativeSaveEnvelope::body), which must outlive them.
 // Layout 9: Decoded with schema 9; Unsupported when every field reads and the schema is above 9;
 // NoMatch otherwise (a refusal, or a lower schema).
 LayoutRead decode_native_envelope(std::span<const uint8_t> body);

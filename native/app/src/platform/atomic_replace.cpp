@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "os_error.h"
 #include "process_info.h"
@@ -48,6 +51,30 @@ int sync_folder(FileSystem& fs, const std::filesystem::path& folder) {
   return err;
 }
 
+// The process id a leftover's name ends with, written as the replace writes it: the target's
+// name behind a dot, the role, then the id in decimal without leading zeros. Anything else is
+// not a leftover of this target.
+std::optional<uint32_t> leftover_pid(std::string_view entry, std::string_view target_name) {
+  for (std::string_view role : {std::string_view(".tmp-"), std::string_view(".old-")}) {
+    const size_t head = 1 + target_name.size() + role.size();
+    if (entry.size() <= head || entry[0] != '.' ||
+        entry.substr(1, target_name.size()) != target_name ||
+        entry.substr(1 + target_name.size(), role.size()) != role) {
+      continue;
+    }
+    const std::string_view digits = entry.substr(head);
+    if (digits.size() > 10 || digits[0] == '0') return std::nullopt;
+    uint64_t pid = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      pid = pid * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (pid > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(pid);
+  }
+  return std::nullopt;
+}
+
 Fail<ReplaceError> failure(ReplaceStage stage, std::string reason) {
   return Fail{ReplaceError{stage, std::move(reason)}};
 }
@@ -56,6 +83,24 @@ Fail<ReplaceError> failure(ReplaceStage stage, std::string reason) {
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
   return sibling(target, "tmp");
+}
+
+void remove_stale_leftovers(const std::filesystem::path& target, FileSystem& fs) {
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const std::string target_name = target.filename().string();
+  const uint32_t own = process_id();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  // Names are gathered first: removing entries while the listing runs may skip some.
+  std::vector<std::filesystem::path> stale;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const std::optional<uint32_t> pid = leftover_pid(entry, target_name);
+    // An id reused by a new process keeps its leftovers until that one ends as well.
+    if (pid && *pid != own && process_is_gone(*pid)) stale.push_back(it->path());
+  }
+  for (const std::filesystem::path& path : stale) fs.unlink(path.c_str());
 }
 
 Result<Unit, ReplaceError> atomic_replace(const std::filesystem::path& target,

@@ -32,6 +32,13 @@ struct ReplaceError {
 // ".{name}.tmp-{pid}" beside the target: the one temporary name this process writes to it.
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
+// Removes the ".{name}.tmp-{pid}" and ".{name}.old-{pid}" files beside the target that a process
+// killed in the middle of a replace left behind, and only those whose process has ended: the
+// current process's names and those of a process that still runs, or may run, stay. Best effort:
+// a file that cannot be listed or removed stays for the next call.
+void remove_stale_leftovers(const std::filesystem::path& target,
+                            FileSystem& fs = posix_file_system());
+
 Result<Unit, ReplaceError> atomic_replace(const std::filesystem::path& target,
                                           std::span<const uint8_t> bytes,
                                           FileSystem& fs = posix_file_system());

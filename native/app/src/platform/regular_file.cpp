@@ -18,6 +18,11 @@ Result<std::string, FileReadError> read_open_file(int fd, size_t cap) {
   if (S_ISDIR(st.st_mode)) return Fail{FileReadError{FileReadError::Kind::Directory, EISDIR}};
   if (!S_ISREG(st.st_mode)) return Fail{FileReadError{FileReadError::Kind::NotRegular, 0}};
 
+  // A file that already claims more than the cap is refused before a buffer is made or a byte is
+  // read: a huge file costs nothing to turn away.
+  if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > cap) {
+    return Fail{FileReadError{FileReadError::Kind::TooLarge, 0}};
+  }
   // The claimed size is only a first guess: the file may grow or shrink while it is read.
   const size_t limit = cap + 1;
   const size_t claimed = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;

@@ -27,8 +27,9 @@ struct FileReadError {
   int code = 0;
 };
 
-// The file's bytes, at most `cap` of them. At most cap + 1 bytes are read, whatever size the
-// metadata claims, and memory grows with what actually arrives.
+// The file's bytes, at most `cap` of them. A file whose metadata claims more than `cap` is
+// TooLarge before anything is read; otherwise at most cap + 1 bytes are read, whatever size the
+// metadata claimed, and memory grows with what actually arrives.
 Result<std::string, FileReadError> read_regular_file(const std::filesystem::path& path, size_t cap,
                                                      LinkPolicy links);
 

@@ -143,8 +143,8 @@ std::vector<uint8_t> envelope_bytes(const EnvelopeSource& source) {
 void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope& b) {
   EXPECT_EQ(a.schema, b.schema);
   EXPECT_EQ(a.saved_at_ms, b.saved_at_ms);
-  EXPECT_EQ(a.world_snapshot, b.world_snapshot);
-  EXPECT_EQ(a.notebook, b.notebook);
+  EXPECT_EQ(bytes_of(a.world_snapshot), bytes_of(b.world_snapshot));
+  EXPECT_EQ(bytes_of(a.notebook), bytes_of(b.notebook));
   EXPECT_EQ(a.replay_log, b.replay_log);
   EXPECT_EQ(causality::encode_causal_store(a.causal_store),
             causality::encode_causal_store(b.causal_store));
@@ -163,7 +163,7 @@ void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope&
   EXPECT_EQ(a.active_introduced, b.active_introduced);
   EXPECT_EQ(a.next_colony_id, b.next_colony_id);
   EXPECT_EQ(a.colony_records, b.colony_records);
-  EXPECT_EQ(a.ecosystem, b.ecosystem);
+  EXPECT_EQ(bytes_of(a.ecosystem), bytes_of(b.ecosystem));
   EXPECT_EQ(a.scenario, b.scenario);
   EXPECT_EQ(a.chart_history, b.chart_history);
   EXPECT_EQ(a.dormant_chart_histories, b.dormant_chart_histories);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "causal_store.h"
@@ -49,6 +51,16 @@ struct SessionState {
 EnvelopeSource default_runner_source(const ReplayLog& log);
 
 std::vector<uint8_t> envelope_bytes(const EnvelopeSource& source);
+
+// The bytes a decoded envelope's field views, to compare by value.
+inline std::vector<uint8_t> bytes_of(std::span<const uint8_t> view) {
+  return std::vector<uint8_t>(view.begin(), view.end());
+}
+inline std::optional<std::vector<uint8_t>> bytes_of(
+    const std::optional<std::span<const uint8_t>>& view) {
+  if (!view) return std::nullopt;
+  return bytes_of(*view);
+}
 
 void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope& b);
 

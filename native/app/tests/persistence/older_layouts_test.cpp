@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "encoding/compact_codec.h"
+#include "envelope_fixtures.h"
 #include "legacy_causal.h"
 #include "save_container.h"
 
@@ -144,7 +145,7 @@ TEST(OlderLayouts, EachLayoutFillsWhatItLacks) {
       {"layout 5",
        Body(5).list(legacy_list(0, 0, {})).colony_fields().ecosystem().no_scenario().bytes(), 5,
        [](const NativeSaveEnvelope& e) {
-         EXPECT_EQ(e.ecosystem, (Bytes{1, 2}));
+         EXPECT_EQ(test::bytes_of(e.ecosystem), (Bytes{1, 2}));
          EXPECT_EQ(e.active_lineage, 8u);
          EXPECT_TRUE(e.dormant_event_watermarks.empty());
        }},
@@ -157,7 +158,7 @@ TEST(OlderLayouts, EachLayoutFillsWhatItLacks) {
       {"a body that reads as layout 5 but says 4 is read as layout 4",
        Body(4).list(legacy_list(0, 0, {})).colony_fields().ecosystem().no_scenario().bytes(), 4,
        [](const NativeSaveEnvelope& e) {
-         EXPECT_EQ(e.ecosystem, (Bytes{1, 2}));
+         EXPECT_EQ(test::bytes_of(e.ecosystem), (Bytes{1, 2}));
        }},
       {"layout 3", Body(3).list(legacy_list(0, 0, {3})).colony_fields().bytes(), 3,
        [](const NativeSaveEnvelope& e) {
@@ -183,12 +184,12 @@ TEST(OlderLayouts, EachLayoutFillsWhatItLacks) {
          EXPECT_EQ(e.ecosystem, std::nullopt);
          EXPECT_EQ(e.replay_log, std::nullopt);
          EXPECT_EQ(e.saved_at_ms, 5u);
-         EXPECT_EQ(e.world_snapshot, Bytes{0xAA});
+         EXPECT_EQ(test::bytes_of(e.world_snapshot), Bytes{0xAA});
        }},
       {"bare form", Bytes{0x01, 0xAA, 0x00}, 0,
        [](const NativeSaveEnvelope& e) {
          EXPECT_EQ(e.saved_at_ms, 0u);
-         EXPECT_EQ(e.world_snapshot, Bytes{0xAA});
+         EXPECT_EQ(test::bytes_of(e.world_snapshot), Bytes{0xAA});
          EXPECT_FALSE(e.causal_store_intact);
        }},
   };

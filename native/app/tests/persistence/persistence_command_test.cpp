@@ -4,13 +4,18 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,9 @@
 #include "long_tests.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
+#include "snapshot/snapshot.h"
 #include "snapshot/snapshot_world.h"
+#include "support/allocation_counter.h"
 #include "temp_folder.h"
 
 namespace velmora::app {
@@ -415,6 +422,30 @@ TEST_F(PersistenceTest, FailedDiskStepLeavesTheOldSlot) {
   }
 }
 
+TEST_F(PersistenceTest, SavingASlotRemovesWhatKilledSavesOfItLeft) {
+  TempFolder folder;
+  save_dir = folder.path();
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  const std::string gone = std::to_string(ended);
+  const std::string running = std::to_string(::getppid());
+  for (const std::string& name :
+       {".x.velmora-save.tmp-" + gone, ".x.velmora-save.old-" + gone,
+        ".x.velmora-save.tmp-" + running, ".y.velmora-save.tmp-" + gone}) {
+    platform::write_file(folder / name, "left by a killed save");
+  }
+  Runner r = default_runner();
+  EXPECT_EQ(save("x", r).severity, ReplySeverity::Success);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"x.velmora-save", ".x.velmora-save.tmp-" + running,
+                                          ".y.velmora-save.tmp-" + gone}));
+}
+
 TEST(RemoveTemporarySave, ReportsOnlyARealFailure) {
   TempFolder folder;
   const auto temp = folder / ".x.velmora-save.tmp-1";
@@ -564,6 +595,19 @@ TEST(ReadSaveSlot, SizeLimitAndMissingFile) {
   EXPECT_EQ(read_save_slot(folder.path(), "a/b").error(), NAME_TEXT);
 }
 
+// A slot that claims more than the limit is turned away on its size alone: nothing is read or
+// allocated for it. The file is sparse, so it takes no room on the disk.
+TEST(ReadSaveSlot, AnOversizedSlotIsRefusedBeforeItIsRead) {
+  TempFolder folder;
+  const auto path = folder / "big.velmora-save";
+  platform::write_file(path, "");
+  std::filesystem::resize_file(path, SLOT_BYTES_MAX + 1);
+  velmora::test::AllocationCounter counter;
+  EXPECT_EQ(read_save_slot(folder.path(), "big").error(),
+            "durable save exceeds the 64 MiB slot limit");
+  EXPECT_LT(counter.bytes(), size_t{1} << 20);
+}
+
 // The fields of a decoded envelope as a source to write again.
 EnvelopeSource source_of(const NativeSaveEnvelope& e) {
   EnvelopeSource s;
@@ -617,7 +661,20 @@ TEST_F(PersistenceTest, DamagedSaves) {
   ASSERT_TRUE(second);
   const std::vector<uint8_t> rival_snapshot = *sim::encode_save_snapshot(*second);
 
+  // An ant of each saved world standing on a position that is not a number.
+  auto nan_world = sim::SaveSnapshot::from_world(*sim::decode_save_snapshot(base.world_snapshot));
+  ASSERT_FALSE(nan_world.ant_position.empty());
+  nan_world.ant_position[0].x = NAN;
+  const std::vector<uint8_t> nan_world_bytes = sim::encode_snapshot_bytes(nan_world);
+  ASSERT_TRUE(base.ecosystem);
+  auto nan_session = sim::EcosystemSession::decode(*base.ecosystem);
+  ASSERT_TRUE(nan_session);
+  ASSERT_FALSE(nan_session->dormant_colonies[0].ants.empty());
+  nan_session->dormant_colonies[0].ants.previous_position[0].y = NAN;
+  const std::vector<uint8_t> nan_session_bytes = *nan_session->encode();
+
   const std::string bad_container = std::string("VLSC") + std::string(11, '\0');
+  static constexpr uint8_t BAD_NOTEBOOK_BYTE = 0xff;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -644,11 +701,20 @@ TEST_F(PersistenceTest, DamagedSaves) {
       {"colony id twice",
        rebuilt([&](NativeSaveEnvelope& e) { e.world_snapshot = rival_snapshot; }),
        "ecosystem session decode failed: colony id 2", "the save data could not be read"},
-      {"broken world", rebuilt([](NativeSaveEnvelope& e) { e.world_snapshot.resize(8); }), "",
+      {"ant at NaN", rebuilt([&](NativeSaveEnvelope& e) { e.world_snapshot = nan_world_bytes; }),
+       "save body shape mismatch: ant position", "the save data could not be read"},
+      {"dormant ant at NaN",
+       rebuilt([&](NativeSaveEnvelope& e) { e.ecosystem = std::span(nan_session_bytes); }),
+       "ecosystem session decode failed: colony 2 shape mismatch: ant position",
        "the save data could not be read"},
-      {"broken notebook", rebuilt([](NativeSaveEnvelope& e) { e.notebook = {0xff}; }), "",
+      {"broken world",
+       rebuilt([](NativeSaveEnvelope& e) { e.world_snapshot = e.world_snapshot.first(8); }), "",
        "the save data could not be read"},
-      {"broken session", rebuilt([](NativeSaveEnvelope& e) { e.ecosystem->resize(3); }),
+      {"broken notebook",
+       rebuilt([&](NativeSaveEnvelope& e) { e.notebook = std::span(&BAD_NOTEBOOK_BYTE, 1); }), "",
+       "the save data could not be read"},
+      {"broken session",
+       rebuilt([](NativeSaveEnvelope& e) { e.ecosystem = e.ecosystem->first(3); }),
        "ecosystem session decode failed", "the save data could not be read"},
   };
   Runner r = default_runner();
@@ -663,6 +729,42 @@ TEST_F(PersistenceTest, DamagedSaves) {
     EXPECT_EQ(detail_text(last_entry(r), "error").value_or("").rfind(c.error, 0), 0u)
         << *detail_text(last_entry(r), "error");
   }
+}
+
+// A save of a few megabytes whose envelope inflates to the whole size allowed (a sixteenth of
+// it in the short run): a world snapshot of zeros, which the load refuses. The refusal holds the
+// inflated bytes once, reserved at the start, and copies no snapshot out of them.
+TEST_F(PersistenceTest, ASmallSaveThatInflatesHugeIsRefusedHoldingItOnce) {
+  const size_t inflated =
+      velmora::test::long_test_size<size_t>(ENVELOPE_BYTES_MAX, ENVELOPE_BYTES_MAX / 16);
+  const size_t zeros_size = inflated - 4096;
+  // calloc's zeros are only read while the save is written, so they take no memory.
+  const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
+      static_cast<uint8_t*>(std::calloc(zeros_size, 1)), &std::free);
+  ASSERT_TRUE(zeros);
+  const std::vector<uint8_t> notebook_bytes = terminal_ui::Notebook{}.encode();
+  EnvelopeSource source;
+  source.world_snapshot = std::span<const uint8_t>(zeros.get(), zeros_size);
+  source.notebook = notebook_bytes;
+  auto container =
+      encode_native_save([&](ByteSink& sink) { return encode_native_envelope(source, sink); });
+  ASSERT_TRUE(container) << container.error();
+  EXPECT_LT(container->size(), inflated / 128);  // a few megabytes for the whole gigabyte
+
+  Runner r = default_runner();
+  r.save_cache["huge"] = std::move(*container);
+  size_t allocated = 0;
+  const TerminalReply reply = [&] {
+    const velmora::test::AllocationCounter counter;
+    TerminalReply refused = failed_load("huge", r);
+    allocated = counter.bytes();
+    return refused;
+  }();
+  EXPECT_EQ(reply.body,
+            "Save \"huge\" could not be loaded: the save data could not be read.\nThe current "
+            "world is untouched.");
+  EXPECT_EQ(detail_text(last_entry(r), "error"), "save buffer magic mismatch (expected b\"AFRM\")");
+  EXPECT_LT(allocated, inflated + inflated / 4);
 }
 
 TEST(LoadFailureReason, ByTheStartOfTheMessage) {

@@ -69,11 +69,11 @@ TEST(SaveContainer, RoundTripOfAFullSession) {
   EXPECT_EQ(decoded->dormant_causal_flags, state.dormant_flags);
   EXPECT_EQ(decoded->dormant_event_watermarks, state.watermarks);
   EXPECT_EQ(decoded->colony_records, state.colony_records);
-  EXPECT_EQ(decoded->ecosystem, state.ecosystem);
+  EXPECT_EQ(test::bytes_of(decoded->ecosystem), state.ecosystem);
   EXPECT_EQ(decoded->scenario, state.scenario);
   EXPECT_EQ(decoded->chart_history, state.charts);
   EXPECT_EQ(decoded->dormant_chart_histories, state.dormant_charts);
-  EXPECT_EQ(decoded->world_snapshot, state.snapshot);
+  EXPECT_EQ(test::bytes_of(decoded->world_snapshot), state.snapshot);
   EXPECT_EQ(decoded->active_lineage, 4u);
   EXPECT_EQ(decoded->saved_at_ms, 1'700'000'000'123u);
 }
@@ -162,8 +162,8 @@ TEST(SaveContainer, BareEnvelopeAndTrailingBytes) {
   auto two = decode_native_save(Bytes{0x01, 0xAA, 0x02, 0xBB, 0xCC});
   ASSERT_TRUE(two);
   EXPECT_EQ(two->schema, 0);
-  EXPECT_EQ(two->world_snapshot, Bytes{0xAA});
-  EXPECT_EQ(two->notebook, (Bytes{0xBB, 0xCC}));
+  EXPECT_EQ(test::bytes_of(two->world_snapshot), Bytes{0xAA});
+  EXPECT_EQ(test::bytes_of(two->notebook), (Bytes{0xBB, 0xCC}));
 }
 
 // Damaged containers and envelopes give an envelope or a text; none crashes, hangs or reserves

@@ -68,7 +68,8 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 std::string pattern(size_t size, char seed) {
   std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(static_cast<size_t>(seed) + (i * 7) % 23);
+  for (size_t i = 0; i < size; ++i)
+    s[i] = static_cast<char>(static_cast<size_t>(seed) + (i * 7) % 23);
   return s;
 }
 
@@ -169,6 +170,49 @@ TEST(AtomicReplace, WhateverLiesAtTheTemporaryNameIsRemovedNotUsed) {
     EXPECT_EQ(file_bytes(target), "new");
     EXPECT_EQ(file_bytes(victim), "victim");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"slot.bin", "victim"}));
+  }
+}
+
+// The id of a child process that has ended and been reaped, so that no process has it.
+pid_t ended_process_id() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+TEST(RemoveStaleLeftovers, OnlyThoseOfThisTargetWhoseProcessEnded) {
+  TempFolder dir;
+  const fs::path target = dir / "slot.bin";
+  const std::string ended = std::to_string(ended_process_id());
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {".slot.bin.tmp-" + ended, false},
+      {".slot.bin.old-" + ended, false},
+      {".slot.bin.tmp-" + own, true},
+      {".slot.bin.old-" + own, true},
+      {".slot.bin.tmp-" + running, true},
+      {".slot.bin.old-1", true},  // running, and perhaps not ours to signal
+      {".other.bin.tmp-" + ended, true},
+      {".slot.bin.tmp-0" + ended, true},
+      {".slot.bin.tmp-" + ended + "x", true},
+      {".slot.bin.new-" + ended, true},
+      {".slot.bin.tmp-", true},
+      {".slot.bin.tmp-4294967295", true},  // no process can have it
+      {".slot.bin.tmp-99999999999", true},
+      {"slot.bin.tmp-" + ended, true},
+      {"slot.bin", true},
+  };
+  for (const auto& c : cases) write_file(dir / c.name, "x");
+  remove_stale_leftovers(target);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(dir / c.name), c.stays);
   }
 }
 
