@@ -95,6 +95,8 @@ struct ChangeBaselines {
   // Keys of brood items and items gone from a frame, kept between passes for their capacity.
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
+  // The entries of the ants of the frame being observed, in frame order; empty between passes.
+  std::vector<AntBaseline*> frame_entries;
 };
 
 // The ants one observer knows.

@@ -205,9 +205,27 @@ void record_discovery(CausalStore& store, const FrameSnapshot& frame, const AntP
       std::move(factors), 1.0f);
 }
 
-void observe_ant_state(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void observe_ant_activity(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
+                          const ActivityFields& fields, const AntView& ant, uint64_t pass) {
+  const auto from = exchange_known(seen.activity_pass != 0, seen.activity, ant.activity);
+  seen.activity_pass = pass;
+  if (from && *from != ant.activity) record_activity_change(store, frame, fields, ant, *from);
+}
+
+void observe_ant_condition(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
+                           const AntView& ant, uint64_t pass) {
+  const sim::Condition now = condition_class(ant.health, ant.bioburden);
+  const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
+  seen.condition_pass = pass;
+  if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
+}
+
+// The brood and item halves of the entity observer, stamped with its pass.
+void observe_brood_and_items(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                             uint64_t pass);
+
+void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
                        const AntView& ant, uint64_t pass) {
-  AntBaseline& seen = b.ants[key_of(ant)];
   const bool known = seen.state_pass != 0;
   seen.state_pass = pass;
   const AntPlace place = place_of(ant, frame);
@@ -439,10 +457,7 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
                               const FrameSnapshot& frame, const ActivityFields& fields) {
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    AntBaseline& seen = baselines.ants[key_of(ant)];
-    const auto from = exchange_known(seen.activity_pass != 0, seen.activity, ant.activity);
-    seen.activity_pass = pass;
-    if (from && *from != ant.activity) record_activity_change(store, frame, fields, ant, *from);
+    observe_ant_activity(baselines.ants[key_of(ant)], store, frame, fields, ant, pass);
   }
   drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass);
 }
@@ -456,11 +471,7 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
                                const FrameSnapshot& frame) {
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    const sim::Condition now = condition_class(ant.health, ant.bioburden);
-    AntBaseline& seen = baselines.ants[key_of(ant)];
-    const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
-    seen.condition_pass = pass;
-    if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
+    observe_ant_condition(baselines.ants[key_of(ant)], store, frame, ant, pass);
   }
   drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
 }
@@ -470,10 +481,54 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_state(b, store, frame, ant, pass);
+    observe_ant_state(b.ants[key_of(ant)], store, frame, ant, pass);
   }
   drop_unseen_ants(b, &AntBaseline::state_pass, pass);
+  observe_brood_and_items(b, store, frame, pass);
+}
 
+void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
+                         const records::FrameSnapshot& frame, const ActivityFields& fields) {
+  ChangeBaselines& b = baselines;
+  const std::span<const AntView> ants = records::rows(frame.ants);
+  // Entries of a map stay where they are while others come and go, so each ant is looked up
+  // once for all three observers. The entry of an ant in the frame is stamped by every pass and
+  // so outlives the passes; the ants that left are let go once, after the last.
+  std::vector<AntBaseline*>& entries = b.frame_entries;
+  entries.clear();
+  const uint64_t activity_pass = ++b.pass;
+  for (const AntView& ant : ants) {
+    AntBaseline& seen = b.ants[key_of(ant)];
+    entries.push_back(&seen);
+    observe_ant_activity(seen, store, frame, fields, ant, activity_pass);
+  }
+  const uint64_t condition_pass = ++b.pass;
+  for (size_t i = 0; i < ants.size(); ++i) {
+    observe_ant_condition(*entries[i], store, frame, ants[i], condition_pass);
+  }
+  const uint64_t state_pass = ++b.pass;
+  for (size_t i = 0; i < ants.size(); ++i) {
+    observe_ant_state(*entries[i], store, frame, ants[i], state_pass);
+  }
+  entries.clear();
+  for (auto it = b.ants.begin(); it != b.ants.end();) {
+    AntBaseline& ant = it->second;
+    if (ant.activity_pass != activity_pass) ant.activity_pass = 0;
+    if (ant.condition_pass != condition_pass) ant.condition_pass = 0;
+    if (ant.state_pass != state_pass) ant.state_pass = 0;
+    if (ant.activity_pass == 0 && ant.condition_pass == 0 && ant.state_pass == 0) {
+      it = b.ants.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  observe_brood_and_items(b, store, frame, state_pass);
+}
+
+namespace {
+
+void observe_brood_and_items(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+                             uint64_t pass) {
   for (const BroodRow& row : records::rows(frame.brood)) {
     const auto from = exchange(b.brood, key_of(row), row.stage, pass);
     const SubjectRef subject{SubjectKind::Brood, row.id};
@@ -494,6 +549,8 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   for (const ItemRow& row : records::rows(frame.items)) observe_item(b, store, frame, row, pass);
   record_item_removals(b, store, frame, pass);
 }
+
+}  // namespace
 
 void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
   ChangeBaselines& b = baselines;

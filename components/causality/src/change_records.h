@@ -76,6 +76,9 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
                                const records::FrameSnapshot& frame);
 void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
                             const records::FrameSnapshot& frame);
+// The three above in their order, with the same records and baselines, each ant looked up once.
+void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
+                         const records::FrameSnapshot& frame, const ActivityFields& fields);
 
 // Replaces every baseline but activity and condition with the frame's entities, recording
 // nothing: a newly created colony's frame, whose ants' activities stay known.

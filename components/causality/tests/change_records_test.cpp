@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -571,6 +572,51 @@ TEST(ChangeObservers, SameFramesAndEventsTwiceGiveTheSameSavedStore) {
   const auto first = run();
   EXPECT_GT(first.size(), 100u);
   EXPECT_EQ(run(), first);
+}
+
+// The session observes with the three observers in one pass over the ants. Frames where ants
+// leave, come back, change every compared value and share keys with another colony must make
+// the same records and leave the same baselines as the three observers one after another.
+TEST(ChangeObservers, OnePassOverTheAntsIsTheThreeObservers) {
+  const auto run = [](bool fused) {
+    CausalStore store;
+    ChangeBaselines b;
+    Frame f = two_queens();
+    fill_change_baselines(b, f.build());
+    for (uint32_t step = 0; step < 30; ++step) {
+      f.frame.tick = step;
+      for (uint32_t i = 0; i < static_cast<uint32_t>(f.ants.size()); ++i) {
+        AntView& a = f.ants[i];
+        a.activity = static_cast<sim::Activity>((step + i) % 18);
+        a.health = 0.15f * static_cast<float>((step * 3 + i) % 7);
+        a.role = static_cast<sim::AntRole>((step / 4 + i) % 4);
+        a.infected = (step + i) % 5 == 0;
+        a.starving_ticks = (step + i) % 3;
+        a.dehydrated_ticks = (step + i) % 4 == 0 ? 1 : 0;
+        a.food_hint = step % 6 == 0 ? std::nullopt : std::optional(TilePos{uint16_t(step % 9), 1});
+      }
+      if (step % 4 == 1) f.ants.push_back(Frame::ant(step, 2, 1 + step % 2));
+      if (step % 5 == 3 && f.ants.size() > 1) f.ants.erase(f.ants.begin() + 1);
+      if (step % 7 == 0) f.brood.push_back(brood_row(step, 1));
+      if (step % 9 == 0 && !f.brood.empty()) f.brood.erase(f.brood.begin());
+      f.items[0].units = static_cast<uint16_t>(step % 3);
+      const FrameSnapshot& frame = f.build();
+      if (fused) {
+        observe_all_changes(b, store, frame, frame_activity_fields(frame));
+      } else {
+        observe(b, store, frame);
+      }
+    }
+    return std::pair{
+        encode_causal_store(store),
+        std::array{known_ants(b, AntFacet::Activity), known_ants(b, AntFacet::Condition),
+                   known_ants(b, AntFacet::State), b.ants.size(), b.brood.size(), b.item.size()}};
+  };
+  const auto separate = run(false);
+  EXPECT_GT(separate.first.size(), 100u);
+  const auto fused = run(true);
+  EXPECT_EQ(fused.first, separate.first);
+  EXPECT_EQ(fused.second, separate.second);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ constexpr ItemFrameId item_frame_id(ItemFamily family, uint32_t number) {
 constexpr uint8_t item_family_tag(ItemFrameId id) { return static_cast<uint8_t>(id >> 28); }
 constexpr uint32_t item_number(ItemFrameId id) { return id & ITEM_NUMBER_MASK; }
 
-// The species every frame names; one label is made per build.
+// The species every frame names; the frames of one builder share one label.
 inline constexpr std::string_view FRAME_SPECIES = "lasius-niger";
 inline constexpr uint16_t SPECIES_PROFILE_VERSION = 5;
 inline constexpr uint8_t TILE_SIZE_PX = 8;

@@ -39,11 +39,6 @@ typename V::value_type col(const V& column, size_t row, typename V::value_type f
   return row < column.size() ? column[row] : fallback;
 }
 
-template <class T>
-SharedList<T> share(std::vector<T> rows) {
-  return std::make_shared<const std::vector<T>>(std::move(rows));
-}
-
 uint16_t sat_u16(uint64_t n) {
   return n > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
                                                   : static_cast<uint16_t>(n);
@@ -109,10 +104,12 @@ EventView event_view(const sim::WorldEvent& e, uint32_t world_colony) {
 }
 
 SharedList<EventView> frame_events(const sim::World& world,
-                                   std::span<const records::CommandReceipt> notices) {
+                                   std::span<const records::CommandReceipt> notices,
+                                   RowBuffers<EventView>& buffers) {
   const sim::EventLog& log = world.events;
   const size_t from = log.size() - std::min(log.size(), records::FRAME_EVENTS_KEPT);
-  std::vector<EventView> views;
+  const auto shared = buffers.next();
+  std::vector<EventView>& views = *shared;
   views.reserve(log.size() - from + notices.size());
   for (size_t i = from; i < log.size(); ++i) views.push_back(event_view(log[i], world.colony_id));
   for (const records::CommandReceipt& n : notices) {
@@ -128,7 +125,7 @@ SharedList<EventView> frame_events(const sim::World& world,
     views.erase(views.begin(),
                 views.end() - static_cast<std::ptrdiff_t>(records::FRAME_EVENTS_KEPT));
   }
-  return share(std::move(views));
+  return shared;
 }
 
 AntClass ant_class(bool is_queen, BehaviourState state, sim::AntRole role) {
@@ -232,14 +229,16 @@ void append_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out) {
   }
 }
 
-SharedList<PredatorRow> predator_rows(const sim::PredatorStore& p) {
-  std::vector<PredatorRow> out;
+SharedList<PredatorRow> predator_rows(const sim::PredatorStore& p,
+                                      RowBuffers<PredatorRow>& buffers) {
+  const auto shared = buffers.next();
+  std::vector<PredatorRow>& out = *shared;
   out.reserve(p.size());
   for (size_t r = 0; r < p.size(); ++r) {
     out.push_back(PredatorRow{col(p.id, r, static_cast<uint32_t>(r)), p.tile[r], col(p.hp, r),
                               col(p.age, r), col(p.kind, r, sim::PredatorKind::GroundBeetle)});
   }
-  return share(std::move(out));
+  return shared;
 }
 
 // An alate's tile: its position in eighths, floored, held inside the habitat (a NaN counts as 0).
@@ -249,13 +248,14 @@ uint16_t alate_axis(float eighths, uint16_t limit) {
   return static_cast<uint16_t>(std::clamp<int64_t>(t, 0, hi));
 }
 
-SharedList<ItemRow> item_rows(const sim::World& world) {
+SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buffers) {
   const sim::FoodStore& food = world.site.food;
   const sim::CorpseStore& corpses = world.site.corpses;
   const sim::AlateStore& alates = world.alates;
   const size_t alate_rows = std::min(
       {alates.position.size(), alates.caste.size(), alates.boldness.size(), alates.lineage.size()});
-  std::vector<ItemRow> out;
+  const auto shared = buffers.next();
+  std::vector<ItemRow>& out = *shared;
   out.reserve(food.size() + corpses.size() + world.placed_upgrades.size() + alate_rows);
   for (size_t r = 0; r < food.size(); ++r) {
     ItemRow row;
@@ -295,7 +295,7 @@ SharedList<ItemRow> item_rows(const sim::World& world) {
                             alate_axis(alates.position[r].y, world.map_height)};
     out.push_back(row);
   }
-  return share(std::move(out));
+  return shared;
 }
 
 // An ant's cell for the activity layer: floor of an eighth, inside the grid.
@@ -472,8 +472,10 @@ records::ColonyCounters colony_counters(const sim::Colony& c) {
 // The dormant pheromone grids are kept whole; each is the previous frame's array of the same
 // colony when its values did not change.
 SharedList<DormantPheromones> dormant_pheromones(const std::vector<const sim::Colony*>& by_id,
-                                                 const FrameSnapshot* previous) {
-  std::vector<DormantPheromones> out;
+                                                 const FrameSnapshot* previous,
+                                                 RowBuffers<DormantPheromones>& buffers) {
+  const auto shared = buffers.next();
+  std::vector<DormantPheromones>& out = *shared;
   out.reserve(by_id.size());
   for (const sim::Colony* c : by_id) {
     DormantPheromones p;
@@ -492,7 +494,7 @@ SharedList<DormantPheromones> dormant_pheromones(const std::vector<const sim::Co
     p.alarm = share_whole_grid<float>(c->alarm.values, prev_alarm);
     out.push_back(std::move(p));
   }
-  return share(std::move(out));
+  return shared;
 }
 
 }  // namespace
@@ -571,9 +573,11 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
                                    FrameScratch& scratch) {
   FrameSnapshot f;
   const sim::SharedSite& site = world.site;
-  auto label = std::make_shared<const std::string>(records::FRAME_SPECIES);
+  if (!scratch.species)
+    scratch.species = std::make_shared<const std::string>(records::FRAME_SPECIES);
+  const std::shared_ptr<const std::string>& label = scratch.species;
   f.species = label;
-  f.events = frame_events(world, notices);
+  f.events = frame_events(world, notices, scratch.events);
 
   const std::span<const sim::Colony> dormant =
       ecosystem ? std::span<const sim::Colony>(ecosystem->dormant_colonies)
@@ -585,21 +589,23 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
       ant_count += c.ants.size();
       brood_count += c.brood.size();
     }
-    std::vector<AntView> ants;
+    const auto shared_ants = scratch.ants.next();
+    std::vector<AntView>& ants = *shared_ants;
     ants.reserve(ant_count);
     append_ant_views(world, label, ants);
     for (const sim::Colony& c : dormant) {
       append_ant_views(c, std::make_shared<const std::string>(records::FRAME_SPECIES), ants);
     }
-    f.ants = share(std::move(ants));
-    std::vector<BroodRow> brood;
+    f.ants = shared_ants;
+    const auto shared_brood = scratch.brood.next();
+    std::vector<BroodRow>& brood = *shared_brood;
     brood.reserve(brood_count);
     append_brood_rows(world.brood, brood);
     for (const sim::Colony& c : dormant) append_brood_rows(c.brood, brood);
-    f.brood = share(std::move(brood));
+    f.brood = shared_brood;
   }
-  f.predators = predator_rows(site.predators);
-  f.items = item_rows(world);
+  f.predators = predator_rows(site.predators, scratch.predators);
+  f.items = item_rows(world, scratch.items);
 
   f.colony_id = world.colony_id;
   f.width = world.map_width;
@@ -652,25 +658,28 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   std::stable_sort(by_id.begin(), by_id.end(), [](const sim::Colony* a, const sim::Colony* b) {
     return a->colony_id < b->colony_id;
   });
-  std::vector<ColonyBrief> roster;
+  const auto shared_roster = scratch.roster.next();
+  std::vector<ColonyBrief>& roster = *shared_roster;
   roster.reserve(by_id.size());
   for (const sim::Colony* c : by_id) {
     roster.push_back(
         ColonyBrief{std::string(records::FRAME_SPECIES), c->colony_id, sat_u32(c->ants.size())});
   }
-  f.colony_roster = share(std::move(roster));
+  f.colony_roster = shared_roster;
   // The dormant grids are layers too: a frame over a layer source takes them with the rest.
-  f.dormant_pheromones =
-      layer_source ? layer_source->dormant_pheromones : dormant_pheromones(by_id, previous);
+  f.dormant_pheromones = layer_source
+                             ? layer_source->dormant_pheromones
+                             : dormant_pheromones(by_id, previous, scratch.dormant_pheromones);
 
   const std::vector<sim::TilePos>& changed = world.changed_tiles;
   const size_t from = changed.size() - std::min(changed.size(), records::FRAME_TILE_EDITS_KEPT);
-  std::vector<records::TileRect> edits;
+  const auto shared_edits = scratch.tile_edits.next();
+  std::vector<records::TileRect>& edits = *shared_edits;
   edits.reserve(changed.size() - from);
   for (size_t i = from; i < changed.size(); ++i) {
     edits.push_back(records::TileRect{changed[i].x, changed[i].y, changed[i].x, changed[i].y});
   }
-  f.recent_tile_edits = share(std::move(edits));
+  f.recent_tile_edits = shared_edits;
   return f;
 }
 

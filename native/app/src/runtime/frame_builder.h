@@ -1,8 +1,11 @@
 #pragma once
 // Building the frame the runner publishes from the live World and the dormant colonies.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
@@ -12,6 +15,33 @@
 
 namespace velmora::app {
 
+// The buffers of one of a frame's lists, from the last two builds. A build takes the older one
+// back when nothing else holds it any more (the frame it went into has been replaced and no
+// reader kept it), so that on a settled tick the lists are refilled in place. Only buffers made
+// here are ever refilled: a frame from anywhere else is never written to.
+template <class T>
+struct RowBuffers {
+  std::shared_ptr<std::vector<T>> older;
+  std::shared_ptr<std::vector<T>> newer;
+
+  // An empty list to fill for the frame being built.
+  std::shared_ptr<std::vector<T>> next() {
+    std::shared_ptr<std::vector<T>> rows;
+    if (older && older.use_count() == 1) {
+      // The count fell to one when the last other holder let go; the fence orders its reads of
+      // the list before the writes of this build.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      rows = std::move(older);
+      rows->clear();
+    } else {
+      rows = std::make_shared<std::vector<T>>();
+    }
+    older = std::move(newer);
+    newer = rows;
+    return rows;
+  }
+};
+
 // Work buffers of the layer build, owned by the caller (the runner) and kept between builds so
 // that a build allocates no grid. The activity grid is all zero between builds: a build resets
 // only the cells it touched.
@@ -20,6 +50,17 @@ struct FrameScratch {
   std::vector<uint32_t> touched;
   std::vector<uint32_t> distance;
   std::vector<uint32_t> queue;
+
+  // The lists of the last frames, and the species label every ant view of them shares.
+  RowBuffers<records::AntView> ants;
+  RowBuffers<records::BroodRow> brood;
+  RowBuffers<records::ItemRow> items;
+  RowBuffers<records::PredatorRow> predators;
+  RowBuffers<records::EventView> events;
+  RowBuffers<records::TileRect> tile_edits;
+  RowBuffers<records::ColonyBrief> roster;
+  RowBuffers<records::DormantPheromones> dormant_pheromones;
+  std::shared_ptr<const std::string> species;
 };
 
 // How much an ant of each activity adds to its tile's activity before the sum is scaled by 1/3.

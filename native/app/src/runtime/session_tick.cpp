@@ -121,9 +121,7 @@ void record_every_colony_event(Runner& r) {
 
 void observe_frame_changes(Runner& r, const records::FrameSnapshot& frame,
                            const causality::ActivityFields& fields) {
-  causality::observe_activity_changes(r.causal.baselines, r.causal.active_store, frame, fields);
-  causality::observe_condition_changes(r.causal.baselines, r.causal.active_store, frame);
-  causality::observe_entity_changes(r.causal.baselines, r.causal.active_store, frame);
+  causality::observe_all_changes(r.causal.baselines, r.causal.active_store, frame, fields);
 }
 
 bool pass_rate_gate(TimeRate& rate) {

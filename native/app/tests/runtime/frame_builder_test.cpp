@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "change_records.h"
@@ -17,6 +21,7 @@ namespace velmora::app {
 namespace {
 
 using records::AntClass;
+using records::AntView;
 using records::CommandOutcome;
 using records::CommandReceipt;
 using records::EventCategory;
@@ -103,6 +108,46 @@ TEST(FrameBuild, UnchangedWorldSharesAllFourteenLayers) {
   EXPECT_EQ(first.tiles, second.tiles);
   // The activity scratch is all zero again, ready for the next build.
   for (float v : scratch.activity) ASSERT_EQ(v, 0.0f);
+}
+
+// A build refills the lists of the frame before last only when nothing holds them any more: a
+// list a reader still holds keeps what it showed, and the runner's own frames take turns with
+// two buffers.
+TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
+  World w = sim::default_world(7, 1);
+  FrameScratch scratch;
+  const auto publish = [&](const std::shared_ptr<const FrameSnapshot>& previous, uint64_t g) {
+    return std::make_shared<const FrameSnapshot>(
+        build_frame_snapshot(w, nullptr, g, {}, nullptr, previous.get(), scratch));
+  };
+  std::shared_ptr<const FrameSnapshot> current = publish(nullptr, 0);
+  const std::shared_ptr<const FrameSnapshot> reader = current;
+  std::vector<std::pair<uint32_t, sim::Vec2f>> shown;
+  for (const AntView& a : rows(reader->ants)) shown.emplace_back(a.id.index, a.position_px);
+  const size_t events_shown = rows(reader->events).size();
+
+  std::vector<const void*> ant_buffers;
+  bool moved = false;
+  for (uint64_t g = 1; g <= 6; ++g) {
+    w.tick(true, true);
+    current = publish(current, g);
+    ant_buffers.push_back(current->ants.get());
+    EXPECT_NE(current->ants, reader->ants);
+    EXPECT_NE(current->events, reader->events);
+    const std::span<const AntView> now = rows(current->ants);
+    for (size_t i = 0; i < std::min(now.size(), shown.size()); ++i) {
+      moved = moved || !(now[i].position_px == shown[i].second);
+    }
+  }
+  EXPECT_TRUE(moved);
+  ASSERT_EQ(rows(reader->ants).size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(rows(reader->ants)[i].id.index, shown[i].first);
+    EXPECT_EQ(rows(reader->ants)[i].position_px, shown[i].second);
+  }
+  EXPECT_EQ(rows(reader->events).size(), events_shown);
+  EXPECT_NE(ant_buffers[0], ant_buffers[1]);
+  for (size_t i = 2; i < ant_buffers.size(); ++i) EXPECT_EQ(ant_buffers[i], ant_buffers[i - 2]);
 }
 
 TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
