@@ -5,12 +5,12 @@
 
 namespace velmora::causality {
 
-bool passes_outcome_filter(const CausalRecord& record, uint8_t filter) {
-  const auto outcome = static_cast<uint8_t>(record.outcome);
-  if (filter != ANY_OUTCOME) return outcome == filter;
+bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutcome> filter) {
+  if (filter) return record.outcome == *filter;
   const auto source = static_cast<uint8_t>(record.source);
   const bool bookkeeping_source = source >= 2 && source <= 5;
-  const bool bookkeeping_outcome = outcome >= 1 && outcome <= 4;
+  const bool bookkeeping_outcome =
+      record.outcome >= CausalOutcome::UiTransition && record.outcome <= CausalOutcome::FrameSample;
   return !bookkeeping_source && !bookkeeping_outcome;
 }
 
@@ -20,7 +20,7 @@ std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& quer
     const bool names =
         r->subject == query.subject ||
         std::find(r->related.begin(), r->related.end(), query.subject) != r->related.end();
-    if (names && r->tick <= query.at_tick && passes_outcome_filter(*r, query.outcome_filter)) {
+    if (names && r->tick <= query.at_tick && passes_outcome_filter(*r, query.outcome)) {
       return r->clone();
     }
   }

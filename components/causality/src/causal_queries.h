@@ -4,25 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "causal_record.h"
 
 namespace velmora::causality {
 
-// The outcome filter that passes every outcome of the simulation and of world commands.
-inline constexpr uint8_t ANY_OUTCOME = 255;
-
 struct WhyQuery {
   SubjectRef subject;
-  uint64_t at_tick = 0;                  // records after this tick are passed over
-  uint8_t outcome_filter = ANY_OUTCOME;  // a CausalOutcome value, or ANY_OUTCOME
+  uint64_t at_tick = 0;  // records after this tick are passed over
+  // The one outcome a record must have, whatever its source; none passes every outcome of the
+  // simulation and of world commands.
+  std::optional<CausalOutcome> outcome;
 };
 
-// True when a record passes the query's outcome filter. With ANY_OUTCOME the interface, backend
-// and diagnostic sources (2 to 5) and the bookkeeping outcomes (1 to 4) are passed over; any
-// other value must equal the outcome, whatever the source, so 54 to 254 match nothing.
-bool passes_outcome_filter(const CausalRecord& record, uint8_t filter);
+// True when a record passes an outcome filter. With no filter the interface, backend and
+// diagnostic sources (2 to 5) and the bookkeeping outcomes (UiTransition to FrameSample) are
+// passed over; with one the outcome must equal it, whatever the source.
+bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutcome> filter);
 
 // How deep explain expands a record's causes: the root and five levels below it.
 inline constexpr uint64_t EXPLAIN_DEPTH = 6;

@@ -134,16 +134,15 @@ TEST(LatestForSubject, FindsTheNewestMatchingRecord) {
     std::optional<uint64_t> seq;
   } cases[] = {
       {"any outcome passes over the backend and sample records",
-       {QUERIED_ANT, 1000, ANY_OUTCOME},
+       {QUERIED_ANT, 1000, std::nullopt},
        2},
-      {"a record naming the subject only as related", {QUERIED_ANT, 250, ANY_OUTCOME}, 2},
-      {"asked for backend operations", {QUERIED_ANT, 1000, 2}, 3},
-      {"asked for frame samples", {QUERIED_ANT, 1000, 4}, 4},
-      {"at the tick of the first", {QUERIED_ANT, 100, ANY_OUTCOME}, 1},
-      {"before every record", {QUERIED_ANT, 99, ANY_OUTCOME}, std::nullopt},
-      {"an outcome no record has", {QUERIED_ANT, 1000, 54}, std::nullopt},
-      {"the last filter value below any", {QUERIED_ANT, 1000, 254}, std::nullopt},
-      {"a subject never named", {{SubjectKind::Ant, 9}, 1000, ANY_OUTCOME}, std::nullopt},
+      {"a record naming the subject only as related", {QUERIED_ANT, 250, std::nullopt}, 2},
+      {"asked for backend operations", {QUERIED_ANT, 1000, CausalOutcome::BackendOperation}, 3},
+      {"asked for frame samples", {QUERIED_ANT, 1000, CausalOutcome::FrameSample}, 4},
+      {"at the tick of the first", {QUERIED_ANT, 100, std::nullopt}, 1},
+      {"before every record", {QUERIED_ANT, 99, std::nullopt}, std::nullopt},
+      {"an outcome no record has", {QUERIED_ANT, 1000, CausalOutcome::Injury}, std::nullopt},
+      {"a subject never named", {{SubjectKind::Ant, 9}, 1000, std::nullopt}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,7 +56,8 @@ Result<SubjectRef, WhySubjectError> why_subject(const command::Subject& subject)
   return Fail{WhySubjectError::Unavailable};
 }
 
-TerminalReply why_view(const SubjectRef& subject, uint8_t outcome_filter, uint64_t at_tick,
+TerminalReply why_view(const SubjectRef& subject,
+                       std::optional<causality::CausalOutcome> outcome_filter, uint64_t at_tick,
                        uint32_t colony_id, const CausalStoresView& stores,
                        const Localiser& localiser) {
   std::optional<causality::CausalRecord> record;

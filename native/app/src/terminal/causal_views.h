@@ -4,7 +4,9 @@
 // invent any.
 
 #include <cstdint>
+#include <optional>
 
+#include "causal_record.h"
 #include "explain.h"
 #include "localiser.h"
 #include "result.h"
@@ -26,9 +28,10 @@ enum class WhySubjectError : uint8_t {
 Result<records::SubjectRef, WhySubjectError> why_subject(const command::Subject& subject);
 
 // The newest record of the colony's store that names `subject`, lies at or before `at_tick` (the
-// world's current tick) and passes `outcome_filter` (a causal outcome, or 255 for the outcomes of
-// the simulation and of world commands). Always answers; no canonical text.
-records::TerminalReply why_view(const records::SubjectRef& subject, uint8_t outcome_filter,
+// world's current tick) and has the outcome `outcome_filter` (none: any outcome of the simulation
+// and of world commands). Always answers; no canonical text.
+records::TerminalReply why_view(const records::SubjectRef& subject,
+                                std::optional<causality::CausalOutcome> outcome_filter,
                                 uint64_t at_tick, uint32_t colony_id,
                                 const CausalStoresView& stores,
                                 const localisation::Localiser& localiser);

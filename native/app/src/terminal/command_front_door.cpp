@@ -1,9 +1,11 @@
 #include "command_front_door.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "causal_queries.h"
 #include "command_parser.h"
@@ -18,6 +20,7 @@ namespace velmora::app {
 namespace {
 
 namespace keys = localisation::keys;
+using causality::CausalOutcome;
 using command::CommandTag;
 using command::TerminalCommand;
 using localisation::Localiser;
@@ -27,49 +30,49 @@ using records::TerminalReply;
 
 struct OutcomeWord {
   std::string_view word;
-  uint8_t outcome;
+  causality::CausalOutcome outcome;
 };
 
 // Every word why accepts for an outcome, already in the "_" and lower-case form.
 constexpr OutcomeWord OUTCOME_WORDS[] = {
-    {"action", 0},
-    {"ui", 1},
-    {"ui_transition", 1},
-    {"backend", 2},
-    {"backend_operation", 2},
-    {"diagnostic", 3},
-    {"frame", 4},
-    {"frame_sample", 4},
-    {"command_applied", 5},
-    {"command_rejected", 6},
-    {"task_changed", 7},
-    {"route_abandoned", 16},
-    {"impaired", 23},
-    {"condition_impaired", 23},
-    {"recovered", 24},
-    {"condition_recovered", 24},
-    {"injury", 25},
-    {"death", 26},
-    {"milestone", 32},
-    {"colony_milestone", 32},
-    {"birth", 33},
-    {"eclosion", 33},
-    {"predator_arrival", 34},
-    {"predator_departure", 35},
-    {"predator_attack", 36},
-    {"predator_killed", 37},
-    {"colony_loss", 38},
-    {"colony_extinct", 38},
-    {"ecosystem_loss", 39},
-    {"ecosystem_extinct", 39},
-    {"weather", 40},
-    {"weather_changed", 40},
-    {"season", 41},
-    {"season_changed", 41},
-    {"granary_full", 42},
-    {"granary_empty", 43},
-    {"spoilage", 44},
-    {"food_spoiled", 44},
+    {"action", CausalOutcome::Action},
+    {"ui", CausalOutcome::UiTransition},
+    {"ui_transition", CausalOutcome::UiTransition},
+    {"backend", CausalOutcome::BackendOperation},
+    {"backend_operation", CausalOutcome::BackendOperation},
+    {"diagnostic", CausalOutcome::Diagnostic},
+    {"frame", CausalOutcome::FrameSample},
+    {"frame_sample", CausalOutcome::FrameSample},
+    {"command_applied", CausalOutcome::CommandApplied},
+    {"command_rejected", CausalOutcome::CommandRejected},
+    {"task_changed", CausalOutcome::TaskChanged},
+    {"route_abandoned", CausalOutcome::RouteAbandoned},
+    {"impaired", CausalOutcome::ConditionImpaired},
+    {"condition_impaired", CausalOutcome::ConditionImpaired},
+    {"recovered", CausalOutcome::ConditionRecovered},
+    {"condition_recovered", CausalOutcome::ConditionRecovered},
+    {"injury", CausalOutcome::Injury},
+    {"death", CausalOutcome::Death},
+    {"milestone", CausalOutcome::ColonyMilestone},
+    {"colony_milestone", CausalOutcome::ColonyMilestone},
+    {"birth", CausalOutcome::Eclosion},
+    {"eclosion", CausalOutcome::Eclosion},
+    {"predator_arrival", CausalOutcome::PredatorArrival},
+    {"predator_departure", CausalOutcome::PredatorDeparture},
+    {"predator_attack", CausalOutcome::PredatorAttack},
+    {"predator_killed", CausalOutcome::PredatorKilled},
+    {"colony_loss", CausalOutcome::ColonyExtinct},
+    {"colony_extinct", CausalOutcome::ColonyExtinct},
+    {"ecosystem_loss", CausalOutcome::EcosystemExtinct},
+    {"ecosystem_extinct", CausalOutcome::EcosystemExtinct},
+    {"weather", CausalOutcome::WeatherChanged},
+    {"weather_changed", CausalOutcome::WeatherChanged},
+    {"season", CausalOutcome::SeasonChanged},
+    {"season_changed", CausalOutcome::SeasonChanged},
+    {"granary_full", CausalOutcome::GranaryFull},
+    {"granary_empty", CausalOutcome::GranaryEmpty},
+    {"spoilage", CausalOutcome::FoodSpoiled},
+    {"food_spoiled", CausalOutcome::FoodSpoiled},
 };
 
 TerminalOutcome reply_only(TerminalReply reply) { return TerminalOutcome{std::move(reply), {}}; }
@@ -168,152 +171,32 @@ TerminalOutcome open_wizard(TerminalState& terminal, const std::string& c) {
                 ReplySeverity::Informational);
 }
 
-}  // namespace
+// One call of the front door: what its routes read and change. `submitted` is the canonical text
+// of the line as submitted, `canonical` that of the command it reads back as.
+struct FrontDoorCall {
+  TerminalState& terminal;
+  Runner& runner;
+  uint8_t origin;
+  const AutostartBackend& autostart;
+  const TerminalCommand& command;
+  const std::string& submitted;
+  const std::string& canonical;
+};
 
-std::string parse_error_details(const Localiser& localiser, const command::CommandError& error) {
-  const std::string kind_key = command::catalogue_key(error.kind);
-  const std::string message(localiser.translate(kind_key));
-  const std::string start = std::to_string(error.start);
-  const std::string end = std::to_string(error.end);
-  if (error.expected.empty()) {
-    return localiser.translate_with(
-        keys::TERMINAL_PARSE_DETAILS.key,
-        {{"message", message}, {"start", start}, {"end", end}, {"example", error.example}});
-  }
-  const std::string_view separator = localiser.translate(keys::COMMON_LIST_SEPARATOR.key);
-  std::string expected;
-  for (size_t i = 0; i < error.expected.size(); ++i) {
-    if (i > 0) expected += separator;
-    expected += error.expected[i];
-  }
-  return localiser.translate_with(keys::TERMINAL_PARSE_DETAILS_EXPECTED.key,
-                                  {{"message", message},
-                                   {"start", start},
-                                   {"end", end},
-                                   {"expected", expected},
-                                   {"example", error.example}});
+TerminalOutcome replied(FrontDoorCall& call, TerminalReply reply) {
+  call.terminal.reset_input();
+  return reply_only(std::move(reply));
 }
 
-std::string transport_error_key(const Localiser& localiser, command::ConversionRefusal refusal) {
-  const std::string key = command::catalogue_key(refusal);
-  return std::string(localiser.translate(key));
-}
-
-uint8_t parse_outcome_filter(std::string_view word) {
-  if (word.empty()) return causality::ANY_OUTCOME;
-  std::string folded(word);
-  for (char& ch : folded) {
-    if (ch == '-') ch = '_';
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  for (const OutcomeWord& entry : OUTCOME_WORDS) {
-    if (entry.word == folded) return entry.outcome;
-  }
-  return causality::ANY_OUTCOME;
-}
-
-void settle_pending_results(TerminalState& terminal, const Runner& runner) {
-  std::erase_if(terminal.pending_results, [&](const TerminalOutcome& outcome) {
-    if (!outcome.queued) return true;
-    const uint64_t sequence = outcome.queued->sequence;
-    return std::none_of(
-        runner.command_queue.begin(), runner.command_queue.end(),
-        [&](const records::QueuedWorldCommand& q) { return q.sequence == sequence; });
-  });
-}
-
-TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner, uint8_t origin,
-                                         const AutostartBackend& autostart) {
-  settle_pending_results(terminal, runner);
+// A command with no view or handler reply of its own becomes a world command: refused in Real
+// mode where the world contract forbids it, run at once for advance, or numbered and queued.
+TerminalOutcome run_as_world_command(FrontDoorCall& call) {
+  TerminalState& terminal = call.terminal;
+  Runner& runner = call.runner;
   const Localiser& loc = terminal.localiser;
-
-  // 1. Submit: a line that does not parse stays in the input line for correction.
-  auto submitted = terminal.input_line.submit();
-  if (!submitted) {
-    std::string details = parse_error_details(loc, submitted.error());
-    terminal.input_line.attach_error_details(details);
-    return answer(loc, keys::TERMINAL_COMMAND_PREVENTED, std::move(details), std::nullopt,
-                  ReplySeverity::Error);
-  }
-  const std::string s = submitted->canonical;
-
-  // 2. The canonical text must read back as a command of its own.
-  auto parsed = command::parse_command(s);
-  if (!parsed) {
-    return answer(loc, keys::TERMINAL_COMMAND_PREVENTED, parse_error_details(loc, parsed.error()),
-                  s, ReplySeverity::Error);
-  }
-  const TerminalCommand& command = *parsed;
-  const std::string c = command.fmt();
-
-  // 3. A colony add is a rival of the setup.
-  if (auto rival_add = colony_add_as_rival_add(command)) {
-    if (auto reply = run_setup_command(terminal, *rival_add, runner.clocks)) {
-      terminal.reset_input();
-      return reply_only(std::move(*reply));
-    }
-  }
-
-  // 4 and 5. Setup start and the wizard.
-  if (is_setup_form<command::SetupAction::Start>(command)) return start_world(terminal, runner, c);
-  if (is_setup_form<command::SetupAction::Wizard>(command)) return open_wizard(terminal, c);
-
-  // 6. Why: an id that does not read is not why's to answer and goes on down the chain.
-  if (const auto* why = command.get<command::WhyCommand>()) {
-    auto subject = why_subject(why->subject);
-    if (subject) {
-      const uint8_t filter =
-          why->outcome ? parse_outcome_filter(*why->outcome) : causality::ANY_OUTCOME;
-      TerminalReply reply = why_view(*subject, filter, runner.world.site.tick,
-                                     runner.active_colony_id, causal_stores_of(runner), loc);
-      terminal.reset_input();
-      return reply_only(std::move(reply));
-    }
-    if (subject.error() == WhySubjectError::Unavailable) {
-      terminal.reset_input();
-      return answer(loc, keys::TERMINAL_WHY_UNAVAILABLE,
-                    message_text(loc, keys::TERMINAL_WHY_UNAVAILABLE_BODY), std::nullopt,
-                    ReplySeverity::Warning);
-    }
-  }
-
-  // 7. Settings and legend.
-  if (auto reply =
-          run_settings_command(command,
-                               SettingsTarget{terminal.settings, terminal.settings_panel_open,
-                                              terminal.autostart_enabled, terminal.autostart_error},
-                               autostart, loc)) {
-    terminal.reset_input();
-    return reply_only(std::move(*reply));
-  }
-  if (auto reply = run_legend_command(command, terminal.legend_visible, loc)) {
-    terminal.reset_input();
-    return reply_only(std::move(*reply));
-  }
-
-  // 8. The handler chain; the first reply ends the call and nothing is queued.
-  std::optional<TerminalReply> reply = run_setup_command(terminal, command, runner.clocks);
-  if (!reply) {
-    reply = run_persistence_command(
-        PersistenceTerminalView{terminal.pending_results, terminal.save_dir, terminal.notebook,
-                                terminal.next_sequence, loc},
-        command, runner);
-  }
-  if (!reply) reply = run_colony_command(command, runner, !terminal.pending_results.empty(), loc);
-  if (!reply)
-    reply = run_notebook_command(terminal.notebook, command, runner.active_colony_id, loc);
-  if (!reply) {
-    reply = run_view_command(command, runner, loc);
-    if (reply && is_pipeline_pinned(command)) {
-      reply = apply_query_pin(std::move(*reply), c, terminal.notebook, loc);
-    }
-  }
-  if (reply) {
-    terminal.reset_input();
-    return reply_only(std::move(*reply));
-  }
-
-  // 9. World commands.
+  const TerminalCommand& command = call.command;
+  const std::string& c = call.canonical;
+  const std::string& s = call.submitted;
   const CommandTag tag = command.tag();
   if (!runner.sandbox_permitted()) {
     if (tag == CommandTag::Weather || tag == CommandTag::Time) {
@@ -353,7 +236,7 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
                   s, ReplySeverity::Error);
   }
   records::QueuedWorldCommand queued{std::move(*world_command), terminal.next_sequence,
-                                     runner.world.site.tick, origin};
+                                     runner.world.site.tick, call.origin};
   // A number is used up whatever the runner answers, so a rejected number is never reused.
   terminal.next_sequence = sat_add<uint64_t>(terminal.next_sequence, 1);
   records::CommandReceipt receipt = runner.submit_command(std::move(queued));
@@ -368,6 +251,231 @@ TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner
   outcome.queued = std::move(receipt);
   if (accepted) terminal.pending_results.push_back(outcome.clone());
   return outcome;
+}
+
+// Views and world commands first bring the notebook's entries to the active colony's canonical
+// form, as every notebook command does, so a colony switch reaches the notebook on the next
+// command that reads or changes the world.
+void recanonicalise_for(FrontDoorCall& call) {
+  recanonicalise_notebook(call.terminal.notebook, call.runner.active_colony_id);
+}
+
+TerminalOutcome world_route(FrontDoorCall& call) {
+  recanonicalise_for(call);
+  return run_as_world_command(call);
+}
+
+// A handler answers every command of the kinds it is routed; a command it leaves unanswered has
+// nothing but the world's answer, like a why whose id does not read.
+TerminalOutcome replied_or_world(FrontDoorCall& call, std::optional<TerminalReply> reply) {
+  if (reply) return replied(call, std::move(*reply));
+  return world_route(call);
+}
+
+TerminalOutcome view_route(FrontDoorCall& call) {
+  recanonicalise_for(call);
+  const Localiser& loc = call.terminal.localiser;
+  std::optional<TerminalReply> reply = run_view_command(call.command, call.runner, loc);
+  if (!reply) return run_as_world_command(call);
+  if (is_pipeline_pinned(call.command)) {
+    reply = apply_query_pin(std::move(*reply), call.canonical, call.terminal.notebook, loc);
+  }
+  return replied(call, std::move(*reply));
+}
+
+TerminalOutcome notebook_route(FrontDoorCall& call) {
+  std::optional<TerminalReply> reply = run_notebook_command(
+      call.terminal.notebook, call.command, call.runner.active_colony_id, call.terminal.localiser);
+  if (!reply) return run_as_world_command(call);
+  return replied(call, std::move(*reply));
+}
+
+// A colony add is a rival of the setup; every other colony form is the colony command's.
+TerminalOutcome colony_route(FrontDoorCall& call) {
+  if (auto rival_add = colony_add_as_rival_add(call.command)) {
+    return replied_or_world(call, run_setup_command(call.terminal, *rival_add, call.runner.clocks));
+  }
+  return replied_or_world(
+      call, run_colony_command(call.command, call.runner, !call.terminal.pending_results.empty(),
+                               call.terminal.localiser));
+}
+
+// Setup start and the wizard are answered here; every other setup form is the setup command's.
+TerminalOutcome setup_route(FrontDoorCall& call) {
+  if (is_setup_form<command::SetupAction::Start>(call.command)) {
+    return start_world(call.terminal, call.runner, call.canonical);
+  }
+  if (is_setup_form<command::SetupAction::Wizard>(call.command)) {
+    return open_wizard(call.terminal, call.canonical);
+  }
+  return replied_or_world(call, run_setup_command(call.terminal, call.command, call.runner.clocks));
+}
+
+// Why answers for a subject it can read; an id that does not read is not why's to answer.
+TerminalOutcome why_route(FrontDoorCall& call) {
+  const Localiser& loc = call.terminal.localiser;
+  const auto& why = *call.command.get<command::WhyCommand>();
+  auto subject = why_subject(why.subject);
+  if (subject) {
+    const std::optional<causality::CausalOutcome> filter =
+        why.outcome ? parse_outcome_filter(*why.outcome) : std::nullopt;
+    return replied(
+        call, why_view(*subject, filter, call.runner.world.site.tick, call.runner.active_colony_id,
+                       causal_stores_of(call.runner), loc));
+  }
+  if (subject.error() == WhySubjectError::Unavailable) {
+    call.terminal.reset_input();
+    return answer(loc, keys::TERMINAL_WHY_UNAVAILABLE,
+                  message_text(loc, keys::TERMINAL_WHY_UNAVAILABLE_BODY), std::nullopt,
+                  ReplySeverity::Warning);
+  }
+  return world_route(call);
+}
+
+TerminalOutcome settings_route(FrontDoorCall& call) {
+  TerminalState& t = call.terminal;
+  return replied_or_world(
+      call, run_settings_command(call.command,
+                                 SettingsTarget{t.settings, t.settings_panel_open,
+                                                t.autostart_enabled, t.autostart_error},
+                                 call.autostart, t.localiser));
+}
+
+TerminalOutcome legend_route(FrontDoorCall& call) {
+  return replied_or_world(call, run_legend_command(call.command, call.terminal.legend_visible,
+                                                   call.terminal.localiser));
+}
+
+TerminalOutcome persistence_route(FrontDoorCall& call) {
+  TerminalState& t = call.terminal;
+  return replied_or_world(
+      call,
+      run_persistence_command(PersistenceTerminalView{t.pending_results, t.save_dir, t.notebook,
+                                                      t.next_sequence, t.localiser},
+                              call.command, call.runner));
+}
+
+using FrontDoorRoute = TerminalOutcome (*)(FrontDoorCall&);
+
+struct RouteRow {
+  CommandTag tag;
+  FrontDoorRoute route;
+};
+
+// Where each kind of command goes, one row per kind in tag order. No route consults another:
+// a kind's checks (waiting work, Real mode, a colony add that belongs to the setup) run inside
+// its own route.
+constexpr RouteRow ROUTES[] = {
+    {CommandTag::Inspect, view_route},      {CommandTag::Follow, world_route},
+    {CommandTag::Relocate, world_route},    {CommandTag::Acts, view_route},
+    {CommandTag::Log, view_route},          {CommandTag::Charts, view_route},
+    {CommandTag::Query, view_route},        {CommandTag::Watch, notebook_route},
+    {CommandTag::Unwatch, notebook_route},  {CommandTag::Overlay, world_route},
+    {CommandTag::Mark, world_route},        {CommandTag::Food, world_route},
+    {CommandTag::Tile, world_route},        {CommandTag::TileRect, world_route},
+    {CommandTag::Weather, world_route},     {CommandTag::Introduce, world_route},
+    {CommandTag::Upgrade, world_route},     {CommandTag::Status, view_route},
+    {CommandTag::Minimap, view_route},      {CommandTag::Time, world_route},
+    {CommandTag::Advance, world_route},     {CommandTag::Colony, colony_route},
+    {CommandTag::Why, why_route},           {CommandTag::Explain, view_route},
+    {CommandTag::Pin, notebook_route},      {CommandTag::Unpin, notebook_route},
+    {CommandTag::PinCause, notebook_route}, {CommandTag::UnpinCause, notebook_route},
+    {CommandTag::Help, view_route},         {CommandTag::Save, persistence_route},
+    {CommandTag::Load, persistence_route},  {CommandTag::Settings, settings_route},
+    {CommandTag::Setup, setup_route},       {CommandTag::Legend, legend_route},
+    {CommandTag::Wiki, view_route},
+};
+
+constexpr bool routes_cover_every_tag_in_order() {
+  if (std::size(ROUTES) != std::variant_size_v<command::CommandPayload>) return false;
+  for (size_t i = 0; i < std::size(ROUTES); ++i) {
+    if (static_cast<size_t>(ROUTES[i].tag) != i) return false;
+  }
+  return true;
+}
+static_assert(routes_cover_every_tag_in_order());
+
+}  // namespace
+
+std::string parse_error_details(const Localiser& localiser, const command::CommandError& error) {
+  const std::string kind_key = command::catalogue_key(error.kind);
+  const std::string message(localiser.translate(kind_key));
+  const std::string start = std::to_string(error.start);
+  const std::string end = std::to_string(error.end);
+  if (error.expected.empty()) {
+    return localiser.translate_with(
+        keys::TERMINAL_PARSE_DETAILS.key,
+        {{"message", message}, {"start", start}, {"end", end}, {"example", error.example}});
+  }
+  const std::string_view separator = localiser.translate(keys::COMMON_LIST_SEPARATOR.key);
+  std::string expected;
+  for (size_t i = 0; i < error.expected.size(); ++i) {
+    if (i > 0) expected += separator;
+    expected += error.expected[i];
+  }
+  return localiser.translate_with(keys::TERMINAL_PARSE_DETAILS_EXPECTED.key,
+                                  {{"message", message},
+                                   {"start", start},
+                                   {"end", end},
+                                   {"expected", expected},
+                                   {"example", error.example}});
+}
+
+std::string transport_error_key(const Localiser& localiser, command::ConversionRefusal refusal) {
+  const std::string key = command::catalogue_key(refusal);
+  return std::string(localiser.translate(key));
+}
+
+std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  std::string folded(word);
+  for (char& ch : folded) {
+    if (ch == '-') ch = '_';
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  for (const OutcomeWord& entry : OUTCOME_WORDS) {
+    if (entry.word == folded) return entry.outcome;
+  }
+  return std::nullopt;
+}
+
+void settle_pending_results(TerminalState& terminal, const Runner& runner) {
+  std::erase_if(terminal.pending_results, [&](const TerminalOutcome& outcome) {
+    if (!outcome.queued) return true;
+    const uint64_t sequence = outcome.queued->sequence;
+    return std::none_of(
+        runner.command_queue.begin(), runner.command_queue.end(),
+        [&](const records::QueuedWorldCommand& q) { return q.sequence == sequence; });
+  });
+}
+
+TerminalOutcome execute_terminal_command(TerminalState& terminal, Runner& runner, uint8_t origin,
+                                         const AutostartBackend& autostart) {
+  settle_pending_results(terminal, runner);
+  const Localiser& loc = terminal.localiser;
+
+  // A line that does not parse stays in the input line for correction.
+  auto submitted = terminal.input_line.submit();
+  if (!submitted) {
+    std::string details = parse_error_details(loc, submitted.error());
+    terminal.input_line.attach_error_details(details);
+    return answer(loc, keys::TERMINAL_COMMAND_PREVENTED, std::move(details), std::nullopt,
+                  ReplySeverity::Error);
+  }
+  const std::string s = submitted->canonical;
+
+  // The canonical text is what runs, so it must read back as a command of its own: one too long
+  // or with too many tokens to re-read is refused here, and a normalised form runs as it reads.
+  auto parsed = command::parse_command(s);
+  if (!parsed) {
+    return answer(loc, keys::TERMINAL_COMMAND_PREVENTED, parse_error_details(loc, parsed.error()),
+                  s, ReplySeverity::Error);
+  }
+  const TerminalCommand& command = *parsed;
+  const std::string c = command.fmt();
+
+  FrontDoorCall call{terminal, runner, origin, autostart, command, s, c};
+  return ROUTES[static_cast<size_t>(command.tag())].route(call);
 }
 
 }  // namespace velmora::app

@@ -1,15 +1,18 @@
 #pragma once
 // The command front door: runs the line standing in the terminal's input line against the
-// runner and always answers with one outcome. It parses the line, answers a few commands itself
-// (setup start and wizard, the colony add route, why, settings, legend), offers the rest to the
-// handlers in a fixed order, and turns whatever none takes into a world command: refused in Real
-// mode where the world contract forbids it, run at once for advance, or numbered and queued.
+// runner and always answers with one outcome. It parses the line, then sends the command by its
+// kind to one route: a view, a handler (setup, colony, notebook, save and load, settings,
+// legend), why, or the world, which refuses it in Real mode where the world contract forbids it,
+// runs advance at once, or numbers and queues it. Setup start and wizard, and a colony add (a
+// rival of the setup), are answered by their routes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "autostart_backend.h"
+#include "causal_record.h"
 #include "command_error.h"
 #include "conversion_refusal.h"
 #include "localiser.h"
@@ -35,9 +38,9 @@ std::string parse_error_details(const localisation::Localiser& localiser,
 std::string transport_error_key(const localisation::Localiser& localiser,
                                 command::ConversionRefusal refusal);
 
-// The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or 255
+// The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or none
 // (any outcome) for an empty or unlisted word.
-uint8_t parse_outcome_filter(std::string_view word);
+std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word);
 
 // Drops every pending result whose sequence the runner no longer queues: a tick has applied or
 // rejected it, so nothing waits for it any more. The rest keep their order.

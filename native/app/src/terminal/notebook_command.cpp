@@ -33,11 +33,15 @@ TerminalReply watch_reply(const Localiser& localiser, keys::MessageKey title, ke
 
 }  // namespace
 
+void recanonicalise_notebook(Notebook& notebook, uint32_t colony_id) {
+  Notebook::recanonicalise(notebook.pins, colony_id);
+  Notebook::recanonicalise(notebook.watches, colony_id);
+}
+
 std::optional<TerminalReply> run_notebook_command(Notebook& notebook,
                                                   const command::TerminalCommand& command,
                                                   uint32_t colony_id, const Localiser& localiser) {
-  Notebook::recanonicalise(notebook.pins, colony_id);
-  Notebook::recanonicalise(notebook.watches, colony_id);
+  recanonicalise_notebook(notebook, colony_id);
 
   const CommandTag tag = command.tag();
   switch (tag) {

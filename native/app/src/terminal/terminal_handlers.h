@@ -1,7 +1,7 @@
 #pragma once
-// The handlers the command front door offers a parsed command to, in one place. Each answers the
-// commands that are its own with a reply and gives no reply for every other command, which tells
-// the front door to try the next handler; only the front door calls them.
+// The handlers the command front door routes a parsed command to, in one place. Each answers the
+// commands that are its own with a reply and gives no reply for every other command; the front
+// door sends each kind to one handler only, and only the front door calls them.
 
 #include <cstdint>
 #include <optional>

@@ -115,7 +115,7 @@ class WhyView : public ::testing::Test {
     store.append(draft(150, CausalOutcome::Eclosion));
   }
 
-  TerminalReply why(SubjectRef subject, uint8_t filter, uint32_t colony = 1) {
+  TerminalReply why(SubjectRef subject, std::optional<CausalOutcome> filter, uint32_t colony = 1) {
     return why_view(subject, filter, NOW, colony, {1, &store, &dormant}, builtin());
   }
 
@@ -127,17 +127,15 @@ class WhyView : public ::testing::Test {
 TEST_F(WhyView, ShowsTheNewestMatchingRecord) {
   const struct {
     const char* name;
-    uint8_t filter;
+    std::optional<CausalOutcome> filter;
     const char* title;
     const char* body;
   } cases[] = {
       // Newest first: past the record after tick 100, the diagnostic and the backend ones.
-      {"any", causality::ANY_OUTCOME, "Why Death", "record #2 - "},
-      {"backend", static_cast<uint8_t>(CausalOutcome::BackendOperation), "Why Backend operation",
-       "record #3 - "},
-      {"diagnostic", static_cast<uint8_t>(CausalOutcome::Diagnostic), "Why Diagnostic",
-       "record #4 - "},
-      {"task changed", static_cast<uint8_t>(CausalOutcome::TaskChanged), "Why Task changed",
+      {"any", std::nullopt, "Why Death", "record #2 - "},
+      {"backend", CausalOutcome::BackendOperation, "Why Backend operation", "record #3 - "},
+      {"diagnostic", CausalOutcome::Diagnostic, "Why Diagnostic", "record #4 - "},
+      {"task changed", CausalOutcome::TaskChanged, "Why Task changed",
        "record #1 - energy=0.25; health=0.50"},
   };
   for (const auto& c : cases) {
@@ -155,15 +153,15 @@ TEST_F(WhyView, NeverInventsHistory) {
   const struct {
     const char* name;
     SubjectRef subject;
-    uint8_t filter;
+    std::optional<CausalOutcome> filter;
     uint32_t colony;
   } cases[] = {
-      {"unknown subject", {SubjectKind::Tile, 262148}, causality::ANY_OUTCOME, 1},
-      {"same id, other kind", {SubjectKind::Brood, 262147}, causality::ANY_OUTCOME, 1},
-      {"outcome only after now", TILE, static_cast<uint8_t>(CausalOutcome::Eclosion), 1},
-      {"outcome never recorded", TILE, static_cast<uint8_t>(CausalOutcome::Injury), 1},
-      {"dormant colony without it", TILE, causality::ANY_OUTCOME, 2},
-      {"colony without a store", TILE, causality::ANY_OUTCOME, 3},
+      {"unknown subject", {SubjectKind::Tile, 262148}, std::nullopt, 1},
+      {"same id, other kind", {SubjectKind::Brood, 262147}, std::nullopt, 1},
+      {"outcome only after now", TILE, CausalOutcome::Eclosion, 1},
+      {"outcome never recorded", TILE, CausalOutcome::Injury, 1},
+      {"dormant colony without it", TILE, std::nullopt, 2},
+      {"colony without a store", TILE, std::nullopt, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,10 +177,10 @@ TEST_F(WhyView, ARecordAfterTheCurrentTickNeverShows) {
   CausalStore only_future;
   only_future.append(draft(101, CausalOutcome::TaskChanged));
   const TerminalReply reply =
-      why_view(TILE, causality::ANY_OUTCOME, NOW, 1, {1, &only_future, nullptr}, builtin());
+      why_view(TILE, std::nullopt, NOW, 1, {1, &only_future, nullptr}, builtin());
   EXPECT_EQ(reply.title, "History unavailable");
   const TerminalReply at_tick =
-      why_view(TILE, causality::ANY_OUTCOME, 101, 1, {1, &only_future, nullptr}, builtin());
+      why_view(TILE, std::nullopt, 101, 1, {1, &only_future, nullptr}, builtin());
   EXPECT_EQ(at_tick.title, "Why Task changed");
 }
 
@@ -190,7 +188,7 @@ TEST_F(WhyView, ReadsADormantColonysStore) {
   CausalStore other;
   other.append(draft(5, CausalOutcome::Injury));
   dormant.emplace(2, std::move(other));
-  const TerminalReply reply = why(TILE, causality::ANY_OUTCOME, 2);
+  const TerminalReply reply = why(TILE, std::nullopt, 2);
   EXPECT_EQ(reply.title, "Why Injury");
   EXPECT_EQ(reply.body, "record #1 - ");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,13 +77,23 @@ TEST(FrontDoor, TransportErrorTexts) {
 }
 
 TEST(FrontDoor, OutcomeWords) {
+  using causality::CausalOutcome;
   const struct {
     const char* word;
-    uint8_t outcome;
+    std::optional<CausalOutcome> outcome;
   } cases[] = {
-      {"eclosion", 33},     {"birth", 33}, {"Colony-Loss", 38},  {"colony_extinct", 38},
-      {"UI-Transition", 1}, {"action", 0}, {"spoilage", 44},     {"route_abandoned", 16},
-      {"nonsense", 255},    {"", 255},     {"colony loss", 255}, {"role_changed", 255},
+      {"eclosion", CausalOutcome::Eclosion},
+      {"birth", CausalOutcome::Eclosion},
+      {"Colony-Loss", CausalOutcome::ColonyExtinct},
+      {"colony_extinct", CausalOutcome::ColonyExtinct},
+      {"UI-Transition", CausalOutcome::UiTransition},
+      {"action", CausalOutcome::Action},
+      {"spoilage", CausalOutcome::FoodSpoiled},
+      {"route_abandoned", CausalOutcome::RouteAbandoned},
+      {"nonsense", std::nullopt},
+      {"", std::nullopt},
+      {"colony loss", std::nullopt},
+      {"role_changed", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -308,6 +319,30 @@ TEST(FrontDoor, SettingsLegendAndNotebookAnswerBeforeTheWorld) {
   EXPECT_TRUE(f.terminal.legend_visible);
   EXPECT_EQ(f.terminal.notebook.watches, std::vector<std::string>{"watch oxygen"});
   EXPECT_EQ(f.run("legend").reply.body, "Legend hidden");
+}
+
+// The notebook's entries take the active colony's form on every view, world and notebook
+// command, and on no other command.
+TEST(FrontDoor, ViewsWorldAndNotebookCommandsRecanonicaliseTheNotebook) {
+  const struct {
+    const char* line;
+    bool recanonicalised;
+  } cases[] = {
+      {"status", true},        {"query ants", true},   {"food 10,12", true},
+      {"why brood x", true},   {"watch oxygen", true}, {"why tile 3,4", false},
+      {"legend", false},       {"settings", false},    {"setup show", false},
+      {"setup wizard", false}, {"colony list", false}, {"colony add lasius-niger 120,40", false},
+      {"save \"x\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    FrontDoor f;
+    f.terminal.notebook.pins = {"pin ant 0:5"};
+    f.run(c.line);
+    const std::string colony_form = "pin ant " + std::to_string(f.runner.active_colony_id) + "/0:5";
+    EXPECT_EQ(f.terminal.notebook.pins,
+              std::vector<std::string>{c.recanonicalised ? colony_form : "pin ant 0:5"});
+  }
 }
 
 // Save and load answer in the chain; a load, like a world start, waits for queued work.
