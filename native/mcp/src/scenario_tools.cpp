@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "colony_status.h"
-#include "fatal.h"
 #include "load_time.h"
 #include "real_start_tick.h"
 #include "tool_catalogue.h"
@@ -60,7 +60,29 @@ Result<sim::ColonySetup, std::string> read_rival(const Json& rival) {
                           static_cast<uint16_t>(*y),  *founding};
 }
 
+// The tool's message for a refused start, one overload per kind, so a new kind cannot compile
+// without its message.
+struct ScenarioStartErrorText {
+  std::string operator()(const sim::SetupError& e) const {
+    return "scenario setup rejected: " + e.fmt();
+  }
+  std::string operator()(const app::WorldStartError::SharedSchedulerRequired&) const {
+    return "scenario requires the shared ecosystem scheduler";
+  }
+  std::string operator()(const app::WorldStartError::NestPlacementUnresolved& e) const {
+    return "nest placement " + std::to_string(e.site.x) + "," + std::to_string(e.site.y) +
+           " is unresolved";
+  }
+  std::string operator()(const app::WorldStartError::PrimaryColonyMissing&) const {
+    return "scenario primary colony is missing";
+  }
+};
+
 }  // namespace
+
+std::string scenario_start_error_text(const app::WorldStartError& error) {
+  return std::visit(ScenarioStartErrorText{}, error.detail);
+}
 
 Result<Unit, std::string> check_species_id(std::optional<std::string_view> text,
                                            std::string_view label) {
@@ -144,18 +166,7 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
 
 Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& setup) {
   auto built = app::Runner::from_setup(setup, runner.clocks);
-  if (!built) {
-    const app::WorldStartError& error = built.error();
-    if (error.setup_error) return Fail{"scenario setup rejected: " + error.setup_error->fmt()};
-    if (error.code == app::START_NEST_PLACEMENT_UNRESOLVED && error.site) {
-      return Fail{"nest placement " + std::to_string(error.site->x) + "," +
-                  std::to_string(error.site->y) + " is unresolved"};
-    }
-    if (error.code == app::START_PRIMARY_COLONY_MISSING) {
-      return Fail{std::string("scenario primary colony is missing")};
-    }
-    fatal("a refused setup names its finding or its site");
-  }
+  if (!built) return Fail{scenario_start_error_text(built.error())};
   seed = setup.world_seed;
   runner = std::move(*built);
   terminal = new_server_terminal(save_dir, autostart.is_enabled);

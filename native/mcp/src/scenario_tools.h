@@ -9,6 +9,7 @@
 
 #include "clocks.h"
 #include "result.h"
+#include "runner.h"
 #include "server_state.h"
 #include "setup/world_setup.h"
 #include "strict_json.h"
@@ -27,6 +28,10 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
 // else is forgiven: no trimming and no case folding. `label` opens the message.
 Result<Unit, std::string> check_species_id(std::optional<std::string_view> text,
                                            std::string_view label);
+
+// The message of a refused scenario start: the validation's finding after "scenario setup
+// rejected: ", or the construction's own failure.
+std::string scenario_start_error_text(const app::WorldStartError& error);
 
 ToolResult create_scenario_tool(ServerState& state, const Json& args);
 

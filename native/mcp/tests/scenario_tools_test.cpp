@@ -252,6 +252,28 @@ TEST(CreateScenario, ARefusedSetupChangesNothing) {
   }
 }
 
+// Construction's own failures cannot be reached through the tool's arguments; each kind still
+// has its message and none stops the server.
+TEST(CreateScenario, EveryKindOfRefusedStartHasItsMessage) {
+  using app::WorldStartError;
+  const struct {
+    WorldStartError error;
+    const char* message;
+  } cases[] = {
+      {{sim::SetupError{sim::SetupError::DuplicateColonyId{2}}},
+       "scenario setup rejected: duplicate colony id 2"},
+      {{WorldStartError::SharedSchedulerRequired{}},
+       "scenario requires the shared ecosystem scheduler"},
+      {{WorldStartError::NestPlacementUnresolved{{258, 40}}},
+       "nest placement 258,40 is unresolved"},
+      {{WorldStartError::PrimaryColonyMissing{}}, "scenario primary colony is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(scenario_start_error_text(c.error), c.message);
+  }
+}
+
 TEST(CreateScenario, ASandboxScenarioReplacesSeedRunnerAndTerminal) {
   ServerState state = test_server_state();
   state.terminal.notebook.pins.push_back("status");

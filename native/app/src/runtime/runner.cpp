@@ -80,18 +80,15 @@ Result<Runner, WorldStartError> Runner::from_setup(const sim::WorldSetup& setup,
   auto built = sim::build_ecosystem_from_setup(setup);
   if (!built) {
     const sim::BuildError& e = built.error();
-    WorldStartError err{e.code(), std::nullopt, std::nullopt};
     if (const auto* refused = std::get_if<sim::BuildError::NestSiteRefused>(&e.detail)) {
-      err.code = START_NEST_PLACEMENT_UNRESOLVED;
-      err.site = refused->site;
-    } else if (const auto* invalid = std::get_if<sim::SetupError>(&e.detail)) {
-      err.setup_error = *invalid;
+      return Fail{WorldStartError{WorldStartError::NestPlacementUnresolved{refused->site}}};
     }
-    return Fail{err};
+    // The build's only other kind of failure is the validation's finding.
+    static_assert(std::variant_size_v<decltype(sim::BuildError::detail)> == 2);
+    return Fail{WorldStartError{*std::get_if<sim::SetupError>(&e.detail)}};
   }
   auto taken = sim::Ecosystem::take_colony(std::move(*built), setup.primary.colony_id);
-  if (!taken)
-    return Fail{WorldStartError{START_PRIMARY_COLONY_MISSING, std::nullopt, std::nullopt}};
+  if (!taken) return Fail{WorldStartError{WorldStartError::PrimaryColonyMissing{}}};
 
   Runner r = from_world(std::move(taken->world), std::move(clocks));
   if (setup.mode == sim::WorldMode::Real) anchor_to_local_time(r.world.site.clock, r.clocks);

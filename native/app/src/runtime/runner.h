@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "causal_record.h"
@@ -107,19 +108,36 @@ using BackendLog = std::deque<BackendLogEntry>;
 // The in-memory named saves: a save name and the bytes of its save container.
 using SessionSaveCache = std::map<std::string, std::vector<uint8_t>>;
 
-// Why no runner could be built from a setup: the setup validation's codes 0 to 7, 8 for a site
-// that needs a shared scheduler, 9 when construction refused a nest site (`site`), 10 when the
-// built site holds no colony with the primary id.
+// Why no runner could be built from a setup: the validation's own finding, or a failure of the
+// world's construction. Each kind carries the data its text names.
 struct WorldStartError {
-  uint8_t code = 0;
-  std::optional<sim::TilePos> site;
-  // The validation's own finding, with the ids and sites its text names; present for codes 0
-  // to 7 only.
-  std::optional<sim::SetupError> setup_error;
+  // A site that needs a shared scheduler. Neither validation nor construction produces it today;
+  // the kind keeps its code.
+  struct SharedSchedulerRequired {
+    friend bool operator==(const SharedSchedulerRequired&,
+                           const SharedSchedulerRequired&) = default;
+  };
+  // Construction refused a nest site.
+  struct NestPlacementUnresolved {
+    sim::TilePos site;
+    friend bool operator==(const NestPlacementUnresolved&,
+                           const NestPlacementUnresolved&) = default;
+  };
+  // The built site holds no colony with the primary id.
+  struct PrimaryColonyMissing {
+    friend bool operator==(const PrimaryColonyMissing&, const PrimaryColonyMissing&) = default;
+  };
+  std::variant<sim::SetupError, SharedSchedulerRequired, NestPlacementUnresolved,
+               PrimaryColonyMissing>
+      detail;
+
+  // The validation's codes 0 to 7; after them 8, 9 and 10 in the order of the kinds above.
+  uint8_t code() const {
+    if (const auto* setup = std::get_if<sim::SetupError>(&detail)) return setup->code();
+    return static_cast<uint8_t>(std::variant_size_v<sim::SetupError::Detail> + detail.index() - 1);
+  }
   friend bool operator==(const WorldStartError&, const WorldStartError&) = default;
 };
-inline constexpr uint8_t START_NEST_PLACEMENT_UNRESOLVED = 9;
-inline constexpr uint8_t START_PRIMARY_COLONY_MISSING = 10;
 
 // Where every placeholder World has its one nest.
 inline constexpr sim::TilePos PLACEHOLDER_NEST{277, 40};

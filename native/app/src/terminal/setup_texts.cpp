@@ -3,7 +3,6 @@
 #include <string>
 #include <variant>
 
-#include "fatal.h"
 #include "message_keys.h"
 #include "query_rows.h"
 #include "terminal_handlers.h"
@@ -15,8 +14,6 @@ namespace {
 namespace keys = localisation::keys;
 using localisation::Localiser;
 using sim::SetupError;
-
-constexpr uint8_t START_SHARED_SCHEDULER_REQUIRED = 8;
 
 // One overload per finding, so a new kind of finding cannot compile without its text.
 struct SetupErrorWords {
@@ -65,6 +62,23 @@ struct SetupErrorWords {
   }
 };
 
+// One overload per kind of failed start, so a new kind cannot compile without its text.
+struct StartErrorWords {
+  const Localiser& loc;
+
+  std::string operator()(const SetupError& e) const { return setup_error_text(loc, e); }
+  std::string operator()(const WorldStartError::SharedSchedulerRequired&) const {
+    return std::string(loc.translate(keys::TERMINAL_SETUP_ERROR_SHARED_SCHEDULER_REQUIRED.key));
+  }
+  std::string operator()(const WorldStartError::NestPlacementUnresolved& e) const {
+    return loc.translate_with(keys::TERMINAL_SETUP_ERROR_NEST_PLACEMENT_UNRESOLVED.key,
+                              {{"x", plain(e.site.x)}, {"y", plain(e.site.y)}});
+  }
+  std::string operator()(const WorldStartError::PrimaryColonyMissing&) const {
+    return std::string(loc.translate(keys::TERMINAL_SETUP_ERROR_PRIMARY_COLONY_MISSING.key));
+  }
+};
+
 }  // namespace
 
 std::string setup_error_text(const Localiser& localiser, const SetupError& error) {
@@ -72,25 +86,7 @@ std::string setup_error_text(const Localiser& localiser, const SetupError& error
 }
 
 std::string start_error_text(const Localiser& localiser, const WorldStartError& error) {
-  if (error.setup_error) return setup_error_text(localiser, *error.setup_error);
-  switch (error.code) {
-    case START_SHARED_SCHEDULER_REQUIRED:
-      return std::string(
-          localiser.translate(keys::TERMINAL_SETUP_ERROR_SHARED_SCHEDULER_REQUIRED.key));
-    case START_NEST_PLACEMENT_UNRESOLVED: {
-      const sim::TilePos site = error.site.value_or(sim::TilePos{});
-      return localiser.translate_with(keys::TERMINAL_SETUP_ERROR_NEST_PLACEMENT_UNRESOLVED.key,
-                                      {{"x", plain(site.x)}, {"y", plain(site.y)}});
-    }
-    case START_PRIMARY_COLONY_MISSING:
-      return std::string(
-          localiser.translate(keys::TERMINAL_SETUP_ERROR_PRIMARY_COLONY_MISSING.key));
-    default:
-      break;
-  }
-  // Only the world's construction makes these errors, and it attaches the validation's finding
-  // to every code below 8.
-  fatal("world start error carries its setup finding");
+  return std::visit(StartErrorWords{localiser}, error.detail);
 }
 
 }  // namespace velmora::app

@@ -186,8 +186,8 @@ TEST(Runner, FromSetupFailureCodes) {
   ASSERT_FALSE(expected.has_value());
   const auto r = Runner::from_setup(duplicate_id, fixed_clocks());
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().code, expected.error().code());
-  EXPECT_FALSE(r.error().site);
+  EXPECT_EQ(r.error().code(), expected.error().code());
+  EXPECT_EQ(r.error(), WorldStartError{expected.error()});
 }
 
 TEST(Runner, PlaceholderIsLoggedOnlyWhenBuilt) {

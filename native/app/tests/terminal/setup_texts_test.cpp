@@ -90,25 +90,28 @@ TEST(SetupErrorText, EveryFindingHasItsText) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(setup_error_text(loc, c.error), c.text);
     // A world start refused for the same finding reads the same.
-    EXPECT_EQ(start_error_text(loc, WorldStartError{c.error.code(), std::nullopt, c.error}),
-              c.text);
+    EXPECT_EQ(start_error_text(loc, WorldStartError{c.error}), c.text);
   }
 }
 
 TEST(StartErrorText, FailuresOfTheWorldsConstruction) {
   const struct {
     WorldStartError error;
+    uint8_t code;
     const char* text;
   } cases[] = {
-      {{8, std::nullopt, std::nullopt},
+      {{WorldStartError::SharedSchedulerRequired{}},
+       8,
        "A multi-colony setup requires the shared ecosystem scheduler."},
-      {{9, sim::TilePos{258, 40}, std::nullopt},
+      {{WorldStartError::NestPlacementUnresolved{{258, 40}}},
+       9,
        "The shared-site builder could not resolve nest placement (258, 40)."},
-      {{10, std::nullopt, std::nullopt}, "The scenario's primary colony is missing."},
+      {{WorldStartError::PrimaryColonyMissing{}}, 10, "The scenario's primary colony is missing."},
   };
   const localisation::Localiser loc = en_gb();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.error.code(), c.code);
     EXPECT_EQ(start_error_text(loc, c.error), c.text);
   }
 }
