@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "ant_health.h"
 #include "class_labels.h"
 #include "snapshot/session_codec.h"
 
@@ -50,23 +51,14 @@ Json HealthSummary::to_json() const {
 }
 
 HealthSummary summarise_health(std::span<const records::AntView> ants) {
+  const records::AntHealthTally tally = records::tally_ant_health(ants);
   HealthSummary out;
-  if (ants.empty()) return out;
-  float health_sum = 0.0f;
-  float bioburden_sum = 0.0f;
-  float minimum = 1.0f;
-  for (const records::AntView& ant : ants) {
-    health_sum += ant.health;
-    bioburden_sum += ant.bioburden;
-    // Written so that NaN, which compares false, never becomes the minimum.
-    if (ant.health < minimum) minimum = ant.health;
-    if (ant.health < 0.6f) ++out.impaired;
-    if (ant.bioburden > 0.6f) ++out.high_bioburden;
-  }
-  const auto n = static_cast<float>(ants.size());
-  out.mean = health_sum / n;
-  out.mean_bioburden = bioburden_sum / n;
-  out.minimum = minimum;
+  out.impaired = tally.impaired;
+  out.high_bioburden = tally.high_bioburden;
+  if (tally.ants == 0) return out;
+  out.mean = tally.mean_health();
+  out.mean_bioburden = tally.mean_bioburden();
+  out.minimum = tally.minimum;
   return out;
 }
 

@@ -1,8 +1,6 @@
 #include "status_view.h"
 
-#include <bit>
-#include <cmath>
-
+#include "ant_health.h"
 #include "message_keys.h"
 #include "query_rows.h"
 
@@ -26,27 +24,16 @@ uint64_t fallen_colony_days(uint64_t tick, std::optional<sim::WorldMode> scenari
 
 std::string health_summary(std::span<const records::AntView> ants, const Localiser& localiser) {
   if (ants.empty()) return std::string(localiser.translate(keys::TERMINAL_STATUS_NO_LIVE_ANTS.key));
-  float health_sum = 0.0f;
-  float burden_sum = 0.0f;
-  float minimum = 1.0f;
-  uint64_t impaired = 0;
-  uint64_t high_burden = 0;
-  for (const records::AntView& ant : ants) {
-    health_sum += ant.health;
-    burden_sum += ant.bioburden;
-    if (!std::isnan(ant.health) && ant.health < minimum) minimum = ant.health;
-    if (ant.health < 0.6f) ++impaired;
-    if (ant.bioburden > 0.6f) ++high_burden;
-  }
-  const auto n = static_cast<float>(ants.size());
-  const float mean = health_sum * 100.0f / n;
-  const float burden = burden_sum / n;
+  const records::AntHealthTally tally = records::tally_ant_health(ants);
+  // Scaled before the division: the line's percentages have always been rounded from this
+  // product, which can differ in its last bit from the scaled mean.
+  const float mean = tally.health_sum * 100.0f / static_cast<float>(tally.ants);
   const OwnedMessageArg args[] = {
       {"mean", localiser.format_signed(static_cast<double>(mean), 0)},
-      {"minimum", localiser.format_signed(static_cast<double>(minimum) * 100.0, 0)},
-      {"impaired", localiser.format_integer(impaired)},
-      {"burden", localiser.format_signed(static_cast<double>(burden) * 100.0, 0)},
-      {"high_burden", localiser.format_integer(high_burden)},
+      {"minimum", localiser.format_signed(static_cast<double>(tally.minimum) * 100.0, 0)},
+      {"impaired", localiser.format_integer(tally.impaired)},
+      {"burden", localiser.format_signed(static_cast<double>(tally.mean_bioburden()) * 100.0, 0)},
+      {"high_burden", localiser.format_integer(tally.high_bioburden)},
   };
   return localiser.translate_owned_args(keys::TERMINAL_STATUS_HEALTH_SUMMARY.key, args);
 }
