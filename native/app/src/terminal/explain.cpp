@@ -6,6 +6,7 @@
 
 #include "causal_texts.h"
 #include "message_keys.h"
+#include "reply_text.h"
 
 namespace velmora::app {
 
@@ -34,15 +35,6 @@ std::optional<uint64_t> parse_record_id(std::string_view argument) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
-}
-
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string body;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) body += '\n';
-    body += lines[i];
-  }
-  return body;
 }
 
 }  // namespace

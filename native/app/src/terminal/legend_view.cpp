@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "message_keys.h"
+#include "reply_text.h"
 
 namespace velmora::app {
 namespace {
@@ -97,12 +98,7 @@ std::string legend_body(const Localiser& localiser) {
   for (const keys::MessageKey& line : CLOSING_LINES)
     lines.emplace_back(localiser.translate(line.key));
 
-  std::string body;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) body += '\n';
-    body += lines[i];
-  }
-  return body;
+  return join_lines(lines);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// What the terminal commands answer with in the user's language: a message key as text, and a
-// reply titled by a message key.
+// What the terminal commands answer with in the user's language: a message key as text, a reply
+// titled by a message key, and a body of several lines.
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,16 @@ inline records::TerminalReply titled_reply(const localisation::Localiser& loc,
                                            std::string canonical, records::ReplySeverity severity) {
   return records::TerminalReply{std::string(loc.translate(title.key)), std::move(body),
                                 std::move(canonical), severity};
+}
+
+// The lines joined by one line feed, none after the last.
+inline std::string join_lines(std::span<const std::string> lines) {
+  std::string body;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) body += '\n';
+    body += lines[i];
+  }
+  return body;
 }
 
 }  // namespace velmora::app

@@ -188,11 +188,7 @@ TerminalReply run_rival_action(TerminalState& terminal, const RivalAction& actio
     if (working.rivals.empty()) {
       body = message_text(loc, keys::TERMINAL_SETUP_ZERO_RIVALS);
     } else {
-      const std::vector<std::string> rows = format_rival_item(working.rivals, loc);
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) body += '\n';
-        body += rows[i];
-      }
+      body = join_lines(format_rival_item(working.rivals, loc));
     }
     return titled_reply(loc, keys::TERMINAL_SETUP_RIVALS, std::move(body), std::move(canonical),
                         ReplySeverity::Informational);
@@ -269,14 +265,9 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
   const auto& form = setup->action.form;
 
   if (std::holds_alternative<SetupAction::Show>(form)) {
-    const std::vector<std::string> lines = wizard_summary_text(loc, working_copy(terminal));
-    std::string body;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) body += '\n';
-      body += lines[i];
-    }
-    return titled_reply(loc, keys::TERMINAL_SETUP_CURRENT, std::move(body), std::move(canonical),
-                        ReplySeverity::Informational);
+    return titled_reply(loc, keys::TERMINAL_SETUP_CURRENT,
+                        join_lines(wizard_summary_text(loc, working_copy(terminal))),
+                        std::move(canonical), ReplySeverity::Informational);
   }
   if (const auto* mode = std::get_if<SetupAction::Mode>(&form)) {
     // The clock is read whichever mode is chosen, so both choices cost the same reading.
