@@ -5,6 +5,7 @@
 
 #include "core/enums.h"
 #include "message_keys.h"
+#include "query_rows.h"
 #include "unicode_text.h"
 
 namespace velmora::app {
@@ -119,13 +120,6 @@ constexpr NamedKey PLAIN_NAMES[] = {
     {"surface temperature c", keys::CAUSAL_FACTOR_SURFACE_TEMPERATURE_C},
 };
 
-constexpr NamedKey ROLE_NAMES[] = {
-    {"Nurse", keys::ANT_ROLE_NURSE},
-    {"Builder", keys::ANT_ROLE_BUILDER},
-    {"Forager", keys::ANT_ROLE_FORAGER},
-    {"Soldier", keys::ANT_ROLE_SOLDIER},
-};
-
 constexpr NamedKey CONDITION_NAMES[] = {
     {"Stable", keys::CAUSAL_CONDITION_STABLE},
     {"Impaired", keys::CAUSAL_CONDITION_IMPAIRED},
@@ -136,22 +130,6 @@ constexpr NamedKey WEATHER_NAMES[] = {
     {"Clear", keys::WEATHER_CLEAR},       {"Overcast", keys::WEATHER_OVERCAST},
     {"Rain", keys::WEATHER_RAIN},         {"Wind", keys::WEATHER_WIND},
     {"Heatwave", keys::WEATHER_HEATWAVE}, {"ColdSnap", keys::WEATHER_COLD_SNAP},
-};
-
-constexpr NamedKey BROOD_STAGE_NAMES[] = {
-    {"Egg", keys::BROOD_STAGE_EGG},
-    {"Larva", keys::BROOD_STAGE_LARVA},
-    {"Pupa", keys::BROOD_STAGE_PUPA},
-};
-
-constexpr NamedKey ITEM_NAMES[] = {
-    {"FoodSeed", keys::TERMINAL_INSPECT_ITEM_SEED},
-    {"FoodInsect", keys::TERMINAL_INSPECT_ITEM_INSECT},
-    {"Honeydew", keys::TERMINAL_INSPECT_ITEM_APHID},
-    {"Corpse", keys::TERMINAL_INSPECT_ITEM_CORPSE},
-    {"PlacedUpgrade", keys::TERMINAL_INSPECT_ITEM_UPGRADE},
-    {"AlateQueen", keys::TERMINAL_INSPECT_ITEM_ALATE_QUEEN},
-    {"AlateMale", keys::TERMINAL_INSPECT_ITEM_ALATE_MALE},
 };
 
 // Factor texts have their own death-cause words; event texts map some of these causes elsewhere.
@@ -172,27 +150,6 @@ constexpr NamedKey PREDATOR_NAMES[] = {
     {"GroundBeetle", keys::FORMICARIUM_PREDATOR_GROUND_BEETLE},
     {"WolfSpider", keys::FORMICARIUM_PREDATOR_WOLF_SPIDER},
     {"GreenWoodpecker", keys::FORMICARIUM_PREDATOR_GREEN_WOODPECKER},
-};
-
-constexpr NamedKey ACTIVITY_NAMES[] = {
-    {"Idle", keys::ANT_ACTIVITY_IDLE},
-    {"Wander", keys::ANT_ACTIVITY_WANDER},
-    {"SurfaceSearch", keys::ANT_ACTIVITY_SURFACE_SEARCH},
-    {"Feed", keys::ANT_ACTIVITY_FEED},
-    {"ReturnHome", keys::ANT_ACTIVITY_RETURN_HOME},
-    {"Unload", keys::ANT_ACTIVITY_UNLOAD},
-    {"FindBrood", keys::ANT_ACTIVITY_FIND_BROOD},
-    {"CarryBrood", keys::ANT_ACTIVITY_CARRY_BROOD},
-    {"PlaceBrood", keys::ANT_ACTIVITY_PLACE_BROOD},
-    {"FeedLarva", keys::ANT_ACTIVITY_FEED_LARVA},
-    {"FindDigSite", keys::ANT_ACTIVITY_FIND_DIG_SITE},
-    {"Dig", keys::ANT_ACTIVITY_DIG},
-    {"CarrySpoil", keys::ANT_ACTIVITY_CARRY_SPOIL},
-    {"FindCorpse", keys::ANT_ACTIVITY_FIND_CORPSE},
-    {"CarryCorpse", keys::ANT_ACTIVITY_CARRY_CORPSE},
-    {"Ventilate", keys::ANT_ACTIVITY_VENTILATE},
-    {"Hygiene", keys::ANT_ACTIVITY_HYGIENE},
-    {"Allogrooming", keys::ANT_ACTIVITY_ALLOGROOMING},
 };
 
 // Milestones take a milestone key, weather, season, granary and food events an event key, and
@@ -258,16 +215,43 @@ std::string_view name_text(const Localiser& localiser, std::span<const NamedKey>
   return localiser.translate(fallback.key);
 }
 
+// The text of a value the producers wrote by its printed name: the enumeration's own name table
+// finds the value and the frame's label of that value is its text. Any other name is a recorded
+// factor.
+template <typename E, size_t N>
+std::string_view enum_name_text(const Localiser& localiser,
+                                const std::array<std::string_view, N>& names,
+                                std::string_view (*value_text)(const Localiser&, E),
+                                std::string_view name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return value_text(localiser, static_cast<E>(i));
+  }
+  return localiser.translate(keys::CAUSAL_FACTOR_RECORDED.key);
+}
+
+std::string_view role_name_text(const Localiser& localiser, std::string_view name) {
+  return enum_name_text<sim::AntRole>(localiser, sim::AntRole_NAMES, ant_role_text, name);
+}
+
+std::string_view item_name_text(const Localiser& localiser, std::string_view name) {
+  return enum_name_text<sim::ItemKind>(localiser, sim::ItemKind_NAMES, item_kind_text, name);
+}
+
+std::string_view condition_name_text(const Localiser& localiser, std::string_view name) {
+  return name_text(localiser, CONDITION_NAMES, name);
+}
+
 std::optional<std::string_view> after_prefix(std::string_view label, std::string_view prefix) {
   if (!label.starts_with(prefix)) return std::nullopt;
   return label.substr(prefix.size());
 }
 
-std::string transition_text(const Localiser& localiser, keys::MessageKey key,
-                            std::span<const NamedKey> table, std::string_view from,
-                            std::string_view to) {
-  return localiser.translate_with(key.key, {{"from", name_text(localiser, table, from)},
-                                            {"to", name_text(localiser, table, to)}});
+using NameText = std::string_view (*)(const Localiser&, std::string_view);
+
+std::string transition_text(const Localiser& localiser, keys::MessageKey key, NameText text,
+                            std::string_view from, std::string_view to) {
+  return localiser.translate_with(key.key,
+                                  {{"from", text(localiser, from)}, {"to", text(localiser, to)}});
 }
 
 std::string predator_text(const Localiser& localiser, std::string_view rest) {
@@ -297,18 +281,18 @@ LabelText label_text(const Localiser& localiser, std::string_view label) {
   struct Transition {
     std::string_view prefix;
     keys::MessageKey key;
-    std::span<const NamedKey> names;
+    NameText text;
   };
   const Transition transitions[] = {
-      {"activity ", keys::CAUSAL_FACTOR_ACTIVITY_TRANSITION, ACTIVITY_NAMES},
-      {"role ", keys::CAUSAL_FACTOR_ROLE_TRANSITION, ROLE_NAMES},
-      {"condition ", keys::CAUSAL_FACTOR_CONDITION_TRANSITION, CONDITION_NAMES},
+      {"activity ", keys::CAUSAL_FACTOR_ACTIVITY_TRANSITION, activity_text},
+      {"role ", keys::CAUSAL_FACTOR_ROLE_TRANSITION, role_name_text},
+      {"condition ", keys::CAUSAL_FACTOR_CONDITION_TRANSITION, condition_name_text},
   };
   for (const Transition& t : transitions) {
     const auto rest = after_prefix(label, t.prefix);
     if (!rest) continue;
     if (auto parts = split_arrow(*rest)) {
-      return {transition_text(localiser, t.key, t.names, parts->first, parts->second), false};
+      return {transition_text(localiser, t.key, t.text, parts->first, parts->second), false};
     }
   }
   if (auto rest = after_prefix(label, "weather ")) {
@@ -324,7 +308,7 @@ LabelText label_text(const Localiser& localiser, std::string_view label) {
   if (auto rest = after_prefix(label, "stage ")) {
     if (auto parts = split_arrow(*rest)) {
       return {transition_text(localiser, keys::CAUSAL_FACTOR_BROOD_STAGE_TRANSITION,
-                              BROOD_STAGE_NAMES, parts->first, parts->second),
+                              brood_stage_text, parts->first, parts->second),
               false};
     }
   }
@@ -353,7 +337,7 @@ LabelText label_text(const Localiser& localiser, std::string_view label) {
   }
   if (auto rest = after_prefix(label, "item ")) {
     return {localiser.translate_with(keys::CAUSAL_FACTOR_ITEM_KIND.key,
-                                     {{"kind", name_text(localiser, ITEM_NAMES, *rest)}}),
+                                     {{"kind", item_name_text(localiser, *rest)}}),
             false};
   }
   // A transition prefix with no arrow says only what changed.
@@ -390,11 +374,11 @@ std::string_view stage_text(const Localiser& localiser, AuditStage stage) {
 }
 
 std::string_view activity_text(const Localiser& localiser, std::string_view name) {
-  return name_text(localiser, ACTIVITY_NAMES, name);
+  return enum_name_text<sim::Activity>(localiser, sim::Activity_NAMES, activity_text, name);
 }
 
 std::string_view brood_stage_text(const Localiser& localiser, std::string_view name) {
-  return name_text(localiser, BROOD_STAGE_NAMES, name);
+  return enum_name_text<sim::BroodStage>(localiser, sim::BroodStage_NAMES, brood_stage_text, name);
 }
 
 std::string_view world_event_kind_text(const Localiser& localiser, std::string_view name) {
