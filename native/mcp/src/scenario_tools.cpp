@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "colony_status.h"
-#include "fatal.h"
 #include "load_time.h"
 #include "real_start_tick.h"
 #include "tool_catalogue.h"
@@ -140,26 +139,6 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
   setup.landscape = std::nullopt;
   setup.map_size = sim::MapSize::Standard;
   return setup;
-}
-
-Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& setup) {
-  auto built = app::Runner::from_setup(setup, runner.clocks);
-  if (!built) {
-    const app::WorldStartError& error = built.error();
-    if (error.setup_error) return Fail{"scenario setup rejected: " + error.setup_error->fmt()};
-    if (error.code == app::START_NEST_PLACEMENT_UNRESOLVED && error.site) {
-      return Fail{"nest placement " + std::to_string(error.site->x) + "," +
-                  std::to_string(error.site->y) + " is unresolved"};
-    }
-    if (error.code == app::START_PRIMARY_COLONY_MISSING) {
-      return Fail{std::string("scenario primary colony is missing")};
-    }
-    fatal("a refused setup names its finding or its site");
-  }
-  seed = setup.world_seed;
-  runner = std::move(*built);
-  terminal = new_server_terminal(save_dir, autostart.is_enabled);
-  return Unit{};
 }
 
 ToolResult create_scenario_tool(ServerState& state, const Json& args) {
