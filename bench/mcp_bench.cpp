@@ -24,9 +24,9 @@ using namespace velmora;
 mcp::ServerState bench_server() {
   // Start at login stays off and untouched: the benchmark must not write the user's autostart.
   return mcp::ServerState::start(
-      {}, app::AutostartBackend{[] { return Result<bool, app::AutostartError>(false); },
-                                [] { return Result<Unit, app::AutostartError>(Unit{}); },
-                                [] { return Result<Unit, app::AutostartError>(Unit{}); }});
+      {}, app::AutostartBackend{[] { return Result<bool, platform::AutostartError>(false); },
+                                [] { return Result<Unit, platform::AutostartError>(Unit{}); },
+                                [] { return Result<Unit, platform::AutostartError>(Unit{}); }});
 }
 
 // A file holding `count` copies of `line`, removed when the object goes.

@@ -22,13 +22,11 @@ layer(components/records       components/records/src         "support;sim")
 layer(components/causality     components/causality/src       "support;sim;components/records")
 layer(components/command       components/command/src         "support;sim;components/records")
 layer(components/terminal-ui   components/terminal-ui/src     "support;sim;components/records;components/command")
-layer(native/app/platform      native/app/src/platform        "support/base")
+layer(native/app/platform      native/app/src/platform        "support")
 layer(native/app/localisation  native/app/src/localisation    "support;native/app/platform")
-# The files not yet in a room of their own.
-layer(native/app/loose         native/app/src                 "support;sim;components;native/app/platform;native/app/localisation")
-layer(native/app/runtime       native/app/src/runtime         "support;sim;components;native/app/platform;native/app/localisation;native/app/loose")
-layer(native/app/persistence   native/app/src/persistence     "support;sim;components;native/app/platform;native/app/localisation;native/app/loose;native/app/runtime")
-layer(native/app/terminal      native/app/src/terminal        "support;sim;components;native/app/platform;native/app/localisation;native/app/loose;native/app/runtime;native/app/persistence")
+layer(native/app/runtime       native/app/src/runtime         "support;sim;components;native/app/platform")
+layer(native/app/persistence   native/app/src/persistence     "support;sim;components;native/app/platform;native/app/localisation;native/app/runtime")
+layer(native/app/terminal      native/app/src/terminal        "support;sim;components;native/app/platform;native/app/localisation;native/app/runtime;native/app/persistence")
 layer(native/mcp               native/mcp/src                 "support;sim;components;native/app")
 
 # Where the checked sources live: a folder matching one of these that holds a source outside

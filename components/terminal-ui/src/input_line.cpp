@@ -44,12 +44,6 @@ bool InputLine::delete_selection() {
   return true;
 }
 
-void InputLine::clear_undo() {
-  undo.clear();
-  redo.clear();
-  last_edit_kind = NO_EDIT_KIND;
-}
-
 Result<Submission, CommandError> InputLine::submit() {
   auto parsed = command::parse_command(text);
   if (!parsed) {

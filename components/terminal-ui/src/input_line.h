@@ -77,9 +77,6 @@ struct InputLine {
   // way. Records no snapshot.
   bool delete_selection();
 
-  // Forgets every snapshot and the last edit kind.
-  void clear_undo();
-
   // Parses the whole text and appends it to the history, with its canonical text or its error.
   // The text, cursor, selection and snapshots stay as they are.
   Result<Submission, CommandError> submit();

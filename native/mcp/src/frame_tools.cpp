@@ -198,11 +198,11 @@ ToolResult inspect_tile_tool(ServerState& state, const Json& args) {
   const auto x = args.find("x");
   const auto y = args.find("y");
   if (x == args.end() || y == args.end() || !x->is_number_unsigned() || !y->is_number_unsigned()) {
-    return tool_error_str("inspect_tile requires non-negative integer x and y");
+    return tool_error("inspect_tile requires non-negative integer x and y");
   }
   const auto payload =
       inspect_tile_payload(state.runner.snapshot_slot, x->get<uint64_t>(), y->get<uint64_t>());
-  if (!payload) return tool_error_str(payload.error());
+  if (!payload) return tool_error(std::string(payload.error()));
   return tool_success(*payload);
 }
 

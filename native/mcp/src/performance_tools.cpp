@@ -64,11 +64,11 @@ ToolResult performance_metrics_tool(ServerState& state, const Json& /*args*/) {
 ToolResult performance_profile_tool(ServerState& state, const Json& args) {
   const auto ticks = read_u64_arg(args, "ticks", 0);
   if (!ticks) return tool_error(ticks.error());
-  if (*ticks == 0) return tool_error_str("ticks must be at least 1");
+  if (*ticks == 0) return tool_error("ticks must be at least 1");
   // Refused in a Real world although the live world is not touched, so that the tool answers
   // the same way as step there.
-  if (!exact_ticks_allowed(state.runner)) {
-    return tool_error_str("performance_profile advances exact ticks and is Sandbox-only");
+  if (!state.runner.sandbox_permitted()) {
+    return tool_error("performance_profile advances exact ticks and is Sandbox-only");
   }
   return tool_success(performance_profile_payload(state.seed, *ticks));
 }

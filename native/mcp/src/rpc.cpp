@@ -16,7 +16,7 @@ Json rpc_error(int code, std::string message, Json id) {
               {"jsonrpc", "2.0"}};
 }
 
-Json rpc_error_str(std::string_view message, Json id) {
+Json invalid_request_error(std::string_view message, Json id) {
   return rpc_error(RPC_INVALID_REQUEST, std::string(message), std::move(id));
 }
 
@@ -38,7 +38,7 @@ std::optional<Json> dispatch(ServerState& state, const std::string& method, cons
 }  // namespace
 
 std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
-  if (line.over_limit) return rpc_error_str("request exceeds 1 MiB", nullptr);
+  if (line.over_limit) return invalid_request_error("request exceeds 1 MiB", nullptr);
   auto parsed = parse_json_strict(line.text);
   if (!parsed)
     return rpc_error(RPC_PARSE_ERROR, "invalid JSON: " + describe(parsed.error()), nullptr);
@@ -50,7 +50,7 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
   const bool has_id = is_object && id_it != request.end();
   const auto method_it = is_object ? request.find("method") : request.end();
   if (!is_object || method_it == request.end() || !method_it->is_string()) {
-    return rpc_error_str("request is missing method", has_id ? *id_it : Json(nullptr));
+    return invalid_request_error("request is missing method", has_id ? *id_it : Json(nullptr));
   }
   if (!has_id) return std::nullopt;  // a notification: not answered, not run
   const auto params_it = request.find("params");

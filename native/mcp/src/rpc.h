@@ -19,8 +19,8 @@ inline constexpr int RPC_METHOD_NOT_FOUND = -32601;
 
 // {"error":{"code","message"},"id","jsonrpc":"2.0"}
 Json rpc_error(int code, std::string message, Json id);
-// The same with the invalid-request code, for the fixed messages of that code.
-Json rpc_error_str(std::string_view message, Json id);
+// The same with RPC_INVALID_REQUEST as its code.
+Json invalid_request_error(std::string_view message, Json id);
 // {"id","jsonrpc":"2.0","result"}
 Json rpc_success(Json id, Json result);
 

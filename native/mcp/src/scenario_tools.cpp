@@ -164,15 +164,6 @@ Result<sim::WorldSetup, std::string> parse_scenario_args(const Json& args,
   return setup;
 }
 
-Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& setup) {
-  auto built = app::Runner::from_setup(setup, runner.clocks);
-  if (!built) return Fail{scenario_start_error_text(built.error())};
-  seed = setup.world_seed;
-  runner = std::move(*built);
-  terminal = new_server_terminal(save_dir, autostart.is_enabled);
-  return Unit{};
-}
-
 ToolResult create_scenario_tool(ServerState& state, const Json& args) {
   auto setup = parse_scenario_args(args, state.runner.clocks);
   if (!setup) return tool_error(setup.error());

@@ -24,7 +24,7 @@ int serve(const ServeOptions& options) {
   if (options.save_dir) {
     save_dir = *options.save_dir;
   } else {
-    DefaultSaveDir chosen = default_save_dir();
+    platform::DefaultSaveDir chosen = platform::default_save_dir();
     if (chosen.warning) {
       write_diagnostic("velmora-mcp save-directory warning: " + escape_controls(*chosen.warning));
     }

@@ -40,9 +40,4 @@ struct ServerState {
   Result<Unit, std::string> apply_scenario(const sim::WorldSetup& setup);
 };
 
-// A terminal state in its initial form that saves into `save_dir`. An empty path keeps saves in
-// the session only.
-app::TerminalState new_server_terminal(const std::filesystem::path& save_dir,
-                                       const app::AutostartProbe& probe_autostart);
-
 }  // namespace velmora::mcp

@@ -51,7 +51,8 @@ Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks
       app::execute_terminal_command(terminal, state.runner, /*origin=*/0, state.autostart);
 
   uint64_t ticks_advanced = 0;
-  if (exact_ticks_allowed(state.runner)) {
+  // A Real world's calendar follows the wall clock, so there the command applies without a tick.
+  if (state.runner.sandbox_permitted()) {
     // Only the last frame is read.
     for (uint64_t i = 1; i <= ticks; ++i) {
       app::tick_active(state.runner, /*full_frame=*/i == ticks, /*ignore_rate=*/false,
@@ -79,11 +80,11 @@ Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks
 ToolResult run_command_tool(ServerState& state, const Json& args) {
   const auto it = args.find("command");
   if (it == args.end() || !it->is_string()) {
-    return tool_error_str("run_command requires a command string");
+    return tool_error("run_command requires a command string");
   }
   const std::string& command = it->get_ref<const std::string&>();
   if (command.empty() || command.size() > COMMAND_BYTES_MAX) {
-    return tool_error_str("command must contain 1..4096 bytes");
+    return tool_error("command must contain 1..4096 bytes");
   }
   const auto ticks = read_u64_arg(args, "ticks", 1);
   if (!ticks) return tool_error(ticks.error());

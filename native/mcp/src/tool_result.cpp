@@ -16,10 +16,6 @@ ToolResult tool_success(const Json& payload) { return ToolResult{dump_pretty(pay
 
 ToolResult tool_error(std::string message) { return ToolResult{std::move(message), true}; }
 
-ToolResult tool_error_str(std::string_view message) {
-  return ToolResult{std::string(message), true};
-}
-
 Result<uint64_t, std::string> read_u64_arg(const Json& args, std::string_view key,
                                            uint64_t default_value) {
   const auto it = args.find(key);
@@ -31,7 +27,5 @@ Result<uint64_t, std::string> read_u64_arg(const Json& args, std::string_view ke
   }
   return value;
 }
-
-bool exact_ticks_allowed(const app::Runner& runner) { return runner.sandbox_permitted(); }
 
 }  // namespace velmora::mcp

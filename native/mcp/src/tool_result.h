@@ -1,5 +1,5 @@
 #pragma once
-// What every tool answers, and the argument reader and the tick gate that several tools share.
+// What every tool answers, and the argument reader that several tools share.
 // A failing tool is an ordinary result marked as an error, never a JSON-RPC error.
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "result.h"
-#include "runner.h"
 #include "strict_json.h"
 
 namespace velmora::mcp {
@@ -23,7 +22,6 @@ struct ToolResult {
 ToolResult tool_success(const Json& payload);
 // The message itself, not JSON.
 ToolResult tool_error(std::string message);
-ToolResult tool_error_str(std::string_view message);
 
 // The largest count any tool accepts in one call.
 inline constexpr uint64_t MAX_TICKS_PER_CALL = 10'000;
@@ -33,9 +31,5 @@ inline constexpr uint64_t MAX_TICKS_PER_CALL = 10'000;
 // 1e3, -1 and "3" are refused, since a client that sends them has not sent a count.
 Result<uint64_t, std::string> read_u64_arg(const Json& args, std::string_view key,
                                            uint64_t default_value);
-
-// Whether the runner may advance by exact tick counts: not in a Real scenario, whose calendar
-// follows the wall clock.
-bool exact_ticks_allowed(const app::Runner& runner);
 
 }  // namespace velmora::mcp

@@ -58,8 +58,6 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
 
 }  // namespace
 
-std::span<const ToolEntry> tool_table() { return TOOLS; }
-
 Json tool_descriptors() {
   Json out = Json::array();
   for (const ToolEntry& tool : TOOLS) {
@@ -73,10 +71,10 @@ Json tool_descriptors() {
 Json tools_list_result() { return Json{{"tools", tool_descriptors()}}; }
 
 ToolResult call_tool(ServerState& state, const Json& params) {
-  if (!params.is_object()) return tool_error_str("tools/call requires a string name");
+  if (!params.is_object()) return tool_error("tools/call requires a string name");
   const auto name_it = params.find("name");
   if (name_it == params.end() || !name_it->is_string()) {
-    return tool_error_str("tools/call requires a string name");
+    return tool_error("tools/call requires a string name");
   }
   const std::string& name = name_it->get_ref<const std::string&>();
   // Arguments of any other shape count as none; the tools then report what they miss.
@@ -84,7 +82,7 @@ ToolResult call_tool(ServerState& state, const Json& params) {
   const auto args_it = params.find("arguments");
   const Json& args = args_it != params.end() && args_it->is_object() ? *args_it : NO_ARGUMENTS;
   for (const ToolEntry& tool : TOOLS) {
-    if (tool.name == name && tool.handler) return tool.handler(state, args);
+    if (tool.name == name) return tool.handler(state, args);
   }
   return tool_error("unknown Velmora MCP tool: " + name);
 }

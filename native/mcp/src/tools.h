@@ -1,9 +1,7 @@
 #pragma once
 // The tool table behind tools/list and tools/call: one row per tool, in catalogue order, with
-// its description, its argument schema and its handler. A listed tool without a handler answers
-// as an unknown tool until it is built.
+// its description, its argument schema and its handler.
 
-#include <span>
 #include <string_view>
 
 #include "server_state.h"
@@ -19,10 +17,8 @@ struct ToolEntry {
   std::string_view name;
   std::string_view description;
   Json (*input_schema)();
-  ToolHandler handler;  // null: not served yet
+  ToolHandler handler;
 };
-
-std::span<const ToolEntry> tool_table();
 
 // The fourteen descriptors {"description", "inputSchema", "name"}, in catalogue order.
 Json tool_descriptors();
@@ -33,7 +29,8 @@ Json tools_list_result();
 // Routes a tools/call by its params; every failure is an error result, never a JSON-RPC error.
 ToolResult call_tool(ServerState& state, const Json& params);
 
-// The handlers.
+// The handlers of the fixed, performance and world tools; the other tools' files declare their
+// own.
 ToolResult scenario_schema_tool(ServerState& state, const Json& args);
 ToolResult colony_status_tool(ServerState& state, const Json& args);
 ToolResult colonies_tool(ServerState& state, const Json& args);

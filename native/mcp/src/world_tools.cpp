@@ -21,9 +21,9 @@ ToolResult colonies_tool(ServerState& state, const Json& /*args*/) {
 ToolResult step_tool(ServerState& state, const Json& args) {
   const auto ticks = read_u64_arg(args, "ticks", 0);
   if (!ticks) return tool_error(ticks.error());
-  if (*ticks == 0) return tool_error_str("ticks must be at least 1");
-  if (!exact_ticks_allowed(state.runner)) {
-    return tool_error_str(
+  if (*ticks == 0) return tool_error("ticks must be at least 1");
+  if (!state.runner.sandbox_permitted()) {
+    return tool_error(
         "Real mode locks exact tick advancement; use the wall-clock scheduler or create a "
         "Sandbox scenario");
   }
@@ -40,7 +40,7 @@ ToolResult reset_tool(ServerState& state, const Json& args) {
   // Any seed is a world, so unlike the counts there is no upper limit.
   const auto it = args.find("seed");
   if (it == args.end() || !it->is_number_unsigned()) {
-    return tool_error_str("reset requires a non-negative integer seed");
+    return tool_error("reset requires a non-negative integer seed");
   }
   state.reset(it->get<uint64_t>());
   return tool_success(colony_status_payload(state));

@@ -14,9 +14,9 @@ namespace velmora::mcp {
 
 // Start-at-login reads as off and every change succeeds without touching the machine.
 inline app::AutostartBackend quiet_autostart() {
-  return app::AutostartBackend{[] { return Result<bool, app::AutostartError>(false); },
-                               [] { return Result<Unit, app::AutostartError>(Unit{}); },
-                               [] { return Result<Unit, app::AutostartError>(Unit{}); }};
+  return app::AutostartBackend{[] { return Result<bool, platform::AutostartError>(false); },
+                               [] { return Result<Unit, platform::AutostartError>(Unit{}); },
+                               [] { return Result<Unit, platform::AutostartError>(Unit{}); }};
 }
 
 inline ServerState test_server_state(std::filesystem::path save_dir = {}) {

@@ -210,7 +210,7 @@ TEST(ResetTool, SameSeedGivesTheSameWorldInEveryState) {
 
 TEST(ResetTool, KeepsTheSaveDirectory) {
   app::AutostartBackend autostart = quiet_autostart();
-  autostart.is_enabled = [] { return Result<bool, app::AutostartError>(true); };
+  autostart.is_enabled = [] { return Result<bool, platform::AutostartError>(true); };
   ServerState state = ServerState::start("/tmp/velmora-saves", std::move(autostart));
   EXPECT_EQ(state.terminal.save_dir, std::filesystem::path("/tmp/velmora-saves"));
   (void)call(state, "reset", R"({"seed":1})");

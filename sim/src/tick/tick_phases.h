@@ -1,6 +1,8 @@
 #pragma once
 // The phases of the world tick, each a function over the World in the order World::tick calls
-// them (tick.cpp). A phase lives in the file of its concern; the spine only calls them.
+// them (tick.cpp). Most phases live in the file of their concern; the short ones with no file of
+// their own (tile commands, claim indexes, the environment step, flood rescue, crowding relief,
+// the site clock) are defined in tick.cpp beside the spine.
 
 #include <cstdint>
 

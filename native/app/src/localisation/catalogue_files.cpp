@@ -32,11 +32,12 @@ Result<std::string, std::string> read_catalogue_text(const std::filesystem::path
   return std::move(*bytes);
 }
 
-std::vector<std::filesystem::path> locale_folders(const EnvLookup& env) {
+std::vector<std::filesystem::path> locale_folders(const platform::EnvLookup& env) {
   std::vector<std::filesystem::path> folders;
   if (auto exe = platform::executable_path(); exe && exe->has_parent_path())
     folders.push_back(exe->parent_path() / "locales");
-  if (auto data = local_app_data_dir(env)) folders.push_back(*data / "Velmora" / "locales");
+  if (auto data = platform::local_app_data_dir(env))
+    folders.push_back(*data / "Velmora" / "locales");
   return folders;
 }
 

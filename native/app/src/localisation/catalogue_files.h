@@ -20,6 +20,6 @@ Result<std::string, std::string> read_catalogue_text(const std::filesystem::path
 
 // The locale folders in search order: "locales" beside the running executable (when its path
 // is known), then "Velmora/locales" in the local application-data folder (when there is one).
-std::vector<std::filesystem::path> locale_folders(const EnvLookup& env);
+std::vector<std::filesystem::path> locale_folders(const platform::EnvLookup& env);
 
 }  // namespace velmora::localisation

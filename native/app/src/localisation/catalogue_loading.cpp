@@ -26,7 +26,7 @@ bool has_json_extension(const std::string& name) {
 }  // namespace
 
 Localiser Localiser::load(std::optional<std::string_view> saved) {
-  return load_from(saved, locale_folders(process_env));
+  return load_from(saved, locale_folders(platform::process_env));
 }
 
 Localiser Localiser::load_from(std::optional<std::string_view> saved,

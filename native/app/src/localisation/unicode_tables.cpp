@@ -6,8 +6,6 @@
 // code point to several (U+0130 to U+0069 U+0307). Capital sigma's final form depends on the
 // characters around it, so it is decided in code with CASED and CASE_IGNORABLE.
 //
-// WHITE_SPACE: the White_Space property.
-//
 // PRINTING: the characters that print. A character prints unless its general category is
 // Cc, Cf, Cs, Co or Cn (controls, format characters, surrogates, private use, unassigned), Zl or
 // Zp (the line and paragraph separators), or Zs other than U+0020 (the no-break and sized spaces,
@@ -223,11 +221,6 @@ constexpr CodeRange CASE_IGNORABLE[] = {
     {0xE0100, 0xE01EF},
 };
 
-constexpr CodeRange WHITE_SPACE[] = {
-    {0x0009, 0x000D}, {0x0020, 0x0020}, {0x0085, 0x0085}, {0x00A0, 0x00A0}, {0x1680, 0x1680},
-    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
-};
-
 constexpr CodeRange PRINTING[] = {
     {0x0020, 0x007E}, {0x00A1, 0x00AC}, {0x00AE, 0x0377}, {0x037A, 0x037F}, {0x0384, 0x038A},
     {0x038C, 0x038C}, {0x038E, 0x03A1}, {0x03A3, 0x052F}, {0x0531, 0x0556}, {0x0559, 0x058A},
@@ -397,7 +390,6 @@ std::span<const LowerRun> lower_runs() { return LOWER_RUNS; }
 std::span<const LowerExpansion> lower_expansions() { return LOWER_EXPANSIONS; }
 std::span<const CodeRange> cased() { return CASED; }
 std::span<const CodeRange> case_ignorable() { return CASE_IGNORABLE; }
-std::span<const CodeRange> white_space() { return WHITE_SPACE; }
 std::span<const CodeRange> printing() { return PRINTING; }
 
 }  // namespace velmora::localisation::unicode_tables

@@ -35,7 +35,6 @@ std::span<const LowerExpansion> lower_expansions();
 // The Cased and Case_Ignorable properties, which decide the final form of capital sigma.
 std::span<const CodeRange> cased();
 std::span<const CodeRange> case_ignorable();
-std::span<const CodeRange> white_space();
 // The characters that print; the generated file's header gives the definition.
 std::span<const CodeRange> printing();
 

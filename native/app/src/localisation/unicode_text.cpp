@@ -73,8 +73,6 @@ std::string utf8_of(char32_t c) {
   return s;
 }
 
-bool is_white_space(char32_t c) { return in_ranges(unicode_tables::white_space(), c); }
-
 bool is_printable(char32_t c) { return in_ranges(unicode_tables::printing(), c); }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -8,19 +8,18 @@
 #include <string_view>
 
 #include "utf8.h"
+#include "white_space.h"
 
 namespace velmora::localisation {
 
-// UTF-8 decoding and encoding follow the shared strict rules (see utf8.h).
+// UTF-8 decoding and encoding follow the shared strict rules (see utf8.h), and white space is the
+// shared White_Space property (see white_space.h).
 using text::append_utf8;
 using text::is_valid_utf8;
+using text::is_white_space;
 using text::next_scalar;
 
 std::string utf8_of(char32_t c);
-
-// The White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
-// U+2028, U+2029, U+202F, U+205F, U+3000.
-bool is_white_space(char32_t c);
 
 // Whether c shows as itself when written in a message: visible characters and U+0020 do; controls,
 // format characters, surrogates, private use, unassigned code points, line and paragraph

@@ -53,7 +53,7 @@ struct PersistenceOptions {
   platform::FileSystem* file_system = nullptr;  // null: the process's real one
   uint64_t slot_bytes_max = SLOT_BYTES_MAX;     // written slots and read slots alike
   uint64_t envelope_bytes_max = ENVELOPE_BYTES_MAX;
-  localisation::EnvLookup env = localisation::process_env;
+  platform::EnvLookup env = platform::process_env;
 };
 
 // Answers save (tag 29) and load (tag 30), with the command's canonical text; no reply for any

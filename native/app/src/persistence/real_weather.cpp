@@ -124,8 +124,8 @@ bool read_array_row(JsonCursor& c, HourWeather& row) {
 }  // namespace
 
 Result<std::filesystem::path, std::string> data_dir_from_settings_path(
-    const localisation::EnvLookup& env) {
-  const auto base = localisation::local_app_data_dir(env);
+    const platform::EnvLookup& env) {
+  const auto base = platform::local_app_data_dir(env);
   if (!base || !localisation::is_valid_utf8(base->native()))
     return Fail{std::string("LOCALAPPDATA not set")};
   // The settings file only fixes the folder; it is never read.
@@ -151,7 +151,7 @@ std::vector<HourWeather> parse_real_weather(std::string_view text) {
   return rows;
 }
 
-std::vector<HourWeather> load_real_weather(const localisation::EnvLookup& env) {
+std::vector<HourWeather> load_real_weather(const platform::EnvLookup& env) {
   const auto folder = data_dir_from_settings_path(env);
   if (!folder) return {};
   const auto text = platform::read_regular_file(

@@ -36,15 +36,14 @@ struct HourWeather {
 // The folder "Velmora" in the local application-data folder, or "LOCALAPPDATA not set" when
 // there is no such folder or its path is not UTF-8.
 Result<std::filesystem::path, std::string> data_dir_from_settings_path(
-    const localisation::EnvLookup& env = localisation::process_env);
+    const platform::EnvLookup& env = platform::process_env);
 
 // The rows of a file's text in file order, or none at all when anything in it is wrong.
 std::vector<HourWeather> parse_real_weather(std::string_view text);
 
 // The rows of real-weather.json in the data folder; none when the folder, the file or its
 // contents are missing or wrong.
-std::vector<HourWeather> load_real_weather(
-    const localisation::EnvLookup& env = localisation::process_env);
+std::vector<HourWeather> load_real_weather(const platform::EnvLookup& env = platform::process_env);
 
 // The rows as the shared site keeps them, in the same order; the temperature in degrees is the
 // tenths divided by 10 in 32-bit floating point.

@@ -42,20 +42,18 @@ using ScenarioContext = sim::WorldSetup;
 
 // The tick rate: the gate adds `increment` to `accumulator` (wrapping at 256) on every call and
 // steps when it reaches `divisor`, keeping the remainder, so no rate steps more than once a call.
-// `multiplier` names the rate and is read by nobody.
 struct TimeRate {
-  uint8_t multiplier = 1;
   uint8_t increment = 1;
   uint8_t divisor = 1;
   uint8_t accumulator = 0;
   friend bool operator==(const TimeRate&, const TimeRate&) = default;
 };
-inline constexpr TimeRate RATE_PAUSED{0, 0, 1, 0};
-inline constexpr TimeRate RATE_HALF{0, 1, 2, 0};
-inline constexpr TimeRate RATE_1X{1, 1, 1, 0};
-inline constexpr TimeRate RATE_2X{2, 2, 1, 0};
-inline constexpr TimeRate RATE_4X{4, 4, 1, 0};
-inline constexpr TimeRate RATE_8X{8, 8, 1, 0};
+inline constexpr TimeRate RATE_PAUSED{0, 1, 0};
+inline constexpr TimeRate RATE_HALF{1, 2, 0};
+inline constexpr TimeRate RATE_1X{1, 1, 0};
+inline constexpr TimeRate RATE_2X{2, 1, 0};
+inline constexpr TimeRate RATE_4X{4, 1, 0};
+inline constexpr TimeRate RATE_8X{8, 1, 0};
 
 // A measured span: whole seconds and the nanoseconds beyond them.
 struct Duration {

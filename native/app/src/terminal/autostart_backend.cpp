@@ -4,9 +4,9 @@ namespace velmora::app {
 
 AutostartBackend system_autostart_backend() {
   return AutostartBackend{
-      [] { return is_autostart_enabled(); },
-      [] { return enable_autostart(); },
-      [] { return disable_autostart(); },
+      [] { return platform::is_autostart_enabled(); },
+      [] { return platform::enable_autostart(); },
+      [] { return platform::disable_autostart(); },
   };
 }
 

@@ -10,9 +10,9 @@
 namespace velmora::app {
 
 struct AutostartBackend {
-  std::function<Result<bool, AutostartError>()> is_enabled;
-  std::function<Result<Unit, AutostartError>()> enable;
-  std::function<Result<Unit, AutostartError>()> disable;
+  std::function<Result<bool, platform::AutostartError>()> is_enabled;
+  std::function<Result<Unit, platform::AutostartError>()> enable;
+  std::function<Result<Unit, platform::AutostartError>()> disable;
 };
 
 // The XDG autostart entry of the running executable, under the process's own environment.

@@ -11,7 +11,7 @@ constexpr uint64_t DEFAULT_SETUP_SEED = 0x56454C4D4F524101ull;
 
 TerminalState new_terminal_state(const AutostartProbe& probe_autostart) {
   TerminalState state(localisation::Localiser::load(std::nullopt));
-  Result<bool, AutostartError> enabled = probe_autostart();
+  Result<bool, platform::AutostartError> enabled = probe_autostart();
   if (enabled) {
     state.autostart_enabled = *enabled;
   } else {

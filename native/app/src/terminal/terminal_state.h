@@ -52,7 +52,7 @@ struct TerminalState {
 
 // Reads whether the program starts at login. The server passes the platform's own reading;
 // tests pass a fake so that no test looks at, or depends on, the user's login setup.
-using AutostartProbe = std::function<Result<bool, AutostartError>()>;
+using AutostartProbe = std::function<Result<bool, platform::AutostartError>()>;
 
 // A state in its initial form: the probe's answer (false, with its error text, when it fails),
 // an empty line, history, notebook and pending list, the built-in catalogue plus the valid

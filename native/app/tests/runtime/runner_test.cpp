@@ -28,7 +28,7 @@ TEST(Runner, NewDefaultStartsAtItsFirstFrame) {
   EXPECT_EQ(r.active_colony_id, 1u);
   EXPECT_EQ(r.causal.active_colony_id, 1u);
   EXPECT_EQ(r.next_colony_id, 2u);
-  EXPECT_EQ(r.time_rate, (TimeRate{1, 1, 1, 0}));
+  EXPECT_EQ(r.time_rate, (TimeRate{1, 1, 0}));
   EXPECT_EQ(r.active_overlay, records::OverlayField::None);
   EXPECT_TRUE(r.replay_log.commands.empty());
   EXPECT_EQ(r.replay_log.schema, 1u);

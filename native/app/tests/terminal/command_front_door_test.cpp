@@ -49,7 +49,7 @@ TEST(FrontDoor, ALineThatDoesNotParseStaysForCorrection) {
 
 TEST(FrontDoor, ParseDetailsWithoutExpectedValues) {
   const TerminalState terminal =
-      new_terminal_state([] { return Result<bool, AutostartError>{false}; });
+      new_terminal_state([] { return Result<bool, platform::AutostartError>{false}; });
   const auto error = command::CommandError::create(command::CommandErrorKind::unterminated_quote, 5,
                                                    12, "unterminated", {}, "save \"x\"");
   EXPECT_EQ(parse_error_details(terminal.localiser, error),
@@ -58,7 +58,7 @@ TEST(FrontDoor, ParseDetailsWithoutExpectedValues) {
 
 TEST(FrontDoor, TransportErrorTexts) {
   const TerminalState terminal =
-      new_terminal_state([] { return Result<bool, AutostartError>{false}; });
+      new_terminal_state([] { return Result<bool, platform::AutostartError>{false}; });
   using command::ConversionRefusal;
   const struct {
     ConversionRefusal refusal;

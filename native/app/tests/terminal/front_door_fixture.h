@@ -18,11 +18,12 @@ struct FrontDoorFixture {
   explicit FrontDoorFixture(std::optional<platform::LocalTime> local = std::nullopt)
       : runner(Runner::new_default(7, fixed_clocks(local))) {}
 
-  TerminalState terminal = new_terminal_state([] { return Result<bool, AutostartError>{false}; });
+  TerminalState terminal =
+      new_terminal_state([] { return Result<bool, platform::AutostartError>{false}; });
   Runner runner;
-  AutostartBackend autostart{[] { return Result<bool, AutostartError>{false}; },
-                             [] { return Result<Unit, AutostartError>{Unit{}}; },
-                             [] { return Result<Unit, AutostartError>{Unit{}}; }};
+  AutostartBackend autostart{[] { return Result<bool, platform::AutostartError>{false}; },
+                             [] { return Result<Unit, platform::AutostartError>{Unit{}}; },
+                             [] { return Result<Unit, platform::AutostartError>{Unit{}}; }};
 
   records::TerminalOutcome run(std::string_view line) {
     terminal.input_line.insert_text(line, terminal_ui::NO_EDIT_KIND);

@@ -24,13 +24,13 @@ class SettingsCommandTest : public ::testing::Test {
  protected:
   TerminalReply run(const TerminalCommand& command) {
     const AutostartBackend backend{
-        [] { return Result<bool, AutostartError>(false); },
-        [this]() -> Result<Unit, AutostartError> {
+        [] { return Result<bool, platform::AutostartError>(false); },
+        [this]() -> Result<Unit, platform::AutostartError> {
           ++enable_calls;
           if (enable_error) return Fail{*enable_error};
           return Unit{};
         },
-        [this]() -> Result<Unit, AutostartError> {
+        [this]() -> Result<Unit, platform::AutostartError> {
           ++disable_calls;
           if (disable_error) return Fail{*disable_error};
           return Unit{};
@@ -48,8 +48,8 @@ class SettingsCommandTest : public ::testing::Test {
   bool panel_open = false;
   bool autostart_enabled = false;
   std::optional<std::string> autostart_error;
-  std::optional<AutostartError> enable_error;
-  std::optional<AutostartError> disable_error;
+  std::optional<platform::AutostartError> enable_error;
+  std::optional<platform::AutostartError> disable_error;
   int enable_calls = 0;
   int disable_calls = 0;
 };
@@ -239,7 +239,8 @@ TEST_F(SettingsCommandTest, AFailedChangeWritesOneLineToStandardErrorAndKeepsThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    enable_error = disable_error = AutostartError{AutostartError::Kind::Registry, "denied"};
+    enable_error = disable_error =
+        platform::AutostartError{platform::AutostartError::Kind::Registry, "denied"};
     autostart_enabled = c.enabled_before;
     autostart_error = "IO error: earlier";
     testing::internal::CaptureStdout();

@@ -293,7 +293,8 @@ TEST(SetupCommand, AChangeThatBreaksTheSetupKeepsThePendingOne) {
 }
 
 TEST(SetupCommand, AnswersOnlyItsOwnForms) {
-  TerminalState terminal = new_terminal_state([] { return Result<bool, AutostartError>{false}; });
+  TerminalState terminal =
+      new_terminal_state([] { return Result<bool, platform::AutostartError>{false}; });
   for (const char* line : {"setup start", "setup wizard", "status", "colony list"}) {
     SCOPED_TRACE(line);
     auto command = command::parse_command(line);

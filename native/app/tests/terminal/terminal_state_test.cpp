@@ -10,7 +10,7 @@
 namespace velmora::app {
 namespace {
 
-AutostartProbe answering(Result<bool, AutostartError> answer) {
+AutostartProbe answering(Result<bool, platform::AutostartError> answer) {
   return [answer] { return answer; };
 }
 
@@ -39,18 +39,18 @@ TEST(TerminalState, AFreshStateStartsFromTheDefaults) {
 }
 
 TEST(TerminalState, TheStartAtLoginProbe) {
-  using Kind = AutostartError::Kind;
+  using Kind = platform::AutostartError::Kind;
   const struct {
     const char* name;
-    Result<bool, AutostartError> answer;
+    Result<bool, platform::AutostartError> answer;
     bool enabled;
     std::optional<std::string> error;
   } cases[] = {
       {"on", true, true, std::nullopt},
       {"off", false, false, std::nullopt},
-      {"registry", Fail{AutostartError{Kind::Registry, "no start command"}}, false,
+      {"registry", Fail{platform::AutostartError{Kind::Registry, "no start command"}}, false,
        "Registry error: no start command"},
-      {"io", Fail{AutostartError{Kind::Io, "Permission denied"}}, false,
+      {"io", Fail{platform::AutostartError{Kind::Io, "Permission denied"}}, false,
        "IO error: Permission denied"},
   };
   for (const auto& c : cases) {

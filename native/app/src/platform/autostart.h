@@ -16,7 +16,7 @@
 #include "process_info.h"
 #include "result.h"
 
-namespace velmora::app {
+namespace velmora::platform {
 
 inline constexpr std::string_view AUTOSTART_ENTRY_NAME = "velmora-mcp.desktop";
 
@@ -36,13 +36,13 @@ struct AutostartError {
 // The environment, the executable and the file system the operations use; tests point all
 // three elsewhere.
 struct AutostartSystem {
-  localisation::EnvLookup env = localisation::process_env;
-  std::function<Result<std::filesystem::path, int>()> executable = platform::executable_path;
-  platform::FileSystem* fs = &platform::posix_file_system();
+  EnvLookup env = process_env;
+  std::function<Result<std::filesystem::path, int>()> executable = executable_path;
+  FileSystem* fs = &posix_file_system();
 };
 
 // The folder of autostart entries; none when neither variable names one.
-std::optional<std::filesystem::path> autostart_folder(const localisation::EnvLookup& env);
+std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env);
 
 // Writes (or rewrites) the entry for the running executable, atomically.
 Result<Unit, AutostartError> enable_autostart(const AutostartSystem& system = {});
@@ -61,4 +61,4 @@ std::string desktop_exec_value(std::string_view path);
 // The command line an Exec value stands for, quotation marks kept: both escapes undone.
 std::string desktop_exec_text(std::string_view value);
 
-}  // namespace velmora::app
+}  // namespace velmora::platform

@@ -7,7 +7,7 @@
 
 #include "temp_folder.h"
 
-namespace velmora::app {
+namespace velmora::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,10 +32,10 @@ class Autostart : public ::testing::Test {
   fs::path entry() const { return folder() / "velmora-mcp.desktop"; }
   void write_entry(const std::string& text) const {
     fs::create_directories(folder());
-    platform::write_file(entry(), text);
+    write_file(entry(), text);
   }
 
-  platform::TempFolder root_;
+  TempFolder root_;
 };
 
 template <typename T>
@@ -50,7 +50,7 @@ TEST_F(Autostart, EnableQueryDisableRoundTrip) {
   EXPECT_EQ(outcome(disable_autostart(system())), "ok");
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(outcome(enable_autostart(system())), "ok");
-    EXPECT_EQ(platform::file_bytes(entry()),
+    EXPECT_EQ(file_bytes(entry()),
               "[Desktop Entry]\nType=Application\nName=Velmora\n"
               "Exec=\"/opt/velmora/velmora-mcp\"\n");
     EXPECT_EQ(outcome(is_autostart_enabled(system())), "true");
@@ -67,7 +67,7 @@ TEST_F(Autostart, EnableQueryDisableRoundTrip) {
 TEST_F(Autostart, AnAwkwardPathStaysOneExecLineAndReadsBack) {
   const std::string exe = "/tmp/a b/\"q\"/$HOME/`id`/back\\slash/100%/line\nfeed\ttab/velmora-mcp";
   ASSERT_EQ(outcome(enable_autostart(system(exe))), "ok");
-  const std::string text = platform::file_bytes(entry());
+  const std::string text = file_bytes(entry());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
   EXPECT_EQ(outcome(is_autostart_enabled(system(exe))), "true");
   EXPECT_EQ(outcome(is_autostart_enabled(system("/tmp/a b/\"q\"/"))), "false");
@@ -114,7 +114,7 @@ TEST_F(Autostart, HandWrittenEntries) {
 }
 
 // Fails every rename with one errno value.
-class RenameFails : public platform::FileSystem {
+class RenameFails : public FileSystem {
  public:
   int rename(const char*, const char*) override {
     errno = EACCES;
@@ -131,7 +131,7 @@ TEST_F(Autostart, Errors) {
     std::function<void()> setup;
     Op op;
     std::optional<std::string> exe;
-    platform::FileSystem* fs;
+    FileSystem* fs;
     std::string outcome;
   } cases[] = {
       {"folder at the entry", [&] { fs::create_directories(entry()); }, Op::Query,
@@ -140,11 +140,11 @@ TEST_F(Autostart, Errors) {
        "/opt/velmora/velmora-mcp", nullptr, "IO error: Is a directory (os error 21)"},
       {"folder at the entry, disable", [&] { fs::create_directories(entry()); }, Op::Disable,
        "/opt/velmora/velmora-mcp", nullptr, "IO error: Is a directory (os error 21)"},
-      {"file at the folder, enable", [&] { platform::write_file(folder(), "x"); }, Op::Enable,
+      {"file at the folder, enable", [&] { write_file(folder(), "x"); }, Op::Enable,
        "/opt/velmora/velmora-mcp", nullptr, "IO error: Not a directory (os error 20)"},
-      {"file at the folder, query", [&] { platform::write_file(folder(), "x"); }, Op::Query,
+      {"file at the folder, query", [&] { write_file(folder(), "x"); }, Op::Query,
        "/opt/velmora/velmora-mcp", nullptr, "false"},
-      {"file at the folder, disable", [&] { platform::write_file(folder(), "x"); }, Op::Disable,
+      {"file at the folder, disable", [&] { write_file(folder(), "x"); }, Op::Disable,
        "/opt/velmora/velmora-mcp", nullptr, "ok"},
       {"executable unknown, enable", [] {}, Op::Enable, std::nullopt, nullptr,
        "Path error: No such file or directory (os error 2)"},
@@ -213,4 +213,4 @@ TEST(AutostartFolder, WithoutAFolderNothingIsEnabledAndEnablingFails) {
 }
 
 }  // namespace
-}  // namespace velmora::app
+}  // namespace velmora::platform

@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace velmora::localisation {
+namespace velmora::platform {
 namespace {
 
 TEST(AppDataDir, ChoosesTheFirstUsableVariable) {
@@ -37,4 +37,4 @@ TEST(AppDataDir, ChoosesTheFirstUsableVariable) {
 }
 
 }  // namespace
-}  // namespace velmora::localisation
+}  // namespace velmora::platform

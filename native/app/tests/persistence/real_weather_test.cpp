@@ -22,7 +22,7 @@ std::string weather_file_text(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
-localisation::EnvLookup env_of(std::map<std::string, std::string> vars) {
+platform::EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
     const auto it = vars.find(std::string(name));
     if (it == vars.end()) return std::nullopt;

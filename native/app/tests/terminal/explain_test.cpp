@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/view_test_support.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {

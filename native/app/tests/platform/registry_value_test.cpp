@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmora::app {
+namespace velmora::platform {
 namespace {
 
 using namespace std::string_view_literals;
@@ -58,4 +58,4 @@ TEST(RegistryValue, OtherTypesHoldNoText) {
 }
 
 }  // namespace
-}  // namespace velmora::app
+}  // namespace velmora::platform

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "terminal/view_test_support.h"
+#include "view_test_support.h"
 
 namespace velmora::app {
 namespace {

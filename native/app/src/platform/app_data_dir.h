@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::localisation {
+namespace velmora::platform {
 
 // Reads one environment variable; nullopt when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -20,4 +20,4 @@ std::optional<std::string> process_env(std::string_view name);
 
 std::optional<std::filesystem::path> local_app_data_dir(const EnvLookup& env = process_env);
 
-}  // namespace velmora::localisation
+}  // namespace velmora::platform

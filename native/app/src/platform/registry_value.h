@@ -10,7 +10,7 @@
 
 #include "result.h"
 
-namespace velmora::app {
+namespace velmora::platform {
 
 inline constexpr uint32_t REG_SZ = 1;
 inline constexpr uint32_t REG_EXPAND_SZ = 2;
@@ -33,4 +33,4 @@ RegistryValue string_to_registry_value(std::string_view text);
 // becomes U+FFFD. Any other type fails with UNSUPPORTED_TYPE_ERROR.
 Result<std::string, int> registry_value_to_string(const RegistryValue& value);
 
-}  // namespace velmora::app
+}  // namespace velmora::platform

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace velmora::localisation {
+namespace velmora::platform {
 
 std::optional<std::string> process_env(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
@@ -21,4 +21,4 @@ std::optional<std::filesystem::path> local_app_data_dir(const EnvLookup& env) {
   return std::nullopt;
 }
 
-}  // namespace velmora::localisation
+}  // namespace velmora::platform

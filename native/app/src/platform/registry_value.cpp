@@ -1,8 +1,8 @@
 #include "registry_value.h"
 
-#include "unicode_text.h"
+#include "utf8.h"
 
-namespace velmora::app {
+namespace velmora::platform {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -23,7 +23,7 @@ RegistryValue string_to_registry_value(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = 0;
-    if (!localisation::next_scalar(text, pos, c)) {
+    if (!text::next_scalar(text, pos, c)) {
       c = REPLACEMENT;
       ++pos;
     }
@@ -66,9 +66,9 @@ Result<std::string, int> registry_value_to_string(const RegistryValue& value) {
   text.reserve(chars.size());
   for (char32_t c : chars) {
     if (c == 0 && value.type == REG_MULTI_SZ) c = U'\n';
-    localisation::append_utf8(text, c);
+    text::append_utf8(text, c);
   }
   return text;
 }
 
-}  // namespace velmora::app
+}  // namespace velmora::platform

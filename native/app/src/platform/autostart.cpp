@@ -7,9 +7,10 @@
 #include "os_error.h"
 #include "registry_value.h"
 #include "regular_file.h"
-#include "unicode_text.h"
+#include "utf8.h"
+#include "white_space.h"
 
-namespace velmora::app {
+namespace velmora::platform {
 namespace {
 
 // Far beyond any entry this program writes; a larger file is not one of ours.
@@ -24,8 +25,8 @@ bool usable(const std::optional<std::string>& v) { return v && !v->empty(); }
 bool has_white_space(std::string_view text) {
   size_t pos = 0;
   char32_t c = 0;
-  while (localisation::next_scalar(text, pos, c))
-    if (localisation::is_white_space(c)) return true;
+  while (text::next_scalar(text, pos, c))
+    if (text::is_white_space(c)) return true;
   return false;
 }
 
@@ -34,10 +35,9 @@ bool has_white_space(std::string_view text) {
 Result<std::string, AutostartError> executable_text(const AutostartSystem& system,
                                                     std::string_view not_text) {
   const auto path = system.executable();
-  if (!path) return error(AutostartError::Kind::Path, platform::os_error_reason(path.error()));
+  if (!path) return error(AutostartError::Kind::Path, os_error_reason(path.error()));
   std::string text = path->native();
-  if (!localisation::is_valid_utf8(text))
-    return error(AutostartError::Kind::Path, std::string(not_text));
+  if (!text::is_valid_utf8(text)) return error(AutostartError::Kind::Path, std::string(not_text));
   return text;
 }
 
@@ -97,7 +97,7 @@ std::string AutostartError::to_string() const {
   return out;
 }
 
-std::optional<std::filesystem::path> autostart_folder(const localisation::EnvLookup& env) {
+std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env) {
   // A relative XDG_CONFIG_HOME is invalid and must be ignored.
   if (auto xdg = env("XDG_CONFIG_HOME"); usable(xdg) && xdg->front() == '/')
     return std::filesystem::path(*xdg) / "autostart";
@@ -189,13 +189,13 @@ Result<Unit, AutostartError> enable_autostart(const AutostartSystem& system) {
     return error(AutostartError::Kind::Io, "neither XDG_CONFIG_HOME nor HOME names a folder");
   std::error_code ec;
   std::filesystem::create_directories(*folder, ec);
-  if (ec) return error(AutostartError::Kind::Io, platform::os_error_reason(ec.value()));
+  if (ec) return error(AutostartError::Kind::Io, os_error_reason(ec.value()));
 
   const auto exe = executable_text(system, "Cannot convert path to string");
   if (!exe) return Fail{exe.error()};
   const std::string entry =
       "[Desktop Entry]\nType=Application\nName=Velmora\nExec=" + desktop_exec_value(*exe) + "\n";
-  const auto written = platform::atomic_replace(*folder / AUTOSTART_ENTRY_NAME, entry, *system.fs);
+  const auto written = atomic_replace(*folder / AUTOSTART_ENTRY_NAME, entry, *system.fs);
   if (!written) return error(AutostartError::Kind::Io, written.error().reason);
   return Unit{};
 }
@@ -206,30 +206,30 @@ Result<bool, AutostartError> is_autostart_enabled(const AutostartSystem& system)
   std::error_code ec;
   const auto status = std::filesystem::status(*folder, ec);
   if (ec) {
-    if (platform::is_not_found(ec.value())) return false;
-    return error(AutostartError::Kind::Io, platform::os_error_reason(ec.value()));
+    if (is_not_found(ec.value())) return false;
+    return error(AutostartError::Kind::Io, os_error_reason(ec.value()));
   }
   if (!std::filesystem::is_directory(status)) return false;
 
   const auto exe = executable_text(system, "Cannot convert executable path to text");
   if (!exe) return Fail{exe.error()};
 
-  const auto entry = platform::read_regular_file(*folder / AUTOSTART_ENTRY_NAME, MAX_ENTRY_BYTES,
-                                                 platform::LinkPolicy::Follow);
+  const auto entry =
+      read_regular_file(*folder / AUTOSTART_ENTRY_NAME, MAX_ENTRY_BYTES, LinkPolicy::Follow);
   if (!entry) {
-    using Kind = platform::FileReadError::Kind;
+    using Kind = FileReadError::Kind;
     switch (entry.error().kind) {
       case Kind::System:
-        if (platform::is_not_found(entry.error().code)) return false;
-        return error(AutostartError::Kind::Io, platform::os_error_reason(entry.error().code));
+        if (is_not_found(entry.error().code)) return false;
+        return error(AutostartError::Kind::Io, os_error_reason(entry.error().code));
       case Kind::TooLarge:
-        return error(AutostartError::Kind::Io, platform::os_error_reason(EFBIG));
+        return error(AutostartError::Kind::Io, os_error_reason(EFBIG));
       case Kind::Directory:
       case Kind::NotRegular:
         break;
     }
     // Something other than an entry under the name is a value that holds no command.
-    return error(AutostartError::Kind::Registry, platform::os_error_reason(UNSUPPORTED_TYPE_ERROR));
+    return error(AutostartError::Kind::Registry, os_error_reason(UNSUPPORTED_TYPE_ERROR));
   }
 
   const auto value = exec_value(*entry);
@@ -243,9 +243,9 @@ Result<Unit, AutostartError> disable_autostart(const AutostartSystem& system) {
   const auto folder = autostart_folder(system.env);
   if (!folder) return Unit{};
   const std::filesystem::path entry = *folder / AUTOSTART_ENTRY_NAME;
-  if (system.fs->unlink(entry.c_str()) != 0 && !platform::is_not_found(errno))
-    return error(AutostartError::Kind::Io, platform::os_error_reason(errno));
+  if (system.fs->unlink(entry.c_str()) != 0 && !is_not_found(errno))
+    return error(AutostartError::Kind::Io, os_error_reason(errno));
   return Unit{};
 }
 
-}  // namespace velmora::app
+}  // namespace velmora::platform

@@ -4,17 +4,35 @@
 
 #include <string>
 
-namespace velmora::mcp {
+namespace velmora::platform {
 namespace {
 
 using Cwd = Result<std::filesystem::path, std::string>;
+
+// The four variables the rule reads; an unset one is nullopt.
+struct SaveDirVars {
+  std::optional<std::string> local_app_data;  // LOCALAPPDATA
+  std::optional<std::string> xdg_data_home;   // XDG_DATA_HOME
+  std::optional<std::string> home;            // HOME
+  std::optional<std::string> user_profile;    // USERPROFILE
+};
+
+EnvLookup lookup_of(const SaveDirVars& vars) {
+  return [vars](std::string_view name) -> std::optional<std::string> {
+    if (name == "LOCALAPPDATA") return vars.local_app_data;
+    if (name == "XDG_DATA_HOME") return vars.xdg_data_home;
+    if (name == "HOME") return vars.home;
+    if (name == "USERPROFILE") return vars.user_profile;
+    return std::nullopt;
+  };
+}
 
 TEST(DefaultSaveDir, FirstUsableCandidateWins) {
   const Cwd cwd = std::filesystem::path("/work/dir");
   const std::string none_prefix = "LOCALAPPDATA and USERPROFILE were unavailable; ";
   const struct {
     const char* name;
-    DataDirEnv env;
+    SaveDirVars env;
     std::string path;
     std::optional<std::string> warning;
   } cases[] = {
@@ -38,7 +56,7 @@ TEST(DefaultSaveDir, FirstUsableCandidateWins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const DefaultSaveDir d = default_save_dir(c.env, cwd);
+    const DefaultSaveDir d = default_save_dir(lookup_of(c.env), cwd);
     EXPECT_EQ(d.path.string(), c.path);
     EXPECT_EQ(d.warning, c.warning);
   }
@@ -46,7 +64,7 @@ TEST(DefaultSaveDir, FirstUsableCandidateWins) {
 
 TEST(DefaultSaveDir, UnreadableWorkingDirectoryFallsBackToARelativePath) {
   const Cwd cwd = Fail{std::string("No such file or directory (os error 2)")};
-  const DefaultSaveDir d = default_save_dir(DataDirEnv{}, cwd);
+  const DefaultSaveDir d = default_save_dir(lookup_of({}), cwd);
   EXPECT_EQ(d.path.string(), "./Velmora/saves");
   EXPECT_EQ(d.warning,
             "LOCALAPPDATA and USERPROFILE were unavailable; the process working directory could "
@@ -54,4 +72,4 @@ TEST(DefaultSaveDir, UnreadableWorkingDirectoryFallsBackToARelativePath) {
 }
 
 }  // namespace
-}  // namespace velmora::mcp
+}  // namespace velmora::platform

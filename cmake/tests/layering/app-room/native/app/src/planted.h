@@ -1,0 +1,2 @@
+#pragma once
+// A file in no room of the application.
