@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "numeric.h"
-#include "tick/heaters.h"
 #include "tick/tick_phases.h"
 #include "tick/upkeep.h"
+#include "world/heaters.h"
 
 namespace velmora::sim {
 
