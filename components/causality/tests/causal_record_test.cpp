@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/all_names.h"
+
 namespace velmora::causality {
 namespace {
 
-using Names = std::vector<std::string>;
-
-template <typename E>
-Names all_names() {
-  Names out;
-  for (uint8_t v = 0; v < sim::enum_count<E>; ++v) out.emplace_back(fmt_name(static_cast<E>(v)));
-  return out;
-}
+using sim::test::all_names;
+using sim::test::Names;
 
 // The outcome names are fixed texts that an older save's import turns into event names, so their
 // numbering and spelling are checked together.

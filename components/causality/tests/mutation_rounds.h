@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "long_tests.h"
+
 namespace velmora::causality::test {
 
-#ifdef VELMORA_SANITIZED_BUILD
-inline constexpr int MUTATION_ROUNDS = 2000;
-#else
-inline constexpr int MUTATION_ROUNDS = 20000;
-#endif
+inline constexpr int MUTATION_ROUNDS = velmora::test::long_test_size(20000, 2000);
 
 // xorshift64: a fixed sequence from a fixed seed, so a failing round can be replayed.
 class MutationRng {

@@ -11,6 +11,7 @@
 
 #include "ascii_text.h"
 #include "canonical_text.h"
+#include "core/enums.h"
 #include "fatal.h"
 #include "number_readers.h"
 #include "overloaded.h"
@@ -120,8 +121,9 @@ Read read_action(const TokenList& tokens, std::string_view action) {
   if (action == "species") {
     const Token* species = token_at(tokens, 2);
     if (!is_word(species))
-      return Fail{missing_argument_error(tokens, 2, {"lasius-niger", "<species-name>"},
-                                         "setup species lasius-niger")};
+      return Fail{missing_argument_error(
+          tokens, 2, {sim::fmt_name(sim::Species::LasiusNiger), "<species-name>"},
+          "setup species lasius-niger")};
     return Taken{{SetupAction::Species{species->text}}, 3};
   }
   if (action == "founding") {

@@ -14,48 +14,8 @@
 namespace velmora::command {
 namespace {
 
+using namespace testing_cases;
 using K = CommandErrorKind;
-
-using testing_cases::entity;
-using testing_cases::tile;
-using testing_cases::word;
-
-struct Good {
-  std::string line;
-  TerminalCommand command;
-};
-
-void check_good(const std::vector<Good>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    auto got = parse_command(c.line);
-    ASSERT_TRUE(got.has_value()) << testing::PrintToString(got.error());
-    EXPECT_EQ(got->tag(), c.command.tag());
-    EXPECT_TRUE(*got == c.command);
-  }
-}
-
-struct Bad {
-  std::string line;
-  CommandError error;
-};
-
-CommandError err(K kind, uint64_t start, uint64_t end, std::string_view message,
-                 std::initializer_list<std::string_view> expected, std::string_view example) {
-  return CommandError::create(kind, start, end, message, expected, example);
-}
-
-void check_bad(const std::vector<Bad>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    auto got = parse_command(c.line);
-    ASSERT_FALSE(got.has_value()) << "parsed as tag " << static_cast<int>(got->tag());
-    EXPECT_EQ(got.error(), c.error);
-  }
-}
-
-using testing_cases::REQUIRED;
-using testing_cases::TRAILING;
 
 TEST(ParseCommand, VerbErrors) {
   const auto missing =

@@ -50,7 +50,7 @@ constexpr uint8_t item_family_tag(ItemFrameId id) { return static_cast<uint8_t>(
 constexpr uint32_t item_number(ItemFrameId id) { return id & ITEM_NUMBER_MASK; }
 
 // The species every frame names; the frames of one builder share one label.
-inline constexpr std::string_view FRAME_SPECIES = "lasius-niger";
+inline constexpr std::string_view FRAME_SPECIES = sim::fmt_name(sim::Species::LasiusNiger);
 inline constexpr uint16_t SPECIES_PROFILE_VERSION = 5;
 inline constexpr uint8_t TILE_SIZE_PX = 8;
 inline constexpr uint8_t MAX_ANTS_PER_TILE = 4;

@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "subject_ref.h"
+#include "support/all_names.h"
 
 namespace velmora::records {
 namespace {
 
-using Names = std::vector<std::string>;
-
-// Prints every value of E in order, so one comparison checks numbering and spelling together.
-template <typename E>
-Names all_names() {
-  Names out;
-  for (uint8_t v = 0; v < sim::enum_count<E>; ++v) out.emplace_back(fmt_name(static_cast<E>(v)));
-  return out;
-}
+using sim::test::all_names;
+using sim::test::Names;
 
 TEST(RecordEnumNames, EveryValuePrintsItsName) {
   EXPECT_EQ(

@@ -2,6 +2,9 @@
 
 #include "fixed_tools.h"
 
+#include <string>
+
+#include "core/enums.h"
 #include "tool_catalogue.h"
 #include "tools.h"
 
@@ -12,7 +15,7 @@ Json species_registry_payload() {
   // they widen to, so that a client sees exactly what the simulation uses.
   const Json profile{{"availability", "admitted"},
                      {"brood_reference_temperature_c", 25.0},
-                     {"code", "lasius-niger"},
+                     {"code", std::string(sim::fmt_name(sim::Species::LasiusNiger))},
                      {"display_name", "Black garden ant"},
                      {"egg_development_days", static_cast<double>(16.7f)},
                      {"evidence_id", "species-profile-evidence:lasius-niger:v5"},

@@ -14,6 +14,7 @@
 #include "ants/physiology.h"
 #include "ants/wander.h"
 #include "numeric.h"
+#include "world/heaters.h"
 
 namespace velmora::sim {
 
@@ -226,10 +227,7 @@ void prepare(World& w) {
   for (size_t r = 0; r < ants.size(); ++r) {
     if (ants.infected[r] != 0) s.infected_rows.push_back(static_cast<uint32_t>(r));
   }
-  s.heaters.clear();
-  for (const PlacedUpgrade& u : w.placed_upgrades) {
-    if (u.kind == PlacedUpgradeKind::Heater) s.heaters.push_back(TilePos{u.x, u.y});
-  }
+  heater_tiles(w, s.heaters);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr float TIRE_ABOVE = 0.0015f;
 
 // Flooding.
 constexpr float FLOOD_DRAIN = 0.0002f;
-constexpr float FLOOD_ESCAPE_HEALTH = 1.1920929e-7f;  // below this an ant no longer struggles
+constexpr float FLOOD_ESCAPE_HEALTH = FLOAT_EPSILON;  // below this an ant no longer struggles
 constexpr uint32_t FLOOD_ESCAPE_DEPTH = 24;
 
 // Pathogens and infection.

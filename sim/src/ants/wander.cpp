@@ -24,7 +24,7 @@ constexpr float MOONLIT_SORTIE = 0.4f;
 // Rain on the way holds foragers back.
 constexpr float RAIN_OUTLOOK_SPAN = 0.45f;
 constexpr float RAIN_HOLD_BACK = 0.45f;
-constexpr float RAIN_NOTICED_ABOVE = 1.1920929e-7f;
+constexpr float RAIN_NOTICED_ABOVE = FLOAT_EPSILON;
 
 // The eight tiles around a soldier, in the order it tests the alarm gradient.
 constexpr int32_t ALARM_STEPS[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},

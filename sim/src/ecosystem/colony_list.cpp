@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ecosystem/ecosystem.h"
+#include "ecosystem/lending.h"
 #include "ground/relief.h"
 #include "ground/standable_search.h"
 #include "numeric.h"
@@ -99,19 +100,14 @@ void Ecosystem::prune_site_entities(Ecosystem& eco) {
 
 Ecosystem Ecosystem::finish_colonies(Ecosystem eco, std::span<const ColonyStart> starts,
                                      bool extinct) {
-  EcosystemScratch& scratch = eco.scratch;
   for (Colony& c : eco.colonies) {
     const ColonyStart* start = start_of(starts, c.colony_id);
     const bool had = start != nullptr && start->had_ants != 0;
     const uint32_t granary = start != nullptr ? start->granary : c.granary;
-    World w = World::assemble(std::move(eco.site), std::move(c));
-    std::swap(w.tick_scratch, scratch.tick);
-    w.check_granary(granary);
-    w.post_step(had, extinct);
-    std::swap(w.tick_scratch, scratch.tick);
-    auto [site, colony] = World::split(std::move(w));
-    eco.site = std::move(site);
-    c = std::move(colony);
+    with_site_lent(eco, c, [&](World& w) {
+      w.check_granary(granary);
+      w.post_step(had, extinct);
+    });
   }
   return eco;
 }

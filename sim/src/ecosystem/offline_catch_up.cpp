@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
+#include "ecosystem/lending.h"
 #include "numeric.h"
 #include "tick/offline.h"
 #include "tick/upkeep.h"
@@ -123,39 +124,25 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
     const auto has_ants = [](const Colony& c) { return !c.ants.empty(); };
     const bool had_any = std::any_of(eco.colonies.begin(), eco.colonies.end(), has_ants);
     EcosystemScratch& scratch = eco.scratch;
-    scratch.starts.clear();
-    for (const Colony& c : eco.colonies) {
-      scratch.starts.push_back({c.colony_id, uint8_t{!c.ants.empty()}, c.granary});
-    }
+    note_starts(scratch, eco.colonies);
 
     SharedSite& s = eco.site;
     const Weather w0 = s.current_weather();
     const Season s0 = s.clock.season();
-    scratch.positions.clear();
-    scratch.states.clear();
-    for (const Colony& c : eco.colonies) {
-      scratch.positions.insert(scratch.positions.end(), c.ants.position.begin(),
-                               c.ants.position.end());
-      scratch.states.insert(scratch.states.end(), c.ants.behaviour_state.begin(),
-                            c.ants.behaviour_state.end());
-    }
+    gather_ants(scratch, eco.colonies);
     s.offline_hour(scratch.positions, scratch.states);
     push_weather_season_events(eco.colonies, s.tick, w0, s.current_weather(), s0, s.clock.season());
 
     for (Colony& c : eco.colonies) {
-      World w = World::assemble(std::move(eco.site), std::move(c));
-      std::swap(w.tick_scratch, scratch.tick);
-      const OfflineBroodHour brood = offline_hour_brood(w);
-      const uint32_t deaths = offline_hour_ants(w);
-      if (w.colony_id == active_id) {
-        report.eggs_laid = sat_add(report.eggs_laid, brood.eggs_laid);
-        report.workers_emerged = sat_add(report.workers_emerged, brood.workers_emerged);
-        report.ant_deaths = sat_add(report.ant_deaths, deaths);
-      }
-      std::swap(w.tick_scratch, scratch.tick);
-      auto [next_site, colony] = World::split(std::move(w));
-      eco.site = std::move(next_site);
-      c = std::move(colony);
+      with_site_lent(eco, c, [&](World& w) {
+        const OfflineBroodHour brood = offline_hour_brood(w);
+        const uint32_t deaths = offline_hour_ants(w);
+        if (w.colony_id == active_id) {
+          report.eggs_laid = sat_add(report.eggs_laid, brood.eggs_laid);
+          report.workers_emerged = sat_add(report.workers_emerged, brood.workers_emerged);
+          report.ant_deaths = sat_add(report.ant_deaths, deaths);
+        }
+      });
     }
     if (h == hours) share_out_food(eco, hours, active_id, report);
 

@@ -3,11 +3,11 @@
 // and each colony's own tick in turn on the same site.
 
 #include <algorithm>
-#include <cassert>
 #include <optional>
 #include <utility>
 
 #include "ecosystem/ecosystem.h"
+#include "ecosystem/lending.h"
 #include "fatal.h"
 #include "numeric.h"
 #include "tick/colony_upkeep.h"
@@ -19,42 +19,6 @@ namespace {
 // Honeydew grows back by two units an hour up to what a fresh item holds.
 constexpr uint16_t HONEYDEW_FULL = 12;
 constexpr uint16_t HONEYDEW_GROWTH = 2;
-
-// Assembles a colony with the site and lends it the kept tick buffers.
-World lend(EcosystemScratch& scratch, SharedSite site, Colony colony) {
-  World w = World::assemble(std::move(site), std::move(colony));
-  std::swap(w.tick_scratch, scratch.tick);
-  std::swap(w.nav_queue, scratch.nav_queue);
-  return w;
-}
-
-// Takes the buffers back and splits the World again.
-std::pair<SharedSite, Colony> take_back(EcosystemScratch& scratch, World w) {
-  std::swap(w.tick_scratch, scratch.tick);
-  std::swap(w.nav_queue, scratch.nav_queue);
-  return World::split(std::move(w));
-}
-
-void gather_ants(EcosystemScratch& scratch, const std::vector<Colony>& list) {
-  scratch.positions.clear();
-  scratch.states.clear();
-  for (const Colony& c : list) {
-    scratch.positions.insert(scratch.positions.end(), c.ants.position.begin(),
-                             c.ants.position.end());
-    scratch.states.insert(scratch.states.end(), c.ants.behaviour_state.begin(),
-                          c.ants.behaviour_state.end());
-  }
-}
-
-void note_starts(EcosystemScratch& scratch, const std::vector<Colony>& list) {
-  scratch.starts.clear();
-  for (const Colony& c : list) {
-    scratch.starts.push_back({c.colony_id, uint8_t{!c.ants.empty()}, c.granary});
-  }
-  // The list is in id order already when it has two colonies or more.
-  assert(std::is_sorted(scratch.starts.begin(), scratch.starts.end(),
-                        [](const ColonyStart& a, const ColonyStart& b) { return a.id < b.id; }));
-}
 
 // Corpses age, food claims lapse, and the carried flags follow the carriers of every colony.
 void refresh_site_indexes(SharedSite& site, const std::vector<Colony>& list) {
@@ -145,11 +109,7 @@ Ecosystem step_single(Ecosystem eco) {
   site.field_step(only.ants.position, only.ants.behaviour_state);
   push_weather_season_events(only, site.tick, w0, site.current_weather(), s0, site.clock.season());
 
-  World w = lend(eco.scratch, std::move(eco.site), std::move(only));
-  w.tick(/*owns_clock=*/false, /*owns_site=*/true);
-  auto [next_site, colony] = take_back(eco.scratch, std::move(w));
-  eco.site = std::move(next_site);
-  eco.colonies.front() = std::move(colony);
+  with_site_lent(eco, only, [](World& w) { w.tick(/*owns_clock=*/false, /*owns_site=*/true); });
 
   if (eco.site.is_calendar_step()) eco.site.hourly_weather();
   eco.site.tick = sat_inc(eco.site.tick);
@@ -203,11 +163,7 @@ Ecosystem Ecosystem::step_multi(Ecosystem eco) {
   for (size_t k = 0; k < n; ++k) {
     Colony& c = list[(first + k) % n];
     scratch.tick_order.push_back(c.colony_id);
-    World w = lend(scratch, std::move(eco.site), std::move(c));
-    w.tick(/*owns_clock=*/false, /*owns_site=*/false);
-    auto [next_site, colony] = take_back(scratch, std::move(w));
-    eco.site = std::move(next_site);
-    c = std::move(colony);
+    with_site_lent(eco, c, [](World& w) { w.tick(/*owns_clock=*/false, /*owns_site=*/false); });
   }
 
   if (calendar_step && eco.site.clock.tick % STEPS_PER_HOUR == 0) hourly_surface_food(eco);

@@ -3,103 +3,48 @@
 // its life, and otherwise hunts the nearest surface ant of any colony.
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
+#include "ants/movement.h"
 #include "ecosystem/ecosystem.h"
+#include "ecosystem/soldiers_near.h"
 #include "numeric.h"
 #include "tick/deaths.h"
+#include "tick/predator_rules.h"
 
 namespace velmora::sim {
 namespace {
 
-// A predator may arrive on clock steps that are a multiple of this.
-constexpr uint64_t ARRIVAL_PERIOD_STEPS = 43'200;
-constexpr uint32_t ARRIVAL_SURFACE_ANTS = 4;
-// Arrivals land within 55 columns of the drawn nest.
-constexpr uint32_t SHARED_ARRIVAL_SPREAD = 111;
-constexpr int64_t ARRIVAL_REACH = 55;
 constexpr uint64_t ARRIVAL_KEY = 0xBADC0DEFADEBEEFull;
-constexpr uint32_t PREDATOR_LIFESPAN_TICKS = 2'400;
-// At most this many guards wear a predator down in one visit.
-constexpr uint32_t GUARDS_THAT_COUNT = 4;
-// Predators strike on ages 1, 601, 1,201, ...
-constexpr uint32_t ATTACK_PERIOD_TICKS = 600;
-constexpr float SHARED_ATTACK_DAMAGE = 0.55f;
-// Below row 8 an ant is underground and out of a predator's reach.
-constexpr uint16_t SURFACE_EXPOSED_ROWS = 8;
-
-bool on_surface(TilePos t) { return t.y < SURFACE_EXPOSED_ROWS; }
-
-uint32_t chebyshev(TilePos a, TilePos b) {
-  return static_cast<uint32_t>(
-      std::max(std::abs(int{a.x} - int{b.x}), std::abs(int{a.y} - int{b.y})));
-}
-
-EventPayload predator_payload(uint32_t id, PredatorKind kind, DeathCause cause) {
-  EventPayload p;
-  p.predator_id = id;
-  p.predator_kind = to_byte(kind);
-  p.cause = cause;
-  return p;
-}
 
 void tell_every_colony(Ecosystem& eco, WorldEventKind kind, TilePos at, const EventPayload& p) {
   for (Colony& c : eco.colonies) push_event(c.events, eco.site.tick, kind, at.x, at.y, p);
 }
 
-// A spider lives longer on rich ground and in the dark: by up to half again on organic load,
-// and by a quarter more on a moonless night.
-uint32_t wolf_spider_lifespan(const SharedSite& site, TilePos at) {
-  float f = 0.0f;
-  if (in_grid(at.x, at.y)) f = site.fields.organic_load[tile_index(at.x, at.y)];
-  f = fclamp(f, 0.0f, 1.0f);
-  const uint32_t base = sat_add(PREDATOR_LIFESPAN_TICKS, sat_cast<uint32_t>(f * 1200.0f));
-  const float light = site.clock.ambient_light();
-  const float factor = 1.0f + 0.25f * std::min(1.0f, std::max(0.0f, 1.0f - light / 0.85f));
-  return sat_cast<uint32_t>(static_cast<float>(base) * factor);
-}
-
-// A surface row at or near column x, searching outward, the left side first.
-std::optional<TilePos> arrival_tile(const SharedSite& site, uint32_t x, uint32_t w) {
-  if (const auto row = surface_row(site.tiles, x)) return TilePos{static_cast<uint16_t>(x), *row};
-  for (uint32_t k = 1; k < w; ++k) {
-    if (x >= k) {
-      if (const auto row = surface_row(site.tiles, x - k))
-        return TilePos{static_cast<uint16_t>(x - k), *row};
-    }
-    if (x + k < w) {
-      if (const auto row = surface_row(site.tiles, x + k))
-        return TilePos{static_cast<uint16_t>(x + k), *row};
-    }
-  }
-  return std::nullopt;
-}
-
 void arrive(Ecosystem& eco) {
   SharedSite& site = eco.site;
   const std::vector<Colony>& list = eco.colonies;
-  if (site.clock.tick % ARRIVAL_PERIOD_STEPS != 0 || !site.predators.empty() || list.empty() ||
-      site.clock.is_winter()) {
+  if (site.clock.tick % PREDATOR_ARRIVAL_PERIOD_STEPS != 0 || !site.predators.empty() ||
+      list.empty() || site.clock.is_winter()) {
     return;
   }
   uint32_t out = 0;
   for (const Colony& c : list) {
-    for (const Vec2f& p : c.ants.position) out += on_surface(tile_of(p)) ? 1u : 0u;
-    if (out >= ARRIVAL_SURFACE_ANTS) break;
+    for (const Vec2f& p : c.ants.position) out += is_out_on_surface(p) ? 1u : 0u;
+    if (out >= PREDATOR_ARRIVAL_MIN_ANTS_OUT) break;
   }
-  if (out < ARRIVAL_SURFACE_ANTS) return;
+  if (out < PREDATOR_ARRIVAL_MIN_ANTS_OUT) return;
 
   const auto r1 = static_cast<uint32_t>(site.keyed_random(ARRIVAL_KEY, 1));
   const auto r0 = static_cast<uint32_t>(site.keyed_random(ARRIVAL_KEY, 0));
   const Colony& near = list[r0 % list.size()];
   const uint32_t w = list.front().map_width;
   if (w == 0) return;
-  const int64_t x =
-      std::clamp(int64_t{near.nest_entrance.x} + r1 % SHARED_ARRIVAL_SPREAD - ARRIVAL_REACH,
-                 int64_t{0}, int64_t{w} - 1);
-  const std::optional<TilePos> at = arrival_tile(site, static_cast<uint32_t>(x), w);
+  const int64_t x = std::clamp(
+      int64_t{near.nest_entrance.x} + r1 % PREDATOR_ARRIVAL_SPREAD - PREDATOR_ARRIVAL_OFFSET,
+      int64_t{0}, int64_t{w} - 1);
+  const std::optional<TilePos> at = predator_landing(site.tiles, static_cast<uint32_t>(x), w);
   if (!at) return;
 
   PredatorKind kind = PredatorKind::WolfSpider;
@@ -110,7 +55,7 @@ void arrive(Ecosystem& eco) {
   }
   const uint32_t id = site.predators.add(at->x, at->y, kind);
   tell_every_colony(eco, WorldEventKind::PredatorArrived, *at,
-                    predator_payload(id, kind, DeathCause::None));
+                    predator_event_payload(id, kind, DeathCause::None));
 }
 
 void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
@@ -119,7 +64,7 @@ void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
   AntStore& ants = c.ants;
   const TilePos at = site.predators.tile[predator];
   const TilePos t = tile_of(ants.position[row]);
-  ants.health[row] = std::max(ants.health[row] - SHARED_ATTACK_DAMAGE, 0.0f);
+  ants.health[row] = std::max(ants.health[row] - PREDATOR_ATTACK_DAMAGE, 0.0f);
   if (in_grid(at.x, at.y)) {
     float& v = c.alarm.values[tile_index(at.x, at.y)];
     v = std::min(v + ALARM_MARK, ALARM_MARK);
@@ -127,8 +72,8 @@ void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
   c.predator_attacks = sat_inc(c.predator_attacks);
   ants.alarm_deposits[row] = sat_inc(ants.alarm_deposits[row]);
 
-  EventPayload p = predator_payload(site.predators.id[predator], site.predators.kind[predator],
-                                    DeathCause::PredatorAttack);
+  EventPayload p = predator_event_payload(
+      site.predators.id[predator], site.predators.kind[predator], DeathCause::PredatorAttack);
   p.colony = ants.colony[row];
   p.ant = ants.handle[row];
   p.ant_colony = ants.colony[row];
@@ -172,7 +117,7 @@ void killed_by_guards(Ecosystem& eco, size_t i) {
     }
   }
   tell_every_colony(eco, WorldEventKind::PredatorKilled, at,
-                    predator_payload(id, kind, DeathCause::SoldierDefense));
+                    predator_event_payload(id, kind, DeathCause::SoldierDefense));
 }
 
 // A column one step from px towards `towards`, inside 0..w-1, with its surface row, or the
@@ -198,23 +143,21 @@ void run_shared_predators(Ecosystem& eco) {
     const uint32_t s = gather_guards(eco, at);
     bool pressed = false;
     if (s > 0) {
-      const uint32_t m = std::min(s, GUARDS_THAT_COUNT);
+      const uint32_t m = std::min(s, PREDATOR_MAX_STRIKERS);
       if (predators.hp[i] <= m) {
         killed_by_guards(eco, i);
         continue;
       }
       predators.hp[i] -= m;
-      pressed = s >= 2;
+      pressed = s >= BEETLE_FLEES_FROM;
     }
     predators.age[i] = sat_inc(predators.age[i]);
     const PredatorKind kind = predators.kind[i];
-    const uint32_t lifespan =
-        kind == PredatorKind::WolfSpider ? wolf_spider_lifespan(site, at) : PREDATOR_LIFESPAN_TICKS;
-    if (predators.age[i] >= lifespan) {
+    if (predators.age[i] >= predator_lifespan(site, kind, at)) {
       const uint32_t id = predators.id[i];
       predators.remove(i);
       tell_every_colony(eco, WorldEventKind::PredatorDeparted, at,
-                        predator_payload(id, kind, DeathCause::PredatorLifespan));
+                        predator_event_payload(id, kind, DeathCause::PredatorLifespan));
       continue;
     }
 
@@ -238,8 +181,8 @@ void run_shared_predators(Ecosystem& eco) {
       const Colony& col = eco.colonies[c];
       for (size_t r = 0; r < col.ants.size(); ++r) {
         const TilePos t = tile_of(col.ants.position[r]);
-        if (!on_surface(t) || col.ants.handle[r] == col.queen) continue;
-        const uint32_t d = chebyshev(at, t);
+        if (!is_out_on_surface(col.ants.position[r]) || col.ants.handle[r] == col.queen) continue;
+        const auto d = static_cast<uint32_t>(tile_distance(at, t));
         if (d < best) {
           best = d;
           target = {c, r};
@@ -248,10 +191,10 @@ void run_shared_predators(Ecosystem& eco) {
       }
     }
     if (target) {
-      if (predators.age[i] % ATTACK_PERIOD_TICKS != 1 || best >= 2) {
-        predators.tile[i] = step_towards(site, at, target_tile.x, w);
-      } else {
+      if (predator_strikes(predators.age[i], static_cast<int32_t>(best))) {
         attack(eco, i, target->first, target->second);
+      } else {
+        predators.tile[i] = step_towards(site, at, target_tile.x, w);
       }
     }
     ++i;

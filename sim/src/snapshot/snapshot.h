@@ -79,8 +79,10 @@ struct SnapshotLayingState {
 // The snapshot body. Fields hold the world's own representation where the wire allows it (byte
 // flags stay bytes, lineages stay signed); the few values whose saved form differs from the
 // world's are noted where they are declared. Entity columns are sequences of one element per
-// row. A store's column may be shorter than its leading column (the first one listed for the
-// store), as saves from before a column existed are; reading refuses one that is longer.
+// row, named <store>_<column> after the store's column list, from which from_world and
+// into_world pair them. A store's column may be shorter than its leading column (the first one
+// listed for the store), as saves from before a column existed are; reading refuses one that is
+// longer.
 struct SaveSnapshot {
   // Site header and habitat grids (1-13); every grid has one cell per grid tile when written.
   uint64_t world_seed = 0;

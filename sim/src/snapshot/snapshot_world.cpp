@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/column_store.h"
 #include "ecosystem/construction.h"
@@ -27,6 +31,123 @@ std::vector<Out> convert_column(const std::vector<In>& in, F convert) {
 
 WireAntHandle wire_handle(AntHandle h) { return {h.row, h.id}; }
 AntHandle world_handle(WireAntHandle h) { return {h.first, h.second}; }
+
+// The saved forms of the store cells whose element type on the wire differs from the store's;
+// each `snapshot_cell_to_wire` has its inverse `snapshot_cell_from_wire`, picked by the store's
+// element type.
+uint8_t snapshot_cell_to_wire(BehaviourState b) { return static_cast<uint8_t>(b); }
+BehaviourState snapshot_cell_from_wire(uint8_t b, std::type_identity<BehaviourState>) {
+  return static_cast<BehaviourState>(b);
+}
+uint8_t snapshot_cell_to_wire(AlateCaste c) { return static_cast<uint8_t>(c); }
+AlateCaste snapshot_cell_from_wire(uint8_t c, std::type_identity<AlateCaste>) {
+  return static_cast<AlateCaste>(c);
+}
+WireAntHandle snapshot_cell_to_wire(AntHandle h) { return wire_handle(h); }
+AntHandle snapshot_cell_from_wire(WireAntHandle h, std::type_identity<AntHandle>) {
+  return world_handle(h);
+}
+std::optional<WireAntHandle> snapshot_cell_to_wire(const std::optional<AntHandle>& h) {
+  if (!h) return std::nullopt;
+  return wire_handle(*h);
+}
+std::optional<AntHandle> snapshot_cell_from_wire(const std::optional<WireAntHandle>& h,
+                                                 std::type_identity<std::optional<AntHandle>>) {
+  if (!h) return std::nullopt;
+  return world_handle(*h);
+}
+std::pair<int8_t, int8_t> snapshot_cell_to_wire(Heading h) { return {h.dx, h.dy}; }
+Heading snapshot_cell_from_wire(std::pair<int8_t, int8_t> h, std::type_identity<Heading>) {
+  return Heading{h.first, h.second};
+}
+WireRecentEvents snapshot_cell_to_wire(const RecentEvents& r) {
+  WireRecentEvents out{};
+  for (size_t k = 0; k < r.size(); ++k) out[k] = {static_cast<uint8_t>(r[k].kind), r[k].tick};
+  return out;
+}
+RecentEvents snapshot_cell_from_wire(const WireRecentEvents& r, std::type_identity<RecentEvents>) {
+  RecentEvents out{};
+  for (size_t k = 0; k < r.size(); ++k) {
+    out[k] = RecentEvent{static_cast<RecentEventKind>(r[k].first), r[k].second};
+  }
+  return out;
+}
+
+// A store's column into its snapshot field: copied whole where the forms agree, cell by cell
+// otherwise. The store's id counter travels the same way.
+template <class Wire, class Cell>
+void store_column_to_snapshot(std::vector<Wire>& field, const std::vector<Cell>& column) {
+  if constexpr (std::is_same_v<Wire, Cell>) {
+    field = column;
+  } else {
+    field = convert_column<Wire>(column, [](const Cell& c) { return snapshot_cell_to_wire(c); });
+  }
+}
+void store_column_to_snapshot(uint32_t& field, uint32_t next_id) { field = next_id; }
+
+// The inverse: the snapshot field moved into the store, or converted cell by cell.
+template <class Wire, class Cell>
+void store_column_from_snapshot(std::vector<Wire>& field, std::vector<Cell>& column) {
+  if constexpr (std::is_same_v<Wire, Cell>) {
+    column = std::move(field);
+  } else {
+    column = convert_column<Cell>(field, [](const Wire& w) {
+      return snapshot_cell_from_wire(w, std::type_identity<Cell>{});
+    });
+  }
+}
+void store_column_from_snapshot(uint32_t& field, uint32_t& next_id) { next_id = field; }
+
+// The store columns the snapshot leaves out on purpose: the corpses' carried flags, which a load
+// rebuilds from the carriers. Any other store column without its field stops the build.
+template <class Snapshot>
+constexpr bool is_unsaved_store_column(std::string_view store_column) {
+  return store_column == "corpse_carried";
+}
+
+// Pairs the snapshot field <prefix>_<name> with the store's column `name`.
+#define VELMORA_SNAPSHOT_PAIR(prefix, store, name)                             \
+  if constexpr (requires { s.prefix##_##name; }) {                             \
+    pair(s.prefix##_##name, store.name);                                       \
+  } else {                                                                     \
+    static_assert(is_unsaved_store_column<Snapshot>(#prefix "_" #name),        \
+                  "a store column has no snapshot field: " #prefix "_" #name); \
+  }
+#define VELMORA_SNAPSHOT_ANT_COLUMN(type, name, ...) VELMORA_SNAPSHOT_PAIR(ant, w.ants, name)
+#define VELMORA_SNAPSHOT_BROOD_COLUMN(type, name, ...) VELMORA_SNAPSHOT_PAIR(brood, w.brood, name)
+#define VELMORA_SNAPSHOT_ALATE_COLUMN(type, name, ...) VELMORA_SNAPSHOT_PAIR(alate, w.alates, name)
+#define VELMORA_SNAPSHOT_FOOD_COLUMN(type, name, ...) VELMORA_SNAPSHOT_PAIR(food, w.site.food, name)
+#define VELMORA_SNAPSHOT_CORPSE_COLUMN(type, name, ...) \
+  VELMORA_SNAPSHOT_PAIR(corpse, w.site.corpses, name)
+#define VELMORA_SNAPSHOT_PREDATOR_COLUMN(type, name, ...) \
+  VELMORA_SNAPSHOT_PAIR(predator, w.site.predators, name)
+
+// Calls pair(snapshot field, store member) for every column of every column store, and for each
+// store's id counter, from the stores' own column lists. Snapshot and World are both const (the
+// save) or both not (the load). The wire order is visit's, not this one.
+template <class Snapshot, class WorldRef, class Pair>
+void pair_snapshot_store_columns(Snapshot& s, WorldRef& w, Pair&& pair) {
+  VELMORA_ANT_COLUMNS(VELMORA_SNAPSHOT_ANT_COLUMN)
+  VELMORA_BROOD_COLUMNS(VELMORA_SNAPSHOT_BROOD_COLUMN)
+  VELMORA_ALATE_COLUMNS(VELMORA_SNAPSHOT_ALATE_COLUMN)
+  VELMORA_FOOD_COLUMNS(VELMORA_SNAPSHOT_FOOD_COLUMN)
+  VELMORA_CORPSE_COLUMNS(VELMORA_SNAPSHOT_CORPSE_COLUMN)
+  VELMORA_PREDATOR_COLUMNS(VELMORA_SNAPSHOT_PREDATOR_COLUMN)
+  VELMORA_SNAPSHOT_PAIR(ant, w.ants, next_id)
+  VELMORA_SNAPSHOT_PAIR(brood, w.brood, next_id)
+  VELMORA_SNAPSHOT_PAIR(alate, w.alates, next_id)
+  VELMORA_SNAPSHOT_PAIR(food, w.site.food, next_id)
+  VELMORA_SNAPSHOT_PAIR(corpse, w.site.corpses, next_id)
+  VELMORA_SNAPSHOT_PAIR(predator, w.site.predators, next_id)
+}
+
+#undef VELMORA_SNAPSHOT_ANT_COLUMN
+#undef VELMORA_SNAPSHOT_BROOD_COLUMN
+#undef VELMORA_SNAPSHOT_ALATE_COLUMN
+#undef VELMORA_SNAPSHOT_FOOD_COLUMN
+#undef VELMORA_SNAPSHOT_CORPSE_COLUMN
+#undef VELMORA_SNAPSHOT_PREDATOR_COLUMN
+#undef VELMORA_SNAPSHOT_PAIR
 
 // The world's three-state byte as the record's optional byte: 2 (none) is absent, and only the
 // low bit of any other byte is kept.
@@ -65,7 +186,6 @@ int16_t temperature_to_tenths(float degrees) {
 
 SaveSnapshot SaveSnapshot::from_world(const World& w) {
   const SharedSite& site = w.site;
-  const AntStore& a = w.ants;
   SaveSnapshot s;
   s.world_seed = site.seed;
   s.species = Species::LasiusNiger;
@@ -80,96 +200,18 @@ SaveSnapshot SaveSnapshot::from_world(const World& w) {
   s.soil_stress = site.fields.soil_stress;
   s.organic_load = site.fields.organic_load;
   s.microbial_pressure = site.fields.microbial_pressure;
-
-  s.ant_position = a.position;
-  s.ant_previous_position = a.previous_position;
-  s.ant_distance_walked = a.distance_walked;
-  s.ant_distance_remainder = a.distance_remainder;
-  s.ant_food_delivered = a.food_delivered;
-  s.ant_soil_moved = a.soil_moved;
-  s.ant_brood_moved = a.brood_moved;
-  s.ant_corpses_removed = a.corpses_removed;
-  s.ant_grooming_sessions = a.grooming_sessions;
-  s.ant_infections_caught = a.infections_caught;
-  s.ant_infections_survived = a.infections_survived;
-  s.ant_drinking_visits = a.drinking_visits;
-  s.ant_age = a.age;
-  s.ant_behaviour_state = convert_column<uint8_t>(
-      a.behaviour_state, [](BehaviourState b) { return static_cast<uint8_t>(b); });
-  s.ant_role = a.role;
-  s.ant_crop = a.crop;
-  s.ant_handle = convert_column<WireAntHandle>(a.handle, wire_handle);
-  s.ant_id = a.id;
-  s.ant_heading = convert_column<std::pair<int8_t, int8_t>>(a.heading, [](Heading h) {
-    return std::pair<int8_t, int8_t>{h.dx, h.dy};
-  });
-  s.ant_carrying_brood = a.carrying_brood;
-  s.ant_dig_target = a.dig_target;
-  s.ant_dig_countdown = a.dig_countdown;
-  s.ant_lifespan = a.lifespan;
-  s.ant_starving_ticks = a.starving_ticks;
-  s.ant_carrying_corpse = a.carrying_corpse;
-  s.ant_groom_target = convert_column<std::optional<WireAntHandle>>(
-      a.groom_target, [](const std::optional<AntHandle>& h) -> std::optional<WireAntHandle> {
-        if (!h) return std::nullopt;
-        return wire_handle(*h);
-      });
-  s.ant_groom_clock = a.groom_clock;
-  s.ant_boldness = a.boldness;
-  s.ant_lineage = a.lineage;
-  s.ant_colony = a.colony;
-  s.ant_energy = a.energy;
-  s.ant_health = a.health;
-  s.ant_immune_reserve = a.immune_reserve;
-  s.ant_infected = a.infected;
-  s.ant_infection_ticks = a.infection_ticks;
-  s.ant_bioburden = a.bioburden;
-  s.ant_rest_ticks = a.rest_ticks;
-  s.ant_food_memory = a.food_memory;
-  s.ant_food_memory_ticks = a.food_memory_ticks;
-  s.ant_water_memory = a.water_memory;
-  s.ant_water_memory_ticks = a.water_memory_ticks;
-  s.ant_hydration = a.hydration;
-  s.ant_dehydrated_ticks = a.dehydrated_ticks;
-  s.ant_recent_events =
-      convert_column<WireRecentEvents>(a.recent_events, [](const RecentEvents& r) {
-        WireRecentEvents out{};
-        for (size_t k = 0; k < r.size(); ++k) out[k] = {static_cast<uint8_t>(r[k].kind), r[k].tick};
-        return out;
-      });
-  s.ant_recent_events_next = a.recent_events_next;
-  s.ant_next_id = a.next_id;
+  // Every column store, with its id counter.
+  pair_snapshot_store_columns(
+      s, w, [](auto& field, const auto& store) { store_column_to_snapshot(field, store); });
 
   s.trail_grid = w.trail.values;
   s.alarm_grid = w.alarm.values;
   s.nest_grid = w.nest.values;
   s.rng_state = w.rng.state;
   s.rng_increment = w.rng.increment;
-  const FoodStore& food = site.food;
-  s.food_id = food.id;
-  s.food_next_id = food.next_id;
-  s.food_tile = food.tile;
-  s.food_kind = food.kind;
-  s.food_units = food.units;
-  s.food_claimant = food.claimant;
   s.nest_entrance = w.nest_entrance;
   s.granary = w.granary;
   s.brood_pacing = w.brood_pacing;
-
-  const BroodStore& b = w.brood;
-  s.brood_id = b.id;
-  s.brood_next_id = b.next_id;
-  s.brood_tile = b.tile;
-  s.brood_stage = b.stage;
-  s.brood_development = b.development;
-  s.brood_fed = b.fed;
-  s.brood_condition = b.condition;
-  s.brood_care_debt = b.care_debt;
-  s.brood_alate = b.alate;
-  s.brood_caste = b.caste;
-  s.brood_boldness = b.boldness;
-  s.brood_lineage = b.lineage;
-  s.brood_colony = b.colony;
 
   const QueenLayingState& q = w.queen_laying;
   s.queen_laying = SnapshotLayingState{q.x,
@@ -189,20 +231,6 @@ SaveSnapshot SaveSnapshot::from_world(const World& w) {
       convert_column<WireSandCollapse>(w.sand_collapse_queue, [](const SandCollapse& c) {
         return WireSandCollapse{c.x, c.y, c.deadline};
       });
-  const CorpseStore& corpses = site.corpses;
-  s.corpse_id = corpses.id;
-  s.corpse_next_id = corpses.next_id;
-  s.corpse_tile = corpses.tile;
-  s.corpse_age = corpses.age;
-  s.corpse_deposited = corpses.deposited;
-  s.corpse_origin = corpses.origin;
-  const PredatorStore& predators = site.predators;
-  s.predator_tile = predators.tile;
-  s.predator_id = predators.id;
-  s.predator_next_id = predators.next_id;
-  s.predator_age = predators.age;
-  s.predator_hp = predators.hp;
-  s.predator_kind = predators.kind;
 
   s.midden_anchor = w.midden_anchor;
   s.observation_points = w.observation_points;
@@ -219,14 +247,6 @@ SaveSnapshot SaveSnapshot::from_world(const World& w) {
       convert_column<WirePlacedUpgrade>(w.placed_upgrades, [](const PlacedUpgrade& u) {
         return WirePlacedUpgrade{static_cast<uint8_t>(u.kind), u.x, u.y};
       });
-  const AlateStore& al = w.alates;
-  s.alate_position = al.position;
-  s.alate_id = al.id;
-  s.alate_next_id = al.next_id;
-  s.alate_caste =
-      convert_column<uint8_t>(al.caste, [](AlateCaste c) { return static_cast<uint8_t>(c); });
-  s.alate_boldness = al.boldness;
-  s.alate_lineage = al.lineage;
   s.reproductive_accumulator = w.reproductive_accumulator;
   s.winters_survived = w.winters_survived;
   s.colony_traits = w.colony_traits;
@@ -287,9 +307,6 @@ SaveSnapshot SaveSnapshot::from_world(const World& w) {
   s.storm_seen = w.storm_seen;
   s.extreme_event_seen = three_state_to_wire(w.extreme_event_seen);
   s.flood_risk_reported = w.flood_risk_reported;
-  s.ant_trail_deposits = a.trail_deposits;
-  s.ant_alarm_deposits = a.alarm_deposits;
-  s.ant_predator_assists = a.predator_assists;
   s.dig_demand = w.dig_demand;
   s.real_air_temp_tenths = tenths_of(site.real_air_temp);
   s.real_air_mean_tenths = tenths_of(site.real_air_mean);
@@ -331,27 +348,6 @@ World SaveSnapshot::into_world() && {
   site.fields.install(std::move(s.temperature), std::move(s.oxygen), std::move(s.carbon_dioxide),
                       std::move(s.soil_stress), std::move(s.organic_load),
                       std::move(s.microbial_pressure));
-  FoodStore& food = site.food;
-  food.id = std::move(s.food_id);
-  food.next_id = s.food_next_id;
-  food.tile = std::move(s.food_tile);
-  food.kind = std::move(s.food_kind);
-  food.units = std::move(s.food_units);
-  food.claimant = std::move(s.food_claimant);
-  CorpseStore& corpses = site.corpses;
-  corpses.id = std::move(s.corpse_id);
-  corpses.next_id = s.corpse_next_id;
-  corpses.tile = std::move(s.corpse_tile);
-  corpses.age = std::move(s.corpse_age);
-  corpses.deposited = std::move(s.corpse_deposited);
-  corpses.origin = std::move(s.corpse_origin);
-  PredatorStore& predators = site.predators;
-  predators.tile = std::move(s.predator_tile);
-  predators.id = std::move(s.predator_id);
-  predators.next_id = s.predator_next_id;
-  predators.age = std::move(s.predator_age);
-  predators.hp = std::move(s.predator_hp);
-  predators.kind = std::move(s.predator_kind);
   site.flood_flags = std::move(s.flood_flags);
   site.flood_counters = std::move(s.flood_counters);
   site.raining = s.raining;
@@ -374,69 +370,9 @@ World SaveSnapshot::into_world() && {
   w.rng = ColonyRng::from_parts(s.rng_state, s.rng_increment);
   AntStore& a = w.ants;
   const size_t n = s.ant_position.size();
-  a.position = std::move(s.ant_position);
-  a.previous_position = std::move(s.ant_previous_position);
-  a.distance_walked = std::move(s.ant_distance_walked);
-  a.distance_remainder = std::move(s.ant_distance_remainder);
-  a.food_delivered = std::move(s.ant_food_delivered);
-  a.soil_moved = std::move(s.ant_soil_moved);
-  a.brood_moved = std::move(s.ant_brood_moved);
-  a.corpses_removed = std::move(s.ant_corpses_removed);
-  a.grooming_sessions = std::move(s.ant_grooming_sessions);
-  a.infections_caught = std::move(s.ant_infections_caught);
-  a.infections_survived = std::move(s.ant_infections_survived);
-  a.drinking_visits = std::move(s.ant_drinking_visits);
-  a.age = std::move(s.ant_age);
-  a.behaviour_state = convert_column<BehaviourState>(
-      s.ant_behaviour_state, [](uint8_t b) { return static_cast<BehaviourState>(b); });
-  a.role = std::move(s.ant_role);
-  a.crop = std::move(s.ant_crop);
-  a.handle = convert_column<AntHandle>(s.ant_handle, world_handle);
-  a.heading = convert_column<Heading>(s.ant_heading, [](std::pair<int8_t, int8_t> h) {
-    return Heading{h.first, h.second};
-  });
-  a.id = std::move(s.ant_id);
-  a.carrying_brood = std::move(s.ant_carrying_brood);
-  a.dig_target = std::move(s.ant_dig_target);
-  a.dig_countdown = std::move(s.ant_dig_countdown);
-  a.lifespan = std::move(s.ant_lifespan);
-  a.starving_ticks = std::move(s.ant_starving_ticks);
-  a.carrying_corpse = std::move(s.ant_carrying_corpse);
-  a.groom_target = convert_column<std::optional<AntHandle>>(
-      s.ant_groom_target, [](const std::optional<WireAntHandle>& h) -> std::optional<AntHandle> {
-        if (!h) return std::nullopt;
-        return world_handle(*h);
-      });
-  a.groom_clock = std::move(s.ant_groom_clock);
-  a.boldness = std::move(s.ant_boldness);
-  a.lineage = std::move(s.ant_lineage);
-  a.colony = std::move(s.ant_colony);
-  a.energy = std::move(s.ant_energy);
-  a.health = std::move(s.ant_health);
-  a.immune_reserve = std::move(s.ant_immune_reserve);
-  a.infection_ticks = std::move(s.ant_infection_ticks);
-  a.infected = std::move(s.ant_infected);
-  a.bioburden = std::move(s.ant_bioburden);
-  a.rest_ticks = std::move(s.ant_rest_ticks);
-  a.food_memory = std::move(s.ant_food_memory);
-  a.food_memory_ticks = std::move(s.ant_food_memory_ticks);
-  a.water_memory = std::move(s.ant_water_memory);
-  a.water_memory_ticks = std::move(s.ant_water_memory_ticks);
-  a.hydration = std::move(s.ant_hydration);
-  a.dehydrated_ticks = std::move(s.ant_dehydrated_ticks);
-  a.recent_events =
-      convert_column<RecentEvents>(s.ant_recent_events, [](const WireRecentEvents& r) {
-        RecentEvents out{};
-        for (size_t k = 0; k < r.size(); ++k) {
-          out[k] = RecentEvent{static_cast<RecentEventKind>(r[k].first), r[k].second};
-        }
-        return out;
-      });
-  a.recent_events_next = std::move(s.ant_recent_events_next);
-  a.trail_deposits = std::move(s.ant_trail_deposits);
-  a.alarm_deposits = std::move(s.ant_alarm_deposits);
-  a.predator_assists = std::move(s.ant_predator_assists);
-  a.next_id = s.ant_next_id;
+  // Every column store, with its id counter; the site's stores replace the founded site's.
+  pair_snapshot_store_columns(
+      s, w, [](auto& field, auto& store) { store_column_from_snapshot(field, store); });
   // The columns that saves from before them lack.
   for (auto* column :
        {&a.distance_walked, &a.food_delivered, &a.soil_moved, &a.brood_moved, &a.corpses_removed,
@@ -450,20 +386,6 @@ World SaveSnapshot::into_world() && {
   w.alarm.values = std::move(s.alarm_grid);
   w.nest.values = std::move(s.nest_grid);
 
-  BroodStore& b = w.brood;
-  b.id = std::move(s.brood_id);
-  b.next_id = s.brood_next_id;
-  b.tile = std::move(s.brood_tile);
-  b.stage = std::move(s.brood_stage);
-  b.development = std::move(s.brood_development);
-  b.fed = std::move(s.brood_fed);
-  b.condition = std::move(s.brood_condition);
-  b.care_debt = std::move(s.brood_care_debt);
-  b.alate = std::move(s.brood_alate);
-  b.caste = std::move(s.brood_caste);
-  b.boldness = std::move(s.brood_boldness);
-  b.lineage = std::move(s.brood_lineage);
-  b.colony = std::move(s.brood_colony);
   w.brood_pacing = s.brood_pacing;
   const SnapshotLayingState& q = s.queen_laying;
   w.queen_laying = QueenLayingState{q.egg_counter,
@@ -505,14 +427,6 @@ World SaveSnapshot::into_world() && {
         return PlacedUpgrade{std::get<1>(u), std::get<2>(u),
                              static_cast<PlacedUpgradeKind>(std::get<0>(u))};
       });
-  AlateStore& al = w.alates;
-  al.position = std::move(s.alate_position);
-  al.id = std::move(s.alate_id);
-  al.next_id = s.alate_next_id;
-  al.caste = convert_column<AlateCaste>(s.alate_caste,
-                                        [](uint8_t c) { return static_cast<AlateCaste>(c); });
-  al.boldness = std::move(s.alate_boldness);
-  al.lineage = std::move(s.alate_lineage);
   w.reproductive_accumulator = s.reproductive_accumulator;
   w.winters_survived = s.winters_survived;
   w.flown_this_year = s.last_flight_year ? 1 : 0;
@@ -570,6 +484,7 @@ World SaveSnapshot::into_world() && {
   // Which corpses are being carried follows from the carriers, once both stores are in place. A
   // carrier naming no corpse row marks nothing.
   const std::vector<uint64_t> carried = collect_present_values(w.ants.carrying_corpse);
+  CorpseStore& corpses = site.corpses;
   corpses.sync_columns();
   std::fill(corpses.carried.begin(), corpses.carried.end(), uint8_t{0});
   for (uint64_t row : carried) {

@@ -9,8 +9,8 @@
 
 #include "ants/ant_turn.h"
 #include "numeric.h"
-#include "tick/heaters.h"
 #include "tick/tick_phases.h"
+#include "world/heaters.h"
 
 namespace velmora::sim {
 

@@ -30,7 +30,7 @@ constexpr float DRYING_PER_HOUR = 0.055f;
 constexpr float THIRST_HEALTH_LOSS = 0.045f;
 constexpr float HEATWAVE_THIRST = 1.5f;
 constexpr float DRINK = 0.24f;
-constexpr float DRY_HYDRATION = 1.1920929e-7f;
+constexpr float DRY_HYDRATION = FLOAT_EPSILON;
 constexpr float WET_SOIL = 0.32f;
 
 // A meal from the queen's reserve when the granary is empty.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "numeric.h"
 #include "site/site.h"
 #include "stores/world_events.h"
 #include "world/colony_fields.h"
@@ -11,7 +12,7 @@
 namespace velmora::sim {
 
 // At or below this an ant's health has failed.
-inline constexpr float HEALTH_FLOOR = 1.1920929e-7f;
+inline constexpr float HEALTH_FLOOR = FLOAT_EPSILON;
 
 // The ant at `row` of the colony dies on `tile`: a corpse it carries is dropped there with its
 // flags cleared, its own corpse is added, the colony's oldest death age is raised, the ant is

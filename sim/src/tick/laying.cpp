@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "numeric.h"
-#include "tick/heaters.h"
 #include "tick/tick_phases.h"
 #include "tick/upkeep.h"
+#include "world/heaters.h"
 
 namespace velmora::sim {
 
@@ -30,7 +30,7 @@ constexpr float FAMINE_FACTOR = 0.005f;
 constexpr float BASE_RATE = 8.0f;
 constexpr float BASE_RATE_WITH_TRAIT = 9.0f;
 // At or below this the rate counts as zero and laying pauses.
-constexpr float RATE_EPSILON = 1.1920929e-7f;
+constexpr float RATE_EPSILON = FLOAT_EPSILON;
 
 constexpr uint64_t BREEDING_FROM_YEAR = 2;
 constexpr uint32_t BREEDING_GRANARY = 200;

@@ -9,9 +9,9 @@
 #include "numeric.h"
 #include "tick/brood_development.h"
 #include "tick/deaths.h"
-#include "tick/heaters.h"
 #include "tick/laying.h"
 #include "tick/upkeep.h"
+#include "world/heaters.h"
 
 namespace velmora::sim {
 namespace {

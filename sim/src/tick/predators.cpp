@@ -10,6 +10,7 @@
 #include "ants/movement.h"
 #include "numeric.h"
 #include "tick/deaths.h"
+#include "tick/predator_rules.h"
 #include "tick/tick_phases.h"
 #include "world/pheromone.h"
 
@@ -17,39 +18,10 @@ namespace velmora::sim {
 
 namespace {
 
-// Arrivals are considered every third day of calendar steps.
-constexpr uint64_t ARRIVAL_PERIOD = 43'200;
-// Outside winter a predator comes only when this many ants are out.
-constexpr uint32_t ARRIVAL_MIN_ANTS_OUT = 4;
-// An arrival lands within this many columns either side of the nest entrance.
-constexpr uint32_t ARRIVAL_SPREAD = 111;
-constexpr int32_t ARRIVAL_OFFSET = 55;
-// No more than this many guards wound a predator in one tick.
-constexpr uint32_t MAX_STRIKERS = 4;
-// A ground beetle turns from this many guards.
-constexpr uint32_t BEETLE_FLEES_FROM = 2;
-constexpr uint32_t LIFESPAN_TICKS = 2'400;
-// A wolf spider stays longer on rich ground and on dark nights.
-constexpr float SPIDER_RICH_GROUND_TICKS = 1'200.0f;
-constexpr float SPIDER_DARK_BONUS = 0.25f;
-// A predator strikes on the first tick of every 600 it stays, at a target within reach.
-constexpr uint32_t ATTACK_EVERY = 600;
-constexpr int32_t REACH = 2;
-constexpr float ATTACK_DAMAGE = 0.55f;
 constexpr float ATTACK_ALARM = 8.0f;
 
-// An ant's tile row as the predators see it: the low 16 bits of the truncated row.
-bool is_out_on_surface(const AntStore& ants, size_t row) {
-  const uint32_t y = sat_cast<uint32_t>(ants.position[row].y * 0.125f);
-  return (y & 0xFFFFu) < EXPOSED_ROWS;
-}
-
 EventPayload predator_payload(const PredatorStore& p, size_t i, DeathCause cause) {
-  EventPayload e;
-  e.predator_id = p.id[i];
-  e.predator_kind = to_byte(p.kind[i]);
-  e.cause = cause;
-  return e;
+  return predator_event_payload(p.id[i], p.kind[i], cause);
 }
 
 struct Guards {
@@ -83,7 +55,7 @@ void defend(World& w) {
       ++i;
       continue;
     }
-    const uint32_t k = std::min(n, MAX_STRIKERS);
+    const uint32_t k = std::min(n, PREDATOR_MAX_STRIKERS);
     if (k < p.hp[i]) {
       p.hp[i] -= k;
       ++i;
@@ -102,26 +74,11 @@ void defend(World& w) {
   }
 }
 
-// The column nearest `x` (x itself, then x - 1, x + 1, x - 2, ...) that has a surface row.
-std::optional<TilePos> landing_near(const World& w, int32_t x) {
-  const int32_t width = w.map_width;
-  for (int32_t d = 0; d < width; ++d) {
-    for (const int32_t c : {x - d, x + d}) {
-      if (c < 0 || c >= width) continue;
-      if (const auto y = surface_row(w.site.tiles, static_cast<uint32_t>(c))) {
-        return TilePos{static_cast<uint16_t>(c), *y};
-      }
-      if (d == 0) break;
-    }
-  }
-  return std::nullopt;
-}
-
 void arrive(World& w) {
   SharedSite& site = w.site;
   const bool winter = site.clock.is_winter();
   uint32_t out = 0;
-  for (size_t r = 0; r < w.ants.size(); ++r) out += is_out_on_surface(w.ants, r) ? 1u : 0u;
+  for (size_t r = 0; r < w.ants.size(); ++r) out += is_out_on_surface(w.ants.position[r]) ? 1u : 0u;
 
   PredatorKind kind;
   if (site.current_weather() == Weather::Rain) {
@@ -133,37 +90,18 @@ void arrive(World& w) {
   } else {
     kind = PredatorKind::GreenWoodpecker;
   }
-  if (!winter && out < ARRIVAL_MIN_ANTS_OUT) return;
+  if (!winter && out < PREDATOR_ARRIVAL_MIN_ANTS_OUT) return;
 
   // The draw is taken even when no column turns out to have a surface row.
   const auto r = static_cast<uint32_t>(w.rng.next_u64());
-  const int32_t x =
-      std::clamp(int32_t{w.nest_entrance.x} + int32_t(r % ARRIVAL_SPREAD) - ARRIVAL_OFFSET, 0,
-                 std::max(int32_t{w.map_width} - 1, 0));
-  const auto at = landing_near(w, x);
+  const int32_t x = std::clamp(
+      int32_t{w.nest_entrance.x} + int32_t(r % PREDATOR_ARRIVAL_SPREAD) - PREDATOR_ARRIVAL_OFFSET,
+      0, std::max(int32_t{w.map_width} - 1, 0));
+  const auto at = predator_landing(site.tiles, static_cast<uint32_t>(x), w.map_width);
   if (!at) return;
   const uint32_t id = site.predators.add(at->x, at->y, kind);
-  EventPayload e;
-  e.predator_id = id;
-  e.predator_kind = to_byte(kind);
-  push_event(w.events, site.tick, WorldEventKind::PredatorArrived, at->x, at->y, e);
-}
-
-uint32_t lifespan(const World& w, const PredatorStore& p, size_t i) {
-  if (p.kind[i] != PredatorKind::WolfSpider) return LIFESPAN_TICKS;
-  const TilePos t = p.tile[i];
-  float organic = 0.0f;
-  if (in_grid(t.x, t.y)) {
-    const size_t c = tile_index(t.x, t.y);
-    const auto& grid = w.site.fields.organic_load;
-    if (c < grid.size()) organic = grid[c];
-  }
-  const float rich = std::fmin(std::fmax(organic, 0.0f), 1.0f);
-  const uint32_t base =
-      sat_add(LIFESPAN_TICKS, sat_cast<uint32_t>(SPIDER_RICH_GROUND_TICKS * rich));
-  const float light = w.site.clock.ambient_light();
-  const float dark = std::fmin(std::fmax(1.0f - light / FULL_MOON_LIGHT, 0.0f), 1.0f);
-  return sat_cast<uint32_t>(static_cast<float>(base) * (1.0f + SPIDER_DARK_BONUS * dark));
+  push_event(w.events, site.tick, WorldEventKind::PredatorArrived, at->x, at->y,
+             predator_event_payload(id, kind, DeathCause::None));
 }
 
 // One column along, onto that column's surface (the row kept where the column has none). A step
@@ -183,7 +121,7 @@ std::optional<size_t> nearest_prey(const World& w, TilePos at) {
   std::optional<size_t> best;
   int32_t best_distance = 0;
   for (size_t r = 0; r < ants.size(); ++r) {
-    if (ants.handle[r] == w.queen || !is_out_on_surface(ants, r)) continue;
+    if (ants.handle[r] == w.queen || !is_out_on_surface(ants.position[r])) continue;
     const int32_t d = tile_distance(ant_tile(ants, r), at);
     if (!best || d < best_distance) {
       best = r;
@@ -196,7 +134,7 @@ std::optional<size_t> nearest_prey(const World& w, TilePos at) {
 void attack(World& w, size_t i, size_t target) {
   PredatorStore& p = w.site.predators;
   AntStore& ants = w.ants;
-  ants.health[target] = std::fmax(ants.health[target] - ATTACK_DAMAGE, 0.0f);
+  ants.health[target] = std::fmax(ants.health[target] - PREDATOR_ATTACK_DAMAGE, 0.0f);
   const TilePos at = p.tile[i];
   const size_t cell =
       tile_index(std::min<uint32_t>(at.x, MAP_WIDTH - 1), std::min<uint32_t>(at.y, MAP_HEIGHT - 1));
@@ -223,7 +161,7 @@ void update_predators(World& w) {
   size_t i = 0;
   while (i < p.size()) {
     p.age[i] = sat_inc(p.age[i]);
-    if (p.age[i] >= lifespan(w, p, i)) {
+    if (p.age[i] >= predator_lifespan(w.site, p.kind[i], p.tile[i])) {
       const TilePos at = p.tile[i];
       push_event(w.events, w.site.tick, WorldEventKind::PredatorDeparted, at.x, at.y,
                  predator_payload(p, i, DeathCause::PredatorLifespan));
@@ -242,7 +180,7 @@ void update_predators(World& w) {
     const auto target = nearest_prey(w, p.tile[i]);
     if (target) {
       const TilePos t = ant_tile(w.ants, *target);
-      if (p.age[i] % ATTACK_EVERY == 1 && tile_distance(t, p.tile[i]) < REACH) {
+      if (predator_strikes(p.age[i], tile_distance(t, p.tile[i]))) {
         attack(w, i, *target);
       } else {
         step_to_column(w, p.tile[i], toward(p.tile[i].x, t.x));
@@ -257,7 +195,8 @@ void update_predators(World& w) {
 void run_predator_block(World& w) {
   defend(w);
   const uint64_t p = w.site.tick % w.site.pace();
-  if (p == 0 && w.site.clock.tick % ARRIVAL_PERIOD == 0 && w.site.predators.empty()) arrive(w);
+  if (p == 0 && w.site.clock.tick % PREDATOR_ARRIVAL_PERIOD_STEPS == 0 && w.site.predators.empty())
+    arrive(w);
   update_predators(w);
 }
 

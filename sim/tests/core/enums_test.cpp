@@ -5,18 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/all_names.h"
+
 namespace velmora::sim {
 namespace {
 
-// Prints every value of E in order, so one comparison checks numbering and spelling together.
-template <typename E>
-std::vector<std::string> all_names() {
-  std::vector<std::string> out;
-  for (uint8_t v = 0; v < enum_count<E>; ++v) out.emplace_back(fmt_name(static_cast<E>(v)));
-  return out;
-}
-
-using Names = std::vector<std::string>;
+using test::all_names;
+using test::Names;
 
 TEST(EnumNames, EveryValuePrintsItsName) {
   EXPECT_EQ(all_names<Weather>(),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
+#include "long_tests.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
 
@@ -36,9 +37,7 @@ TEST(EcosystemOffline, HoursFromTheElapsedTime) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // A leap year of hours is a long replay; the sanitizer build, many times slower, leaves it out.
-#ifndef VELMORA_SANITIZED_BUILD
-  all.push_back({60, 1e12, 8'784});
-#endif
+  if (!velmora::test::SHORT_TESTS) all.push_back({60, 1e12, 8'784});
   for (const Case& c : all) {
     SCOPED_TRACE(testing::Message() << "pace " << c.pace << ", " << c.ms << " ms");
     auto [world, session] = TestEcosystem(TestWorld::layered()).colony(2, 300).build_session();

@@ -5,6 +5,7 @@
 
 #include "ecosystem/construction.h"
 #include "ecosystem/ecosystem.h"
+#include "long_tests.h"
 #include "support/allocation_counter.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
@@ -14,11 +15,7 @@ namespace {
 
 // How far the long shared-site runs go, in one place; the sanitizer build, many times slower
 // per tick, runs a short way.
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int SHARED_RUN_TICKS = 120;
-#else
-constexpr int SHARED_RUN_TICKS = 5'000;
-#endif
+constexpr int SHARED_RUN_TICKS = velmora::test::long_test_size(5'000, 120);
 
 size_t count_kind(const EventLog& log, WorldEventKind k) {
   return static_cast<size_t>(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "long_tests.h"
 #include "support/allocation_counter.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
@@ -17,13 +18,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int SESSION_TICKS = 20;
-constexpr int MUTATED_DECODES = 60;
-#else
-constexpr int SESSION_TICKS = 300;
-constexpr int MUTATED_DECODES = 200;
-#endif
+constexpr int SESSION_TICKS = velmora::test::long_test_size(300, 20);
+constexpr int MUTATED_DECODES = velmora::test::long_test_size(200, 60);
 
 const std::string DECODE_FAILED = "ecosystem session decode failed: ";
 

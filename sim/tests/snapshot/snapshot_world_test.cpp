@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ecosystem/construction.h"
+#include "long_tests.h"
 #include "snapshot/snapshot.h"
 #include "support/snapshot_fields.h"
 #include "support/test_world.h"
@@ -22,13 +23,8 @@ using velmora::test::Bytes;
 
 // How far the ticked fixtures run and how many mutated loads the fuzz loop tries, in one place;
 // the sanitizer build, many times slower per tick and per load, runs a short way.
-#ifdef VELMORA_SANITIZED_BUILD
-constexpr int FIXTURE_TICKS = 40;
-constexpr int MUTATED_LOADS = 12;
-#else
-constexpr int FIXTURE_TICKS = 600;
-constexpr int MUTATED_LOADS = 80;
-#endif
+constexpr int FIXTURE_TICKS = velmora::test::long_test_size(600, 40);
+constexpr int MUTATED_LOADS = velmora::test::long_test_size(80, 12);
 
 constexpr uint64_t FIXTURE_SEED = 5;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "long_tests.h"
 #include "support/test_world.h"
 #include "world/world.h"
 
@@ -14,17 +15,10 @@ namespace velmora::sim::test {
 
 // How far the long colony runs go, in one place: past the first hour after a day boundary, or
 // in the sanitizer build, many times slower per tick, only a little way past the boundary.
-#ifdef VELMORA_SANITIZED_BUILD
-inline constexpr uint64_t COLONY_RUN_TICKS = 60;
-#else
-inline constexpr uint64_t COLONY_RUN_TICKS = 700;
-#endif
+inline constexpr uint64_t COLONY_RUN_TICKS = velmora::test::long_test_size<uint64_t>(700, 60);
 // An established colony's run, long enough for foragers to bring food home and builders to dig.
-#ifdef VELMORA_SANITIZED_BUILD
-inline constexpr uint64_t ESTABLISHED_RUN_TICKS = 200;
-#else
-inline constexpr uint64_t ESTABLISHED_RUN_TICKS = 2'000;
-#endif
+inline constexpr uint64_t ESTABLISHED_RUN_TICKS =
+    velmora::test::long_test_size<uint64_t>(2'000, 200);
 
 // The site tick and the clock step, set independently (at pace 60 they differ).
 inline void set_time(World& w, uint64_t site_tick, uint64_t clock_step, uint64_t pace = 1) {

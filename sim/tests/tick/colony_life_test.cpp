@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "long_tests.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
 
@@ -42,11 +43,11 @@ TEST(ColonyLife, AnEstablishedColonyLivesTheSameWayTwice) {
   EXPECT_EQ(a.state_hash(), b.state_hash());
   EXPECT_NE(a.state_hash(), established_colony().state_hash());
   EXPECT_EQ(test::event_kinds(a), test::event_kinds(b));
-#ifndef VELMORA_SANITIZED_BUILD
-  // The run reached the behaviours it is meant to cover.
-  EXPECT_GT(a.food_delivered_total, 0u);
-  EXPECT_GT(a.soil_moved_total, 0u);
-#endif
+  if (!velmora::test::SHORT_TESTS) {
+    // The run reached the behaviours it is meant to cover.
+    EXPECT_GT(a.food_delivered_total, 0u);
+    EXPECT_GT(a.soil_moved_total, 0u);
+  }
 }
 
 }  // namespace

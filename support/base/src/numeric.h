@@ -11,6 +11,11 @@ namespace velmora {
 // Unsigned 128-bit integers, for the colony generator's state and products that pass 64 bits.
 __extension__ using u128 = unsigned __int128;
 
+// 2^-23, the gap between 1.0f and the next float: the size below which the simulation's 32-bit
+// quantities count as nothing (failed health, a paused laying rate, no rain in view).
+inline constexpr float FLOAT_EPSILON = std::numeric_limits<float>::epsilon();
+static_assert(FLOAT_EPSILON == 1.1920929e-7f);
+
 // Saturating arithmetic for counters: add and multiply stop at the type's maximum, subtract at
 // zero.
 template <std::unsigned_integral T>

@@ -154,7 +154,8 @@ TerminalOutcome start_world(TerminalState& terminal, Runner& runner, const std::
   const keys::PluralKey& stem = setup.mode == sim::WorldMode::Sandbox
                                     ? keys::TERMINAL_WORLD_STARTED_SANDBOX_BODY
                                     : keys::TERMINAL_WORLD_STARTED_REAL_BODY;
-  const std::string species = localisation::species_display_name(loc, "lasius-niger");
+  const std::string species =
+      localisation::species_display_name(loc, sim::fmt_name(sim::Species::LasiusNiger));
   const std::string count = loc.format_integer(colonies);
   return answer(
       loc, keys::TERMINAL_WORLD_STARTED,

@@ -331,7 +331,8 @@ records::TerminalReply finish_query_reply(const command::TerminalCommand& comman
 
 std::vector<std::string> format_rival_item(std::span<const sim::ColonySetup> rivals,
                                            const Localiser& localiser) {
-  const std::string species = localisation::species_display_name(localiser, "lasius-niger");
+  const std::string species =
+      localisation::species_display_name(localiser, sim::fmt_name(sim::Species::LasiusNiger));
   std::vector<std::string> lines;
   lines.reserve(rivals.size());
   for (size_t i = 0; i < rivals.size(); ++i) {

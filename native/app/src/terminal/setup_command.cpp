@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/enums.h"
 #include "load_time.h"
 #include "message_keys.h"
 #include "query_rows.h"
@@ -29,7 +30,7 @@ using records::TerminalReply;
 
 constexpr uint64_t GOLDEN_GAMMA = 0x9E3779B97F4A7C15ull;
 // The one species a setup admits, compared byte for byte as typed.
-constexpr std::string_view ADMITTED_SPECIES = "lasius-niger";
+constexpr std::string_view ADMITTED_SPECIES = sim::fmt_name(sim::Species::LasiusNiger);
 // Rival ids start above the primary colony's usual 1.
 constexpr uint32_t FIRST_RIVAL_ID = 2;
 

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/enums.h"
 #include "message_keys.h"
 #include "query_rows.h"
 #include "setup/terrain.h"
@@ -59,7 +60,8 @@ std::string rivals_text(const Localiser& loc, const sim::WorldSetup& setup,
 
 std::vector<std::string> wizard_summary_text(const Localiser& loc, const sim::WorldSetup& setup) {
   const bool sandbox = setup.mode == sim::WorldMode::Sandbox;
-  const std::string species = localisation::species_display_name(loc, "lasius-niger");
+  const std::string species =
+      localisation::species_display_name(loc, sim::fmt_name(sim::Species::LasiusNiger));
   std::vector<std::string> lines;
   lines.reserve(10);
 

@@ -1,0 +1,42 @@
+#include "ecosystem/lending.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace velmora::sim {
+
+World lend(EcosystemScratch& scratch, SharedSite site, Colony colony) {
+  World w = World::assemble(std::move(site), std::move(colony));
+  std::swap(w.tick_scratch, scratch.tick);
+  std::swap(w.nav_queue, scratch.nav_queue);
+  return w;
+}
+
+std::pair<SharedSite, Colony> take_back(EcosystemScratch& scratch, World world) {
+  std::swap(world.tick_scratch, scratch.tick);
+  std::swap(world.nav_queue, scratch.nav_queue);
+  return World::split(std::move(world));
+}
+
+void note_starts(EcosystemScratch& scratch, const std::vector<Colony>& list) {
+  scratch.starts.clear();
+  for (const Colony& c : list) {
+    scratch.starts.push_back({c.colony_id, uint8_t{!c.ants.empty()}, c.granary});
+  }
+  // Callers sort a list of two colonies or more by id first; finish_colonies looks marks up by id.
+  assert(std::is_sorted(scratch.starts.begin(), scratch.starts.end(),
+                        [](const ColonyStart& a, const ColonyStart& b) { return a.id < b.id; }));
+}
+
+void gather_ants(EcosystemScratch& scratch, const std::vector<Colony>& list) {
+  scratch.positions.clear();
+  scratch.states.clear();
+  for (const Colony& c : list) {
+    scratch.positions.insert(scratch.positions.end(), c.ants.position.begin(),
+                             c.ants.position.end());
+    scratch.states.insert(scratch.states.end(), c.ants.behaviour_state.begin(),
+                          c.ants.behaviour_state.end());
+  }
+}
+
+}  // namespace velmora::sim
