@@ -139,7 +139,7 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
                      std::move(log)};
 }
 
-Runner runner_from_save(DecodedSave save, Runner& previous) {
+Runner runner_from_save(DecodedSave save, Runner&& previous) {
   NativeSaveEnvelope& env = save.envelope;
   Runner r = Runner::holding(std::move(save.world), std::move(previous.clocks));
   // What outlives a session: the saves made in it, the log of the backend's work, the chosen time
@@ -152,6 +152,9 @@ Runner runner_from_save(DecodedSave save, Runner& previous) {
   r.frame_scratch = std::move(previous.frame_scratch);
   // Readers tell frames apart by generation, so the loaded one follows the last one published.
   r.snapshot_generation = previous.snapshot_generation;
+  // The rest of the old session goes before the placeholder and the frame are built, so a load
+  // never holds two whole sessions at once.
+  { const Runner released = std::move(previous); }
 
   if (save.ecosystem) r.spare_world = placeholder_world(r.world.site.seed);
   r.ecosystem = std::move(save.ecosystem);

@@ -39,9 +39,9 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes);
 // The runner of a loaded session: built afresh from the save, with its frame published and every
 // change baseline taken from it. Of `previous` it keeps the named saves, the backend log, the
 // time rate, the clocks, the last step's timings and the frame buffers, and its frame generation
-// goes on rising; everything else of `previous` is left behind. Cannot fail. The notebook is the
+// goes on rising; the rest of `previous` is released. Cannot fail. The notebook is the
 // terminal's, not the runner's: a caller takes it out first.
-Runner runner_from_save(DecodedSave save, Runner& previous);
+Runner runner_from_save(DecodedSave save, Runner&& previous);
 
 // "saved replay is invalid: " and the error's debug rendering.
 std::string replay_invalid_message(const ReplayError& error);

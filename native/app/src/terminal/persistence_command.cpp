@@ -168,7 +168,7 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
   if (!decoded->replay_log.commands.empty()) {
     last_replayed = decoded->replay_log.commands.back().sequence;
   }
-  r = runner_from_save(std::move(*decoded), r);
+  r = runner_from_save(std::move(*decoded), std::move(r));
 
   sim::SharedSite& site = r.world.site;
   if (r.scenario && r.scenario->mode == sim::WorldMode::Real) {

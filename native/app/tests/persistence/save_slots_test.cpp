@@ -14,7 +14,7 @@ namespace {
 
 using platform::TempFolder;
 
-constexpr std::string_view NAME_TEXT =
+constexpr std::string_view SAVE_NAME_RULES_TEXT =
     "save name must be 1..64 printable characters without path separators";
 
 TEST(SaveName, Rules) {
@@ -60,8 +60,8 @@ TEST(SaveName, Rules) {
                 std::filesystem::path("/saves") / (*c.key + ".velmora-save"));
     } else {
       ASSERT_FALSE(got);
-      EXPECT_EQ(got.error(), NAME_TEXT);
-      EXPECT_EQ(save_slot_path("/saves", c.name).error(), NAME_TEXT);
+      EXPECT_EQ(got.error(), SAVE_NAME_RULES_TEXT);
+      EXPECT_EQ(save_slot_path("/saves", c.name).error(), SAVE_NAME_RULES_TEXT);
     }
   }
 }
@@ -86,7 +86,7 @@ TEST(ReadSaveSlot, SizeLimitAndMissingFile) {
             "durable save exceeds the 64 MiB slot limit");
   EXPECT_EQ(read_save_slot(folder.path(), "y").error(),
             "read save metadata: No such file or directory (os error 2)");
-  EXPECT_EQ(read_save_slot(folder.path(), "a/b").error(), NAME_TEXT);
+  EXPECT_EQ(read_save_slot(folder.path(), "a/b").error(), SAVE_NAME_RULES_TEXT);
 }
 
 // A slot that claims more than the limit is turned away on its size alone: nothing is read or

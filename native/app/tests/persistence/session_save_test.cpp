@@ -29,7 +29,7 @@ std::vector<uint8_t> saved_session_bytes() {
 Runner loaded_into(std::span<const uint8_t> bytes, Runner& previous) {
   auto decoded = decode_save(bytes);
   EXPECT_TRUE(decoded) << decoded.error().message;
-  return runner_from_save(std::move(*decoded), previous);
+  return runner_from_save(std::move(*decoded), std::move(previous));
 }
 
 // A runner whose every part differs from a new one's: the parts a load replaces, and the parts
