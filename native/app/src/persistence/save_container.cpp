@@ -25,11 +25,13 @@ void write_le(std::vector<uint8_t>& out, size_t at, uint64_t v, size_t width) {
 }
 
 // The newest layout that reads the body wins; the bare form is the last resort.
-Result<NativeSaveEnvelope, std::string> dispatch_schema(std::span<const uint8_t> body) {
+Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(std::span<const uint8_t> body) {
   LayoutRead nine = decode_native_envelope(body);
   if (nine.kind == LayoutRead::Kind::Decoded) return std::move(*nine.envelope);
   if (nine.kind == LayoutRead::Kind::Unsupported) {
-    return Fail{"unsupported native save schema " + std::to_string(nine.schema)};
+    return Fail{LoadFailure{LoadFailureKind::UnsupportedSchema,
+                            "unsupported native save schema " + std::to_string(nine.schema),
+                            nine.schema}};
   }
   for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1; --layout) {
     LayoutRead older = decode_older_layout(layout, body);
@@ -37,12 +39,14 @@ Result<NativeSaveEnvelope, std::string> dispatch_schema(std::span<const uint8_t>
   }
   LayoutRead bare = decode_older_layout(0, body);
   if (bare.kind == LayoutRead::Kind::Decoded) return std::move(*bare.envelope);
-  return Fail{"invalid native save envelope: " + std::string(sim::describe(bare.error))};
+  return Fail{
+      LoadFailure{LoadFailureKind::InvalidEnvelope,
+                  "invalid native save envelope: " + std::string(sim::describe(bare.error))}};
 }
 
 // The envelope read from a body it then keeps, so that its views stay valid.
 template <class Bytes>
-Result<NativeSaveEnvelope, std::string> dispatch_kept(std::shared_ptr<const Bytes> body) {
+Result<NativeSaveEnvelope, LoadFailure> dispatch_kept(std::shared_ptr<const Bytes> body) {
   auto envelope = dispatch_schema(std::span<const uint8_t>(body->data(), body->size()));
   if (envelope) envelope->body = std::move(body);
   return envelope;
@@ -83,7 +87,7 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
   return out;
 }
 
-Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes) {
+Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
     return dispatch_kept(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "load_failure.h"
 #include "result.h"
 #include "save_envelope.h"
 #include "zlib_stream.h"
@@ -55,8 +56,8 @@ using EnvelopeWriter = std::function<Result<Unit, sim::EncodingError>(ByteSink&)
 Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWriter& envelope,
                                                              uint64_t limit = ENVELOPE_BYTES_MAX);
 
-// The envelope of a container or bare body, or the failure text a load sorts by its start. The
-// envelope holds its body (the inflated one, or a copy of a bare one), which its byte fields view.
-Result<NativeSaveEnvelope, std::string> decode_native_save(std::span<const uint8_t> bytes);
+// The envelope of a container or bare body, or why there is none. The envelope holds its body
+// (the inflated one, or a copy of a bare one), which its byte fields view.
+Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes);
 
 }  // namespace velmora::app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "change_records.h"
+#include "message_keys.h"
 #include "numeric.h"
 
 namespace velmora::app {
@@ -73,18 +74,13 @@ Result<ColonySummary, ColonyError> row_or_missing(const Runner& r, uint32_t id) 
   return Fail{ColonyError{ColonyErrorKind::RecordMissing, {}, 0}};
 }
 
+// The size class whose dimensions the map has; any other map counts as Standard.
 sim::MapSize map_size_class(uint16_t width, uint16_t height) {
-  if (width == 277 && height == 156) return sim::MapSize::Small;
-  if (width == 400 && height == 225) return sim::MapSize::Medium;
+  for (const sim::MapSize size : {sim::MapSize::Small, sim::MapSize::Medium}) {
+    const sim::MapDims dims = sim::map_dims(size);
+    if (dims.width == width && dims.height == height) return size;
+  }
   return sim::MapSize::Standard;
-}
-
-std::shared_ptr<const records::FrameSnapshot> build_new_frame(Runner& r) {
-  r.snapshot_generation = sat_inc(r.snapshot_generation);
-  const auto previous = r.snapshot_slot.load();
-  return std::make_shared<const records::FrameSnapshot>(
-      build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation,
-                           {}, nullptr, previous.get(), r.frame_scratch));
 }
 
 template <class Map, class Value>
@@ -140,20 +136,22 @@ std::vector<ColonySummary> Runner::colony_summaries() const {
 }
 
 std::string_view colony_error_key(ColonyErrorKind kind) {
-  static constexpr std::array<std::string_view, 10> KEYS = {
-      "terminal.colony.error.no_active_flight",
-      "terminal.colony.error.no_staged_queen",
-      "terminal.colony.error.capacity_reached",
-      "terminal.colony.error.no_nest_space",
-      "terminal.colony.error.identity_exhausted",
-      "terminal.colony.error.shared_session_unavailable",
-      "terminal.colony.error.simulation_rejected",
-      "terminal.colony.error.record_missing",
-      "terminal.colony.error.shared_session_required",
-      "terminal.colony.error.unknown_colony",
+  namespace keys = localisation::keys;
+  // In the order of ColonyErrorKind's values.
+  static constexpr std::array<keys::MessageKey, 10> KEYS = {
+      keys::TERMINAL_COLONY_ERROR_NO_ACTIVE_FLIGHT,
+      keys::TERMINAL_COLONY_ERROR_NO_STAGED_QUEEN,
+      keys::TERMINAL_COLONY_ERROR_CAPACITY_REACHED,
+      keys::TERMINAL_COLONY_ERROR_NO_NEST_SPACE,
+      keys::TERMINAL_COLONY_ERROR_IDENTITY_EXHAUSTED,
+      keys::TERMINAL_COLONY_ERROR_SHARED_SESSION_UNAVAILABLE,
+      keys::TERMINAL_COLONY_ERROR_SIMULATION_REJECTED,
+      keys::TERMINAL_COLONY_ERROR_RECORD_MISSING,
+      keys::TERMINAL_COLONY_ERROR_SHARED_SESSION_REQUIRED,
+      keys::TERMINAL_COLONY_ERROR_UNKNOWN_COLONY,
   };
   const auto i = static_cast<size_t>(kind);
-  return i < KEYS.size() ? KEYS[i] : std::string_view{};
+  return i < KEYS.size() ? KEYS[i].key : std::string_view{};
 }
 
 std::optional<uint16_t> choose_nest_column(const Runner& r) {
@@ -223,20 +221,17 @@ Result<ColonySummary, ColonyError> create_colony(Runner& r, uint64_t seed, bool 
     r.ecosystem.emplace();
     r.spare_world = placeholder_world(r.world.site.seed);
   }
-  sim::World placeholder = r.take_spare_world("create_colony");
-  if (!r.ecosystem) {
-    r.spare_world = std::move(placeholder);
-    return Fail{colony_error(ColonyErrorKind::SharedSessionUnavailable)};
+  std::optional<std::string> refusal;
+  r.lend_active_world("create_colony", [&](sim::World active) {
+    auto added = sim::Ecosystem::add_colony(*r.ecosystem, std::move(active), id, seed, *nest_x,
+                                            NEST_ROW, introduced, foundress);
+    if (added) return std::move(*added);
+    refusal = std::move(added.error().message);
+    return std::move(added.error().world);
+  });
+  if (refusal) {
+    return Fail{ColonyError{ColonyErrorKind::SimulationRejected, std::move(*refusal), 0}};
   }
-  sim::World active = std::exchange(r.world, std::move(placeholder));
-  auto added = sim::Ecosystem::add_colony(*r.ecosystem, std::move(active), id, seed, *nest_x,
-                                          NEST_ROW, introduced, foundress);
-  if (!added) {
-    sim::AddColonyRefusal& refusal = added.error();
-    r.spare_world = std::exchange(r.world, std::move(refusal.world));
-    return Fail{ColonyError{ColonyErrorKind::SimulationRejected, std::move(refusal.message), 0}};
-  }
-  r.spare_world = std::exchange(r.world, std::move(*added));
 
   if (!introduced && !r.world.alates.take_queen(foundress_id)) {
     r.log_backend(
@@ -276,27 +271,21 @@ Result<ColonySummary, ColonyError> create_colony(Runner& r, uint64_t seed, bool 
                      return a.colony_id < b.colony_id;
                    });
 
-  auto frame = build_new_frame(r);
-  causality::reset_change_baselines(r.causal.baselines, *frame);
-  r.snapshot_slot.publish(std::move(frame));
+  publish_fresh_frame(r, FrameBaselines::Reset, true);
   return row_or_missing(r, id);
 }
 
 Result<ColonySummary, ColonyError> switch_colony(Runner& r, uint32_t id) {
   if (id == r.active_colony_id) return row_or_missing(r, id);
   if (!r.ecosystem) return Fail{colony_error(ColonyErrorKind::SharedSessionRequired)};
-  sim::World placeholder = r.take_spare_world("switch_colony");
-  if (!r.ecosystem) {
-    r.spare_world = std::move(placeholder);
-    return Fail{colony_error(ColonyErrorKind::SharedSessionUnavailable)};
-  }
-  sim::World active = std::exchange(r.world, std::move(placeholder));
-  auto switched = sim::Ecosystem::switch_active(*r.ecosystem, std::move(active), id);
-  if (!switched) {
-    r.spare_world = std::exchange(r.world, std::move(switched.error()));
-    return Fail{ColonyError{ColonyErrorKind::UnknownColony, {}, id}};
-  }
-  r.spare_world = std::exchange(r.world, std::move(*switched));
+  bool known = true;
+  r.lend_active_world("switch_colony", [&](sim::World active) {
+    auto switched = sim::Ecosystem::switch_active(*r.ecosystem, std::move(active), id);
+    if (switched) return std::move(*switched);
+    known = false;
+    return std::move(switched.error());
+  });
+  if (!known) return Fail{ColonyError{ColonyErrorKind::UnknownColony, {}, id}};
 
   // The old colony's history is parked under its id; the new one's is fetched, or starts
   // afresh from its newest event so that its older events never turn into records.
@@ -321,9 +310,7 @@ Result<ColonySummary, ColonyError> switch_colony(Runner& r, uint32_t id) {
   }
   r.active_overlay = records::OverlayField::None;
 
-  auto frame = build_new_frame(r);
-  causality::fill_change_baselines(c.baselines, *frame);
-  r.snapshot_slot.publish(std::move(frame));
+  publish_fresh_frame(r, FrameBaselines::Fill, true);
   return row_or_missing(r, id);
 }
 

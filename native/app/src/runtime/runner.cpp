@@ -10,6 +10,7 @@
 #include "load_time.h"
 #include "numeric.h"
 #include "scenario_context.h"
+#include "session_tick.h"
 #include "setup/terrain.h"
 
 namespace velmora::app {
@@ -35,15 +36,67 @@ sim::World placeholder_world(uint64_t seed) {
                                  1, sim::MAP_WIDTH, sim::MAP_HEIGHT);
 }
 
-Runner Runner::from_world(sim::World world, platform::Clocks clocks) {
+namespace {
+
+std::shared_ptr<const records::FrameSnapshot> build_frame_of_generation(
+    Runner& r, uint64_t generation, std::span<const records::CommandReceipt> notices,
+    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous) {
+  r.snapshot_generation = generation;
+  return std::make_shared<const records::FrameSnapshot>(
+      build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, generation, notices,
+                           layer_source, previous, r.frame_scratch));
+}
+
+void publish_with_baselines(Runner& r, std::shared_ptr<const records::FrameSnapshot> frame,
+                            FrameBaselines baselines) {
+  switch (baselines) {
+    case FrameBaselines::Observe:
+      observe_frame_changes(r, *frame, causality::frame_activity_fields(*frame));
+      break;
+    case FrameBaselines::Reset:
+      causality::reset_change_baselines(r.causal.baselines, *frame);
+      break;
+    case FrameBaselines::Fill:
+      causality::fill_change_baselines(r.causal.baselines, *frame);
+      break;
+  }
+  r.snapshot_slot.publish(std::move(frame));
+}
+
+}  // namespace
+
+std::shared_ptr<const records::FrameSnapshot> build_next_frame(
+    Runner& r, std::span<const records::CommandReceipt> notices,
+    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous) {
+  return build_frame_of_generation(r, sat_inc(r.snapshot_generation), notices, layer_source,
+                                   previous);
+}
+
+void publish_fresh_frame(Runner& r, FrameBaselines baselines, bool compare_previous) {
+  const std::shared_ptr<const records::FrameSnapshot> previous =
+      compare_previous ? r.snapshot_slot.load() : nullptr;
+  publish_with_baselines(r, build_next_frame(r, {}, nullptr, previous.get()), baselines);
+}
+
+std::map<uint32_t, uint64_t> colony_seeds_of(const sim::WorldSetup& setup) {
+  std::map<uint32_t, uint64_t> seeds;
+  seeds[setup.primary.colony_id] = setup.primary.colony_seed;
+  for (const sim::ColonySetup& rival : setup.rivals) seeds[rival.colony_id] = rival.colony_seed;
+  return seeds;
+}
+
+Runner Runner::holding(sim::World world, platform::Clocks clocks) {
   Runner r;
   r.world = std::move(world);
   r.clocks = std::move(clocks);
   r.causal.active_colony_id = r.active_colony_id;
-  auto frame = std::make_shared<const records::FrameSnapshot>(
-      build_frame_snapshot(r.world, nullptr, 0, {}, nullptr, nullptr, r.frame_scratch));
-  causality::fill_change_baselines(r.causal.baselines, *frame);
-  r.snapshot_slot.publish(std::move(frame));
+  return r;
+}
+
+Runner Runner::from_world(sim::World world, platform::Clocks clocks) {
+  Runner r = holding(std::move(world), std::move(clocks));
+  publish_with_baselines(r, build_frame_of_generation(r, 0, {}, nullptr, nullptr),
+                         FrameBaselines::Fill);
   return r;
 }
 
@@ -73,10 +126,6 @@ void anchor_to_local_time(sim::SimClock& clock, const platform::Clocks& clocks) 
 
 Result<Runner, WorldStartError> Runner::from_setup(const sim::WorldSetup& setup,
                                                    platform::Clocks clocks) {
-  std::map<uint32_t, uint64_t> seeds;
-  seeds[setup.primary.colony_id] = setup.primary.colony_seed;
-  for (const sim::ColonySetup& rival : setup.rivals) seeds[rival.colony_id] = rival.colony_seed;
-
   auto built = sim::build_ecosystem_from_setup(setup);
   if (!built) {
     const sim::BuildError& e = built.error();
@@ -94,7 +143,7 @@ Result<Runner, WorldStartError> Runner::from_setup(const sim::WorldSetup& setup,
   if (setup.mode == sim::WorldMode::Real) anchor_to_local_time(r.world.site.clock, r.clocks);
   r.spare_world = placeholder_world(setup.world_seed);
   r.ecosystem = std::move(taken->session);
-  r.colony_seeds = std::move(seeds);
+  r.colony_seeds = colony_seeds_of(setup);
 
   r.replay_log = ReplayLog{};
   r.replay_log.seed = setup.world_seed;
@@ -123,24 +172,14 @@ records::CommandReceipt Runner::submit_command(records::QueuedWorldCommand comma
       causality::command_subjects(command.command, active_colony_id);
   const bool accepted = !last_sequence || command.sequence > *last_sequence;
 
-  CausalRecordDraft draft;
-  draft.tick = world.site.tick;
-  draft.subject = subjects.subject;
-  draft.related = std::move(subjects.related);
-  draft.event_name = "command." + std::string(operation_name(command.command.kind())) +
-                     (accepted ? ".requested" : ".rejected_sequence");
+  CausalRecordDraft draft = command_record_draft(*this, command, std::move(subjects),
+                                                 accepted ? "requested" : "rejected_sequence",
+                                                 accepted, AuditStage::Requested);
   if (accepted) {
     draft.facts.push_back({"issued_at_tick", command.issued_at_tick});
   } else {
     draft.facts.push_back({"reason", std::string("command sequence must strictly increase")});
   }
-  draft.origins.push_back(CauseOrigin::command(command.sequence));
-  draft.source = record_source_of_origin(command.origin);
-  draft.stage = accepted ? AuditStage::Requested : AuditStage::Rejected;
-  draft.severity = accepted ? AuditSeverity::Information : AuditSeverity::Warning;
-  draft.outcome = accepted ? CausalOutcome::CommandApplied : CausalOutcome::CommandRejected;
-  draft.confidence = 1.0f;
-  draft.wall_clock_ms = clocks.unix_time_ms();
   const uint64_t record = causality::append_linked_record(causal.active_store, std::move(draft));
 
   if (!accepted) {
@@ -152,6 +191,25 @@ records::CommandReceipt Runner::submit_command(records::QueuedWorldCommand comma
   const uint64_t sequence = command.sequence;
   command_queue.push_back(std::move(command));
   return {"queued for next simulation tick", sequence, CommandOutcome::Applied};
+}
+
+CausalRecordDraft command_record_draft(const Runner& r, const records::QueuedWorldCommand& command,
+                                       causality::CommandSubjects subjects, std::string_view step,
+                                       bool proceeds, AuditStage stage) {
+  CausalRecordDraft draft;
+  draft.tick = r.world.site.tick;
+  draft.subject = subjects.subject;
+  draft.related = std::move(subjects.related);
+  draft.event_name =
+      "command." + std::string(operation_name(command.command.kind())) + "." + std::string(step);
+  draft.origins.push_back(CauseOrigin::command(command.sequence));
+  draft.source = record_source_of_origin(command.origin);
+  draft.stage = proceeds ? stage : AuditStage::Rejected;
+  draft.severity = proceeds ? AuditSeverity::Information : AuditSeverity::Warning;
+  draft.outcome = proceeds ? CausalOutcome::CommandApplied : CausalOutcome::CommandRejected;
+  draft.confidence = 1.0f;
+  draft.wall_clock_ms = r.clocks.unix_time_ms();
+  return draft;
 }
 
 sim::World Runner::take_spare_world(std::string_view operation) {

@@ -2,7 +2,8 @@
 // The session record: the active colony's World, the dormant colonies of a shared site, the
 // queue of world commands and the replay log, the causal history, the charts, the backend log,
 // the published frame and every per-session counter. One lives in the server; it is replaced
-// whole by a reset or a new scenario and never reset field by field.
+// whole by a reset, a new scenario or a load (which carries over the few parts a load keeps, see
+// runner_from_save), so a field added here starts afresh with every new session.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +24,7 @@
 #include "charts.h"
 #include "clocks.h"
 #include "colony_record.h"
+#include "command_subjects.h"
 #include "ecosystem/ecosystem.h"
 #include "frame_builder.h"
 #include "frame_snapshot.h"
@@ -180,8 +183,11 @@ struct Runner {
   std::vector<causality::DormantEventLog> dormant_event_logs;
   platform::Clocks clocks;
 
-  // A fresh runner owning the World, with its first frame published and every change baseline
-  // taken from that frame.
+  // A runner owning the World and the clocks and nothing else of a session: no frame published
+  // yet, every other part at its start. Every runner is built from one.
+  static Runner holding(sim::World world, platform::Clocks clocks = {});
+  // A fresh runner owning the World, with its first frame (generation 0) published and every
+  // change baseline taken from that frame.
   static Runner from_world(sim::World world, platform::Clocks clocks = {});
   // The default world for the seed, with an empty replay log for that seed.
   static Runner new_default(uint64_t seed, platform::Clocks clocks = {});
@@ -203,6 +209,16 @@ struct Runner {
   // operation that needed it).
   sim::World take_spare_world(std::string_view operation);
 
+  // Hands the active World to `op` by value while the spare World (see take_spare_world) holds
+  // the active slot; `op` returns the World that becomes active, and the one that held the slot
+  // is the spare again. The ecosystem's operations take and give back colonies this way.
+  template <class Op>
+  void lend_active_world(std::string_view operation, Op&& op) {
+    sim::World active = std::exchange(world, take_spare_world(operation));
+    sim::World next = std::forward<Op>(op)(std::move(active));
+    spare_world = std::exchange(world, std::move(next));
+  }
+
   // Appends an entry to the backend log (dropping the oldest beyond 2,048) and a durable record
   // of it to the active causal store.
   void log_backend(std::string_view message, causality::AuditStage stage,
@@ -220,6 +236,38 @@ struct Runner {
   // The current frame.
   std::shared_ptr<const records::FrameSnapshot> frame() const { return snapshot_slot.load(); }
 };
+
+// How a newly published frame moves the change baselines.
+enum class FrameBaselines : uint8_t {
+  Observe,  // records the changes since the last frame, reading the frame's own field windows
+  Reset,    // every baseline but activity and condition, recording nothing: a new colony
+  Fill,     // all ten, recording nothing: a new runner, a load, another active colony
+};
+
+// The runner's next frame, not yet published: its generation is one above the last (saturating)
+// and becomes the runner's, and it is built from the runner's World and ecosystem with the
+// receipts, layer source and previous frame that build_frame_snapshot takes.
+std::shared_ptr<const records::FrameSnapshot> build_next_frame(
+    Runner& runner, std::span<const records::CommandReceipt> notices,
+    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous);
+
+// Publishes the next frame with no receipts after moving the change baselines to it, for a
+// change outside a tick. `compare_previous` lets it share the layers that did not change with the
+// frame it replaces; otherwise every layer is built afresh.
+void publish_fresh_frame(Runner& runner, FrameBaselines baselines, bool compare_previous);
+
+// The colony id -> colony seed map of a setup's colonies.
+std::map<uint32_t, uint64_t> colony_seeds_of(const sim::WorldSetup& setup);
+
+// The parts every causal record of a world command shares: the tick, the subjects, the name
+// "command.<operation>.<step>", the command as origin, the source of its origin, confidence 1,
+// the wall-clock time, and by whether the command goes on (`proceeds`) its stage (`stage`, or
+// Rejected), severity (Information or Warning) and outcome (CommandApplied or CommandRejected).
+causality::CausalRecordDraft command_record_draft(const Runner& runner,
+                                                  const records::QueuedWorldCommand& command,
+                                                  causality::CommandSubjects subjects,
+                                                  std::string_view step, bool proceeds,
+                                                  causality::AuditStage stage);
 
 // The World every placeholder is: the seed's terrain with one nest site, a fresh site, and a
 // colony founded there with id 1 and the seed as its colony seed; no starter brood or workers.

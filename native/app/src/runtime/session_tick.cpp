@@ -38,30 +38,20 @@ records::CommandReceipt drain_one(Runner& r, const records::QueuedWorldCommand& 
   }
 
   const bool applied = receipt.code == records::CommandOutcome::Applied;
-  CausalRecordDraft draft;
+  CausalRecordDraft draft =
+      command_record_draft(r, command, std::move(subjects), applied ? "applied" : "rejected",
+                           applied, AuditStage::Applied);
   // The record of the request is the cause; without one, the subject's latest record is.
   if (auto it = r.command_record_ids.find(command.sequence); it != r.command_record_ids.end()) {
     draft.causes.push_back(it->second);
     r.command_record_ids.erase(it);
   }
-  draft.tick = r.world.site.tick;
-  draft.subject = subjects.subject;
-  draft.related = std::move(subjects.related);
-  draft.event_name = "command." + std::string(operation_name(command.command.kind())) +
-                     (applied ? ".applied" : ".rejected");
   draft.factors.push_back({"command result", applied ? 1.0f : 0.0f, 1.0f, 1.0f});
   draft.facts.push_back({"sequence", uint64_t{command.sequence}});
   draft.facts.push_back({"issued_at_tick", uint64_t{command.issued_at_tick}});
   draft.facts.push_back({"result_code", std::string(records::fmt_name(receipt.code))});
   draft.facts.push_back({"result", receipt.message});
   if (replay_failure) draft.facts.push_back({"replay_failure", std::move(*replay_failure)});
-  draft.origins.push_back(CauseOrigin::command(command.sequence));
-  draft.source = record_source_of_origin(command.origin);
-  draft.stage = applied ? AuditStage::Applied : AuditStage::Rejected;
-  draft.severity = applied ? AuditSeverity::Information : AuditSeverity::Warning;
-  draft.outcome = applied ? CausalOutcome::CommandApplied : CausalOutcome::CommandRejected;
-  draft.confidence = 1.0f;
-  draft.wall_clock_ms = r.clocks.unix_time_ms();
   causality::append_linked_record(r.causal.active_store, std::move(draft));
   return receipt;
 }
@@ -73,10 +63,9 @@ void step_world(Runner& r) {
     r.world.tick(true, true);
     return;
   }
-  sim::World placeholder = r.take_spare_world("tick_active");
-  sim::World active = std::exchange(r.world, std::move(placeholder));
-  sim::World next = sim::Ecosystem::advance(*r.ecosystem, std::move(active));
-  r.spare_world = std::exchange(r.world, std::move(next));
+  r.lend_active_world("tick_active", [&r](sim::World active) {
+    return sim::Ecosystem::advance(*r.ecosystem, std::move(active));
+  });
 }
 
 // The food tips passed between ants in the last step. The list is refilled only by a step, so
@@ -156,13 +145,11 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
   timings.event_record = since(mark, next);
   mark = next;
 
-  r.snapshot_generation = sat_inc(r.snapshot_generation);
   const std::shared_ptr<const records::FrameSnapshot> previous = r.snapshot_slot.load();
   // The grids stand in for windows only where a window row is a prefix of a grid row.
   const bool take_layers = !full_frame && previous && r.world.map_width <= sim::MAP_WIDTH;
-  auto frame = std::make_shared<const records::FrameSnapshot>(build_frame_snapshot(
-      r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation, r.notices,
-      take_layers ? previous.get() : nullptr, previous.get(), r.frame_scratch));
+  auto frame =
+      build_next_frame(r, r.notices, take_layers ? previous.get() : nullptr, previous.get());
   next = Clock::now();
   timings.snapshot_build = since(mark, next);
 

@@ -196,7 +196,7 @@ TEST(OlderLayouts, EachLayoutFillsWhatItLacks) {
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto decoded = decode_native_save(c.body);
-    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->schema, c.schema);
     EXPECT_EQ(decoded->chart_history, Charts{});
     c.check(*decoded);

@@ -34,7 +34,7 @@ Bytes container(const Bytes& content, uint64_t declared, uint32_t version = 1) {
 
 std::string failure(std::span<const uint8_t> bytes) {
   auto r = decode_native_save(bytes);
-  return r ? std::string("decoded") : r.error();
+  return r ? std::string("decoded") : r.error().message;
 }
 
 TEST(SaveContainer, RoundTripOfAFullSession) {
@@ -53,7 +53,7 @@ TEST(SaveContainer, RoundTripOfAFullSession) {
   EXPECT_EQ(*inflated, test::envelope_bytes(state.source()));
 
   auto decoded = decode_native_save(bytes);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << decoded.error().message;
   EXPECT_EQ(decoded->schema, 9);
   auto direct = decode_native_envelope(*inflated);
   ASSERT_EQ(direct.kind, LayoutRead::Kind::Decoded);

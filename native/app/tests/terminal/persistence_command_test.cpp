@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "../persistence/envelope_fixtures.h"
 #include "../runtime/runner_fixtures.h"
 #include "../terminal/view_test_support.h"
 #include "command_parser.h"
-#include "envelope_fixtures.h"
 #include "long_tests.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
@@ -125,57 +125,6 @@ class PersistenceTest : public ::testing::Test {
 };
 
 Runner default_runner() { return Runner::new_default(7, fixed_clocks()); }
-// ---- names ----
-
-TEST(SaveName, Rules) {
-  const struct {
-    std::string name;
-    std::optional<std::string> key;  // none: refused with the name text
-  } cases[] = {
-      {std::string(64, 'a'), std::string(64, 'a')},
-      {"  " + std::string(64, 'a') + "\t", std::string(64, 'a')},
-      {std::string(65, 'a'), std::nullopt},
-      {"", std::nullopt},
-      {" \t\u3000", std::nullopt},
-      {".", std::nullopt},
-      {"..", std::nullopt},
-      {". ", std::nullopt},
-      {"...", "..."},
-      {"a.b", "a.b"},
-      {"my first colony", "my first colony"},
-      {"  colony  ", "colony"},
-      {"/x", std::nullopt},
-      {"../x", std::nullopt},
-      {"a/b", std::nullopt},
-      {"a\\b", std::nullopt},
-      {"C:x", std::nullopt},
-      {"a\tb", std::nullopt},
-      {std::string("a\0b", 3), std::nullopt},
-      {"a\u0085b", std::nullopt},  // a C1 control: two bytes, one code point
-      {"\u0085a\u0085", "a"},      // but white space at the ends
-      {"a\u009fb", std::nullopt},
-      {"a\x7f"
-       "b",
-       std::nullopt},
-      {"fourmi\u00e9", "fourmi\u00e9"},
-      {"\xff\xfe", std::nullopt},  // not UTF-8
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = validate_save_name(c.name);
-    if (c.key) {
-      ASSERT_TRUE(got);
-      EXPECT_EQ(*got, *c.key);
-      EXPECT_EQ(*save_slot_path("/saves", c.name),
-                std::filesystem::path("/saves") / (*c.key + ".velmora-save"));
-    } else {
-      ASSERT_FALSE(got);
-      EXPECT_EQ(got.error(), NAME_TEXT);
-      EXPECT_EQ(save_slot_path("/saves", c.name).error(), NAME_TEXT);
-    }
-  }
-}
-
 TEST_F(PersistenceTest, OtherCommandsAreLeftToTheNextHandler) {
   Runner r = default_runner();
   const auto command = command::parse_command("status");
@@ -446,18 +395,6 @@ TEST_F(PersistenceTest, SavingASlotRemovesWhatKilledSavesOfItLeft) {
                                           ".y.velmora-save.tmp-" + gone}));
 }
 
-TEST(RemoveTemporarySave, ReportsOnlyARealFailure) {
-  TempFolder folder;
-  const auto temp = folder / ".x.velmora-save.tmp-1";
-  platform::write_file(temp, "partial");
-  EXPECT_EQ(remove_temporary_save("m", temp), "m");
-  EXPECT_FALSE(std::filesystem::exists(temp));
-  EXPECT_EQ(remove_temporary_save("m", temp), "m");  // already gone
-  std::filesystem::create_directory(temp);
-  EXPECT_EQ(remove_temporary_save("m", temp),
-            "m; remove incomplete temporary save: Is a directory (os error 21)");
-}
-
 TEST_F(PersistenceTest, EncodingFailureLogsOnlyTheError) {
   Runner r = default_runner();
   options.envelope_bytes_max = 64;
@@ -582,30 +519,6 @@ TEST_F(PersistenceTest, SlotThatIsNotAFile) {
     EXPECT_EQ(detail_text(last_entry(r), "error"), "save slot path is not a file");
     EXPECT_EQ(read_save_slot(folder.path(), "x").error(), "save slot path is not a file");
   }
-}
-
-TEST(ReadSaveSlot, SizeLimitAndMissingFile) {
-  TempFolder folder;
-  platform::write_file(folder / "x.velmora-save", std::string(100, 'v'));
-  EXPECT_EQ(read_save_slot(folder.path(), "x", 100)->size(), 100u);
-  EXPECT_EQ(read_save_slot(folder.path(), "x", 99).error(),
-            "durable save exceeds the 64 MiB slot limit");
-  EXPECT_EQ(read_save_slot(folder.path(), "y").error(),
-            "read save metadata: No such file or directory (os error 2)");
-  EXPECT_EQ(read_save_slot(folder.path(), "a/b").error(), NAME_TEXT);
-}
-
-// A slot that claims more than the limit is turned away on its size alone: nothing is read or
-// allocated for it. The file is sparse, so it takes no room on the disk.
-TEST(ReadSaveSlot, AnOversizedSlotIsRefusedBeforeItIsRead) {
-  TempFolder folder;
-  const auto path = folder / "big.velmora-save";
-  platform::write_file(path, "");
-  std::filesystem::resize_file(path, SLOT_BYTES_MAX + 1);
-  velmora::test::AllocationCounter counter;
-  EXPECT_EQ(read_save_slot(folder.path(), "big").error(),
-            "durable save exceeds the 64 MiB slot limit");
-  EXPECT_LT(counter.bytes(), size_t{1} << 20);
 }
 
 // The fields of a decoded envelope as a source to write again.
@@ -767,22 +680,25 @@ TEST_F(PersistenceTest, ASmallSaveThatInflatesHugeIsRefusedHoldingItOnce) {
   EXPECT_LT(allocated, inflated + inflated / 4);
 }
 
-TEST(LoadFailureReason, ByTheStartOfTheMessage) {
+TEST(LoadFailureReason, ByTheKindOfTheFailure) {
+  using Kind = LoadFailureKind;
   const struct {
-    std::string message;
+    LoadFailure failure;
     const char* reason;
   } cases[] = {
-      {"unsupported native save schema 10", "save version 10 is not supported"},
-      {"unsupported native save schema ", "save version  is not supported"},  // nothing after
-      {"unsupported native save schema x", "save version x is not supported"},
-      {"invalid native save envelope:", "the save data is corrupt"},
-      {"invalid native save envelope: UnexpectedEnd", "the save data is corrupt"},
-      {"invalid native save envelope", "the save data could not be read"},
-      {"read save: Permission denied (os error 13)", "the save data could not be read"},
+      {{Kind::UnsupportedSchema, "unsupported native save schema 10", 10},
+       "save version 10 is not supported"},
+      {{Kind::UnsupportedSchema, "", 65535}, "save version 65535 is not supported"},
+      {{Kind::InvalidEnvelope, "invalid native save envelope: UnexpectedEnd"},
+       "the save data is corrupt"},
+      // The text plays no part: a failure of another layer that reads alike stays unreadable.
+      {{Kind::Unreadable, "unsupported native save schema 10"}, "the save data could not be read"},
+      {{Kind::Unreadable, "invalid native save envelope: x"}, "the save data could not be read"},
+      {{"read save: Permission denied (os error 13)"}, "the save data could not be read"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(load_failure_reason(builtin(), c.message), c.reason);
+    SCOPED_TRACE(c.failure.message);
+    EXPECT_EQ(load_failure_reason(builtin(), c.failure), c.reason);
   }
 }
 

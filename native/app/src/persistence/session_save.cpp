@@ -1,0 +1,187 @@
+#include "session_save.h"
+
+#include <utility>
+
+#include "snapshot/snapshot_world.h"
+#include "world/colony_navigation.h"
+
+namespace velmora::app {
+
+namespace {
+
+// The first rule of a saved replay log that a load cannot accept.
+std::optional<ReplayError> check_replay_log(const ReplayLog& log) {
+  if (log.schema != REPLAY_SCHEMA) return ReplayError{ReplayError::UnsupportedSchema{log.schema}};
+  if (log.commands.size() > REPLAY_COMMANDS_MAX) return ReplayError{ReplayError::TooManyCommands{}};
+  for (size_t i = 1; i < log.commands.size(); ++i) {
+    const uint64_t previous = log.commands[i - 1].sequence;
+    const uint64_t next = log.commands[i].sequence;
+    if (next <= previous) return ReplayError{ReplayError::SequenceNotIncreasing{previous, next}};
+  }
+  for (size_t i = 0; i < log.commands.size(); ++i) {
+    const records::QueuedWorldCommand& c = log.commands[i];
+    const auto* prologue = c.command.get<records::WorldCommand::ReplayScenario>();
+    if (!prologue) continue;
+    if (i != 0 || c.sequence != 0 || c.origin != records::ORIGIN_SCENARIO_PROLOGUE) {
+      return ReplayError{ReplayError::InvalidScenarioPrologue{}};
+    }
+    if (prologue->payload.size() > SCENARIO_PAYLOAD_MAX) {
+      return ReplayError{ReplayError::ScenarioTooLarge{}};
+    }
+  }
+  return std::nullopt;
+}
+
+// A session decoded from a save must fit the World decoded with it: the dormant colonies live
+// on the same site, so they need the World's live map and ids of their own.
+std::optional<std::string> session_fit_error(const sim::EcosystemSession& session,
+                                             const sim::World& world) {
+  for (const sim::Colony& c : session.dormant_colonies) {
+    if (c.colony_id == world.colony_id) {
+      return "ecosystem session decode failed: colony id " + std::to_string(c.colony_id) +
+             " is also the active colony";
+    }
+    if (c.map_width != world.map_width || c.map_height != world.map_height) {
+      return "ecosystem session decode failed: colony " + std::to_string(c.colony_id) +
+             " has another live map than the active world";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>, std::string> encode_session(const Runner& r,
+                                                         const terminal_ui::Notebook& notebook,
+                                                         uint64_t envelope_limit) {
+  const std::vector<uint8_t> notebook_bytes = notebook.encode();
+  auto snapshot = sim::encode_save_snapshot(r.world);
+  if (!snapshot) return Fail{"world could not be encoded: " + snapshot.error()};
+  std::optional<std::vector<uint8_t>> ecosystem_bytes;
+  if (r.ecosystem) {
+    auto encoded = r.ecosystem->encode();
+    if (!encoded) return Fail{"shared session could not be encoded: " + encoded.error()};
+    ecosystem_bytes = std::move(*encoded);
+  }
+
+  EnvelopeSource source;
+  source.saved_at_ms = r.clocks.unix_time_ms();
+  source.world_snapshot = *snapshot;
+  source.notebook = notebook_bytes;
+  source.replay_log = &r.replay_log;
+  source.causal_store = &r.causal.active_store;
+  source.causal_store_intact = r.causal_store_intact;
+  source.dormant_causal_stores = &r.causal.dormant_stores;
+  source.dormant_causal_flags = &r.dormant_causal_flags;
+  source.dormant_event_watermarks = &r.causal.dormant_watermarks;
+  source.active_colony_id = r.active_colony_id;
+  source.active_lineage = r.active_lineage;
+  source.active_introduced = r.active_introduced;
+  source.next_colony_id = r.next_colony_id;
+  source.colony_records = &r.colony_records;
+  if (ecosystem_bytes) source.ecosystem = std::span<const uint8_t>(*ecosystem_bytes);
+  source.scenario = r.scenario ? &*r.scenario : nullptr;
+  source.chart_history = &r.chart_history;
+  source.dormant_chart_histories = &r.dormant_chart_histories;
+  return encode_native_save(
+      [&source](ByteSink& sink) { return encode_native_envelope(source, sink); }, envelope_limit);
+}
+
+Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
+  auto envelope = decode_native_save(bytes);
+  if (!envelope) return Fail{std::move(envelope.error())};
+  NativeSaveEnvelope& env = *envelope;
+
+  auto notebook = terminal_ui::Notebook::decode(env.notebook);
+  if (!notebook) return Fail{notebook.error()};
+  terminal_ui::Notebook::recanonicalise(notebook->pins, env.active_colony_id);
+  terminal_ui::Notebook::recanonicalise(notebook->watches, env.active_colony_id);
+
+  auto world = sim::decode_save_snapshot(env.world_snapshot);
+  if (!world) return Fail{world.error()};
+
+  std::optional<sim::EcosystemSession> ecosystem;
+  if (env.ecosystem) {
+    auto session = sim::EcosystemSession::decode(*env.ecosystem);
+    if (!session) return Fail{session.error()};
+    if (auto misfit = session_fit_error(*session, *world)) return Fail{*misfit};
+    sim::rebuild_colony_navigation(session->dormant_colonies, world->site.tiles);
+    ecosystem = std::move(*session);
+  }
+
+  if (auto bad = env.chart_history.validate()) return Fail{*bad};
+  for (const auto& [id, charts] : env.dormant_chart_histories) {
+    if (auto bad = charts.validate()) return Fail{*bad};
+  }
+
+  // Everything the views held is decoded: the body, up to a gigabyte, goes before the install
+  // and the catch-up run.
+  env.world_snapshot = {};
+  env.notebook = {};
+  env.ecosystem.reset();
+  env.body.reset();
+
+  ReplayLog log;
+  if (!env.replay_log) {
+    log.seed = world->site.seed;
+    log.schema = REPLAY_SCHEMA;
+  } else {
+    if (auto breach = check_replay_log(*env.replay_log)) {
+      return Fail{replay_invalid_message(*breach)};
+    }
+    if (env.replay_log->seed != world->site.seed) {
+      return Fail{"saved replay seed " + std::to_string(env.replay_log->seed) +
+                  " does not match world seed " + std::to_string(world->site.seed)};
+    }
+    log = std::move(*env.replay_log);
+  }
+  return DecodedSave{std::move(env), std::move(*notebook), std::move(*world), std::move(ecosystem),
+                     std::move(log)};
+}
+
+Runner runner_from_save(DecodedSave save, Runner&& previous) {
+  NativeSaveEnvelope& env = save.envelope;
+  Runner r = Runner::holding(std::move(save.world), std::move(previous.clocks));
+  // What outlives a session: the saves made in it, the log of the backend's work, the chosen time
+  // rate and what the last step measured. The frame buffers are working memory.
+  r.save_cache = std::move(previous.save_cache);
+  r.backend_log = std::move(previous.backend_log);
+  r.backend_log_dropped = previous.backend_log_dropped;
+  r.time_rate = previous.time_rate;
+  r.step_timings = previous.step_timings;
+  r.frame_scratch = std::move(previous.frame_scratch);
+  // Readers tell frames apart by generation, so the loaded one follows the last one published.
+  r.snapshot_generation = previous.snapshot_generation;
+  // The rest of the old session goes before the placeholder and the frame are built, so a load
+  // never holds two whole sessions at once.
+  { const Runner released = std::move(previous); }
+
+  if (save.ecosystem) r.spare_world = placeholder_world(r.world.site.seed);
+  r.ecosystem = std::move(save.ecosystem);
+  if (!save.replay_log.commands.empty()) r.last_sequence = save.replay_log.commands.back().sequence;
+  r.replay_log = std::move(save.replay_log);
+  r.causal.active_colony_id = env.active_colony_id;
+  r.causal.active_store = std::move(env.causal_store);
+  r.causal.active_watermark = r.world.events.empty() ? 0 : r.world.events.back().seq;
+  r.causal.dormant_stores = std::move(env.dormant_causal_stores);
+  r.causal.dormant_watermarks = std::move(env.dormant_event_watermarks);
+  r.causal_store_intact = env.causal_store_intact;
+  r.dormant_causal_flags = std::move(env.dormant_causal_flags);
+  r.colony_records = std::move(env.colony_records);
+  r.chart_history = std::move(env.chart_history);
+  r.dormant_chart_histories = std::move(env.dormant_chart_histories);
+  r.active_colony_id = env.active_colony_id;
+  r.next_colony_id = env.next_colony_id;
+  r.active_lineage = env.active_lineage;
+  r.active_introduced = env.active_introduced;
+  r.scenario = std::move(env.scenario);
+  if (r.scenario) r.colony_seeds = colony_seeds_of(*r.scenario);
+  publish_fresh_frame(r, FrameBaselines::Fill, false);
+  return r;
+}
+
+std::string replay_invalid_message(const ReplayError& error) {
+  return "saved replay is invalid: " + error.debug_text();
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,49 @@
+#pragma once
+// A whole session as the bytes of a save and back: the container of a runner and the terminal's
+// notebook, and a save decoded and checked on copies, then built into a new runner that keeps of
+// the old one only what a load keeps.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ecosystem/ecosystem.h"
+#include "load_failure.h"
+#include "notebook.h"
+#include "replay_log.h"
+#include "result.h"
+#include "runner.h"
+#include "save_container.h"
+
+namespace velmora::app {
+
+// The container of the whole session, or the encoding failure's message.
+Result<std::vector<uint8_t>, std::string> encode_session(const Runner& runner,
+                                                         const terminal_ui::Notebook& notebook,
+                                                         uint64_t envelope_limit);
+
+// Everything a load installs, decoded and checked.
+struct DecodedSave {
+  NativeSaveEnvelope envelope;  // its byte views are emptied once decoded
+  terminal_ui::Notebook notebook;
+  sim::World world;
+  std::optional<sim::EcosystemSession> ecosystem;
+  ReplayLog replay_log;
+};
+
+// The session of a container or bare envelope, every part decoded and checked, or why not.
+Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes);
+
+// The runner of a loaded session: built afresh from the save, with its frame published and every
+// change baseline taken from it. Of `previous` it keeps the named saves, the backend log, the
+// time rate, the clocks, the last step's timings and the frame buffers, and its frame generation
+// goes on rising; the rest of `previous` is released. Cannot fail. The notebook is the
+// terminal's, not the runner's: a caller takes it out first.
+Runner runner_from_save(DecodedSave save, Runner&& previous);
+
+// "saved replay is invalid: " and the error's debug rendering.
+std::string replay_invalid_message(const ReplayError& error);
+
+}  // namespace velmora::app

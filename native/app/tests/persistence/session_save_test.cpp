@@ -1,0 +1,151 @@
+#include "session_save.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../runtime/runner_fixtures.h"
+#include "causal_store.h"
+#include "envelope_fixtures.h"
+#include "session_tick.h"
+#include "snapshot/session_codec.h"
+
+namespace velmora::app {
+namespace {
+
+// A two-colony session with one applied command in its replay log.
+std::vector<uint8_t> saved_session_bytes() {
+  Runner saved = shared_runner();
+  EXPECT_EQ(saved.submit_command(queued(overlay(records::OverlayField::Moisture), 5)).code,
+            records::CommandOutcome::Applied);
+  tick_active(saved, true, false, true);
+  auto bytes = encode_session(saved, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  EXPECT_TRUE(bytes) << bytes.error();
+  return bytes.value_or(std::vector<uint8_t>{});
+}
+
+Runner loaded_into(std::span<const uint8_t> bytes, Runner& previous) {
+  auto decoded = decode_save(bytes);
+  EXPECT_TRUE(decoded) << decoded.error().message;
+  return runner_from_save(std::move(*decoded), std::move(previous));
+}
+
+// A runner whose every part differs from a new one's: the parts a load replaces, and the parts
+// it keeps.
+Runner dirtied_runner() {
+  Runner r = Runner::new_default(9, fixed_clocks());
+  r.clocks.unix_time_ms = [] { return FIXED_UNIX_MS + 5; };
+  // Replaced.
+  r.ecosystem.emplace();
+  r.spare_world = placeholder_world(9);
+  r.command_queue.push_back(queued(overlay(records::OverlayField::Oxygen), 40));
+  r.command_record_ids[40] = 3;
+  r.notices.push_back({"queued", 40, records::CommandOutcome::Applied});
+  r.last_sequence = 40;
+  r.active_overlay = records::OverlayField::Moisture;
+  r.colony_seeds[7] = 70;
+  r.dormant_event_logs.push_back({7, &r.world.events});
+  r.dormant_chart_histories[7] = Charts{};
+  r.dormant_causal_flags[7] = false;
+  r.colony_records[7].number = 1;
+  r.causal.dormant_stores[7] = causality::CausalStore{};
+  r.causal.dormant_watermarks[7] = 11;
+  r.causal.active_watermark = 77;
+  r.causal_store_intact = false;
+  r.active_colony_id = 7;
+  r.causal.active_colony_id = 7;
+  r.next_colony_id = 8;
+  r.active_lineage = 4;
+  r.active_introduced = true;
+  r.scenario = sandbox_setup();
+  // Kept.
+  r.save_cache["kept"] = {1, 2, 3};
+  r.log_backend("backend.test.entry", causality::AuditStage::Completed,
+                causality::AuditSeverity::Information, {});
+  r.backend_log_dropped = 3;
+  r.time_rate = RATE_4X;
+  r.step_timings.total = Duration{2, 0};
+  r.snapshot_generation = 41;
+  return r;
+}
+
+TEST(RunnerFromSave, KeepsOnlyWhatALoadKeeps) {
+  const std::vector<uint8_t> bytes = saved_session_bytes();
+  Runner clean = Runner::new_default(7, fixed_clocks());
+  Runner from_clean = loaded_into(bytes, clean);
+  Runner dirty = dirtied_runner();
+  const BackendLog dirty_log = dirty.backend_log;
+  Runner from_dirty = loaded_into(bytes, dirty);
+
+  // What a load keeps of the runner it replaces.
+  EXPECT_EQ(from_dirty.save_cache, (SessionSaveCache{{"kept", {1, 2, 3}}}));
+  EXPECT_EQ(from_dirty.backend_log.size(), dirty_log.size());
+  EXPECT_EQ(from_dirty.backend_log.back().message, "backend.test.entry");
+  EXPECT_EQ(from_dirty.backend_log_dropped, 3u);
+  EXPECT_EQ(from_dirty.time_rate, RATE_4X);
+  EXPECT_EQ(from_dirty.step_timings.total, (Duration{2, 0}));
+  EXPECT_EQ(from_dirty.clocks.unix_time_ms(), FIXED_UNIX_MS + 5);
+  EXPECT_EQ(from_dirty.snapshot_generation, 42u);
+  EXPECT_EQ(from_dirty.frame()->generation, 42u);
+  EXPECT_EQ(from_clean.snapshot_generation, 1u);
+
+  // Everything else is the save's, as loaded into a clean runner.
+  EXPECT_EQ(from_dirty.world.state_hash(), from_clean.world.state_hash());
+  ASSERT_TRUE(from_dirty.ecosystem && from_clean.ecosystem);
+  EXPECT_EQ(sim::ecosystem_state_hash(*from_dirty.ecosystem, from_dirty.world),
+            sim::ecosystem_state_hash(*from_clean.ecosystem, from_clean.world));
+  EXPECT_EQ(from_dirty.spare_world.has_value(), from_clean.spare_world.has_value());
+  EXPECT_EQ(from_dirty.command_queue.size(), 0u);
+  EXPECT_EQ(from_dirty.command_record_ids, from_clean.command_record_ids);
+  EXPECT_EQ(from_dirty.notices, from_clean.notices);
+  EXPECT_EQ(from_dirty.last_sequence, std::optional<uint64_t>(5));
+  EXPECT_EQ(from_dirty.active_overlay, records::OverlayField::None);
+  EXPECT_EQ(from_dirty.colony_seeds, from_clean.colony_seeds);
+  EXPECT_TRUE(from_dirty.dormant_event_logs.empty());
+  EXPECT_EQ(from_dirty.causal.active_colony_id, from_clean.causal.active_colony_id);
+  EXPECT_EQ(from_dirty.causal.active_watermark, from_clean.causal.active_watermark);
+  EXPECT_EQ(from_dirty.replay_log, from_clean.replay_log);
+  EXPECT_EQ(from_dirty.active_colony_id, from_clean.active_colony_id);
+  EXPECT_EQ(from_dirty.next_colony_id, from_clean.next_colony_id);
+  EXPECT_EQ(from_dirty.scenario, from_clean.scenario);
+  // The rest of the saved parts, through the save they make again.
+  from_dirty.clocks = fixed_clocks();
+  const auto again_dirty = encode_session(from_dirty, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  const auto again_clean = encode_session(from_clean, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  ASSERT_TRUE(again_dirty && again_clean);
+  EXPECT_EQ(*again_dirty, *again_clean);
+  EXPECT_EQ(*again_clean, bytes);
+}
+
+TEST(DecodeSave, FailuresCarryTheirKind) {
+  const std::vector<uint8_t> notebook = terminal_ui::Notebook{}.encode();
+  EnvelopeSource source;
+  source.notebook = notebook;
+  std::vector<uint8_t> newer = test::envelope_bytes(source);
+  newer[0] = 10;  // the schema, the envelope's first byte
+  const std::vector<uint8_t> short_container = {'V', 'L', 'S', 'C', 1, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> empty_world = test::envelope_bytes(source);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    LoadFailureKind kind;
+    uint16_t schema;
+  } cases[] = {
+      {"schema 10", newer, LoadFailureKind::UnsupportedSchema, 10},
+      {"no layout reads it", {0xAA}, LoadFailureKind::InvalidEnvelope, 0},
+      {"a cut container", short_container, LoadFailureKind::Unreadable, 0},
+      {"an empty world", empty_world, LoadFailureKind::Unreadable, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = decode_save(c.bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().message;
+    EXPECT_EQ(decoded.error().schema, c.schema);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::app
