@@ -24,7 +24,7 @@ layer(components/command       components/command/src         "support;sim;compo
 layer(components/terminal-ui   components/terminal-ui/src     "support;sim;components/records;components/command")
 layer(native/app/platform      native/app/src/platform        "support")
 layer(native/app/localisation  native/app/src/localisation    "support;native/app/platform")
-layer(native/app/runtime       native/app/src/runtime         "support;sim;components;native/app/platform")
+layer(native/app/runtime       native/app/src/runtime         "support;sim;components;native/app/platform;native/app/localisation")
 layer(native/app/persistence   native/app/src/persistence     "support;sim;components;native/app/platform;native/app/localisation;native/app/runtime")
 layer(native/app/terminal      native/app/src/terminal        "support;sim;components;native/app/platform;native/app/localisation;native/app/runtime;native/app/persistence")
 layer(native/mcp               native/mcp/src                 "support;sim;components;native/app")
