@@ -51,6 +51,16 @@ bool has_state(std::span<const BehaviourState> states, size_t k, BehaviourState 
   return k < states.size() && states[k] == state;
 }
 
+// The oxygen target of every byte a tile can hold, so a row of whole tiles is looked up without a
+// branch per cell.
+constexpr std::array<float, 256> OXYGEN_TARGET_OF_BYTE = [] {
+  std::array<float, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    table[b] = oxygen_target(static_cast<TileMaterial>(static_cast<uint8_t>(b)));
+  }
+  return table;
+}();
+
 void relax_gases(FieldGrids& f, Tiles tiles) {
   const size_t n = grid_cells(f.oxygen.size(), f.carbon_dioxide.size());
   // A row's targets are looked up first and relaxed towards in a second loop: the lookup goes one
@@ -58,7 +68,14 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   std::array<float, MAP_WIDTH> target;
   for (size_t begin = 0; begin < n; begin += MAP_WIDTH) {
     const size_t count = std::min<size_t>(MAP_WIDTH, n - begin);
-    for (size_t x = 0; x < count; ++x) target[x] = oxygen_target_at(tiles, begin + x);
+    if (begin + count <= tiles.size()) {
+      const TileMaterial* row = tiles.data() + begin;
+      for (size_t x = 0; x < count; ++x) {
+        target[x] = OXYGEN_TARGET_OF_BYTE[static_cast<uint8_t>(row[x])];
+      }
+    } else {
+      for (size_t x = 0; x < count; ++x) target[x] = oxygen_target_at(tiles, begin + x);
+    }
     float* __restrict oxygen = f.oxygen.data() + begin;
     float* __restrict co2 = f.carbon_dioxide.data() + begin;
     for (size_t x = 0; x < count; ++x) {
