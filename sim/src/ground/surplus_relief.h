@@ -7,6 +7,7 @@
 // counts as room (the dry check reads the ground's flood list; an empty list floods nothing).
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -94,6 +95,19 @@ std::optional<TilePos> nearest_tile_with_room(const ReliefGround& ground, TilePo
 
 namespace surplus_detail {
 
+// The last answer of a search per start tile, direct-mapped by the start's grid index; lives for
+// one pass.
+struct SurplusAnswers {
+  struct Entry {
+    uint32_t start = UINT32_MAX;  // grid index of the start, or none
+    std::optional<TilePos> found;
+  };
+  static constexpr size_t SLOTS = 256;
+  std::array<Entry, SLOTS> entries{};
+
+  Entry& slot(uint32_t key) { return entries[key % SLOTS]; }
+};
+
 // FirstMet: counts grow as the walk goes, never past the room, so a byte per grid tile holds
 // them and a crowd is counted with few cache lines touched. Every count is left on a tile where a
 // walked item stands (an item that cannot move stands on a full tile), so walking the items
@@ -116,6 +130,22 @@ void move_surplus_first_met(const ReliefGround& ground, uint32_t room, ReliefScr
       off_grid.at(t) += 1;
     }
   };
+  auto has_room = [&](TilePos c) { return count_at(c) < room; };
+  // Counts only rise in this pass and the ground does not change, so a tile once turned away
+  // stays turned away, and a search, which meets the tiles in an order fixed by its start, finds
+  // what an earlier search from the same start found as long as that tile still has room (and
+  // nothing again if that one found nothing). In a
+  // packed nest most ants of a tick search from a few tiles, so the answers are kept per start.
+  SurplusAnswers answers;
+  auto search_from = [&](TilePos t) -> std::optional<TilePos> {
+    if (!in_grid(t.x, t.y)) return nearest_tile_with_room(ground, t, scratch.search, has_room);
+    const auto key = static_cast<uint32_t>(tile_index(t.x, t.y));
+    SurplusAnswers::Entry& e = answers.slot(key);
+    if (e.start == key && (!e.found || has_room(*e.found))) return e.found;
+    e.start = key;
+    e.found = nearest_tile_with_room(ground, t, scratch.search, has_room);
+    return e.found;
+  };
   for_each_crowd([&](auto&& crowd) {
     const size_t n = crowd.size();
     for (size_t i = 0; i < n; ++i) {
@@ -124,8 +154,7 @@ void move_surplus_first_met(const ReliefGround& ground, uint32_t room, ReliefScr
         add_at(t);
         continue;
       }
-      const auto to = nearest_tile_with_room(ground, t, scratch.search,
-                                             [&](TilePos c) { return count_at(c) < room; });
+      const auto to = search_from(t);
       if (!to) continue;
       crowd.move(i, *to);
       add_at(*to);

@@ -51,6 +51,16 @@ TEST(MoveSurplus, TheRuleDecidesWhichItemsOfACrowdedTileMove) {
   }
 }
 
+TEST(MoveSurplus, ASearchFromAFilledTileFindsTheNextTileWithRoom) {
+  // Ten on (15, 40): the surplus fills the left tile first, then the right one.
+  SurplusScene s;
+  std::vector<TilePos> tiles = tiles_at(15, 10);
+  move_surplus(s.ground(), SurplusRule{4, SurplusKeeps::FirstMet}, s.scratch,
+               [&](auto&& visit) { visit(TileCrowd{tiles}); });
+  const TilePos h{15, 40}, l{14, 40}, r{16, 40};
+  EXPECT_EQ(tiles, (std::vector<TilePos>{h, h, h, h, l, l, l, l, r, r}));
+}
+
 TEST(MoveSurplus, CrowdsShareOneCountAndTheTablesAreLeftZero) {
   for (const SurplusKeeps keeps : {SurplusKeeps::FirstMet, SurplusKeeps::LastMet}) {
     SCOPED_TRACE(keeps == SurplusKeeps::FirstMet ? "first met" : "last met");
