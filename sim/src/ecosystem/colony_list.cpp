@@ -116,30 +116,15 @@ void Ecosystem::sort_colonies(Ecosystem& eco) {
   sort_by_colony_id(eco.colonies);
   const uint16_t w = eco.colonies.empty() ? MAP_WIDTH : eco.colonies.front().map_width;
   const uint16_t h = eco.colonies.empty() ? MAP_HEIGHT : eco.colonies.front().map_height;
-  TileTable& counts = eco.scratch.counts;
-  for (Colony& colony : eco.colonies) {
-    AntStore& ants = colony.ants;
-    const size_t n = std::min(ants.position.size(), ants.previous_position.size());
-    for (size_t i = 0; i < n; ++i) {
-      const TilePos t = tile_of(ants.position[i]);
-      uint32_t& here = counts.at(t);
-      if (here < ANTS_PER_TILE) {
-        here += 1;
-        continue;
-      }
-      const auto to = nearest_tile(
-          t, w, h, UP_LEFT_RIGHT_DOWN,
-          [&](TilePos t2) {
-            return is_standable(eco.site.tiles, t2.x, t2.y) && counts.get(t2) < ANTS_PER_TILE;
-          },
-          eco.scratch.search);
-      if (!to) continue;
-      ants.position[i] = tile_centre(to->x, to->y);
-      ants.previous_position[i] = ants.position[i];
-      counts.at(*to) += 1;
-    }
-  }
-  counts.clear();
+  // Ants beyond the fourth on a tile, counted over all colonies in list order, move; water is no
+  // bar here.
+  const ReliefGround ground{eco.site.tiles, {}, w, h};
+  move_surplus(ground, SurplusRule{ANTS_PER_TILE, SurplusKeeps::FirstMet}, eco.scratch.tick.relief,
+               [&](auto&& visit) {
+                 for (Colony& c : eco.colonies) {
+                   visit(PositionCrowd{c.ants.position, c.ants.previous_position});
+                 }
+               });
 }
 
 std::vector<uint32_t> Ecosystem::colony_ids(std::span<const Colony> dormant, uint32_t active_id) {

@@ -4,6 +4,7 @@
 
 #include "ecosystem/ecosystem.h"
 #include "ground/standable_search.h"
+#include "ground/surplus_relief.h"
 #include "numeric.h"
 
 namespace velmora::sim {
@@ -13,40 +14,14 @@ namespace {
 constexpr uint32_t FOOD_CROWD = 4;
 constexpr uint32_t FOOD_ROOM = 3;
 
+// One count over all colonies: each colony's moves count for the colonies after it. Water is no
+// bar here.
 void spread_brood(Ecosystem& eco, uint16_t w, uint16_t h) {
-  TileTable& counts = eco.scratch.counts;
-  // Counts only rise by moves, so unless some tile holds more than a tile keeps nothing moves.
-  bool crowded = false;
-  for (const Colony& c : eco.colonies) {
-    for (const TilePos& t : c.brood.tile) crowded = ++counts.at(t) > BROOD_PER_TILE || crowded;
-  }
-  if (crowded) {
-    // One table over all colonies: each colony's moves count for the colonies after it.
-    for (Colony& c : eco.colonies) {
-      for (TilePos& tile : c.brood.tile) {
-        const TilePos t = tile;
-        uint32_t& here = counts.at(t);
-        here = sat_sub(here, 1u);
-        if (here < BROOD_PER_TILE) {
-          here += 1;
-          continue;
-        }
-        const auto to = nearest_tile(
-            t, w, h, UP_LEFT_RIGHT_DOWN,
-            [&](TilePos n) {
-              return is_standable(eco.site.tiles, n.x, n.y) && counts.get(n) < BROOD_PER_TILE;
-            },
-            eco.scratch.search);
-        if (to) {
-          tile = *to;
-          counts.at(*to) += 1;
-        } else {
-          counts.at(t) += 1;
-        }
-      }
-    }
-  }
-  counts.clear();
+  const ReliefGround ground{eco.site.tiles, {}, w, h};
+  move_surplus(ground, SurplusRule{BROOD_PER_TILE, SurplusKeeps::LastMet}, eco.scratch.tick.relief,
+               [&](auto&& visit) {
+                 for (Colony& c : eco.colonies) visit(TileCrowd{c.brood.tile});
+               });
 }
 
 // Breadth first from the item's tile through any material, up, left, right, down, for the

@@ -11,6 +11,7 @@
 #include "core/tiles.h"
 #include "ground/relief_scratch.h"
 #include "ground/standable_search.h"
+#include "ground/surplus_relief.h"
 #include "stores/ant_store.h"
 #include "stores/brood_store.h"
 
@@ -18,19 +19,6 @@ namespace velmora::sim {
 
 // Ants that keep a tile in the crowding pass.
 inline constexpr uint32_t ANTS_PER_TILE = 4;
-
-// The map and flood state the reliefs read. A cell past the end of the flood list is dry.
-struct ReliefGround {
-  Tiles tiles;
-  std::span<const uint8_t> flood_flags;
-  uint16_t map_width = 0;
-  uint16_t map_height = 0;
-
-  bool flooded(uint32_t x, uint32_t y) const {
-    const uint64_t i = uint64_t{y} * MAP_WIDTH + x;
-    return i < flood_flags.size() && flood_flags[i] != 0;
-  }
-};
 
 // Walks the brood in row order and moves every item on a flooded tile to the nearest dry
 // standable tile holding fewer than BROOD_PER_TILE items (items moved earlier count where they now

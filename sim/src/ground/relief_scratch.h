@@ -14,9 +14,9 @@ namespace velmora::sim {
 struct ReliefScratch {
   SearchScratch search;
   TileTable counts;
-  // Ants per grid tile in the crowding pass, which never counts past four; all zero between
-  // passes. Tiles off the grid are counted in `counts`.
-  std::vector<uint8_t> ants_per_tile;
+  // Items per grid tile in a first-met surplus pass, which never counts past the tile's room; all
+  // zero between passes. Tiles off the grid are counted in `counts`.
+  std::vector<uint8_t> items_per_tile;
 };
 
 }  // namespace velmora::sim

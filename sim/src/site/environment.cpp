@@ -51,6 +51,16 @@ bool has_state(std::span<const BehaviourState> states, size_t k, BehaviourState 
   return k < states.size() && states[k] == state;
 }
 
+// The oxygen target of every byte a tile can hold, so a row of whole tiles is looked up without a
+// branch per cell.
+constexpr std::array<float, 256> OXYGEN_TARGET_OF_BYTE = [] {
+  std::array<float, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    table[b] = oxygen_target(static_cast<TileMaterial>(static_cast<uint8_t>(b)));
+  }
+  return table;
+}();
+
 void relax_gases(FieldGrids& f, Tiles tiles) {
   const size_t n = grid_cells(f.oxygen.size(), f.carbon_dioxide.size());
   // A row's targets are looked up first and relaxed towards in a second loop: the lookup goes one
@@ -58,7 +68,14 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   std::array<float, MAP_WIDTH> target;
   for (size_t begin = 0; begin < n; begin += MAP_WIDTH) {
     const size_t count = std::min<size_t>(MAP_WIDTH, n - begin);
-    for (size_t x = 0; x < count; ++x) target[x] = oxygen_target_at(tiles, begin + x);
+    if (begin + count <= tiles.size()) {
+      const TileMaterial* row = tiles.data() + begin;
+      for (size_t x = 0; x < count; ++x) {
+        target[x] = OXYGEN_TARGET_OF_BYTE[static_cast<uint8_t>(row[x])];
+      }
+    } else {
+      for (size_t x = 0; x < count; ++x) target[x] = oxygen_target_at(tiles, begin + x);
+    }
     float* __restrict oxygen = f.oxygen.data() + begin;
     float* __restrict co2 = f.carbon_dioxide.data() + begin;
     for (size_t x = 0; x < count; ++x) {
@@ -87,12 +104,30 @@ void breathe(FieldGrids& f, std::span<const Vec2f> positions,
   }
 }
 
+// The soil stress every byte a tile can hold settles at.
+constexpr std::array<float, 256> SOIL_STRESS_TARGET_OF_BYTE = [] {
+  std::array<float, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    const bool open = is_open(static_cast<TileMaterial>(static_cast<uint8_t>(b)));
+    table[b] = open ? OPEN_SOIL_STRESS : SOLID_SOIL_STRESS;
+  }
+  return table;
+}();
+
 void settle_soil_and_decay(FieldGrids& f, Tiles tiles) {
   const size_t stress_cells = std::min(f.soil_stress.size(), GRID_CELLS);
-  for (size_t i = 0; i < stress_cells; ++i) {
-    const bool open = i >= tiles.size() || is_open(tiles[i]);
-    const float target = open ? OPEN_SOIL_STRESS : SOLID_SOIL_STRESS;
-    f.soil_stress[i] += (target - f.soil_stress[i]) * SOIL_RELAXATION;
+  // As the gases: a row's targets first, then the arithmetic over the whole row.
+  std::array<float, MAP_WIDTH> target;
+  for (size_t begin = 0; begin < stress_cells; begin += MAP_WIDTH) {
+    const size_t count = std::min<size_t>(MAP_WIDTH, stress_cells - begin);
+    for (size_t x = 0; x < count; ++x) {
+      const size_t i = begin + x;
+      // A cell past the end of the tile list counts as open.
+      target[x] = i < tiles.size() ? SOIL_STRESS_TARGET_OF_BYTE[static_cast<uint8_t>(tiles[i])]
+                                   : OPEN_SOIL_STRESS;
+    }
+    float* __restrict stress = f.soil_stress.data() + begin;
+    for (size_t x = 0; x < count; ++x) stress[x] += (target[x] - stress[x]) * SOIL_RELAXATION;
   }
   const size_t load_cells = std::min(f.organic_load.size(), GRID_CELLS);
   for (size_t i = 0; i < load_cells; ++i) f.organic_load[i] *= ORGANIC_DECAY;

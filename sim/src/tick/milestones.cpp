@@ -3,6 +3,7 @@
 // either way.
 
 #include <algorithm>
+#include <array>
 
 #include "ground/open_regions.h"
 #include "numeric.h"
@@ -56,14 +57,20 @@ void notice(World& w, TilePos at, WorldEventKind kind) {
 // early exit (a loop the compiler vectorises) and the search proper starts at the first block
 // that holds one.
 std::optional<size_t> first_strong_trail(const std::vector<float>& v) {
+  // Each block's hits go to sixteen lanes, so the counts run as independent vector chains.
   constexpr size_t BLOCK = 64;
+  constexpr size_t LANES = 16;
   const float* p = v.data();
   const size_t n = v.size();
   size_t i = 0;
   for (; i + BLOCK <= n; i += BLOCK) {
-    uint32_t hits = 0;
-    for (size_t k = 0; k < BLOCK; ++k) hits += p[i + k] > STRONG_TRAIL ? 1u : 0u;
-    if (hits != 0) break;
+    std::array<uint32_t, LANES> hits{};
+    for (size_t k = 0; k < BLOCK; k += LANES) {
+      for (size_t l = 0; l < LANES; ++l) hits[l] += p[i + k + l] > STRONG_TRAIL ? 1u : 0u;
+    }
+    uint32_t any = 0;
+    for (const uint32_t h : hits) any |= h;
+    if (any != 0) break;
   }
   for (; i < n; ++i) {
     if (p[i] > STRONG_TRAIL) return i;

@@ -9,14 +9,12 @@ namespace velmora::sim {
 
 void run_pheromone_phase(World& w) {
   const float k = surface_trail_factor(w.site.current_weather(), w.site.wind);
-  decay_trail_grid(w.trail.values, w.trail.decay, k);
-  decay_grid(w.alarm.values, w.alarm.decay);
-  decay_grid(w.nest.values, w.nest.decay);
-  if (w.site.tick % DIFFUSION_EVERY == 0) {
-    diffuse_pheromone(w.trail);
-    diffuse_pheromone(w.alarm);
-    diffuse_pheromone(w.nest);
-  }
+  // The trail's surface factor is formed first and each cell multiplied once: multiplying by
+  // the two factors in turn rounds differently.
+  const bool diffuse = w.site.tick % DIFFUSION_EVERY == 0;
+  advance_pheromone(w.trail, k * w.trail.decay, diffuse);
+  advance_pheromone(w.alarm, w.alarm.decay, diffuse);
+  advance_pheromone(w.nest, w.nest.decay, diffuse);
   const size_t entrance = tile_index(w.nest_entrance.x, w.nest_entrance.y);
   if (in_grid(w.nest_entrance.x, w.nest_entrance.y) && entrance < w.nest.values.size()) {
     deposit_capped(w.nest.values[entrance], NEST_DEPOSIT);

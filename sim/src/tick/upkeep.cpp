@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ground/open_regions.h"
-#include "ground/standable_search.h"
+#include "ground/surplus_relief.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"
 #include "world/world.h"
@@ -23,37 +23,10 @@ float carry_whole_tiles(float b, uint64_t& total) {
 }  // namespace
 
 void World::spread_crowded_brood() {
-  // Only a tile holding more than BROOD_PER_TILE items makes anything move, and counts only rise
-  // by moves, so most ticks are settled by a flat count.
-  TileTable& counts = tick_scratch.relief.counts;
-  bool crowded = false;
-  for (const TilePos& t : brood.tile) crowded = ++counts.at(t) > BROOD_PER_TILE || crowded;
-  if (crowded) {
-    for (size_t i = 0; i < brood.size(); ++i) {
-      const TilePos t = brood.tile[i];
-      const uint32_t g = counts.get(t);
-      const uint32_t others = sat_sub(g, 1u);
-      counts.at(t) = others;
-      if (others < BROOD_PER_TILE) {
-        counts.at(t) = g;
-        continue;
-      }
-      // Searched up, left, right, down, through any material.
-      const auto to = nearest_tile(
-          t, map_width, map_height, UP_LEFT_RIGHT_DOWN,
-          [&](TilePos c) {
-            return is_standable(site.tiles, c.x, c.y) && counts.get(c) < BROOD_PER_TILE;
-          },
-          tick_scratch.relief.search);
-      if (to) {
-        brood.tile[i] = *to;
-        counts.at(*to) += 1;
-      } else {
-        counts.at(t) = g;
-      }
-    }
-  }
-  counts.clear();
+  // Water is no bar here: the flood rescue has its own pass.
+  const ReliefGround ground{site.tiles, {}, map_width, map_height};
+  move_surplus(ground, SurplusRule{BROOD_PER_TILE, SurplusKeeps::LastMet}, tick_scratch.relief,
+               [&](auto&& visit) { visit(TileCrowd{brood.tile}); });
 }
 
 void World::check_granary(uint32_t granary_at_start) {

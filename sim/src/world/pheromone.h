@@ -49,4 +49,11 @@ float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y);
 // One diffusion pass of the layer at its own rate.
 void diffuse_pheromone(PheromoneLayer& layer);
 
+// One tick of a layer: every cell of the surface band is multiplied by `surface_decay`, every
+// deeper cell by the layer's decay, and when `diffuse` the layer then takes one diffusion pass.
+// Bit for bit the result of the decay followed by diffuse_pheromone, scratch included, but rows
+// whose cells and neighbouring rows are all +0.0 are read, not rewritten, and the decay of a row
+// feeds its diffusion while the row is still in cache.
+void advance_pheromone(PheromoneLayer& layer, float surface_decay, bool diffuse);
+
 }  // namespace velmora::sim

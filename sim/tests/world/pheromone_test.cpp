@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/tiles.h"
@@ -132,6 +135,64 @@ TEST(PheromoneDecay, RainScalesOnlyTheSurfaceBand) {
   EXPECT_EQ(values[tile_index(40, 23)], 7.3f * (0.4f * DECAY));
   EXPECT_NE(values[tile_index(40, 23)], (7.3f * 0.4f) * DECAY);
   EXPECT_EQ(values[tile_index(40, 24)], 7.3f * DECAY);
+}
+
+// A layer whose rows are mostly +0.0, as a colony's layers are, with the values that must not be
+// mistaken for an empty row: -0.0, NaN and a denormal, at the grid's edges and in its middle.
+PheromoneLayer sparse_layer(float decay, float rate) {
+  PheromoneLayer layer = PheromoneLayer::create(decay, rate);
+  layer.values[tile_index(3, 0)] = 2.0f;
+  layer.values[tile_index(553, 23)] = 7.9f;
+  layer.values[tile_index(0, 24)] = -0.0f;
+  layer.values[tile_index(100, 150)] = std::numeric_limits<float>::quiet_NaN();
+  layer.values[tile_index(200, 200)] = std::numeric_limits<float>::denorm_min();
+  layer.values[tile_index(7, 311)] = 0.5f;
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values[tile_index(x, 260)] = 0.001f * float(x);
+  return layer;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
+  }
+  return true;
+}
+
+TEST(PheromoneAdvance, MatchesTheDecayThenTheDiffusionBitForBit) {
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float decay;
+    float surface_decay;
+    float rate;
+    bool garbage_scratch;  // a loaded layer may bring any buffer
+  } cases[] = {
+      {"trail in rain", TRAIL_DECAY, 0.4f * TRAIL_DECAY, TRAIL_DIFFUSION_RATE, false},
+      {"alarm", ALARM_DECAY, ALARM_DECAY, ALARM_DIFFUSION_RATE, false},
+      {"nest, buffer not zero", NEST_DECAY, NEST_DECAY, NEST_DIFFUSION_RATE, true},
+      {"negative decay turns +0.0 into -0.0", -0.5f, -0.5f, 0.05f, false},
+      {"infinite decay turns +0.0 into NaN", INF, 1.0f, 0.05f, false},
+      {"infinite rate", TRAIL_DECAY, TRAIL_DECAY, INF, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool diffuse : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (diffuse ? ", diffusing" : ", decay only"));
+      PheromoneLayer layer = sparse_layer(c.decay, c.rate);
+      if (c.garbage_scratch) {
+        for (size_t i = 0; i < GRID_CELLS; i += 97) layer.scratch[i] = 3.0f;
+      }
+      PheromoneLayer expected = layer;
+      const std::span<float> all(expected.values);
+      decay_grid(all.first(SURFACE_ROWS * MAP_WIDTH), c.surface_decay);
+      decay_grid(all.subspan(SURFACE_ROWS * MAP_WIDTH), c.decay);
+      if (diffuse) diffuse_pheromone(expected);
+
+      advance_pheromone(layer, c.surface_decay, diffuse);
+      EXPECT_TRUE(same_bits(layer.values, expected.values));
+      EXPECT_TRUE(same_bits(layer.scratch, expected.scratch));
+    }
+  }
 }
 
 TEST(PheromoneSample, ReadsTheNearestEdgeCell) {
