@@ -248,7 +248,7 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
     take_turn(turn, row);
     crowds.moved(row, world.ants.position[row]);
   }
-  crowds.clear();
+  crowds.close();
 }
 
 }  // namespace velmora::sim
