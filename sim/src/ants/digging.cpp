@@ -44,16 +44,37 @@ constexpr float WIDENING = -0.4f;
 constexpr float UNLUCKY = -0.3f;
 constexpr int32_t OPEN_IN_WINDOW_MAX = 3;
 
-// The open orthogonal neighbours of (x, y) inside the grid, up, down, left, right.
-NeighbourList open_sides(Tiles tiles, uint32_t x, uint32_t y) {
-  NeighbourList list;
-  const int64_t steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-  for (const auto& s : steps) {
-    const int64_t nx = int64_t{x} + s[0], ny = int64_t{y} + s[1];
-    const auto m = tile_at(tiles, nx, ny);
-    if (m && is_open(*m)) list.push_back(TilePos{uint16_t(nx), uint16_t(ny)});
+// The orthogonal steps in the order the shape rules take them: up, down, left, right.
+constexpr int32_t SIDE_STEPS[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+
+bool open_tile_at(Tiles tiles, int64_t x, int64_t y) {
+  if (!in_grid(x, y)) return false;
+  const size_t i = tile_index(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  return i < tiles.size() && is_open(tiles[i]);
+}
+
+// The open orthogonal neighbours of (x, y) inside the grid: how many, and the first of them up,
+// down, left, right. The shape rules need no more of the list.
+struct OpenSides {
+  uint32_t count = 0;
+  TilePos first{};
+};
+
+OpenSides open_sides(Tiles tiles, uint32_t x, uint32_t y) {
+  OpenSides sides;
+  for (const auto& st : SIDE_STEPS) {
+    const int64_t nx = int64_t{x} + st[0], ny = int64_t{y} + st[1];
+    if (!open_tile_at(tiles, nx, ny)) continue;
+    if (sides.count++ == 0) sides.first = TilePos{uint16_t(nx), uint16_t(ny)};
   }
-  return list;
+  return sides;
+}
+
+bool has_open_side(Tiles tiles, uint32_t x, uint32_t y) {
+  for (const auto& st : SIDE_STEPS) {
+    if (open_tile_at(tiles, int64_t{x} + st[0], int64_t{y} + st[1])) return true;
+  }
+  return false;
 }
 
 // A fixed property of a tile, the same whenever asked.
@@ -70,10 +91,7 @@ float jitter(TilePos p) { return is_lucky(p.x, p.y) ? 0.0f : UNLUCKY; }
 int32_t open_in_window(Tiles tiles, uint32_t x, uint32_t y) {
   int32_t n = 0;
   for (uint32_t yy = y >= 2 ? y - 2 : 0; yy <= y + 2; ++yy) {
-    for (uint32_t xx = x >= 2 ? x - 2 : 0; xx <= x + 2; ++xx) {
-      const auto m = tile_at(tiles, xx, yy);
-      if (m && is_open(*m)) ++n;
-    }
+    for (uint32_t xx = x >= 2 ? x - 2 : 0; xx <= x + 2; ++xx) n += open_tile_at(tiles, xx, yy);
   }
   return n;
 }
@@ -103,7 +121,7 @@ auto with_dig_search(World& w, size_t row, Fn fn) {
                          crowds,
                          row};
   auto result = fn(search);
-  if (own_counts) crowds.clear();
+  if (own_counts) crowds.close();
   return result;
 }
 
@@ -130,26 +148,28 @@ uint32_t dig_time(TileMaterial m) {
 bool is_diggable(Tiles tiles, uint32_t x, uint32_t y) {
   const auto m = tile_at(tiles, x, y);
   if (!m || !is_soil(*m)) return false;
-  return !open_sides(tiles, x, y).empty();
+  return has_open_side(tiles, x, y);
 }
 
 float dig_direction_score(Tiles tiles, uint32_t x, uint32_t y) {
-  const NeighbourList around_c = open_sides(tiles, x, y);
-  if (around_c.empty()) return 0.0f;
-  if (around_c.size() >= 2) return WIDENING;
-  const TilePos p = around_c[0];
-  const NeighbourList around_p = open_sides(tiles, p.x, p.y);
-  if (around_p.size() == 3) return 0.0f;
-  if (around_p.size() != 1) return jitter(p);
-  const TilePos q = around_p[0];
+  const OpenSides around_c = open_sides(tiles, x, y);
+  if (around_c.count == 0) return 0.0f;
+  if (around_c.count >= 2) return WIDENING;
+  const TilePos p = around_c.first;
+  const OpenSides around_p = open_sides(tiles, p.x, p.y);
+  if (around_p.count == 3) return 0.0f;
+  if (around_p.count != 1) return jitter(p);
+  const TilePos q = around_p.first;
   if (open_in_window(tiles, x, y) > OPEN_IN_WINDOW_MAX) return jitter(p);
   if (y < p.y) return UPWARD;
   if (uint32_t{q.x} + x == 2u * p.x && uint32_t{q.y} + y == 2u * p.y) return STRAIGHT_ON;
   return y > p.y && is_lucky(p.x, p.y) ? LUCKY_TURN_DOWN : TURN;
 }
 
-float dig_target_score(const DigSearch& s, uint32_t x, uint32_t y) {
-  if (!is_diggable(s.tiles, x, y)) return 0.0f;
+namespace {
+
+// dig_target_score of a tile already known to be diggable.
+float diggable_tile_score(const DigSearch& s, uint32_t x, uint32_t y) {
   const size_t i = tile_index(x, y);
   const uint32_t count =
       s.crowds.count_near(s.ants, s.acting_row, int32_t(x), int32_t(y), CROWD_REACH);
@@ -161,13 +181,19 @@ float dig_target_score(const DigSearch& s, uint32_t x, uint32_t y) {
   return s.dig_demand * DEMAND_WEIGHT + ((crowd + moist) + mark) - flood;
 }
 
+}  // namespace
+
+float dig_target_score(const DigSearch& s, uint32_t x, uint32_t y) {
+  if (!is_diggable(s.tiles, x, y)) return 0.0f;
+  return diggable_tile_score(s, x, y);
+}
+
 std::optional<DigChoice> choose_dig_neighbour(const DigSearch& s, uint32_t x, uint32_t y,
                                               uint32_t depth) {
   const float penalty = static_cast<float>(depth) * DEPTH_PENALTY;
   const bool high_demand = s.dig_demand * DEMAND_WEIGHT > HIGH_DEMAND;
-  const int64_t steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   std::optional<DigChoice> best;
-  for (const auto& st : steps) {
+  for (const auto& st : SIDE_STEPS) {
     const int64_t cx = int64_t{x} + st[0], cy = int64_t{y} + st[1];
     if (cx < 0 || cy < 0 || cx >= s.map_width || cy >= s.map_height) continue;
     if (cy < FIRST_DIGGABLE_ROW) continue;
@@ -178,7 +204,7 @@ std::optional<DigChoice> choose_dig_neighbour(const DigSearch& s, uint32_t x, ui
       const size_t i = tile_index(ux, uy);
       base = i < s.dig_marks.size() && s.dig_marks[i] != 0 ? MARK_BONUS : 0.0f;
     } else {
-      base = dig_target_score(s, ux, uy);
+      base = diggable_tile_score(s, ux, uy);
       if (base <= WORTH_DIGGING) continue;
     }
     const float score = (base - penalty) + dig_direction_score(s.tiles, ux, uy);

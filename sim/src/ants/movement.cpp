@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "world/pheromone.h"
@@ -16,58 +17,67 @@ constexpr uint32_t BFS_MAX_POPS = 320;
 constexpr int32_t NEAR_NEST = 7;
 constexpr float NEST_PULL = 0.4f;
 
-// The search itself, for a start on the grid.
+// The search itself, for a start on the grid. `area` receives the rectangle of the tiles whose
+// steps it read: the start and every tile it expanded.
+//
+// The queue order is the order of examination: the search is over once the queue holds every
+// tile it may examine or a tile on the target, and the earliest queued of the tiles closest to
+// the target gives the answer. So the walk only queues, and the queued tiles are weighed after.
 std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start, TilePos target,
-                                        VisitMarks& visited) {
+                                        VisitMarks& visited, SearchArea& area) {
   visited.begin();
   // The queue lives on the stack: it never holds more than the tiles the search examines. Each
-  // entry keeps its tile and the step out of the start that leads to it.
-  uint32_t queue[BFS_MAX_POPS];  // x | y << 16
-  uint8_t first[BFS_MAX_POPS];   // a step direction of the mask
+  // entry keeps its tile's cell and coordinates and the step out of the start that leads to it.
+  uint32_t cell[BFS_MAX_POPS];
+  int32_t qx[BFS_MAX_POPS];
+  int32_t qy[BFS_MAX_POPS];
+  uint8_t first[BFS_MAX_POPS];  // a step direction of the mask
   size_t size = 0;
-  int32_t best = tile_distance(start, target);
-  int best_first = -1;
-  // A tile is weighed as it is queued: the queue order is the order of examination, so the
-  // earliest of equally close tiles still wins, and the search is over once the queue holds
-  // every tile it may examine or a tile on the target.
-  auto reach = [&](uint32_t x, uint32_t y, size_t i, uint8_t via) {
-    if (!visited.insert_at(i)) return false;
-    queue[size] = x | y << 16;
-    first[size] = via;
-    ++size;
-    const int32_t dx = static_cast<int32_t>(x) - int32_t{target.x};
-    const int32_t dy = static_cast<int32_t>(y) - int32_t{target.y};
-    const int32_t d = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    if (d < best) {
-      best = d;
-      best_first = via;
+  // A target off the grid is never queued.
+  const size_t target_cell =
+      in_grid(target.x, target.y) ? tile_index(target.x, target.y) : SIZE_MAX;
+  // Queues the unvisited tiles one step from queue entry `from` (the start when it is size);
+  // true once the search is over.
+  auto expand = [&](size_t t, int32_t x, int32_t y, size_t from) {
+    for (uint32_t bits = ground.steps(t); bits != 0; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      const auto n = static_cast<size_t>(static_cast<ptrdiff_t>(t) + GroundMask::STEP_INDEX[k]);
+      if (!visited.insert_at(n)) continue;
+      cell[size] = static_cast<uint32_t>(n);
+      qx[size] = x + GroundMask::STEP_DX[k];
+      qy[size] = y + GroundMask::STEP_DY[k];
+      first[size] = from == BFS_MAX_POPS ? static_cast<uint8_t>(k) : first[from];
+      ++size;
+      if (n == target_cell || size == BFS_MAX_POPS) return true;
     }
-    return d == 0 || size == BFS_MAX_POPS;
+    return false;
   };
   const size_t s = tile_index(start.x, start.y);
   visited.insert_at(s);
-  bool over = false;
-  for (uint32_t bits = ground.steps(s); bits != 0 && !over; bits &= bits - 1) {
-    const int k = std::countr_zero(bits);
-    over = reach(static_cast<uint32_t>(int32_t{start.x} + GroundMask::STEP_DX[k]),
-                 static_cast<uint32_t>(int32_t{start.y} + GroundMask::STEP_DY[k]),
-                 static_cast<size_t>(static_cast<ptrdiff_t>(s) + GroundMask::STEP_INDEX[k]),
-                 static_cast<uint8_t>(k));
+  bool over = expand(s, start.x, start.y, BFS_MAX_POPS);
+  size_t expanded = 0;
+  for (; expanded < size && !over; ++expanded) {
+    over = expand(cell[expanded], qx[expanded], qy[expanded], expanded);
   }
-  for (size_t head = 0; head < size && !over; ++head) {
-    const uint32_t x = queue[head] & 0xFFFFu, y = queue[head] >> 16;
-    const size_t t = tile_index(x, y);
-    for (uint32_t bits = ground.steps(t); bits != 0 && !over; bits &= bits - 1) {
-      const int k = std::countr_zero(bits);
-      over = reach(static_cast<uint32_t>(static_cast<int32_t>(x) + GroundMask::STEP_DX[k]),
-                   static_cast<uint32_t>(static_cast<int32_t>(y) + GroundMask::STEP_DY[k]),
-                   static_cast<size_t>(static_cast<ptrdiff_t>(t) + GroundMask::STEP_INDEX[k]),
-                   first[head]);
-    }
+
+  area = SearchArea::at(start);
+  for (size_t i = 0; i < expanded; ++i) {
+    area.add(static_cast<uint16_t>(qx[i]), static_cast<uint16_t>(qy[i]));
   }
-  if (best_first < 0) return std::nullopt;
-  return TilePos{static_cast<uint16_t>(int32_t{start.x} + GroundMask::STEP_DX[best_first]),
-                 static_cast<uint16_t>(int32_t{start.y} + GroundMask::STEP_DY[best_first])};
+  // Only a tile closer than the start is worth a step.
+  int32_t best = tile_distance(start, target);
+  int32_t distance[BFS_MAX_POPS];
+  for (size_t i = 0; i < size; ++i) {
+    const int32_t dx = qx[i] - int32_t{target.x}, dy = qy[i] - int32_t{target.y};
+    distance[i] = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    best = std::min(best, distance[i]);
+  }
+  if (best == tile_distance(start, target)) return std::nullopt;
+  size_t pick = 0;
+  while (distance[pick] != best) ++pick;
+  const int k = first[pick];
+  return TilePos{static_cast<uint16_t>(int32_t{start.x} + GroundMask::STEP_DX[k]),
+                 static_cast<uint16_t>(int32_t{start.y} + GroundMask::STEP_DY[k])};
 }
 
 }  // namespace
@@ -84,9 +94,10 @@ std::optional<TilePos> bfs_next_step(const GroundMask& ground, TilePos start, Ti
                                      AntSearchScratch& scratch) {
   if (!in_grid(start.x, start.y)) return std::nullopt;
   std::optional<TilePos> kept;
-  if (scratch.paths.find(ground.generation(), start, target, kept)) return kept;
-  const auto step = search_next_step(ground, start, target, scratch.visited);
-  scratch.paths.put(ground.generation(), start, target, step);
+  if (scratch.paths.find(ground, start, target, kept)) return kept;
+  SearchArea area;
+  const auto step = search_next_step(ground, start, target, scratch.visited, area);
+  scratch.paths.put(ground, start, target, step, area);
   return step;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 namespace velmora::sim {
 
@@ -11,6 +12,8 @@ namespace {
 
 // The tiles are compared in blocks this long; a block that differs is walked tile by tile.
 constexpr size_t COMPARE_BLOCK = 64;
+// The changes remembered: once there are more, the older half is forgotten.
+constexpr size_t CHANGES_KEPT = 512;
 
 // Generations are drawn from one count for all masks, so that two masks share a generation only
 // when one is a copy of the other, and work kept by generation never meets another mask's.
@@ -100,12 +103,40 @@ void GroundMask::update_around(uint32_t x, uint32_t y) {
   }
 }
 
+void GroundMask::note_change(size_t i) {
+  if (changes_.size() == CHANGES_KEPT) {
+    // Forget whole generations only: a generation remembered is one whose every change since is.
+    size_t drop = CHANGES_KEPT / 2;
+    const uint64_t from = changes_[drop - 1].generation;
+    while (drop < changes_.size() && changes_[drop].generation == from) ++drop;
+    changes_.erase(changes_.begin(), changes_.begin() + static_cast<ptrdiff_t>(drop));
+    changes_from_ = from;
+  }
+  changes_.push_back(Change{generation_, static_cast<uint32_t>(i)});
+}
+
+std::optional<std::span<const GroundMask::Change>> GroundMask::changes_since(
+    uint64_t generation) const {
+  if (generation == 0 || generation < changes_from_) return std::nullopt;
+  const std::span<const Change> all = changes_;
+  if (generation == generation_) return all.subspan(all.size());
+  if (generation == changes_from_) return all;
+  // Generations only grow along a mask's history, so the changes are in generation order; the
+  // generation asked about is one of the mask's own only if some change made it.
+  const auto first = std::partition_point(
+      all.begin(), all.end(), [&](const Change& c) { return c.generation <= generation; });
+  if (first == all.begin() || std::prev(first)->generation != generation) return std::nullopt;
+  return all.subspan(static_cast<size_t>(first - all.begin()));
+}
+
 bool GroundMask::sync(Tiles tiles) {
   if (!built_ || seen_.size() != tiles.size()) {
     seen_.assign(tiles.begin(), tiles.end());
     build_all();
     built_ = true;
     generation_ = fresh_generation();
+    changes_.clear();
+    changes_from_ = generation_;
     return true;
   }
   const size_t n = tiles.size();
@@ -120,6 +151,7 @@ bool GroundMask::sync(Tiles tiles) {
       // Cells past the grid are never asked about.
       if (i < GRID_CELLS) {
         update_around(static_cast<uint32_t>(i % MAP_WIDTH), static_cast<uint32_t>(i / MAP_WIDTH));
+        note_change(i);
       }
     }
   }
@@ -144,6 +176,7 @@ void GroundMask::set_tile(std::span<TileMaterial> tiles, size_t i, TileMaterial 
   seen_[i] = m;
   generation_ = fresh_generation();
   update_around(static_cast<uint32_t>(i % MAP_WIDTH), static_cast<uint32_t>(i / MAP_WIDTH));
+  note_change(i);
 }
 
 }  // namespace velmora::sim

@@ -9,9 +9,11 @@
 // changed one are worked out again. Every answer equals the tile predicates of core/tiles.h over
 // the tiles of the last sync.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,12 @@
 namespace velmora::sim {
 
 class GroundMask {
+  // A grid cell that changed material, with the generation the change made.
+  struct Change {
+    uint64_t generation;
+    uint32_t cell;
+  };
+
  public:
   // Per-tile flags. PRESENT: the tile list holds the cell (a short list leaves the rest out).
   static constexpr uint8_t PRESENT = 1;
@@ -53,6 +61,30 @@ class GroundMask {
   // can be kept while the generation stays the same. No two masks share a generation unless one
   // was copied from the other; 0 only before the first sync.
   uint64_t generation() const { return generation_; }
+
+  // A tile's material decides the steps of the tiles within this many tiles of it (and the other
+  // answers of fewer).
+  static constexpr uint32_t CHANGE_REACH = 2;
+  // The mask remembers the grid cells that changed material over its last changes, so that work
+  // derived from an earlier generation can be kept where the ground it read did not change. Calls
+  // fn(i) for the cell of every change since `generation`, in order, and returns true; returns
+  // false, having called nothing, when the mask cannot tell: `generation` was never one of its
+  // own, or its changes since reach back further than it remembers.
+  template <typename Fn>
+  bool for_each_change_since(uint64_t generation, Fn&& fn) const {
+    const auto since = changes_since(generation);
+    if (!since) return false;
+    for (const Change& c : *since) fn(size_t{c.cell});
+    return true;
+  }
+  // Whether the cell of some change since `generation` satisfies pred; true as well when the mask
+  // cannot tell, as then no cell may be taken to be unchanged.
+  template <typename Pred>
+  bool any_change_since(uint64_t generation, Pred&& pred) const {
+    const auto since = changes_since(generation);
+    return !since || std::any_of(since->begin(), since->end(),
+                                 [&](const Change& c) { return pred(size_t{c.cell}); });
+  }
 
   uint8_t flags(size_t i) const { return flags_[i]; }
   // The step directions an ant on tile i can take (bit k: direction k above).
@@ -97,10 +129,16 @@ class GroundMask {
   bool clinging(uint32_t x, uint32_t y) const;
   uint8_t step_bits(uint32_t x, uint32_t y) const;
 
+  void note_change(size_t i);
+  std::optional<std::span<const Change>> changes_since(uint64_t generation) const;
+
   // The tiles of the last sync.
   std::vector<TileMaterial> seen_;
   bool built_ = false;
   uint64_t generation_ = 0;
+  // The grid cells changed since generation changes_from_.
+  std::vector<Change> changes_;
+  uint64_t changes_from_ = 0;
   // Both grid-sized.
   std::vector<uint8_t> flags_;
   std::vector<uint8_t> steps_;

@@ -89,6 +89,40 @@ void propagate(std::span<uint16_t> grid, const Rules& rules, FillQueue& queue) {
   queue.clear();
 }
 
+// The fill directions as differences of grid index.
+constexpr ptrdiff_t FILL_OFFSETS[8] = {-ptrdiff_t{MAP_WIDTH},    1,
+                                       ptrdiff_t{MAP_WIDTH},     -1,
+                                       1 - ptrdiff_t{MAP_WIDTH}, ptrdiff_t{MAP_WIDTH} + 1,
+                                       ptrdiff_t{MAP_WIDTH} - 1, -1 - ptrdiff_t{MAP_WIDTH}};
+
+// The propagation over the mask, in the same order as above: a tile away from the grid's edges
+// has all eight neighbours in the grid, so it reads them by index alone.
+void propagate(std::span<uint16_t> grid, const MaskRules& rules, FillQueue& queue) {
+  const GroundMask& mask = rules.mask;
+  assert(grid.size() == GRID_CELLS);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t t = queue[head];
+    const uint16_t d = grid[t];
+    if (d >= UNREACHED - 1) continue;
+    if ((mask.flags(t) & GroundMask::CLINGING) == 0) continue;
+    const auto next = static_cast<uint16_t>(d + 1);
+    const uint32_t tx = t % MAP_WIDTH, ty = t / MAP_WIDTH;
+    const bool inner = tx > 0 && tx + 1 < MAP_WIDTH && ty > 0 && ty + 1 < MAP_HEIGHT;
+    for (int dir = 0; dir < 8; ++dir) {
+      if (!inner && !in_grid(int64_t{tx} + FILL_DIRS[dir][0], int64_t{ty} + FILL_DIRS[dir][1])) {
+        continue;
+      }
+      const auto n = static_cast<size_t>(static_cast<ptrdiff_t>(t) + FILL_OFFSETS[dir]);
+      if (grid[n] != UNREACHED) continue;
+      if ((mask.flags(n) & GroundMask::OPEN) == 0) continue;
+      if ((mask.steps(n) & MaskRules::BACK_STEP[dir]) == 0) continue;
+      grid[n] = next;
+      queue.push_back(static_cast<uint32_t>(n));
+    }
+  }
+  queue.clear();
+}
+
 void reset(std::span<uint16_t> grid, FillQueue& queue) {
   std::fill(grid.begin(), grid.end(), UNREACHED);
   queue.clear();

@@ -3,7 +3,9 @@
 // ant: a digger weighs up to some thousand candidate tiles per search, and a walk per candidate
 // would make digging cost grow with the square of the colony. The counts are exact: the ant
 // update notes every ant's move at the end of its turn, and the one ant that may have moved
-// since (the ant taking its turn) is corrected for when asking.
+// since (the ant taking its turn) is corrected for when asking. Beside the count per tile, each
+// tile keeps the count of its column within the diggers' reach above and below, so that a digger's
+// question about its reach adds up one row of column counts instead of every tile of the square.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,19 +30,37 @@ inline SignedTile signed_tile_of(Vec2f p) {
 
 class AntCrowds {
  public:
+  // The reach the column counts are kept for: the diggers weigh company this far away.
+  static constexpr int32_t COLUMN_REACH = 6;
+
   bool active() const { return active_; }
 
-  // Counts every ant of the store at its tile.
+  // Counts every ant of the store at its tile. The counts stay after an update closes, and ants
+  // move little between updates, so a store of the same size is counted by noting the moves of
+  // the ants whose tile differs from the one they are counted on; the counts say where the ants
+  // are, whichever ant holds a row.
   void build(const AntStore& ants) {
-    if (counts_.size() != GRID_CELLS) counts_.assign(GRID_CELLS, 0);
-    at_.resize(ants.size());
-    off_grid_.clear();
-    for (size_t r = 0; r < ants.size(); ++r) {
-      at_[r] = signed_tile_of(ants.position[r]);
-      add(r);
+    if (counts_.size() != GRID_CELLS || columns_.size() != GRID_CELLS) {
+      counts_.assign(GRID_CELLS, 0);
+      columns_.assign(GRID_CELLS, 0);
+      at_.clear();
+      off_grid_.clear();
+    }
+    if (at_.size() == ants.size()) {
+      for (size_t r = 0; r < ants.size(); ++r) moved(r, ants.position[r]);
+    } else {
+      clear();
+      at_.resize(ants.size());
+      for (size_t r = 0; r < ants.size(); ++r) {
+        at_[r] = signed_tile_of(ants.position[r]);
+        add(r);
+      }
     }
     active_ = true;
   }
+
+  // Ends the update or search the counts were built for; they stay for the next build.
+  void close() { active_ = false; }
 
   // Ant `row` now stands at `now`.
   void moved(size_t row, Vec2f now) {
@@ -58,9 +78,15 @@ class AntCrowds {
     uint32_t n = 0;
     const int32_t x0 = std::max(x - reach, 0), x1 = std::min(x + reach, int32_t{MAP_WIDTH} - 1);
     const int32_t y0 = std::max(y - reach, 0), y1 = std::min(y + reach, int32_t{MAP_HEIGHT} - 1);
-    for (int32_t yy = y0; yy <= y1; ++yy) {
-      const size_t base = tile_index(0, static_cast<uint32_t>(yy));
-      for (int32_t xx = x0; xx <= x1; ++xx) n += counts_[base + static_cast<size_t>(xx)];
+    if (reach == COLUMN_REACH && in_grid(x, y)) {
+      // The column counts of row y already hold the rows y0..y1, clipped alike.
+      const uint32_t* row = &columns_[tile_index(0, static_cast<uint32_t>(y))];
+      for (int32_t xx = x0; xx <= x1; ++xx) n += row[xx];
+    } else {
+      for (int32_t yy = y0; yy <= y1; ++yy) {
+        const size_t base = tile_index(0, static_cast<uint32_t>(yy));
+        for (int32_t xx = x0; xx <= x1; ++xx) n += counts_[base + static_cast<size_t>(xx)];
+      }
     }
     auto near = [&](SignedTile t) {
       return int64_t{t.x} - x <= reach && x - int64_t{t.x} <= reach && int64_t{t.y} - y <= reach &&
@@ -74,11 +100,13 @@ class AntCrowds {
     return n;
   }
 
-  // Returns every count to zero, touching only the cells that hold ants.
+  // Returns every count to zero, touching only the cells that hold ants, and closes.
   void clear() {
     for (size_t r = 0; r < at_.size(); ++r) {
       const SignedTile t = at_[r];
-      if (in_grid(t.x, t.y)) counts_[tile_index(uint32_t(t.x), uint32_t(t.y))] = 0;
+      if (!in_grid(t.x, t.y)) continue;
+      counts_[tile_index(uint32_t(t.x), uint32_t(t.y))] = 0;
+      for_column_of(t, [](uint32_t& c) { c = 0; });
     }
     at_.clear();
     off_grid_.clear();
@@ -86,10 +114,22 @@ class AntCrowds {
   }
 
  private:
+  // Runs fn on the column count of every tile whose column reach holds tile t, which lies in the
+  // grid.
+  template <typename Fn>
+  void for_column_of(SignedTile t, Fn fn) {
+    const int32_t y0 = std::max(t.y - COLUMN_REACH, 0);
+    const int32_t y1 = std::min(t.y + COLUMN_REACH, int32_t{MAP_HEIGHT} - 1);
+    for (int32_t yy = y0; yy <= y1; ++yy) {
+      fn(columns_[tile_index(static_cast<uint32_t>(t.x), static_cast<uint32_t>(yy))]);
+    }
+  }
+
   void add(size_t row) {
     const SignedTile t = at_[row];
     if (in_grid(t.x, t.y)) {
       ++counts_[tile_index(uint32_t(t.x), uint32_t(t.y))];
+      for_column_of(t, [](uint32_t& c) { ++c; });
     } else {
       off_grid_.push_back(static_cast<uint32_t>(row));
     }
@@ -98,6 +138,7 @@ class AntCrowds {
     const SignedTile t = at_[row];
     if (in_grid(t.x, t.y)) {
       --counts_[tile_index(uint32_t(t.x), uint32_t(t.y))];
+      for_column_of(t, [](uint32_t& c) { --c; });
       return;
     }
     for (size_t i = 0; i < off_grid_.size(); ++i) {
@@ -110,6 +151,7 @@ class AntCrowds {
   }
 
   std::vector<uint32_t> counts_;    // ants per grid cell
+  std::vector<uint32_t> columns_;   // ants on the cell's column within COLUMN_REACH rows of it
   std::vector<SignedTile> at_;      // per ant row, the tile it is counted on
   std::vector<uint32_t> off_grid_;  // rows of the ants counted off the grid
   bool active_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Work buffers of the world tick. They belong to the World so that, once grown, a tick allocates
 // nothing; they are neither saved nor digested, and no state passes through them from one tick
-// to the next but the ground mask, which checks itself against the tiles before use.
+// to the next but the ground mask and the work kept by its generations, which check themselves
+// against the tiles before use, and the ant counts, which check themselves against the ants.
 
 #include <algorithm>
 #include <cstdint>
@@ -98,7 +99,8 @@ struct TickScratch {
   std::vector<uint32_t> infected_rows;
   // The colony's heaters in list order, gathered once per ant update.
   std::vector<TilePos> heaters;
-  // The ants per tile, kept through the ant update for the diggers' searches.
+  // The ants per tile, kept through the ant update for the diggers' searches and brought up to
+  // date at the next.
   AntCrowds crowds;
   // The dig guard's two fills: what reaches the exposed rows before and after a dig. The fill
   // before a dig stays good while the ground mask keeps the generation it was filled at, across

@@ -290,6 +290,8 @@ TEST(Digging, CrowdCountsMatchAFullCountAsAntsMove) {
                 .ant_at(100, 41)
                 .ant_at(100, 30)
                 .ant_at(100, 20)
+                .ant_at(101, 3)
+                .ant_at(552, 308)
                 .build();
   AntCrowds& crowds = w.tick_scratch.crowds;
   crowds.build(w.ants);
@@ -308,11 +310,33 @@ TEST(Digging, CrowdCountsMatchAFullCountAsAntsMove) {
   crowds.moved(3, w.ants.position[3]);
   w.ants.position[4] = Vec2f{-16.0f, 164.0f};
   crowds.moved(4, w.ants.position[4]);
-  for (const SignedTile at : {SignedTile{100, 40}, SignedTile{100, 28}, SignedTile{3, 20},
-                              SignedTile{0, 20}, SignedTile{100, 36}}) {
-    SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
-    EXPECT_EQ(crowds.count_near(w.ants, 2, at.x, at.y, 6), full_count(at.x, at.y));
-  }
+  // Ant 5 moves along the top rows and ant 6 into the bottom corner, where the reach is clipped.
+  w.ants.position[5] = tile_centre(99, 0);
+  crowds.moved(5, w.ants.position[5]);
+  w.ants.position[6] = tile_centre(553, 311);
+  crowds.moved(6, w.ants.position[6]);
+  const SignedTile asked[] = {{100, 40}, {100, 28}, {3, 20},    {0, 20},    {100, 36}, {100, 0},
+                              {94, 6},   {105, 7},  {553, 311}, {547, 305}, {-2, 20},  {100, -3}};
+  auto expect_full_counts = [&](const char* what, size_t acting) {
+    SCOPED_TRACE(what);
+    for (const SignedTile at : asked) {
+      SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+      EXPECT_EQ(crowds.count_near(w.ants, acting, at.x, at.y, 6), full_count(at.x, at.y));
+    }
+  };
+  expect_full_counts("moves noted during an update", 2);
+  // Between updates ants move unnoted; the next build counts them where they stand, also when
+  // the store has changed size.
+  crowds.close();
+  w.ants.position[1] = tile_centre(100, 5);
+  w.ants.position[4] = tile_centre(101, 2);
+  w.ants.position[6] = tile_centre(3, 20);
+  crowds.build(w.ants);
+  expect_full_counts("a build over the counts kept", w.ants.size());
+  crowds.close();
+  w.ants.despawn(w.ants.handle[5]);
+  crowds.build(w.ants);
+  expect_full_counts("a build after a despawn", w.ants.size());
   crowds.clear();
 }
 

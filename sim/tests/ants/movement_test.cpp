@@ -121,6 +121,12 @@ TEST(BfsNextStep, KeptAnswersFollowTheGround) {
                                           short_bend.site.tiles.end());
   GroundMask blocked = short_ground;
   blocked.set_tile(blocked_tiles, tile_index(201, 60), TileMaterial::Clay);
+  // Changed after the first question: far along the bend the search walked, and far from it.
+  std::vector<TileMaterial> cut_tiles = blocked_tiles, dug_tiles = blocked_tiles;
+  cut_tiles[tile_index(201, 60)] = dug_tiles[tile_index(201, 60)] = TileMaterial::Tunnel;
+  GroundMask cut = short_ground, dug = short_ground;
+  cut.set_tile(cut_tiles, tile_index(300, 61), TileMaterial::Clay);
+  dug.set_tile(dug_tiles, tile_index(450, 200), TileMaterial::Tunnel);
   const TilePos start{200, 60}, target{190, 60};
   const struct {
     const char* what;
@@ -133,13 +139,59 @@ TEST(BfsNextStep, KeptAnswersFollowTheGround) {
        plain_next_step(blocked_tiles, start, target)},
       {"the short bend again", short_ground, TilePos{201, 60}},
       {"the long bend again", long_ground, std::nullopt},
+      {"the short bend cut at its far end", cut, plain_next_step(cut_tiles, start, target)},
+      {"the short bend with a tile dug far away", dug, TilePos{201, 60}},
   };
   ASSERT_NE(cases[2].step, cases[0].step);
+  ASSERT_NE(cases[5].step, cases[0].step);
   AntSearchScratch scratch;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(bfs_next_step(c.ground, start, target, scratch), c.step);
   }
+}
+
+// Answers are kept across changes of the ground that cannot move them: a scratch asking the same
+// questions while tiles of a cave change one by one must give the answers of the ground as it
+// stands after every change.
+TEST(BfsNextStep, KeptAnswersHoldWhileTheGroundChanges) {
+  TestWorld builder = TestWorld::layered().fill(150, 40, 120, 50, TileMaterial::Tunnel);
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFFu; };
+  for (int i = 0; i < 700; ++i) {
+    builder.tile(150 + next() % 120, 40 + next() % 50, TileMaterial::Clay);
+  }
+  World w = builder.build();
+  GroundMask ground = test::ground_of(w);
+  AntSearchScratch scratch;
+  std::vector<TilePos> starts;
+  for (uint32_t y = 41; y < 90; y += 4) {
+    for (uint32_t x = 152; x < 270; x += 9) {
+      if (is_standable(w.site.tiles, x, y)) {
+        starts.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+      }
+    }
+  }
+  const TilePos targets[] = {{160, 45}, {265, 88}, {30, 200}};
+  constexpr TileMaterial PAINT[] = {TileMaterial::Clay, TileMaterial::Tunnel, TileMaterial::Chamber,
+                                    TileMaterial::Air};
+  int compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (size_t k = 0; k < starts.size(); k += 3) {
+      const TilePos start = starts[(k + static_cast<size_t>(round)) % starts.size()];
+      for (const TilePos& target : targets) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " from " << start.x << ","
+                                        << start.y << " to " << target.x << "," << target.y);
+        EXPECT_EQ(bfs_next_step(ground, start, target, scratch),
+                  plain_next_step(w.site.tiles, start, target));
+        ++compared;
+      }
+    }
+    // Near the cave most rounds, so that changes fall inside, beside and outside kept searches.
+    const uint32_t x = 140 + next() % 140, y = 30 + next() % 70;
+    ground.set_tile(w.site.tiles, tile_index(x, y), PAINT[next() % std::size(PAINT)]);
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 TEST(Movers, NeighbourChoices) {

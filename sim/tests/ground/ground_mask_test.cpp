@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -151,6 +152,88 @@ TEST(GroundMask, GenerationMovesWithEveryChange) {
     s.act();
     EXPECT_EQ(mask.generation() != before, s.moves);
   }
+}
+
+// The cells changed since a generation, or none when the mask cannot tell.
+std::optional<std::vector<size_t>> changes_since(const GroundMask& mask, uint64_t generation) {
+  std::vector<size_t> cells;
+  if (!mask.for_each_change_since(generation, [&](size_t i) { cells.push_back(i); })) {
+    return std::nullopt;
+  }
+  return cells;
+}
+
+// Work kept from an earlier generation asks which cells changed since; a wrong or short list
+// would keep answers the ground no longer gives.
+TEST(GroundMask, ListsTheChangesSinceAGeneration) {
+  std::vector<M> tiles(GRID_CELLS, M::Clay);
+  const size_t a = tile_index(200, 31), b = tile_index(10, 0), c = tile_index(553, 311);
+  GroundMask mask;
+  mask.sync(tiles);
+  const uint64_t synced = mask.generation();
+  mask.set_tile(tiles, a, M::Tunnel);
+  const uint64_t dug = mask.generation();
+  tiles[b] = M::Air;
+  tiles[c] = M::Air;
+  mask.sync(tiles);
+  const uint64_t written = mask.generation();
+
+  GroundMask apart;
+  apart.sync(tiles);
+  // A copy shares the history up to the copy and none after it.
+  GroundMask copy = mask;
+  std::vector<M> copy_tiles = tiles;
+  copy.set_tile(copy_tiles, a, M::Chamber);
+  mask.set_tile(tiles, b, M::Clay);
+
+  using Cells = std::vector<size_t>;
+  const struct {
+    const char* what;
+    const GroundMask& mask;
+    uint64_t since;
+    std::optional<Cells> cells;
+  } cases[] = {
+      {"since the first sync", mask, synced, Cells{a, b, c, b}},
+      {"since set_tile", mask, dug, Cells{b, c, b}},
+      {"since the sync of tiles written behind its back", mask, written, Cells{b}},
+      {"since the current generation", mask, mask.generation(), Cells{}},
+      {"since before any sync", mask, 0, std::nullopt},
+      {"since a generation of a mask built apart", mask, apart.generation(), std::nullopt},
+      {"the copy since a generation before the copy", copy, dug, Cells{b, c, a}},
+      {"the copy since the original's change after the copy", copy, mask.generation(),
+       std::nullopt},
+      {"the original since the copy's change", mask, copy.generation(), std::nullopt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(changes_since(k.mask, k.since), k.cells);
+  }
+}
+
+// The mask remembers its last changes only, and never a part of one generation's.
+TEST(GroundMask, ForgetsTheOldestChanges) {
+  std::vector<M> tiles(GRID_CELLS, M::Clay);
+  GroundMask mask;
+  mask.sync(tiles);
+  const uint64_t synced = mask.generation();
+  // One sync that changes a thousand cells, then single changes.
+  for (size_t i = 0; i < 1000; ++i) tiles[i] = M::Tunnel;
+  mask.sync(tiles);
+  const uint64_t wide = mask.generation();
+  std::vector<uint64_t> after;
+  for (size_t i = 0; i < 400; ++i) {
+    mask.set_tile(tiles, 5000 + i, M::Tunnel);
+    after.push_back(mask.generation());
+  }
+  EXPECT_EQ(changes_since(mask, synced), std::nullopt);
+  const auto since_wide = changes_since(mask, wide);
+  ASSERT_TRUE(since_wide.has_value());
+  EXPECT_EQ(since_wide->size(), 400u);
+  const auto recent = changes_since(mask, after[389]);
+  ASSERT_TRUE(recent.has_value());
+  std::vector<size_t> last_ten;
+  for (size_t i = 390; i < 400; ++i) last_ten.push_back(5000 + i);
+  EXPECT_EQ(*recent, last_ten);
 }
 
 TEST(GroundMask, ANewLengthRebuildsIt) {
