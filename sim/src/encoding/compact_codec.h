@@ -588,35 +588,35 @@ struct CompactFormCodec<std::optional<T>, Form> {
 // ---- skipping ----
 
 // compact_skip<T>(r) moves the reader past one value of T with exactly the refusals and the
-// consumption of compact_read, but keeps nothing: texts are checked where they lie, and
-// sequences, optional values, variants and records are walked element by element. Other values
-// are read into a temporary. A reader that must only find where a long run of records ends (and
-// that it reads) uses it to spare building every record.
+// consumption of compact_read, but keeps nothing: texts and byte strings are checked where they
+// lie, and sequences, optional values, variants and records are walked element by element. A
+// reader that must only find where a long run of records ends (and that it reads) uses it to
+// spare building every record.
+//
+// A record is walked over a scratch record, and values with no parts to skip (numbers, flags,
+// enumerations) are read into the scratch's own fields: so a field list that bounds a later field
+// by an earlier one (a column by its store's row count) skips exactly as it reads.
 template <class T>
 struct CompactSkip {
-  static void skip(CompactReader& r) {
-    T discarded{};
-    compact_read(r, discarded);
-  }
+  static void skip(CompactReader& r, T& scratch) { compact_read(r, scratch); }
 };
 template <class T, class Form>
 struct CompactFormSkip {
-  static void skip(CompactReader& r, const Form& form) {
-    T discarded{};
-    compact_read(r, discarded, form);
+  static void skip(CompactReader& r, T& scratch, const Form& form) {
+    compact_read(r, scratch, form);
   }
 };
 // Bounded sequences check their count before any element: read like any other value.
 template <class T, class F>
 struct CompactFormSkip<std::vector<T>, StoreColumn<F>> {
-  static void skip(CompactReader& r, const StoreColumn<F>& form) {
+  static void skip(CompactReader& r, std::vector<T>&, const StoreColumn<F>& form) {
     std::vector<T> discarded;
     compact_read(r, discarded, form);
   }
 };
 template <class T>
 struct CompactFormSkip<std::vector<T>, CountAtMost> {
-  static void skip(CompactReader& r, const CountAtMost& form) {
+  static void skip(CompactReader& r, std::vector<T>&, const CountAtMost& form) {
     std::vector<T> discarded;
     compact_read(r, discarded, form);
   }
@@ -624,25 +624,26 @@ struct CompactFormSkip<std::vector<T>, CountAtMost> {
 
 template <class T>
 void compact_skip(CompactReader& r) {
-  CompactSkip<T>::skip(r);
+  T scratch{};
+  CompactSkip<T>::skip(r, scratch);
 }
 template <class T, class Form>
 void compact_skip(CompactReader& r, const Form& form) {
-  CompactFormSkip<T, Form>::skip(r, form);
+  T scratch{};
+  CompactFormSkip<T, Form>::skip(r, scratch, form);
 }
 
-// The visitor a record's field list is walked with to skip it. The fields it is handed are a
-// scratch record's, and stay untouched.
+// The visitor a record's field list is walked with to skip it, over a scratch record.
 class CompactFieldSkipper {
  public:
   explicit CompactFieldSkipper(CompactReader& r) : r_(r) {}
   template <class T>
-  void operator()(const T&) {
-    if (!r_.failed()) compact_skip<T>(r_);
+  void operator()(T& field) {
+    if (!r_.failed()) CompactSkip<T>::skip(r_, field);
   }
   template <class T, class Form>
-  void operator()(const T&, const Form& form) {
-    if (!r_.failed()) compact_skip<T>(r_, form);
+  void operator()(T& field, const Form& form) {
+    if (!r_.failed()) CompactFormSkip<T, Form>::skip(r_, field, form);
   }
 
  private:
@@ -651,16 +652,16 @@ class CompactFieldSkipper {
 
 template <>
 struct CompactSkip<std::string> {
-  static void skip(CompactReader& r) { r.skip_text(); }
+  static void skip(CompactReader& r, std::string&) { r.skip_text(); }
 };
 template <>
 struct CompactSkip<std::vector<uint8_t>> {
-  static void skip(CompactReader& r) { r.skip_byte_string(); }
+  static void skip(CompactReader& r, std::vector<uint8_t>&) { r.skip_byte_string(); }
 };
 
 template <class T>
 struct CompactSkip<std::vector<T>> {
-  static void skip(CompactReader& r) {
+  static void skip(CompactReader& r, std::vector<T>&) {
     const uint64_t count = r.read_length();
     // Every element takes at least one byte, so a count the input cannot back ends with it.
     for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r);
@@ -668,7 +669,7 @@ struct CompactSkip<std::vector<T>> {
 };
 template <class T, class Form>
 struct CompactFormSkip<std::vector<T>, Form> {
-  static void skip(CompactReader& r, const Form& form) {
+  static void skip(CompactReader& r, std::vector<T>&, const Form& form) {
     const uint64_t count = r.read_length();
     for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r, form);
   }
@@ -676,20 +677,20 @@ struct CompactFormSkip<std::vector<T>, Form> {
 
 template <class T>
 struct CompactSkip<std::optional<T>> {
-  static void skip(CompactReader& r) {
+  static void skip(CompactReader& r, std::optional<T>&) {
     if (r.read_presence()) compact_skip<T>(r);
   }
 };
 template <class T, class Form>
 struct CompactFormSkip<std::optional<T>, Form> {
-  static void skip(CompactReader& r, const Form& form) {
+  static void skip(CompactReader& r, std::optional<T>&, const Form& form) {
     if (r.read_presence()) compact_skip<T>(r, form);
   }
 };
 
 template <class... Ts>
 struct CompactSkip<std::variant<Ts...>> {
-  static void skip(CompactReader& r) {
+  static void skip(CompactReader& r, std::variant<Ts...>&) {
     const uint32_t index = r.read_variant_index(sizeof...(Ts));
     if (!r.failed()) skip_alternative(r, index, std::index_sequence_for<Ts...>{});
   }
@@ -703,16 +704,14 @@ struct CompactSkip<std::variant<Ts...>> {
 
 template <CompactRecord T>
 struct CompactSkip<T> {
-  static void skip(CompactReader& r) {
-    T scratch{};
+  static void skip(CompactReader& r, T& scratch) {
     CompactFieldSkipper v(r);
     scratch.visit(v);
   }
 };
 template <CompactFieldList T>
 struct CompactSkip<T> {
-  static void skip(CompactReader& r) {
-    T scratch{};
+  static void skip(CompactReader& r, T& scratch) {
     CompactFieldSkipper v(r);
     CompactFields<T>::visit(v, scratch);
   }
