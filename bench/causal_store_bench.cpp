@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "causal_store.h"
+#include "encoding/compact.h"
+#include "floor.h"
 #include "fnv1a.h"
 #include "heap_peak.h"
 
@@ -100,5 +103,51 @@ void BM_ReadHistoryAscending(benchmark::State& state) { read_history(state, fals
 void BM_ReadHistoryDescending(benchmark::State& state) { read_history(state, true); }
 BENCHMARK(BM_ReadHistoryAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHistoryDescending)->Unit(benchmark::kMillisecond);
+
+// The saved form of a long history: 100,000 records, most of them archived once read back.
+const std::vector<uint8_t>& saved_history() {
+  static const std::vector<uint8_t> bytes = [] {
+    CausalStore s;
+    for (uint64_t i = 0; i < 100'000; ++i) s.append(change_record(i));
+    return velmora::causality::encode_causal_store(s);
+  }();
+  return bytes;
+}
+
+// Finding where a saved store ends (skipping) and reading it whole, each against its floor
+// (vs_floor): one FNV-1a pass over the same bytes, the least that looks at every byte.
+void saved_history_pass(benchmark::State& state, bool skip) {
+  const std::vector<uint8_t>& bytes = saved_history();
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  bool ok = true;
+  uint64_t floor_hash = 0;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      velmora::sim::CompactReader r(bytes);
+      if (skip) {
+        velmora::causality::skip_causal_store(r);
+      } else {
+        CausalStore store;
+        velmora::causality::read_causal_store(r, store);
+        benchmark::DoNotOptimize(store.next_seq());
+      }
+      ok = ok && !r.failed() && r.remaining() == 0;
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      velmora::Fnv1a h;
+      h.bytes(bytes);
+      floor_hash = h.value();
+    });
+  }
+  if (!ok) state.SkipWithError("the saved history did not read");
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["saved_bytes"] = static_cast<double>(bytes.size());
+  state.counters["digest_low32"] = static_cast<double>(floor_hash & 0xFFFFFFFFu);
+}
+
+void BM_SkipSavedHistory(benchmark::State& state) { saved_history_pass(state, true); }
+void BM_ReadSavedHistory(benchmark::State& state) { saved_history_pass(state, false); }
+BENCHMARK(BM_SkipSavedHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSavedHistory)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -373,28 +373,53 @@ const CausalRecord* CausalRecordIter::next_back() {
   return best;
 }
 
+namespace {
+
+// The saved form's head, in wire order.
+struct SavedStoreHead {
+  uint64_t diagnostic_capacity = 0;
+  uint64_t frame_capacity = 0;
+  uint64_t diagnostic_evicted = 0;
+  uint64_t frame_evicted = 0;
+  uint64_t next_seq = 0;
+  uint64_t record_count = 0;
+
+  template <class V>
+  void visit(V& v) {
+    v(diagnostic_capacity);
+    v(frame_capacity);
+    v(diagnostic_evicted);
+    v(frame_evicted);
+    v(next_seq);
+    v(record_count);
+  }
+};
+
+}  // namespace
+
+void write_causal_store_head(sim::CompactWriter& writer, const CausalStore& store) {
+  const SavedStoreHead head{
+      store.diagnostic_capacity(), store.frame_capacity(), store.diagnostic_evicted(),
+      store.frame_evicted(),       store.next_seq(),       store.record_count()};
+  sim::compact_write(writer, head);
+}
+
 void write_causal_store(sim::CompactWriter& writer, const CausalStore& store) {
-  writer.write_unsigned(store.diagnostic_capacity());
-  writer.write_unsigned(store.frame_capacity());
-  writer.write_unsigned(store.diagnostic_evicted());
-  writer.write_unsigned(store.frame_evicted());
-  writer.write_unsigned(store.next_seq());
-  writer.write_length(store.record_count());
-  CausalRecordIter it = store.iter();
-  while (const CausalRecord* r = it.next()) sim::compact_write(writer, *r);
+  write_causal_store(writer, store, [] { return true; });
 }
 
 void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
+  SavedStoreHead head;
+  sim::compact_read(reader, head);
   CausalStore restored;
-  restored.diagnostic_capacity_ = std::max<uint64_t>(reader.read_unsigned<uint64_t>(), 1);
-  restored.frame_capacity_ = std::max<uint64_t>(reader.read_unsigned<uint64_t>(), 1);
-  restored.diagnostic_evicted_ = reader.read_unsigned<uint64_t>();
-  restored.frame_evicted_ = reader.read_unsigned<uint64_t>();
-  restored.next_seq_ = reader.read_unsigned<uint64_t>();
-  const uint64_t count = reader.read_length();
+  restored.diagnostic_capacity_ = std::max<uint64_t>(head.diagnostic_capacity, 1);
+  restored.frame_capacity_ = std::max<uint64_t>(head.frame_capacity, 1);
+  restored.diagnostic_evicted_ = head.diagnostic_evicted;
+  restored.frame_evicted_ = head.frame_evicted;
+  restored.next_seq_ = head.next_seq;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
-  for (uint64_t i = 0; i < count && !reader.failed(); ++i) {
+  for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;
@@ -414,6 +439,14 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   }
   restored.rebuild();
   store = std::move(restored);
+}
+
+void skip_causal_store(sim::CompactReader& reader) {
+  SavedStoreHead head;
+  sim::compact_read(reader, head);
+  for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
+    sim::compact_skip<CausalRecord>(reader);
+  }
 }
 
 std::vector<uint8_t> encode_causal_store(const CausalStore& store) {

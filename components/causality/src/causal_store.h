@@ -167,13 +167,34 @@ class CausalRecordIter {
   ArchiveCache behind_cache_;
 };
 
-// The saved form, inside a longer stream: writes the five counters and every record.
+// The saved form's counters and record count, the part in front of the records.
+void write_causal_store_head(sim::CompactWriter& writer, const CausalStore& store);
+
+// The saved form, inside a longer stream: the five counters and every record. `after_record` is
+// called once each record is in the writer, so that a caller can pass the bytes on as they
+// accumulate; when it returns false the write stops there and false is returned.
+template <class AfterRecord>
+bool write_causal_store(sim::CompactWriter& writer, const CausalStore& store,
+                        AfterRecord&& after_record) {
+  write_causal_store_head(writer, store);
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next()) {
+    sim::compact_write(writer, *r);
+    if (!after_record()) return false;
+  }
+  return true;
+}
 void write_causal_store(sim::CompactWriter& writer, const CausalStore& store);
+
 // Reads the saved form into `store`: capacities raised to at least 1, eviction counts and
 // next_seq as saved (even below the records' seqs), every record routed by its tier as it lies in
 // the input (nothing assumes the saved records are in order), then rebuilt. On an error the
 // reader holds it and `store` is left as it was.
 void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+// Moves past a saved form with every refusal of read_causal_store, building nothing: no record
+// is kept and no archive block compressed. A reader that must first learn whether a whole save
+// reads uses it, and reads the store once the save is accepted.
+void skip_causal_store(sim::CompactReader& reader);
 
 std::vector<uint8_t> encode_causal_store(const CausalStore& store);
 // Bytes after the store are ignored.

@@ -545,5 +545,63 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
   EXPECT_LT(decoded_count, test::MUTATION_ROUNDS);
 }
 
+// A store whose records use every kind of value a record can hold: every fact and origin kind,
+// factors with and without a threshold, texts beyond one byte per character, a wall clock.
+CausalStore store_of_every_value(int records) {
+  Counters c;
+  c.diagnostic_capacity = 3;
+  c.frame_capacity = 2;
+  CausalStore store = restored(c, {});
+  for (int i = 0; i < records; ++i) {
+    CausalRecordDraft d =
+        draft_about(ant_ref(static_cast<uint64_t>(i % 3)), static_cast<RecordTier>(i % 3),
+                    {tile_ref(static_cast<uint64_t>(i % 4)), colony_ref(1)});
+    d.factors = {{"\u00e9nergie", 0.5f, std::nullopt, 1.0f}, {"age", 1.5f, 0.25f, 2.0f}};
+    d.causes = {static_cast<uint64_t>(i), 70'000};
+    d.origins = {CauseOrigin::command(static_cast<uint64_t>(i)), CauseOrigin::ui_control("pause"),
+                 CauseOrigin::surface("map"), CauseOrigin::subsystem("simulation")};
+    d.facts = {{"flag", FactValue{true}},
+               {"signed", FactValue{int64_t{-5}}},
+               {"unsigned", FactValue{uint64_t{7}}},
+               {"float", FactValue{0.125}},
+               {"text", FactValue{std::string("fourmi \u00e9")}}};
+    d.event_name = "simulation.ant.activity_changed";
+    if (i % 2 == 0) d.wall_clock_ms = 1'700'000'000'000 + static_cast<uint64_t>(i);
+    store.append(d);
+  }
+  return store;
+}
+
+// Skipping a saved form ends where reading it ends, refuses what reading refuses with the same
+// error, and keeps nothing.
+TEST(CausalStoreSkip, AgreesWithReadingOnMutatedSavedForms) {
+  const std::vector<Bytes> seeds = {
+      encode_causal_store(CausalStore()), encode_causal_store(store_of_every_value(12)),
+      saved_form({}, {record(5, RecordTier::Frame), record(2, RecordTier::Durable)})};
+  test::MutationRng rng(0x5EED5C1Bull);
+  int refused = 0;
+  for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
+    Bytes bytes = seeds[rng.below(seeds.size())];
+    if (round > 0) test::mutate(bytes, rng);
+    sim::CompactReader read(bytes);
+    CausalStore store;
+    read_causal_store(read, store);
+    sim::CompactReader skipped(bytes);
+    {
+      velmora::test::AllocationCounter allocated;
+      skip_causal_store(skipped);
+      ASSERT_EQ(allocated.bytes(), 0u) << "round " << round;
+    }
+    ASSERT_EQ(skipped.finish(), read.finish()) << "round " << round;
+    if (read.failed()) {
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(skipped.position(), read.position()) << "round " << round;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, test::MUTATION_ROUNDS);
+}
+
 }  // namespace
 }  // namespace velmora::causality

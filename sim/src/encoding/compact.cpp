@@ -169,6 +169,35 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   return bytes;
 }
 
+void CompactReader::skip_text() {
+  const uint64_t count = read_length();
+  if (error_) return;
+  if (count > remaining()) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return;
+  }
+  const size_t start = pos_;
+  pos_ += static_cast<size_t>(count);
+  // Bytes in the zero tail are whole characters, so the text is valid exactly when the part
+  // that lies in the input is.
+  const size_t input_end = std::min(pos_, in_.size());
+  if (start < input_end && !text::is_valid_utf8(in_.subspan(start, input_end - start))) {
+    fail(EncodingError::BadUtf8);
+  }
+}
+
+void CompactReader::skip_byte_string() {
+  const uint64_t count = read_length();
+  if (error_) return;
+  if (count > remaining()) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return;
+  }
+  pos_ += static_cast<size_t>(count);
+}
+
 std::span<const uint8_t> CompactReader::read_byte_view() {
   const uint64_t count = read_length();
   if (error_) return {};

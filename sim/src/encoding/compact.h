@@ -139,6 +139,10 @@ class CompactReader {
   // Copies the next out.size() bytes as they are, for runs of fixed-size values; UnexpectedEnd
   // (and nothing copied) when fewer remain.
   void read_raw(std::span<uint8_t> out);
+  // Move past a text or a byte string with the refusals of read_text and read_byte_string,
+  // keeping nothing, for readers that only need to know where a value ends.
+  void skip_text();
+  void skip_byte_string();
 
   // How many elements of `element_size` bytes to reserve for a declared count: none when fewer
   // bytes remain than the count (each element takes at least one byte), otherwise the count

@@ -20,7 +20,11 @@
 //     template <class V> void visit(V& v) { v(id); v(stages, IndexBelow{3}); }
 //   };
 // The second argument names a wire form that the type does not tell by itself (see the forms
-// below); forms carry through sequences and optional values to their elements.
+// below); forms carry through sequences and optional values to their elements. A type whose
+// header cannot list its fields (it belongs to a layer that knows nothing of saves) gets its list
+// from a CompactFields specialisation beside its codec instead, walked the same way.
+//
+// compact_skip moves a reader past a value with every refusal of compact_read, building nothing.
 //
 // Every element form reads at least one byte, so a hostile count runs out of input before it
 // runs out of memory. Storage reserved up front on the strength of a count follows
@@ -61,6 +65,19 @@ struct AsBool {};
 struct AsBits {};
 // The element form of a value that its type alone describes.
 struct ByType {};
+// An enumeration (or byte) as its one raw byte, any byte read back as it is: for kinds that a
+// reader carries through and their user judges.
+struct AsByte {};
+// An enumeration (or byte) below `count` as its one raw byte, not a variant index: any other
+// byte is refused (DecodeRejected) once read.
+struct ByteBelow {
+  uint8_t count;
+};
+// A sequence of at most `count` elements, each in its type's own form; a longer count is refused
+// (DecodeRejected) as soon as it is read.
+struct CountAtMost {
+  size_t count;
+};
 // A column of an entity store whose leading column, read before it, has `rows` elements: the
 // column holds at most that many, each in the element form `form`. A longer column is refused
 // (DecodeRejected) as soon as its count is read: no store writes one, and its elements would
@@ -89,6 +106,18 @@ struct CompactCodec;
 // The same for a type under a wire form.
 template <class T, class Form>
 struct CompactFormCodec;
+
+// The field list of a record kept beside its codec rather than in its type:
+//   template <> struct CompactFields<TilePos> {
+//     template <class V> static void visit(V& v, TilePos& t) { v(t.x); v(t.y); }
+//   };
+template <class T>
+struct CompactFields;
+
+template <class T>
+concept CompactFieldList = requires(T& t, compact_detail::AnyVisitor& v) {
+  CompactFields<T>::visit(v, t);
+};
 
 template <class T>
 void compact_write(CompactWriter& w, const T& value) {
@@ -407,7 +436,44 @@ struct CompactCodec<T> {
   }
 };
 
+template <CompactFieldList T>
+struct CompactCodec<T> {
+  static void write(CompactWriter& w, const T& value) {
+    CompactFieldWriter v(w);
+    // As for a record's own visit(): one list for both directions, read-only when writing.
+    CompactFields<T>::visit(v, const_cast<T&>(value));
+  }
+  static void read(CompactReader& r, T& value) {
+    CompactFieldReader v(r);
+    CompactFields<T>::visit(v, value);
+  }
+};
+
 // ---- wire forms ----
+
+// A byte, or an enumeration whose values are bytes.
+template <class T>
+concept OneByte = std::same_as<T, uint8_t> ||(std::is_enum_v<T> && sizeof(T) == 1);
+
+template <OneByte T>
+struct CompactFormCodec<T, AsByte> {
+  static void write(CompactWriter& w, T v, AsByte) { w.write_byte(static_cast<uint8_t>(v)); }
+  static void read(CompactReader& r, T& v, AsByte) { v = static_cast<T>(r.read_byte()); }
+};
+
+template <OneByte T>
+struct CompactFormCodec<T, ByteBelow> {
+  static void write(CompactWriter& w, T v, ByteBelow form) {
+    assert(static_cast<uint8_t>(v) < form.count);
+    (void)form;
+    w.write_byte(static_cast<uint8_t>(v));
+  }
+  static void read(CompactReader& r, T& v, ByteBelow form) {
+    const uint8_t b = r.read_byte();
+    if (b >= form.count) r.fail(EncodingError::DecodeRejected);
+    v = static_cast<T>(b);
+  }
+};
 
 template <class T>
 requires std::same_as<T, uint8_t> || std::is_enum_v<T>
@@ -482,6 +548,18 @@ struct CompactFormCodec<std::vector<T>, StoreColumn<Form>> {
   }
 };
 
+template <class T>
+struct CompactFormCodec<std::vector<T>, CountAtMost> {
+  static void write(CompactWriter& w, const std::vector<T>& v, CountAtMost form) {
+    assert(v.size() <= form.count);
+    (void)form;
+    compact_write(w, v);
+  }
+  static void read(CompactReader& r, std::vector<T>& v, CountAtMost form) {
+    compact_read(r, v, StoreColumn<>{form.count});
+  }
+};
+
 template <class T, size_t N, class Form>
 struct CompactFormCodec<std::array<T, N>, Form> {
   static void write(CompactWriter& w, const std::array<T, N>& v, const Form& form) {
@@ -504,6 +582,138 @@ struct CompactFormCodec<std::optional<T>, Form> {
     T value{};
     compact_read(r, value, form);
     if (!r.failed()) v = value;
+  }
+};
+
+// ---- skipping ----
+
+// compact_skip<T>(r) moves the reader past one value of T with exactly the refusals and the
+// consumption of compact_read, but keeps nothing: texts and byte strings are checked where they
+// lie, and sequences, optional values, variants and records are walked element by element. A
+// reader that must only find where a long run of records ends (and that it reads) uses it to
+// spare building every record.
+//
+// A record is walked over a scratch record, and values with no parts to skip (numbers, flags,
+// enumerations) are read into the scratch's own fields: so a field list that bounds a later field
+// by an earlier one (a column by its store's row count) skips exactly as it reads.
+template <class T>
+struct CompactSkip {
+  static void skip(CompactReader& r, T& scratch) { compact_read(r, scratch); }
+};
+template <class T, class Form>
+struct CompactFormSkip {
+  static void skip(CompactReader& r, T& scratch, const Form& form) {
+    compact_read(r, scratch, form);
+  }
+};
+// Bounded sequences check their count before any element: read like any other value.
+template <class T, class F>
+struct CompactFormSkip<std::vector<T>, StoreColumn<F>> {
+  static void skip(CompactReader& r, std::vector<T>&, const StoreColumn<F>& form) {
+    std::vector<T> discarded;
+    compact_read(r, discarded, form);
+  }
+};
+template <class T>
+struct CompactFormSkip<std::vector<T>, CountAtMost> {
+  static void skip(CompactReader& r, std::vector<T>&, const CountAtMost& form) {
+    std::vector<T> discarded;
+    compact_read(r, discarded, form);
+  }
+};
+
+template <class T>
+void compact_skip(CompactReader& r) {
+  T scratch{};
+  CompactSkip<T>::skip(r, scratch);
+}
+template <class T, class Form>
+void compact_skip(CompactReader& r, const Form& form) {
+  T scratch{};
+  CompactFormSkip<T, Form>::skip(r, scratch, form);
+}
+
+// The visitor a record's field list is walked with to skip it, over a scratch record.
+class CompactFieldSkipper {
+ public:
+  explicit CompactFieldSkipper(CompactReader& r) : r_(r) {}
+  template <class T>
+  void operator()(T& field) {
+    if (!r_.failed()) CompactSkip<T>::skip(r_, field);
+  }
+  template <class T, class Form>
+  void operator()(T& field, const Form& form) {
+    if (!r_.failed()) CompactFormSkip<T, Form>::skip(r_, field, form);
+  }
+
+ private:
+  CompactReader& r_;
+};
+
+template <>
+struct CompactSkip<std::string> {
+  static void skip(CompactReader& r, std::string&) { r.skip_text(); }
+};
+template <>
+struct CompactSkip<std::vector<uint8_t>> {
+  static void skip(CompactReader& r, std::vector<uint8_t>&) { r.skip_byte_string(); }
+};
+
+template <class T>
+struct CompactSkip<std::vector<T>> {
+  static void skip(CompactReader& r, std::vector<T>&) {
+    const uint64_t count = r.read_length();
+    // Every element takes at least one byte, so a count the input cannot back ends with it.
+    for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r);
+  }
+};
+template <class T, class Form>
+struct CompactFormSkip<std::vector<T>, Form> {
+  static void skip(CompactReader& r, std::vector<T>&, const Form& form) {
+    const uint64_t count = r.read_length();
+    for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r, form);
+  }
+};
+
+template <class T>
+struct CompactSkip<std::optional<T>> {
+  static void skip(CompactReader& r, std::optional<T>&) {
+    if (r.read_presence()) compact_skip<T>(r);
+  }
+};
+template <class T, class Form>
+struct CompactFormSkip<std::optional<T>, Form> {
+  static void skip(CompactReader& r, std::optional<T>&, const Form& form) {
+    if (r.read_presence()) compact_skip<T>(r, form);
+  }
+};
+
+template <class... Ts>
+struct CompactSkip<std::variant<Ts...>> {
+  static void skip(CompactReader& r, std::variant<Ts...>&) {
+    const uint32_t index = r.read_variant_index(sizeof...(Ts));
+    if (!r.failed()) skip_alternative(r, index, std::index_sequence_for<Ts...>{});
+  }
+
+ private:
+  template <size_t... I>
+  static void skip_alternative(CompactReader& r, uint32_t index, std::index_sequence<I...>) {
+    (void)((index == I ? (compact_skip<Ts>(r), true) : false) || ...);
+  }
+};
+
+template <CompactRecord T>
+struct CompactSkip<T> {
+  static void skip(CompactReader& r, T& scratch) {
+    CompactFieldSkipper v(r);
+    scratch.visit(v);
+  }
+};
+template <CompactFieldList T>
+struct CompactSkip<T> {
+  static void skip(CompactReader& r, T& scratch) {
+    CompactFieldSkipper v(r);
+    CompactFields<T>::visit(v, scratch);
   }
 };
 

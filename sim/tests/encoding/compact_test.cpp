@@ -681,5 +681,69 @@ TEST(CompactRecord, SurvivesRandomAndMutatedInput) {
   EXPECT_GT(decoded, 0u);
 }
 
+// A column bounded by a count read before it, as entity stores save theirs.
+struct BoundedColumns {
+  uint32_t rows = 0;
+  std::vector<uint16_t> column;
+  std::vector<std::string> names;
+  template <class V>
+  void visit(V& v) {
+    v(rows);
+    v(column, StoreColumn<>{rows});
+    v(names, StoreColumn<>{rows});
+  }
+};
+
+// Where a read of T ends, and how, against a skip of the same bytes.
+template <class T>
+void expect_skip_agrees(const Bytes& in, size_t zero_tail = 0) {
+  CompactReader read(in, zero_tail);
+  T value{};
+  compact_read(read, value);
+  CompactReader skipped(in, zero_tail);
+  compact_skip<T>(skipped);
+  ASSERT_EQ(skipped.finish(), read.finish());
+  if (!read.failed()) {
+    ASSERT_EQ(skipped.position(), read.position());
+  }
+}
+
+// Skipping refuses what reading refuses, with the same error, and ends where reading ends.
+TEST(CompactSkip, AgreesWithReadingOnRandomAndMutatedInput) {
+  std::mt19937_64 rng(0x5C1B);
+  BoundedColumns bounded;
+  bounded.rows = 2;
+  bounded.column = {7, 300};
+  bounded.names = {"a", "K\u00f6nigin"};
+  const Bytes valid[] = {encode(full_sample()), encode(bounded)};
+  for (int i = 0; i < 4000; ++i) {
+    SCOPED_TRACE(testing::Message() << "round " << i);
+    Bytes in = valid[i % 2];
+    if (i >= 2) {
+      const int edits = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits && !in.empty(); ++e) {
+        const size_t at = rng() % in.size();
+        switch (rng() % 3) {
+          case 0:
+            in[at] = static_cast<uint8_t>(rng());
+            break;
+          case 1:
+            in.resize(at);
+            break;
+          default:
+            in.insert(in.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(rng()));
+            break;
+        }
+      }
+    }
+    const size_t zero_tail = i % 3 == 0 ? rng() % 8 : 0;
+    if (i % 2 == 0) {
+      expect_skip_agrees<Sample>(in, zero_tail);
+    } else {
+      expect_skip_agrees<BoundedColumns>(in, zero_tail);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::sim

@@ -4,6 +4,7 @@
 
 #include "encoding/compact_codec.h"
 #include "legacy_causal.h"
+#include "save_records.h"
 #include "scenario_context.h"
 
 namespace velmora::app {
@@ -11,7 +12,6 @@ namespace velmora::app {
 namespace {
 
 using records::QueuedWorldCommand;
-using records::WorldCommand;
 using sim::CompactReader;
 using sim::CompactWriter;
 
@@ -53,120 +53,15 @@ class EnvelopeStream {
   bool failed_ = false;
 };
 
-void write_subject(CompactWriter& w, const records::SubjectRef& s) {
-  w.write_variant_index(static_cast<uint32_t>(s.kind));
-  w.write_unsigned(s.id);
-}
-
-void write_position(CompactWriter& w, const records::TilePosition& p) {
-  w.write_unsigned(p.x);
-  w.write_unsigned(p.y);
-}
-
-void write_rect(CompactWriter& w, const records::TileRect& r) {
-  w.write_unsigned(r.x0);
-  w.write_unsigned(r.y0);
-  w.write_unsigned(r.x1);
-  w.write_unsigned(r.y1);
-}
-
-template <class E>
-void write_index(CompactWriter& w, E e) {
-  w.write_variant_index(static_cast<uint32_t>(e));
-}
-
-void write_command(CompactWriter& w, const QueuedWorldCommand& q) {
-  w.write_unsigned(q.sequence);
-  w.write_unsigned(q.issued_at_tick);
-  w.write_variant_index(q.origin);
-  const WorldCommand& c = q.command;
-  w.write_variant_index(static_cast<uint32_t>(c.kind()));
-  if (auto* p = c.get<WorldCommand::Inspect>()) write_subject(w, p->target);
-  if (auto* p = c.get<WorldCommand::Follow>()) write_subject(w, p->target);
-  if (auto* p = c.get<WorldCommand::RelocateAnt>()) {
-    write_subject(w, p->target);
-    write_position(w, p->position);
-  }
-  if (auto* p = c.get<WorldCommand::RelocateEntity>()) {
-    write_subject(w, p->target);
-    write_position(w, p->position);
-  }
-  if (auto* p = c.get<WorldCommand::SetTimeRate>()) w.write_byte(p->code);
-  if (auto* p = c.get<WorldCommand::SetWeather>()) {
-    w.write_presence(p->weather.has_value());
-    if (p->weather) write_index(w, *p->weather);
-  }
-  if (auto* p = c.get<WorldCommand::SetOverlay>()) write_index(w, p->field);
-  if (auto* p = c.get<WorldCommand::PlaceFood>()) {
-    write_position(w, p->position);
-    w.write_bool(p->insect);
-  }
-  if (auto* p = c.get<WorldCommand::MarkDig>()) write_rect(w, p->rect);
-  if (auto* p = c.get<WorldCommand::ClearDig>()) write_rect(w, p->rect);
-  if (auto* p = c.get<WorldCommand::SetTile>()) {
-    write_position(w, p->position);
-    write_index(w, p->material);
-  }
-  if (auto* p = c.get<WorldCommand::SetTileRect>()) {
-    write_rect(w, p->rect);
-    write_index(w, p->material);
-  }
-  if (auto* p = c.get<WorldCommand::IntroducePredator>()) {
-    write_position(w, p->position);
-    write_index(w, p->kind);
-  }
-  if (auto* p = c.get<WorldCommand::IntroduceDisease>()) write_subject(w, p->target);
-  if (auto* p = c.get<WorldCommand::IntroduceHazard>()) {
-    write_position(w, p->position);
-    w.write_byte(p->intensity);
-  }
-  if (auto* p = c.get<WorldCommand::BuyUpgrade>()) w.write_byte(p->upgrade);
-  if (auto* p = c.get<WorldCommand::PlaceUpgrade>()) {
-    w.write_byte(p->upgrade);
-    write_position(w, p->position);
-  }
-  if (auto* p = c.get<WorldCommand::ReplayScenario>()) w.write_byte_string(p->payload);
-  if (auto* p = c.get<WorldCommand::ObserveWeather>()) {
-    write_index(w, p->weather);
-    w.write_signed(p->air_temp_tenths_c);
-  }
-}
-
-void write_sample(CompactWriter& w, const ChartSample& s) {
-  w.write_unsigned(s.tick);
-  for (uint32_t v : {s.population, s.granary, s.eggs, s.larvae, s.pupae, s.infected, s.predators,
-                     s.energy, s.health, s.hydration, s.nest_moisture, s.distance}) {
-    w.write_unsigned(v);
-  }
-}
-
-void write_ring(CompactWriter& w, const ChartRing& ring) {
-  w.write_length(ring.size());
-  for (size_t i = 0; i < ring.size(); ++i) write_sample(w, ring[i]);
-}
-
-void write_samples(CompactWriter& w, const std::vector<ChartSample>& list) {
-  w.write_length(list.size());
-  for (const ChartSample& s : list) write_sample(w, s);
-}
-
 // The saved form of a store, record by record from its iterator, archived ones included.
 void write_store(EnvelopeStream& out, const causality::CausalStore& store) {
-  CompactWriter& w = out.w();
-  w.write_unsigned(store.diagnostic_capacity());
-  w.write_unsigned(store.frame_capacity());
-  w.write_unsigned(store.diagnostic_evicted());
-  w.write_unsigned(store.frame_evicted());
-  w.write_unsigned(store.next_seq());
-  w.write_length(store.record_count());
-  causality::CausalRecordIter it = store.iter();
-  while (const causality::CausalRecord* r = it.next()) {
-    sim::compact_write(out.w(), *r);
+  causality::write_causal_store(out.w(), store, [&] {
     out.settle();
-    if (out.failed()) return;
-  }
+    return !out.failed();
+  });
 }
 
+// A map in ascending key order, passed on entry by entry.
 template <class V, class WriteValue>
 void write_map(EnvelopeStream& out, const std::map<uint32_t, V>* map, WriteValue write_value) {
   if (!map) {
@@ -182,186 +77,48 @@ void write_map(EnvelopeStream& out, const std::map<uint32_t, V>* map, WriteValue
   }
 }
 
-void write_colony_record(CompactWriter& w, const ColonyRecord& c) {
-  w.write_unsigned(c.number);
-  w.write_unsigned(c.value);
-  w.write_text(c.text);
-  w.write_presence(c.optional_number.has_value());
-  if (c.optional_number) w.write_unsigned(*c.optional_number);
-  w.write_bool(c.flag);
-  w.write_byte_string(c.bytes);
+template <class V>
+void write_value_map(EnvelopeStream& out, const std::map<uint32_t, V>* map) {
+  write_map(out, map, [&](const V& value) { sim::compact_write(out.w(), value); });
+}
+
+// Walks a record's field list into the stream; a list of commands is passed on command by
+// command, so a long replay log is never held whole.
+class StreamedFieldWriter {
+ public:
+  explicit StreamedFieldWriter(EnvelopeStream& out) : out_(out) {}
+  template <class T>
+  void operator()(const T& value) {
+    sim::compact_write(out_.w(), value);
+  }
+  void operator()(const std::vector<QueuedWorldCommand>& commands) {
+    out_.w().write_length(commands.size());
+    for (const QueuedWorldCommand& q : commands) {
+      sim::compact_write(out_.w(), q);
+      out_.settle();
+      if (out_.failed()) return;
+    }
+  }
+
+ private:
+  EnvelopeStream& out_;
+};
+
+// A log is always written, present; an absent one reads as none.
+void write_replay_log(EnvelopeStream& out, const ReplayLog& log) {
+  out.w().write_presence(true);
+  StreamedFieldWriter v(out);
+  sim::CompactFields<ReplayLog>::visit(v, const_cast<ReplayLog&>(log));
 }
 
 // ---- reading ----
 
-void read_subject(CompactReader& r, records::SubjectRef& s) {
-  s.kind = static_cast<records::SubjectKind>(
-      r.read_variant_index(sim::enum_count<records::SubjectKind>));
-  s.id = r.read_unsigned<uint64_t>();
-}
-
-void read_position(CompactReader& r, records::TilePosition& p) {
-  p.x = r.read_unsigned<uint16_t>();
-  p.y = r.read_unsigned<uint16_t>();
-}
-
-void read_rect(CompactReader& r, records::TileRect& t) {
-  t.x0 = r.read_unsigned<uint16_t>();
-  t.y0 = r.read_unsigned<uint16_t>();
-  t.x1 = r.read_unsigned<uint16_t>();
-  t.y1 = r.read_unsigned<uint16_t>();
-}
-
-template <class E>
-E read_index(CompactReader& r) {
-  return static_cast<E>(r.read_variant_index(sim::enum_count<E>));
-}
-
-WorldCommand read_world_command(CompactReader& r) {
-  WorldCommand c;
-  using K = records::WorldCommandKind;
-  switch (static_cast<K>(r.read_variant_index(records::WORLD_COMMAND_KINDS))) {
-    case K::Inspect: {
-      WorldCommand::Inspect p;
-      read_subject(r, p.target);
-      c.form = p;
-      break;
-    }
-    case K::Follow: {
-      WorldCommand::Follow p;
-      read_subject(r, p.target);
-      c.form = p;
-      break;
-    }
-    case K::RelocateAnt: {
-      WorldCommand::RelocateAnt p;
-      read_subject(r, p.target);
-      read_position(r, p.position);
-      c.form = p;
-      break;
-    }
-    case K::RelocateEntity: {
-      WorldCommand::RelocateEntity p;
-      read_subject(r, p.target);
-      read_position(r, p.position);
-      c.form = p;
-      break;
-    }
-    case K::SetTimeRate:
-      c.form = WorldCommand::SetTimeRate{r.read_byte()};
-      break;
-    case K::SetWeather: {
-      WorldCommand::SetWeather p;
-      if (r.read_presence()) p.weather = read_index<sim::Weather>(r);
-      c.form = p;
-      break;
-    }
-    case K::SetOverlay:
-      c.form = WorldCommand::SetOverlay{read_index<records::OverlayField>(r)};
-      break;
-    case K::PlaceFood: {
-      WorldCommand::PlaceFood p;
-      read_position(r, p.position);
-      p.insect = r.read_bool();
-      c.form = p;
-      break;
-    }
-    case K::MarkDig: {
-      WorldCommand::MarkDig p;
-      read_rect(r, p.rect);
-      c.form = p;
-      break;
-    }
-    case K::ClearDig: {
-      WorldCommand::ClearDig p;
-      read_rect(r, p.rect);
-      c.form = p;
-      break;
-    }
-    case K::SetTile: {
-      WorldCommand::SetTile p;
-      read_position(r, p.position);
-      p.material = read_index<sim::TileMaterial>(r);
-      c.form = p;
-      break;
-    }
-    case K::SetTileRect: {
-      WorldCommand::SetTileRect p;
-      read_rect(r, p.rect);
-      p.material = read_index<sim::TileMaterial>(r);
-      c.form = p;
-      break;
-    }
-    case K::IntroducePredator: {
-      WorldCommand::IntroducePredator p;
-      read_position(r, p.position);
-      p.kind = read_index<sim::PredatorKind>(r);
-      c.form = p;
-      break;
-    }
-    case K::IntroduceDisease: {
-      WorldCommand::IntroduceDisease p;
-      read_subject(r, p.target);
-      c.form = p;
-      break;
-    }
-    case K::IntroduceHazard: {
-      WorldCommand::IntroduceHazard p;
-      read_position(r, p.position);
-      p.intensity = r.read_byte();
-      c.form = p;
-      break;
-    }
-    case K::BuyUpgrade:
-      c.form = WorldCommand::BuyUpgrade{r.read_byte()};
-      break;
-    case K::PlaceUpgrade: {
-      WorldCommand::PlaceUpgrade p;
-      p.upgrade = r.read_byte();
-      read_position(r, p.position);
-      c.form = p;
-      break;
-    }
-    case K::ReplayScenario:
-      c.form = WorldCommand::ReplayScenario{r.read_byte_string()};
-      break;
-    case K::ObserveWeather: {
-      WorldCommand::ObserveWeather p;
-      p.weather = read_index<sim::Weather>(r);
-      p.air_temp_tenths_c = r.read_signed<int16_t>();
-      c.form = p;
-      break;
-    }
-  }
-  return c;
-}
-
-void read_sample(CompactReader& r, ChartSample& s) {
-  s.tick = r.read_unsigned<uint64_t>();
-  for (uint32_t* v :
-       {&s.population, &s.granary, &s.eggs, &s.larvae, &s.pupae, &s.infected, &s.predators,
-        &s.energy, &s.health, &s.hydration, &s.nest_moisture, &s.distance}) {
-    *v = r.read_unsigned<uint32_t>();
-  }
-}
-
-std::vector<ChartSample> read_samples(CompactReader& r) {
-  std::vector<ChartSample> out;
-  const uint64_t count = r.read_length();
-  out.reserve(r.reserve_capacity(count, sizeof(ChartSample)));
-  for (uint64_t i = 0; i < count && !r.failed(); ++i) {
-    ChartSample s;
-    read_sample(r, s);
-    if (!r.failed()) out.push_back(s);
-  }
-  return out;
-}
-
+// Keeps the last value of a repeated key. Every entry takes at least two bytes, so a count the
+// input cannot back runs out of input.
 template <class V, class ReadValue>
 void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value) {
   out.clear();
   const uint64_t count = r.read_length();
-  // Every entry takes at least two bytes, so a count the input cannot back runs out of input.
   for (uint64_t i = 0; i < count && !r.failed(); ++i) {
     const uint32_t key = r.read_unsigned<uint32_t>();
     V value{};
@@ -369,15 +126,6 @@ void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value
     if (r.failed()) return;
     out.insert_or_assign(key, std::move(value));
   }
-}
-
-void read_colony_record(CompactReader& r, ColonyRecord& c) {
-  c.number = r.read_unsigned<uint32_t>();
-  c.value = r.read_unsigned<uint64_t>();
-  c.text = r.read_text();
-  if (r.read_presence()) c.optional_number = r.read_unsigned<uint32_t>();
-  c.flag = r.read_bool();
-  c.bytes = r.read_byte_string();
 }
 
 // Where a saved causal store lies in the body. An attempt at a layout only checks that the store
@@ -389,12 +137,7 @@ struct StoreSpan {
 
 void skim_store(CompactReader& r, StoreSpan& span) {
   span.begin = r.position();
-  for (int i = 0; i < 5; ++i) r.read_unsigned<uint64_t>();
-  const uint64_t count = r.read_length();
-  for (uint64_t i = 0; i < count && !r.failed(); ++i) {
-    causality::CausalRecord record;
-    sim::compact_read(r, record);
-  }
+  causality::skip_causal_store(r);
   span.end = r.position();
 }
 
@@ -408,80 +151,157 @@ struct Draft {
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
 };
 
-using FieldReader = void (*)(CompactReader&, Draft&);
+template <class V>
+void read_value_map(CompactReader& r, std::map<uint32_t, V>& out) {
+  read_map(r, out, [](CompactReader& rr, V& value) { sim::compact_read(rr, value); });
+}
 
-// Present in layouts [since, until); layout 0 is the bare form.
+// The value a source points at, or the empty value a save writes where it points at none.
+template <class T>
+const T& value_or_empty(const T* value) {
+  static const T empty{};
+  return value ? *value : empty;
+}
+
+using FieldReader = void (*)(CompactReader&, Draft&);
+using FieldWriter = void (*)(EnvelopeStream&, const EnvelopeSource&);
+
+// Present in layouts [since, until); layout 0 is the bare form. Fields of the written layout
+// have a writer; the writers' settle() calls pass the buffer on where a long field ends.
 struct EnvelopeField {
   const char* name;
   uint16_t since;
   uint16_t until;
   FieldReader read;
+  FieldWriter write;  // null for a field that only older layouts hold
 };
 constexpr uint16_t OPEN = ENVELOPE_SCHEMA + 1;
 
-// Every field of every layout once, in wire order. A shipped row is never edited.
+// Every field of every layout once, in wire order, each with its reader and its writer. A
+// shipped row's layouts and bytes never change.
 constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"schema", 1, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.schema = r.read_unsigned<uint16_t>(); }},
+     [](CompactReader& r, Draft& d) { d.env.schema = r.read_unsigned<uint16_t>(); },
+     [](EnvelopeStream& out, const EnvelopeSource&) { out.w().write_unsigned(ENVELOPE_SCHEMA); }},
     {"saved_at_ms", 1, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.saved_at_ms = r.read_unsigned<uint64_t>(); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.saved_at_ms); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.saved_at_ms);
+     }},
     {"world_snapshot", 0, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_view(); }},
-    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_view(); }},
+     [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_view(); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) { out.write_bytes(s.world_snapshot); }},
+    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_view(); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       out.write_bytes(s.notebook);
+       out.settle();
+     }},
     {"replay_log", 8, OPEN,
-     [](CompactReader& r, Draft& d) { read_replay_log(r, d.env.replay_log); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.replay_log); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_replay_log(out, value_or_empty(s.replay_log));
+     }},
     {"causal_store", 7, OPEN,
      [](CompactReader& r, Draft& d) {
        skim_store(r, d.active_store);
        d.has_active_store = true;
+     },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_store(out, value_or_empty(s.causal_store));
      }},
     {"legacy_causal_list", 2, 7,
      [](CompactReader& r, Draft& d) {
        LegacyCausalList list;
        decode_legacy_causal_list(r, list);
        d.legacy_active = std::move(list);
-     }},
+     },
+     nullptr},
     {"causal_store_intact", 8, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.causal_store_intact = r.read_bool(); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.causal_store_intact); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.causal_store_intact);
+     }},
     {"dormant_causal_stores", 7, OPEN,
-     [](CompactReader& r, Draft& d) { read_map(r, d.dormant_stores, skim_store); }},
+     [](CompactReader& r, Draft& d) { read_map(r, d.dormant_stores, skim_store); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_map(out, s.dormant_causal_stores,
+                 [&](const causality::CausalStore& store) { write_store(out, store); });
+     }},
     {"legacy_dormant_causal_lists", 6, 7,
-     [](CompactReader& r, Draft& d) { read_map(r, d.legacy_dormant, decode_legacy_causal_list); }},
+     [](CompactReader& r, Draft& d) { read_map(r, d.legacy_dormant, decode_legacy_causal_list); },
+     nullptr},
     {"dormant_causal_flags", 8, OPEN,
-     [](CompactReader& r, Draft& d) {
-       read_map(r, d.env.dormant_causal_flags,
-                [](CompactReader& rr, bool& v) { v = rr.read_bool(); });
+     [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_causal_flags); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_value_map(out, s.dormant_causal_flags);
      }},
     {"dormant_event_watermarks", 6, OPEN,
-     [](CompactReader& r, Draft& d) {
-       read_map(r, d.env.dormant_event_watermarks,
-                [](CompactReader& rr, uint64_t& v) { v = rr.read_unsigned<uint64_t>(); });
+     [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_event_watermarks); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_value_map(out, s.dormant_event_watermarks);
+       out.settle();
      }},
     {"active_colony_id", 3, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.active_colony_id = r.read_unsigned<uint32_t>(); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_colony_id); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.active_colony_id);
+     }},
     {"active_lineage", 3, OPEN,
-     [](CompactReader& r, Draft& d) {
-       if (r.read_presence()) d.env.active_lineage = r.read_unsigned<uint32_t>();
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_lineage); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.active_lineage);
      }},
     {"active_introduced", 3, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.active_introduced = r.read_bool(); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_introduced); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.active_introduced);
+     }},
     {"next_colony_id", 3, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.next_colony_id = r.read_unsigned<uint32_t>(); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.next_colony_id); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), s.next_colony_id);
+     }},
     {"colony_records", 3, OPEN,
-     [](CompactReader& r, Draft& d) { read_map(r, d.env.colony_records, read_colony_record); }},
+     [](CompactReader& r, Draft& d) { read_value_map(r, d.env.colony_records); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) { write_value_map(out, s.colony_records); }},
     {"ecosystem", 4, OPEN,
      [](CompactReader& r, Draft& d) {
        if (r.read_presence()) d.env.ecosystem = r.read_byte_view();
+     },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       out.w().write_presence(s.ecosystem.has_value());
+       if (s.ecosystem) out.write_bytes(*s.ecosystem);
+       out.settle();
      }},
-    {"scenario", 5, OPEN,
-     [](CompactReader& r, Draft& d) {
-       if (r.read_presence()) d.env.scenario = read_world_setup(r);
+    {"scenario", 5, OPEN, [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.scenario); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       out.w().write_presence(s.scenario != nullptr);
+       if (s.scenario) sim::compact_write(out.w(), *s.scenario);
      }},
     {"chart_history", 9, OPEN,
-     [](CompactReader& r, Draft& d) { read_charts(r, d.env.chart_history); }},
+     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.chart_history); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       sim::compact_write(out.w(), value_or_empty(s.chart_history));
+     }},
     {"dormant_chart_histories", 9, OPEN,
-     [](CompactReader& r, Draft& d) { read_map(r, d.env.dormant_chart_histories, read_charts); }},
+     [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_chart_histories); },
+     [](EnvelopeStream& out, const EnvelopeSource& s) {
+       write_value_map(out, s.dormant_chart_histories);
+     }},
 };
+
+constexpr bool in_layout(const EnvelopeField& f, uint16_t layout) {
+  return f.since <= layout && layout < f.until;
+}
+
+// The written layout is the newest: every field it holds has a writer.
+constexpr bool every_written_field_has_a_writer() {
+  for (const EnvelopeField& f : ENVELOPE_FIELDS) {
+    if (in_layout(f, ENVELOPE_SCHEMA) && f.write == nullptr) return false;
+  }
+  return true;
+}
+static_assert(every_written_field_has_a_writer());
 
 // The record a layout starts from: the values of the fields it does not carry.
 Draft layout_defaults(uint16_t layout) {
@@ -537,7 +357,7 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   Draft d = layout_defaults(layout);
   CompactReader r(body);
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
-    if (f.since <= layout && layout < f.until) f.read(r, d);
+    if (in_layout(f, layout)) f.read(r, d);
     if (r.failed()) break;
   }
   if (auto err = r.finish()) return no_match(*err);
@@ -560,96 +380,13 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
 
 }  // namespace
 
-void write_charts(CompactWriter& w, const Charts& charts) {
-  write_ring(w, charts.hours);
-  write_ring(w, charts.days);
-  write_ring(w, charts.months);
-  write_samples(w, charts.pending_days);
-  write_samples(w, charts.pending_months);
-}
-
-void read_charts(CompactReader& r, Charts& charts) {
-  charts.hours = ChartRing(CHART_HOURS_KEPT, read_samples(r));
-  charts.days = ChartRing(CHART_DAYS_KEPT, read_samples(r));
-  charts.months = ChartRing(CHART_MONTHS_KEPT, read_samples(r));
-  charts.pending_days = read_samples(r);
-  charts.pending_months = read_samples(r);
-}
-
-void write_replay_log(CompactWriter& w, const ReplayLog& log) {
-  w.write_presence(true);
-  w.write_unsigned(log.schema);
-  w.write_unsigned(log.seed);
-  w.write_length(log.commands.size());
-  for (const QueuedWorldCommand& q : log.commands) write_command(w, q);
-}
-
-void read_replay_log(CompactReader& r, std::optional<ReplayLog>& log) {
-  log.reset();
-  if (!r.read_presence()) return;
-  ReplayLog out;
-  out.schema = r.read_unsigned<uint16_t>();
-  out.seed = r.read_unsigned<uint64_t>();
-  const uint64_t count = r.read_length();
-  out.commands.reserve(r.reserve_capacity(count, sizeof(QueuedWorldCommand)));
-  for (uint64_t i = 0; i < count && !r.failed(); ++i) {
-    QueuedWorldCommand q;
-    q.sequence = r.read_unsigned<uint64_t>();
-    q.issued_at_tick = r.read_unsigned<uint64_t>();
-    q.origin = static_cast<uint8_t>(r.read_variant_index(6));
-    q.command = read_world_command(r);
-    if (!r.failed()) out.commands.push_back(std::move(q));
-  }
-  if (!r.failed()) log = std::move(out);
-}
-
 Result<Unit, sim::EncodingError> encode_native_envelope(const EnvelopeSource& s, ByteSink& sink) {
-  static const ReplayLog empty_log;
-  static const causality::CausalStore empty_store;
-  static const Charts empty_charts;
   EnvelopeStream out(sink);
-  const auto settle = [&] {
-    out.settle();
-    return !out.failed();
-  };
-  CompactWriter& w0 = out.w();
-  w0.write_unsigned(ENVELOPE_SCHEMA);
-  w0.write_unsigned(s.saved_at_ms);
-  out.write_bytes(s.world_snapshot);
-  out.write_bytes(s.notebook);
-  if (!settle()) return Fail{sim::EncodingError::BufferFull};
-
-  const ReplayLog& log = s.replay_log ? *s.replay_log : empty_log;
-  out.w().write_presence(true);
-  out.w().write_unsigned(log.schema);
-  out.w().write_unsigned(log.seed);
-  out.w().write_length(log.commands.size());
-  for (const QueuedWorldCommand& q : log.commands) {
-    write_command(out.w(), q);
-    if (!settle()) return Fail{sim::EncodingError::BufferFull};
+  for (const EnvelopeField& f : ENVELOPE_FIELDS) {
+    if (!in_layout(f, ENVELOPE_SCHEMA)) continue;
+    f.write(out, s);
+    if (out.failed()) return Fail{sim::EncodingError::BufferFull};
   }
-
-  write_store(out, s.causal_store ? *s.causal_store : empty_store);
-  out.w().write_bool(s.causal_store_intact);
-  write_map(out, s.dormant_causal_stores,
-            [&](const causality::CausalStore& store) { write_store(out, store); });
-  write_map(out, s.dormant_causal_flags, [&](bool v) { out.w().write_bool(v); });
-  write_map(out, s.dormant_event_watermarks, [&](uint64_t v) { out.w().write_unsigned(v); });
-  if (!settle()) return Fail{sim::EncodingError::BufferFull};
-
-  out.w().write_unsigned(s.active_colony_id);
-  out.w().write_presence(s.active_lineage.has_value());
-  if (s.active_lineage) out.w().write_unsigned(*s.active_lineage);
-  out.w().write_bool(s.active_introduced);
-  out.w().write_unsigned(s.next_colony_id);
-  write_map(out, s.colony_records, [&](const ColonyRecord& c) { write_colony_record(out.w(), c); });
-  out.w().write_presence(s.ecosystem.has_value());
-  if (s.ecosystem) out.write_bytes(*s.ecosystem);
-  if (!settle()) return Fail{sim::EncodingError::BufferFull};
-  out.w().write_presence(s.scenario != nullptr);
-  if (s.scenario) write_world_setup(out.w(), *s.scenario);
-  write_charts(out.w(), s.chart_history ? *s.chart_history : empty_charts);
-  write_map(out, s.dormant_chart_histories, [&](const Charts& c) { write_charts(out.w(), c); });
   out.flush();
   if (out.failed()) return Fail{sim::EncodingError::BufferFull};
   return Unit{};

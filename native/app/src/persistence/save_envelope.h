@@ -9,7 +9,9 @@
 // id), active_colony_id (u32), active_lineage (optional u32), active_introduced (flag),
 // next_colony_id (u32), colony_records (map), ecosystem (optional bytes), scenario (optional),
 // chart_history, dormant_chart_histories (map). Maps are a count and then key-value pairs in
-// ascending key order; a reader takes any order and keeps the last of a repeated key.
+// ascending key order; a reader takes any order and keeps the last of a repeated key. The
+// records inside have their field lists in save_records.h, world_command_codec.h,
+// causal_store.h and scenario_context.h.
 
 #include <cstdint>
 #include <map>
@@ -114,11 +116,5 @@ LayoutRead decode_native_envelope(std::span<const uint8_t> body);
 // the schema read is the layout's own (the bare form has none); NoMatch otherwise, with the
 // refusal that stopped the read. Bytes after the last field are not looked at.
 LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
-
-// The element codecs, exposed for the byte-exact tests of each element.
-void write_charts(sim::CompactWriter& w, const Charts& charts);
-void read_charts(sim::CompactReader& r, Charts& charts);
-void write_replay_log(sim::CompactWriter& w, const ReplayLog& log);
-void read_replay_log(sim::CompactReader& r, std::optional<ReplayLog>& log);
 
 }  // namespace velmora::app

@@ -10,17 +10,49 @@
 #include <span>
 #include <vector>
 
-#include "encoding/compact.h"
+#include "core/enums.h"
+#include "encoding/compact_codec.h"
 #include "result.h"
 #include "setup/world_setup.h"
 #include "world_command.h"
 
-namespace velmora::app {
+namespace velmora::sim {
 
-void write_world_setup(sim::CompactWriter& w, const sim::WorldSetup& setup);
-// Reads one setup; a byte outside its enumeration, a species other than the one admitted or
-// more than four rivals fail the reader with DecodeRejected.
-sim::WorldSetup read_world_setup(sim::CompactReader& r);
+// The species travels as its index, 0 for the one admitted species, and reads back as nothing:
+// the marker `flag` is not part of the byte form. A founding byte other than 0 or 1 is refused.
+template <>
+struct CompactFields<ColonySetup> {
+  template <class V>
+  static void visit(V& v, ColonySetup& c) {
+    v(c.colony_id);
+    uint8_t species = 0;
+    v(species, IndexBelow{enum_count<Species>});
+    v(c.colony_seed);
+    v(c.nest_x);
+    v(c.nest_y);
+    v(c.founding, ByteBelow{2});
+  }
+};
+
+// A byte outside its enumeration or more than four rivals is refused (DecodeRejected).
+template <>
+struct CompactFields<WorldSetup> {
+  template <class V>
+  static void visit(V& v, WorldSetup& s) {
+    v(s.world_seed);
+    v(s.start_tick);
+    v(s.primary);
+    v(s.rivals, CountAtMost{MAX_RIVALS});
+    v(s.brood_pacing, ByteBelow{2});
+    v(s.landscape, ByteBelow{enum_count<Landscape>});
+    v(s.map_size, ByteBelow{enum_count<MapSize>});
+    v(s.mode, ByteBelow{2});
+  }
+};
+
+}  // namespace velmora::sim
+
+namespace velmora::app {
 
 std::vector<uint8_t> encode_scenario_prologue(const sim::WorldSetup& setup);
 // The whole payload must be one setup: trailing bytes are refused too.

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoding/compact.h"
 #include "envelope_fixtures.h"
+#include "fnv1a.h"
+#include "save_records.h"
+#include "scenario_context.h"
 
 namespace velmora::app {
 namespace {
@@ -22,9 +28,7 @@ const Bytes EMPTY_STORE = {0x80, 0x10, 0xC0, 0xD1, 0x02, 0x00, 0x00, 0x01, 0x00}
 const Bytes EMPTY_CHARTS = {0x00, 0x00, 0x00, 0x00, 0x00};
 
 TEST(SaveEnvelope, EmptyChartsAreFiveZeroBytes) {
-  sim::CompactWriter w;
-  write_charts(w, Charts{});
-  EXPECT_EQ(w.bytes(), EMPTY_CHARTS);
+  EXPECT_EQ(sim::to_compact_bytes(Charts{}), EMPTY_CHARTS);
 }
 
 TEST(SaveEnvelope, DefaultRunnerBytes) {
@@ -51,6 +55,22 @@ TEST(SaveEnvelope, DefaultRunnerBytes) {
                     {0x00},              // no scenario
                     EMPTY_CHARTS,
                     {0x00}}));  // dormant chart histories
+}
+
+// Every field of layout 9 filled, every command kind in the log, with and without archived
+// records: the bytes saves have always held. A change here changes what saves hold and needs a
+// new layout, not a new digest.
+TEST(SaveEnvelope, FullSessionBytesAreFixed) {
+  const struct {
+    size_t durable_records;
+    uint64_t digest;
+  } cases[] = {{3, 0xa7787c001bd271a6ull}, {8'300, 0x659158a92228fe09ull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.durable_records << " durable records");
+    Fnv1a h;
+    h.bytes(test::envelope_bytes(test::SessionState::full(c.durable_records).source()));
+    EXPECT_EQ(h.value(), c.digest);
+  }
 }
 
 // Builds layout-9 bytes by hand around a replaceable map of watermarks.
@@ -152,10 +172,137 @@ TEST(SaveEnvelope, ReplayLogReaderRefusesOutOfRangeIndexes) {
     SCOPED_TRACE(c.name);
     sim::CompactReader r(c.bytes);
     std::optional<ReplayLog> log;
-    read_replay_log(r, log);
+    sim::compact_read(r, log);
     EXPECT_EQ(!r.failed(), c.ok);
     EXPECT_EQ(log.has_value(), c.ok);
   }
+}
+
+Bytes hex(std::string_view text) {
+  Bytes out;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    const std::string pair(text.substr(i, 2));
+    out.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
+  }
+  return out;
+}
+
+// A record written, read back and written again.
+struct RoundTrip {
+  Bytes written;
+  Bytes rewritten;
+  bool same_value = false;
+  bool failed = true;
+  size_t left = 0;
+};
+
+template <class T>
+RoundTrip round_trip(const T& value) {
+  RoundTrip out;
+  out.written = sim::to_compact_bytes(value);
+  sim::CompactReader r(out.written);
+  T back{};
+  sim::compact_read(r, back);
+  out.failed = r.failed();
+  out.left = r.remaining();
+  out.same_value = back == value;
+  out.rewritten = sim::to_compact_bytes(back);
+  return out;
+}
+
+// A store has no value comparison: its second write shows what the read kept.
+RoundTrip store_round_trip(const causality::CausalStore& store) {
+  RoundTrip out;
+  out.written = causality::encode_causal_store(store);
+  sim::CompactReader r(out.written);
+  causality::CausalStore back;
+  causality::read_causal_store(r, back);
+  out.failed = r.failed();
+  out.left = r.remaining();
+  out.same_value = true;
+  out.rewritten = causality::encode_causal_store(back);
+  return out;
+}
+
+// The whole envelope, read as layout 9 and written again from what was read.
+RoundTrip envelope_round_trip(const test::SessionState& state) {
+  RoundTrip out;
+  out.written = test::envelope_bytes(state.source());
+  const LayoutRead read = decode_native_envelope(out.written);
+  out.failed = read.kind != LayoutRead::Kind::Decoded;
+  if (out.failed) return out;
+  const NativeSaveEnvelope& e = *read.envelope;
+  EnvelopeSource s;
+  s.saved_at_ms = e.saved_at_ms;
+  s.world_snapshot = e.world_snapshot;
+  s.notebook = e.notebook;
+  s.replay_log = e.replay_log ? &*e.replay_log : nullptr;
+  s.causal_store = &e.causal_store;
+  s.causal_store_intact = e.causal_store_intact;
+  s.dormant_causal_stores = &e.dormant_causal_stores;
+  s.dormant_causal_flags = &e.dormant_causal_flags;
+  s.dormant_event_watermarks = &e.dormant_event_watermarks;
+  s.active_colony_id = e.active_colony_id;
+  s.active_lineage = e.active_lineage;
+  s.active_introduced = e.active_introduced;
+  s.next_colony_id = e.next_colony_id;
+  s.colony_records = &e.colony_records;
+  s.ecosystem = e.ecosystem;
+  s.scenario = e.scenario ? &*e.scenario : nullptr;
+  s.chart_history = &e.chart_history;
+  s.dormant_chart_histories = &e.dormant_chart_histories;
+  out.rewritten = test::envelope_bytes(s);
+  out.same_value = true;
+  return out;
+}
+
+// Every record a save carries, with every field away from its default, so that a field left out
+// of either direction shows as a changed value or a changed second write. Where the bytes are
+// short they are given too.
+TEST(SaveEnvelope, EveryRecordKeepsItsBytesThroughARoundTrip) {
+  test::SessionState state = test::SessionState::full(8'300);
+  state.scenario.brood_pacing = sim::BroodPacing::Quickened;
+  state.scenario.map_size = sim::MapSize::Medium;
+  state.replay_log.schema = 2;
+  ChartSample sample{5'000'000'000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Charts charts;
+  // Past a month of hours, so every ring and both pending lists hold samples and the hour ring
+  // has wrapped.
+  for (uint32_t hour = 0; hour < 24 * 31 + 5; ++hour) {
+    sample.tick = 600 * uint64_t{hour};
+    sample.population = hour;
+    charts.push(sample);
+  }
+  const struct {
+    const char* name;
+    RoundTrip trip;
+    Bytes expected;  // empty: not spelled out
+  } cases[] = {
+      {"chart sample",
+       round_trip(ChartSample{5'000'000'000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+       hex("80 E4 97 D0 12 01 02 03 04 05 06 07 08 09 0A 0B 0C")},
+      {"charts", round_trip(charts), {}},
+      {"colony record",
+       round_trip(ColonyRecord{7, 5'000'000'000, "Colony 2", 70'000u, true, {9, 8}}),
+       hex("07 80 E4 97 D0 12 08 43 6F 6C 6F 6E 79 20 32 01 F0 A2 04 01 02 09 08")},
+      {"replay log", round_trip(state.replay_log), {}},
+      {"world setup", round_trip(state.scenario), {}},
+      {"causal store", store_round_trip(state.store), {}},
+      {"envelope", envelope_round_trip(state), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(c.trip.written, c.expected);
+    }
+    EXPECT_FALSE(c.trip.failed);
+    EXPECT_EQ(c.trip.left, 0u);
+    EXPECT_TRUE(c.trip.same_value);
+    EXPECT_EQ(c.trip.rewritten, c.trip.written);
+  }
+  EXPECT_FALSE(charts.pending_days.empty());
+  EXPECT_FALSE(charts.pending_months.empty());
+  EXPECT_EQ(charts.hours.size(), CHART_HOURS_KEPT);
 }
 
 }  // namespace
