@@ -1,6 +1,7 @@
 #include "frame_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -594,11 +595,30 @@ uint32_t colony_maturity(uint32_t queen_age_ticks) {
   return 200 + static_cast<uint32_t>(rise);
 }
 
+std::shared_ptr<const FrameSnapshot> share_frame(FrameSnapshot frame, FrameScratch& scratch) {
+  std::shared_ptr<FrameSnapshot> shared;
+  if (scratch.older_frame && scratch.older_frame.use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    shared = std::move(scratch.older_frame);
+    *shared = std::move(frame);
+  } else {
+    shared = std::make_shared<FrameSnapshot>(std::move(frame));
+  }
+  scratch.older_frame = std::move(scratch.newer_frame);
+  scratch.newer_frame = shared;
+  return shared;
+}
+
 FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::EcosystemSession* ecosystem,
                                    uint64_t generation,
                                    std::span<const records::CommandReceipt> notices,
                                    const FrameSnapshot* layer_source, const FrameSnapshot* previous,
                                    FrameScratch& scratch) {
+  if (scratch.older_frame && scratch.older_frame.use_count() == 1) {
+    // Lets go of the lists it holds, so that this build refills them in place.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *scratch.older_frame = FrameSnapshot{};
+  }
   FrameSnapshot f;
   const sim::SharedSite& site = world.site;
   if (!scratch.species)
@@ -686,9 +706,14 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
   by_id.clear();
   for (const sim::Colony& c : dormant) by_id.push_back(&c);
-  std::stable_sort(by_id.begin(), by_id.end(), [](const sim::Colony* a, const sim::Colony* b) {
-    return a->colony_id < b->colony_id;
-  });
+  // A stable insertion sort: the list is a handful of colonies, and a stable_sort would take a
+  // temporary buffer from the heap on every build.
+  for (size_t i = 1; i < by_id.size(); ++i) {
+    const sim::Colony* c = by_id[i];
+    size_t j = i;
+    for (; j > 0 && by_id[j - 1]->colony_id > c->colony_id; --j) by_id[j] = by_id[j - 1];
+    by_id[j] = c;
+  }
   const auto shared_roster = scratch.roster.next();
   std::vector<ColonyBrief>& roster = *shared_roster;
   roster.reserve(by_id.size());

@@ -67,6 +67,10 @@ struct FrameScratch {
   std::shared_ptr<const std::string> dormant_species;
   // The dormant colonies by ascending id, refilled by each build.
   std::vector<const sim::Colony*> colonies_by_id;
+  // The last two frames `share_frame` handed out, taken back like the lists' buffers. A build
+  // empties the older one first when nothing else holds it, so that its lists are free again.
+  std::shared_ptr<records::FrameSnapshot> older_frame;
+  std::shared_ptr<records::FrameSnapshot> newer_frame;
 };
 
 // How much an ant of each activity adds to its tile's activity before the sum is scaled by 1/3.
@@ -93,6 +97,11 @@ uint32_t colony_maturity(uint32_t queen_age_ticks);
 // at the World's grids (a frame read for its entities only); otherwise each layer is
 // compared with `previous` and reused when unchanged. Never fails: columns shorter than their
 // store are read only as far as they reach.
+// The built frame as one to publish: moved into the frame before last when nothing but the
+// scratch holds that any more, else into a new one.
+std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
+                                                          FrameScratch& scratch);
+
 records::FrameSnapshot build_frame_snapshot(
     const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
     std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,

@@ -160,9 +160,11 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
   const std::shared_ptr<const records::FrameSnapshot> previous = r.snapshot_slot.load();
   // The grids stand in for windows only where a window row is a prefix of a grid row.
   const bool take_layers = !full_frame && previous && r.world.map_width <= sim::MAP_WIDTH;
-  auto frame = std::make_shared<const records::FrameSnapshot>(build_frame_snapshot(
-      r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation, r.notices,
-      take_layers ? previous.get() : nullptr, previous.get(), r.frame_scratch));
+  auto frame = share_frame(
+      build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, r.snapshot_generation,
+                           r.notices, take_layers ? previous.get() : nullptr, previous.get(),
+                           r.frame_scratch),
+      r.frame_scratch);
   next = Clock::now();
   timings.snapshot_build = since(mark, next);
 
