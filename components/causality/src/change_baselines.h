@@ -83,6 +83,37 @@ struct AntBaseline {
   bool infected = false;
   bool starving = false;
   bool dehydrated = false;
+  // Where the ant stood in the list of the last frame observed by all three observers at once.
+  uint32_t frame_slot = 0;
+};
+
+// The entries of the ants of the last frame observed by all three observers at once, in frame
+// order, with their keys. A frame lists mostly the ants of the one before in the same order, so
+// an ant found at its expected place takes its entry from here without a hash lookup. Entries of
+// the map stay where they are while others come and go, and a moved map keeps them; a copy of
+// the baselines holds entries of its own, so a copy starts with this list empty. Only the
+// three-observer pass fills it, and every other change to the map empties it first.
+struct AntEntryCache {
+  std::vector<AntKey> keys;
+  std::vector<AntBaseline*> entries;
+  // The lists of the frame being observed, swapped in at the end of the pass.
+  std::vector<AntKey> next_keys;
+  std::vector<AntBaseline*> next_entries;
+
+  AntEntryCache() = default;
+  AntEntryCache(const AntEntryCache&) {}
+  AntEntryCache& operator=(const AntEntryCache&) {
+    clear();
+    return *this;
+  }
+  AntEntryCache(AntEntryCache&&) = default;
+  AntEntryCache& operator=(AntEntryCache&&) = default;
+  ~AntEntryCache() = default;
+
+  void clear() {
+    keys.clear();
+    entries.clear();
+  }
 };
 
 struct ChangeBaselines {
@@ -95,8 +126,7 @@ struct ChangeBaselines {
   // Keys of brood items and items gone from a frame, kept between passes for their capacity.
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
-  // The entries of the ants of the frame being observed, in frame order; empty between passes.
-  std::vector<AntBaseline*> frame_entries;
+  AntEntryCache ant_entries;
 };
 
 // The ants one observer knows.

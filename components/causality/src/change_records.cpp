@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "command_subjects.h"
 #include "numeric.h"
@@ -69,19 +71,27 @@ CausalFactor factor(std::string label, float value, std::optional<float> thresho
 }
 
 // "prefix Old->New", the names exactly as the enumerations print them.
+// Each label is sized once, so that it takes at most one allocation.
 template <typename E>
 std::string transition(std::string_view prefix, E from, E to) {
-  std::string label(prefix);
-  label += sim::fmt_name(from);
+  const std::string_view a = sim::fmt_name(from);
+  const std::string_view b = sim::fmt_name(to);
+  std::string label;
+  label.reserve(prefix.size() + a.size() + 2 + b.size());
+  label += prefix;
+  label += a;
   label += "->";
-  label += sim::fmt_name(to);
+  label += b;
   return label;
 }
 
 template <typename E>
 std::string named(std::string_view prefix, E value) {
-  std::string label(prefix);
-  label += sim::fmt_name(value);
+  const std::string_view name = sim::fmt_name(value);
+  std::string label;
+  label.reserve(prefix.size() + name.size());
+  label += prefix;
+  label += name;
   return label;
 }
 
@@ -124,18 +134,30 @@ uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const
 void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
                             const ActivityFields& fields, const AntView& ant, sim::Activity from) {
   const AntPlace place = place_of(ant, frame);
+  const bool ventilating = ant.activity == sim::Activity::Ventilate;
+  const bool cleaning = ant.activity == sim::Activity::Hygiene;
+  const bool weather = frame.raining || frame.temperature_event;
+  // The list is sized once to what it will hold: an activity change is the commonest record.
+  const auto quoted = [&](std::span<const float> grid) {
+    return size_t{field_value(grid, fields.row_cells, place.tile).has_value()};
+  };
+  const size_t field_factors = ventilating ? quoted(fields.oxygen) + quoted(fields.carbon_dioxide)
+                               : cleaning
+                                   ? quoted(fields.organic_load) + quoted(fields.microbial_pressure)
+                                   : 0;
   std::vector<CausalFactor> factors;
+  factors.reserve(3 + field_factors + (ant.dig_target ? 2 : 0) + (weather ? 3 : 0));
   factors.push_back(factor(transition("activity ", from, ant.activity), index_value(ant.activity),
                            std::nullopt, 1.0f));
   factors.push_back(factor("energy", ant.energy, 0.3f, 0.8f));
   factors.push_back(factor("boldness", ant.boldness, std::nullopt, 0.35f));
-  if (ant.activity == sim::Activity::Ventilate) {
+  if (ventilating) {
     if (auto v = field_value(fields.oxygen, fields.row_cells, place.tile))
       factors.push_back(factor("oxygen", *v, 0.3f, 1.0f));
     if (auto v = field_value(fields.carbon_dioxide, fields.row_cells, place.tile))
       factors.push_back(factor("carbon dioxide", *v, 0.68f, 0.95f));
   }
-  if (ant.activity == sim::Activity::Hygiene) {
+  if (cleaning) {
     if (auto v = field_value(fields.organic_load, fields.row_cells, place.tile))
       factors.push_back(factor("organic load", *v, 0.6f, 1.0f));
     if (auto v = field_value(fields.microbial_pressure, fields.row_cells, place.tile))
@@ -145,7 +167,7 @@ void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
     factors.push_back(factor("dig target x", u32_value(ant.dig_target->x), std::nullopt, 0.8f));
     factors.push_back(factor("dig target y", u32_value(ant.dig_target->y), std::nullopt, 0.8f));
   }
-  if (frame.raining || frame.temperature_event) {
+  if (weather) {
     factors.push_back(
         factor(named("weather ", frame.weather), frame.raining ? 1.0f : 0.0f, std::nullopt, 0.9f));
     factors.push_back(
@@ -159,6 +181,7 @@ void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
 void record_condition_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
                              sim::Condition from, sim::Condition to) {
   std::vector<CausalFactor> factors;
+  factors.reserve(6);
   factors.push_back(
       factor(transition("condition ", from, to), index_value(to), std::nullopt, 1.0f));
   factors.push_back(factor("health", ant.health, 0.6f, 0.95f));
@@ -228,7 +251,12 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
                        const AntView& ant, uint64_t pass) {
   const bool known = seen.state_pass != 0;
   seen.state_pass = pass;
-  const AntPlace place = place_of(ant, frame);
+  // Worked out for the first record only: most ants change none of these values in a frame.
+  std::optional<AntPlace> place_found;
+  const auto place = [&]() -> const AntPlace& {
+    if (!place_found) place_found = place_of(ant, frame);
+    return *place_found;
+  };
 
   if (auto from = exchange_known(known, seen.role, ant.role); from && *from != ant.role) {
     std::vector<CausalFactor> factors;
@@ -236,7 +264,7 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
         factor(transition("role ", *from, ant.role), index_value(ant.role), std::nullopt, 1.0f));
     factors.push_back(factor("age ticks", u32_value(ant.age_ticks), std::nullopt, 0.75f));
     factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 0.7f));
-    record_ant_change(store, frame, place, AuditStage::Changed, CausalOutcome::RoleChanged,
+    record_ant_change(store, frame, place(), AuditStage::Changed, CausalOutcome::RoleChanged,
                       "simulation.ant.role_changed", std::move(factors));
   }
 
@@ -246,7 +274,7 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
     factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.9f));
     factors.push_back(
         factor("infection ticks", u32_value(ant.infection_ticks), std::nullopt, 0.8f));
-    record_onset(store, frame, place, ant.infected, CausalOutcome::InfectionStarted,
+    record_onset(store, frame, place(), ant.infected, CausalOutcome::InfectionStarted,
                  CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed",
                  std::move(factors));
   }
@@ -257,7 +285,7 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
     factors.push_back(factor("energy", ant.energy, 0.0f, 1.0f));
     factors.push_back(factor("crop", u32_value(ant.crop), 0.0f, 0.9f));
     factors.push_back(factor("starving ticks", u32_value(ant.starving_ticks), 1.0f, 0.9f));
-    record_onset(store, frame, place, starving, CausalOutcome::StarvationStarted,
+    record_onset(store, frame, place(), starving, CausalOutcome::StarvationStarted,
                  CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed",
                  std::move(factors));
   }
@@ -267,18 +295,18 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
     std::vector<CausalFactor> factors;
     factors.push_back(factor("hydration", ant.hydration, 0.32f, 1.0f));
     factors.push_back(factor("dehydrated ticks", u32_value(ant.dehydrated_ticks), 1.0f, 0.9f));
-    record_onset(store, frame, place, dehydrated, CausalOutcome::DehydrationStarted,
+    record_onset(store, frame, place(), dehydrated, CausalOutcome::DehydrationStarted,
                  CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed",
                  std::move(factors));
   }
 
   if (auto was = exchange_known(known, seen.food_hint, ant.food_hint);
       hint_due(was, ant.food_hint)) {
-    record_discovery(store, frame, place, *ant.food_hint, ant.food_hint_ticks, true);
+    record_discovery(store, frame, place(), *ant.food_hint, ant.food_hint_ticks, true);
   }
   if (auto was = exchange_known(known, seen.water_hint, ant.water_hint);
       hint_due(was, ant.water_hint)) {
-    record_discovery(store, frame, place, *ant.water_hint, ant.water_hint_ticks, false);
+    record_discovery(store, frame, place(), *ant.water_hint, ant.water_hint_ticks, false);
   }
 }
 
@@ -455,6 +483,7 @@ ActivityFields frame_activity_fields(const FrameSnapshot& frame) {
 
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
                               const FrameSnapshot& frame, const ActivityFields& fields) {
+  baselines.ant_entries.clear();
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
     observe_ant_activity(baselines.ants[key_of(ant)], store, frame, fields, ant, pass);
@@ -469,6 +498,7 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
 
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
                                const FrameSnapshot& frame) {
+  baselines.ant_entries.clear();
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
     observe_ant_condition(baselines.ants[key_of(ant)], store, frame, ant, pass);
@@ -478,6 +508,7 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
 
 void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
                             const FrameSnapshot& frame) {
+  baselines.ant_entries.clear();
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
@@ -490,17 +521,38 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
 void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
                          const records::FrameSnapshot& frame, const ActivityFields& fields) {
   ChangeBaselines& b = baselines;
+  AntEntryCache& cache = b.ant_entries;
   const std::span<const AntView> ants = records::rows(frame.ants);
-  // Entries of a map stay where they are while others come and go, so each ant is looked up
-  // once for all three observers. The entry of an ant in the frame is stamped by every pass and
-  // so outlives the passes; the ants that left are let go once, after the last.
-  std::vector<AntBaseline*>& entries = b.frame_entries;
+  // Each ant is looked up once for all three observers: in the last frame's list at the place
+  // it is expected (its row then, moved by as many places as the last ant found elsewhere had
+  // moved), else in the map. Entries of the map stay where they are while others come and go,
+  // and an entry of an ant in the frame is stamped by every pass, so it outlives the passes.
+  std::vector<AntKey>& keys = cache.next_keys;
+  std::vector<AntBaseline*>& entries = cache.next_entries;
+  keys.clear();
   entries.clear();
   const uint64_t activity_pass = ++b.pass;
-  for (const AntView& ant : ants) {
-    AntBaseline& seen = b.ants[key_of(ant)];
-    entries.push_back(&seen);
-    observe_ant_activity(seen, store, frame, fields, ant, activity_pass);
+  size_t seen_ants = 0;  // distinct entries stamped by this pass
+  ptrdiff_t shift = 0;
+  for (size_t i = 0; i < ants.size(); ++i) {
+    const AntView& ant = ants[i];
+    const AntKey key = key_of(ant);
+    const size_t expected = static_cast<size_t>(static_cast<ptrdiff_t>(i) + shift);
+    AntBaseline* seen = nullptr;
+    if (expected < cache.keys.size() && cache.keys[expected] == key) {
+      seen = cache.entries[expected];
+    } else {
+      seen = &b.ants[key];
+      const size_t was = seen->frame_slot;
+      if (was < cache.keys.size() && cache.keys[was] == key) {
+        shift = static_cast<ptrdiff_t>(was) - static_cast<ptrdiff_t>(i);
+      }
+    }
+    seen_ants += seen->activity_pass != activity_pass;
+    seen->frame_slot = static_cast<uint32_t>(i);
+    keys.push_back(key);
+    entries.push_back(seen);
+    observe_ant_activity(*seen, store, frame, fields, ant, activity_pass);
   }
   const uint64_t condition_pass = ++b.pass;
   for (size_t i = 0; i < ants.size(); ++i) {
@@ -510,18 +562,23 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
   for (size_t i = 0; i < ants.size(); ++i) {
     observe_ant_state(*entries[i], store, frame, ants[i], state_pass);
   }
-  entries.clear();
-  for (auto it = b.ants.begin(); it != b.ants.end();) {
-    AntBaseline& ant = it->second;
-    if (ant.activity_pass != activity_pass) ant.activity_pass = 0;
-    if (ant.condition_pass != condition_pass) ant.condition_pass = 0;
-    if (ant.state_pass != state_pass) ant.state_pass = 0;
-    if (ant.activity_pass == 0 && ant.condition_pass == 0 && ant.state_pass == 0) {
-      it = b.ants.erase(it);
-    } else {
-      ++it;
+  // Every entry is an ant of this frame, stamped by all three passes, unless the map holds more
+  // entries than the frame had distinct ants: only then is there anything to let go.
+  if (b.ants.size() != seen_ants) {
+    for (auto it = b.ants.begin(); it != b.ants.end();) {
+      AntBaseline& ant = it->second;
+      if (ant.activity_pass != activity_pass) ant.activity_pass = 0;
+      if (ant.condition_pass != condition_pass) ant.condition_pass = 0;
+      if (ant.state_pass != state_pass) ant.state_pass = 0;
+      if (ant.activity_pass == 0 && ant.condition_pass == 0 && ant.state_pass == 0) {
+        it = b.ants.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
+  std::swap(cache.keys, keys);
+  std::swap(cache.entries, entries);
   observe_brood_and_items(b, store, frame, state_pass);
 }
 
@@ -553,6 +610,7 @@ void observe_brood_and_items(ChangeBaselines& b, CausalStore& store, const Frame
 }  // namespace
 
 void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
+  baselines.ant_entries.clear();
   ChangeBaselines& b = baselines;
   const uint64_t pass = ++b.pass;
   for (auto& [key, ant] : b.ants) ant.state_pass = 0;
@@ -576,6 +634,7 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
 }
 
 void fill_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
+  baselines.ant_entries.clear();
   const uint64_t pass = ++baselines.pass;
   for (auto& [key, ant] : baselines.ants) ant.activity_pass = ant.condition_pass = 0;
   for (const AntView& a : records::rows(frame.ants)) {

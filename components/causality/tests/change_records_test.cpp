@@ -619,5 +619,31 @@ TEST(ChangeObservers, OnePassOverTheAntsIsTheThreeObservers) {
   EXPECT_EQ(fused.second, separate.second);
 }
 
+// Baselines copied between two frames go on as two independent observers: each records the
+// changes of the next frame against what it saw itself, not against the other's entries.
+TEST(ChangeObservers, CopiedBaselinesObserveOnTheirOwn) {
+  Frame f = two_queens();
+  ChangeBaselines original;
+  CausalStore original_store;
+  observe_all_changes(original, original_store, f.build(), frame_activity_fields(f.frame));
+  ChangeBaselines copy = original;
+  CausalStore copy_store;
+  for (uint32_t step = 1; step <= 3; ++step) {
+    for (AntView& a : f.ants) a.activity = static_cast<sim::Activity>((step * 5 + a.id.index) % 18);
+    const FrameSnapshot& frame = f.build();
+    const uint64_t original_first = original_store.next_seq();
+    observe_all_changes(copy, copy_store, frame, frame_activity_fields(frame));
+    observe_all_changes(original, original_store, frame, frame_activity_fields(frame));
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    std::vector<std::string> from_original;
+    for (const CausalRecord& r : all_records(original_store)) {
+      if (r.seq >= original_first) from_original.push_back(r.event_name);
+    }
+    EXPECT_EQ(from_original.size(), f.ants.size());
+    EXPECT_EQ(copy_store.record_count(), step * f.ants.size());
+  }
+  EXPECT_EQ(copy.ants.size(), original.ants.size());
+}
+
 }  // namespace
 }  // namespace velmora::causality

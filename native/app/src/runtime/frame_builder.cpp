@@ -1,6 +1,7 @@
 #include "frame_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -153,65 +154,93 @@ AntClass ant_class(bool is_queen, BehaviourState state, sim::AntRole role) {
   return AntClass::Nurse;
 }
 
-void append_ant_views(const sim::Colony& colony, std::shared_ptr<const std::string> label,
-                      std::vector<AntView>& out) {
-  const sim::AntStore& a = colony.ants;
-  const bool queen_live = a.is_live(colony.queen);
-  for (size_t r = 0; r < a.size(); ++r) {
-    AntView v;
-    const sim::RecentEvents ring = col(a.recent_events, r);
-    const uint32_t k = col(a.recent_events_next, r) & 3u;
-    for (size_t i = 0; i < 4; ++i) {
-      const sim::RecentEvent& e = ring[(k + 3 - i) & 3];
-      v.recent_events[i] = records::RecentEventView{static_cast<uint8_t>(e.kind), e.tick};
-    }
-    v.species = label;
-    const sim::AntHandle h = col(a.handle, r);
-    v.id = records::AntViewId{h.row, h.id};
-    v.previous_position_px = col(a.previous_position, r);
-    v.position_px = a.position[r];
-    v.distance_walked = col(a.distance_walked, r);
-    v.food_delivered = col(a.food_delivered, r);
-    v.soil_moved = col(a.soil_moved, r);
-    v.brood_moved = col(a.brood_moved, r);
-    v.corpses_removed = col(a.corpses_removed, r);
-    v.grooming_sessions = col(a.grooming_sessions, r);
-    v.infections_caught = col(a.infections_caught, r);
-    v.infections_survived = col(a.infections_survived, r);
-    v.drinking_visits = col(a.drinking_visits, r);
-    v.trail_deposits = col(a.trail_deposits, r);
-    v.alarm_deposits = col(a.alarm_deposits, r);
-    v.predator_assists = col(a.predator_assists, r);
-    v.energy = col(a.energy, r);
-    v.health = col(a.health, r);
-    v.immune_reserve = col(a.immune_reserve, r);
-    v.infection_ticks = col(a.infection_ticks, r);
-    v.bioburden = col(a.bioburden, r);
-    v.hydration = col(a.hydration, r);
-    v.starving_ticks = col(a.starving_ticks, r);
-    v.dehydrated_ticks = col(a.dehydrated_ticks, r);
-    v.rest_ticks_left = col(a.rest_ticks, r);
-    v.boldness = col(a.boldness, r);
-    v.lineage_id = static_cast<uint32_t>(col(a.lineage, r));
-    v.colony_id = col(a.colony, r);
-    v.age_ticks = col(a.age, r);
-    v.lifespan_ticks = col(a.lifespan, r);
-    v.food_hint_ticks = col(a.food_memory_ticks, r);
-    v.water_hint_ticks = col(a.water_memory_ticks, r);
-    v.food_hint = col(a.food_memory, r);
-    v.water_hint = col(a.water_memory, r);
-    v.dig_target = col(a.dig_target, r);
-    v.crop = col(a.crop, r);
-    const BehaviourState state = col(a.behaviour_state, r, BehaviourState::Idle);
-    v.activity = sim::behaviour_state_activity(state);
-    v.role = col(a.role, r, sim::AntRole::Nurse);
-    v.is_queen = queen_live && r == colony.queen.row;
-    v.ant_class = ant_class(v.is_queen, state, v.role);
-    v.infected = col(a.infected, r) != 0;
-    v.carrying_brood = col(a.carrying_brood, r).has_value();
-    v.carrying_corpse = col(a.carrying_corpse, r).has_value();
-    out.push_back(std::move(v));
+// A stored column's value at a row. Over a store whose columns all hold every row, the check of
+// each column's length is left out (the common case, read for every ant of every frame).
+template <bool FULL, class V>
+typename V::value_type at(const V& column, size_t row, typename V::value_type fallback = {}) {
+  if constexpr (FULL) {
+    return column[row];
+  } else {
+    return col(column, row, fallback);
   }
+}
+
+// Overwrites every field of `v` with the ant at row `r`. The species label is written only when
+// it is another one, so that a view refilled in place touches no reference count.
+template <bool FULL>
+void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
+                   const std::shared_ptr<const std::string>& label, AntView& v) {
+  const sim::RecentEvents ring = at<FULL>(a.recent_events, r);
+  const uint32_t k = at<FULL>(a.recent_events_next, r) & 3u;
+  for (size_t i = 0; i < 4; ++i) {
+    const sim::RecentEvent& e = ring[(k + 3 - i) & 3];
+    v.recent_events[i] = records::RecentEventView{static_cast<uint8_t>(e.kind), e.tick};
+  }
+  if (v.species != label) v.species = label;
+  const sim::AntHandle h = at<FULL>(a.handle, r);
+  v.id = records::AntViewId{h.row, h.id};
+  v.previous_position_px = at<FULL>(a.previous_position, r);
+  v.position_px = a.position[r];
+  v.distance_walked = at<FULL>(a.distance_walked, r);
+  v.food_delivered = at<FULL>(a.food_delivered, r);
+  v.soil_moved = at<FULL>(a.soil_moved, r);
+  v.brood_moved = at<FULL>(a.brood_moved, r);
+  v.corpses_removed = at<FULL>(a.corpses_removed, r);
+  v.grooming_sessions = at<FULL>(a.grooming_sessions, r);
+  v.infections_caught = at<FULL>(a.infections_caught, r);
+  v.infections_survived = at<FULL>(a.infections_survived, r);
+  v.drinking_visits = at<FULL>(a.drinking_visits, r);
+  v.trail_deposits = at<FULL>(a.trail_deposits, r);
+  v.alarm_deposits = at<FULL>(a.alarm_deposits, r);
+  v.predator_assists = at<FULL>(a.predator_assists, r);
+  v.energy = at<FULL>(a.energy, r);
+  v.health = at<FULL>(a.health, r);
+  v.immune_reserve = at<FULL>(a.immune_reserve, r);
+  v.infection_ticks = at<FULL>(a.infection_ticks, r);
+  v.bioburden = at<FULL>(a.bioburden, r);
+  v.hydration = at<FULL>(a.hydration, r);
+  v.starving_ticks = at<FULL>(a.starving_ticks, r);
+  v.dehydrated_ticks = at<FULL>(a.dehydrated_ticks, r);
+  v.rest_ticks_left = at<FULL>(a.rest_ticks, r);
+  v.boldness = at<FULL>(a.boldness, r);
+  v.lineage_id = static_cast<uint32_t>(at<FULL>(a.lineage, r));
+  v.colony_id = at<FULL>(a.colony, r);
+  v.age_ticks = at<FULL>(a.age, r);
+  v.lifespan_ticks = at<FULL>(a.lifespan, r);
+  v.food_hint_ticks = at<FULL>(a.food_memory_ticks, r);
+  v.water_hint_ticks = at<FULL>(a.water_memory_ticks, r);
+  v.food_hint = at<FULL>(a.food_memory, r);
+  v.water_hint = at<FULL>(a.water_memory, r);
+  v.dig_target = at<FULL>(a.dig_target, r);
+  v.crop = at<FULL>(a.crop, r);
+  const BehaviourState state = at<FULL>(a.behaviour_state, r, BehaviourState::Idle);
+  v.activity = sim::behaviour_state_activity(state);
+  v.role = at<FULL>(a.role, r, sim::AntRole::Nurse);
+  v.is_queen = is_queen;
+  v.ant_class = ant_class(v.is_queen, state, v.role);
+  v.infected = at<FULL>(a.infected, r) != 0;
+  v.carrying_brood = at<FULL>(a.carrying_brood, r).has_value();
+  v.carrying_corpse = at<FULL>(a.carrying_corpse, r).has_value();
+}
+
+// Writes the colony's views into `out` from `first` on. The list is refilled in place: views
+// left from an earlier frame are overwritten field by field rather than destroyed and built
+// again, and the list grows only past its old length.
+size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std::string>& label,
+                     std::vector<AntView>& out, size_t first) {
+  const sim::AntStore& a = colony.ants;
+  const size_t end = first + a.size();
+  if (out.size() < end) out.resize(end);
+  const bool queen_live = a.is_live(colony.queen);
+  const size_t queen_row = queen_live ? colony.queen.row : a.size();
+  if (a.has_equal_columns()) {
+    for (size_t r = 0; r < a.size(); ++r)
+      fill_ant_view<true>(a, r, r == queen_row, label, out[first + r]);
+  } else {
+    for (size_t r = 0; r < a.size(); ++r)
+      fill_ant_view<false>(a, r, r == queen_row, label, out[first + r]);
+  }
+  return end;
 }
 
 void append_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out) {
@@ -566,11 +595,30 @@ uint32_t colony_maturity(uint32_t queen_age_ticks) {
   return 200 + static_cast<uint32_t>(rise);
 }
 
+std::shared_ptr<const FrameSnapshot> share_frame(FrameSnapshot frame, FrameScratch& scratch) {
+  std::shared_ptr<FrameSnapshot> shared;
+  if (scratch.older_frame && scratch.older_frame.use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    shared = std::move(scratch.older_frame);
+    *shared = std::move(frame);
+  } else {
+    shared = std::make_shared<FrameSnapshot>(std::move(frame));
+  }
+  scratch.older_frame = std::move(scratch.newer_frame);
+  scratch.newer_frame = shared;
+  return shared;
+}
+
 FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::EcosystemSession* ecosystem,
                                    uint64_t generation,
                                    std::span<const records::CommandReceipt> notices,
                                    const FrameSnapshot* layer_source, const FrameSnapshot* previous,
                                    FrameScratch& scratch) {
+  if (scratch.older_frame && scratch.older_frame.use_count() == 1) {
+    // Lets go of the lists it holds, so that this build refills them in place.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *scratch.older_frame = FrameSnapshot{};
+  }
   FrameSnapshot f;
   const sim::SharedSite& site = world.site;
   if (!scratch.species)
@@ -589,13 +637,16 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
       ant_count += c.ants.size();
       brood_count += c.brood.size();
     }
-    const auto shared_ants = scratch.ants.next();
+    const auto shared_ants = scratch.ants.next(/*keep_rows=*/true);
     std::vector<AntView>& ants = *shared_ants;
     ants.reserve(ant_count);
-    append_ant_views(world, label, ants);
+    size_t filled = put_ant_views(world, label, ants, 0);
+    if (!dormant.empty() && !scratch.dormant_species)
+      scratch.dormant_species = std::make_shared<const std::string>(records::FRAME_SPECIES);
     for (const sim::Colony& c : dormant) {
-      append_ant_views(c, std::make_shared<const std::string>(records::FRAME_SPECIES), ants);
+      filled = put_ant_views(c, scratch.dormant_species, ants, filled);
     }
+    ants.resize(filled);
     f.ants = shared_ants;
     const auto shared_brood = scratch.brood.next();
     std::vector<BroodRow>& brood = *shared_brood;
@@ -652,12 +703,17 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
       f.queen_alive ? colony_maturity(col(world.ants.age, world.queen.row)) : colony_maturity(0);
   nest_surroundings(world, f);
 
-  std::vector<const sim::Colony*> by_id;
-  by_id.reserve(dormant.size());
+  std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
+  by_id.clear();
   for (const sim::Colony& c : dormant) by_id.push_back(&c);
-  std::stable_sort(by_id.begin(), by_id.end(), [](const sim::Colony* a, const sim::Colony* b) {
-    return a->colony_id < b->colony_id;
-  });
+  // A stable insertion sort: the list is a handful of colonies, and a stable_sort would take a
+  // temporary buffer from the heap on every build.
+  for (size_t i = 1; i < by_id.size(); ++i) {
+    const sim::Colony* c = by_id[i];
+    size_t j = i;
+    for (; j > 0 && by_id[j - 1]->colony_id > c->colony_id; --j) by_id[j] = by_id[j - 1];
+    by_id[j] = c;
+  }
   const auto shared_roster = scratch.roster.next();
   std::vector<ColonyBrief>& roster = *shared_roster;
   roster.reserve(by_id.size());

@@ -24,15 +24,17 @@ struct RowBuffers {
   std::shared_ptr<std::vector<T>> older;
   std::shared_ptr<std::vector<T>> newer;
 
-  // An empty list to fill for the frame being built.
-  std::shared_ptr<std::vector<T>> next() {
+  // A list to fill for the frame being built: empty, or with `keep_rows` the rows of the frame
+  // before last when its buffer is taken back, for a caller that overwrites rows in place and
+  // trims the list to its own length afterwards.
+  std::shared_ptr<std::vector<T>> next(bool keep_rows = false) {
     std::shared_ptr<std::vector<T>> rows;
     if (older && older.use_count() == 1) {
       // The count fell to one when the last other holder let go; the fence orders its reads of
       // the list before the writes of this build.
       std::atomic_thread_fence(std::memory_order_acquire);
       rows = std::move(older);
-      rows->clear();
+      if (!keep_rows) rows->clear();
     } else {
       rows = std::make_shared<std::vector<T>>();
     }
@@ -51,7 +53,7 @@ struct FrameScratch {
   std::vector<uint32_t> distance;
   std::vector<uint32_t> queue;
 
-  // The lists of the last frames, and the species label every ant view of them shares.
+  // The lists of the last frames, and the species label the active colony's ant views share.
   RowBuffers<records::AntView> ants;
   RowBuffers<records::BroodRow> brood;
   RowBuffers<records::ItemRow> items;
@@ -61,6 +63,14 @@ struct FrameScratch {
   RowBuffers<records::ColonyBrief> roster;
   RowBuffers<records::DormantPheromones> dormant_pheromones;
   std::shared_ptr<const std::string> species;
+  // The label the dormant colonies' ant views share: a label of their own, made once.
+  std::shared_ptr<const std::string> dormant_species;
+  // The dormant colonies by ascending id, refilled by each build.
+  std::vector<const sim::Colony*> colonies_by_id;
+  // The last two frames `share_frame` handed out, taken back like the lists' buffers. A build
+  // empties the older one first when nothing else holds it, so that its lists are free again.
+  std::shared_ptr<records::FrameSnapshot> older_frame;
+  std::shared_ptr<records::FrameSnapshot> newer_frame;
 };
 
 // How much an ant of each activity adds to its tile's activity before the sum is scaled by 1/3.
@@ -87,6 +97,11 @@ uint32_t colony_maturity(uint32_t queen_age_ticks);
 // at the World's grids (a frame read for its entities only); otherwise each layer is
 // compared with `previous` and reused when unchanged. Never fails: columns shorter than their
 // store are read only as far as they reach.
+// The built frame as one to publish: moved into the frame before last when nothing but the
+// scratch holds that any more, else into a new one.
+std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
+                                                          FrameScratch& scratch);
+
 records::FrameSnapshot build_frame_snapshot(
     const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
     std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,

@@ -42,9 +42,10 @@ std::shared_ptr<const records::FrameSnapshot> build_frame_of_generation(
     Runner& r, uint64_t generation, std::span<const records::CommandReceipt> notices,
     const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous) {
   r.snapshot_generation = generation;
-  return std::make_shared<const records::FrameSnapshot>(
+  return share_frame(
       build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, generation, notices,
-                           layer_source, previous, r.frame_scratch));
+                           layer_source, previous, r.frame_scratch),
+      r.frame_scratch);
 }
 
 void publish_with_baselines(Runner& r, std::shared_ptr<const records::FrameSnapshot> frame,

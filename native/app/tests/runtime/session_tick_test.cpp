@@ -11,6 +11,7 @@
 #include "field_window.h"
 #include "long_tests.h"
 #include "runner_fixtures.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::app {
 namespace {
@@ -201,6 +202,37 @@ TEST(TickActive, SharedSiteBuildsAPlaceholderOnlyWithoutASpare) {
   EXPECT_EQ(r.backend_log[0].details[0].value, causality::FactValue(std::string("tick_active")));
   // Every colony's events are recorded, each in its own store.
   EXPECT_EQ(r.causal.dormant_stores.count(RIVAL_ID), 1u);
+}
+
+// A call that changes nothing (no step, no command, no tip passed on) rebuilds the frame from
+// buffers of the frames before and records nothing, so it allocates nothing; with a dormant
+// colony beside the active one, whose views and roster are rebuilt too.
+TEST(TickActive, CallThatChangesNothingAllocatesNothing) {
+  const struct {
+    const char* what;
+    bool full_frame;
+  } cases[] = {{"layers taken over", false}, {"full frame", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runner r = shared_runner();
+    ASSERT_TRUE(r.ecosystem);
+    ASSERT_FALSE(r.ecosystem->dormant_colonies.empty());
+    for (int call = 0; call < 3; ++call) tick_active(r, c.full_frame, true, true);
+    ASSERT_NE(r.world.site.tick % 600, 0u);  // no chart sample is due
+    r.world.food_memory_transfers.clear();
+    // Two calls settle the buffers: each build takes back those of the frame before last.
+    for (int call = 0; call < 2; ++call) tick_active(r, c.full_frame, false, false);
+    const uint64_t next_seq = r.causal.active_store.next_seq();
+    const std::shared_ptr<const records::FrameSnapshot> before = r.frame();
+    {
+      const test::AllocationCounter counter;
+      tick_active(r, c.full_frame, false, false);
+      EXPECT_EQ(counter.bytes(), 0u);
+    }
+    EXPECT_EQ(r.causal.active_store.next_seq(), next_seq);
+    EXPECT_NE(r.frame(), before);
+    EXPECT_EQ(records::rows(r.frame()->ants).size(), records::rows(before->ants).size());
+  }
 }
 
 // A frame whose layers were taken over is observed against the grids its windows would be cut
