@@ -12,7 +12,7 @@
 namespace velmora::mcp {
 
 // By AntClass value; empty for a value the table does not know.
-constexpr std::string_view AntClassLabel(records::AntClass c) {
+constexpr std::string_view ant_class_label(records::AntClass c) {
   constexpr std::array<std::string_view, 8> LABELS = {"Queen",
                                                       "Nurse",
                                                       "Excavator",
@@ -27,7 +27,7 @@ constexpr std::string_view AntClassLabel(records::AntClass c) {
 
 // By stage; reproductive brood has its own three classes. A stage the table does not know counts
 // as an egg.
-constexpr std::string_view BroodClassLabel(sim::BroodStage stage, bool alate) {
+constexpr std::string_view brood_class_label(sim::BroodStage stage, bool alate) {
   switch (stage) {
     case sim::BroodStage::Larva:
       return alate ? "Alate larva" : "Larva";
@@ -39,7 +39,7 @@ constexpr std::string_view BroodClassLabel(sim::BroodStage stage, bool alate) {
 }
 
 // By ItemKind value; empty for a value the table does not know.
-constexpr std::string_view ItemClassLabel(sim::ItemKind kind) {
+constexpr std::string_view item_class_label(sim::ItemKind kind) {
   constexpr std::array<std::string_view, 7> LABELS = {
       "Seed resource",  "Insect resource", "Aphid herd", "Corpse",
       "Placed upgrade", "Alate queen",     "Alate male"};

@@ -66,9 +66,9 @@ Json class_counts_json(const records::FrameSnapshot& frame) {
   std::map<std::string_view, uint64_t> ants;
   std::map<std::string_view, uint64_t> brood;
   std::map<std::string_view, uint64_t> items;
-  for (const auto& a : records::rows(frame.ants)) ++ants[AntClassLabel(a.ant_class)];
-  for (const auto& b : records::rows(frame.brood)) ++brood[BroodClassLabel(b.stage, b.alate)];
-  for (const auto& i : records::rows(frame.items)) ++items[ItemClassLabel(i.kind)];
+  for (const auto& a : records::rows(frame.ants)) ++ants[ant_class_label(a.ant_class)];
+  for (const auto& b : records::rows(frame.brood)) ++brood[brood_class_label(b.stage, b.alate)];
+  for (const auto& i : records::rows(frame.items)) ++items[item_class_label(i.kind)];
   return Json{
       {"ants", counts_json(ants)}, {"brood", counts_json(brood)}, {"items", counts_json(items)}};
 }

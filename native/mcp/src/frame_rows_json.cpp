@@ -25,7 +25,7 @@ Json label_or_null(std::string_view label) {
 
 // The members both ant forms share, in the order they are built.
 Json ant_head_json(const records::AntView& ant) {
-  const std::string label(AntClassLabel(ant.ant_class));
+  const std::string label(ant_class_label(ant.ant_class));
   Json out = Json::object();
   out["id"] = Json{{"index", ant.id.index}, {"generation", ant.id.generation}};
   out["class"] = label;
@@ -89,7 +89,7 @@ Json brood_on_tile_json(const records::BroodRow& row) {
   Json out = Json::object();
   out["id"] = row.id;
   out["colonyId"] = row.colony_id;
-  out["class"] = BroodClassLabel(row.stage, row.alate);
+  out["class"] = brood_class_label(row.stage, row.alate);
   out["stage"] = sim::fmt_name(row.stage);
   out["isAlate"] = row.alate;
   out["condition"] = f32_json(row.condition);
@@ -106,7 +106,7 @@ Json brood_sample_json(const records::BroodRow& row) {
 Json item_row_json(const records::ItemRow& row) {
   Json out = Json::object();
   out["id"] = row.id;
-  out["class"] = ItemClassLabel(row.kind);
+  out["class"] = item_class_label(row.kind);
   out["kind"] = sim::fmt_name(row.kind);
   out["lineageId"] = optional_json(row.lineage);
   out["boldness"] = row.boldness ? f32_json(*row.boldness) : Json(nullptr);

@@ -84,9 +84,9 @@ Json environment_json(const records::FrameSnapshot& frame, size_t index) {
 
 Json class_counts(const records::FrameSnapshot& frame) {
   std::map<std::string_view, uint64_t> counts;
-  for (const auto& a : records::rows(frame.ants)) ++counts[AntClassLabel(a.ant_class)];
-  for (const auto& b : records::rows(frame.brood)) ++counts[BroodClassLabel(b.stage, b.alate)];
-  for (const auto& i : records::rows(frame.items)) ++counts[ItemClassLabel(i.kind)];
+  for (const auto& a : records::rows(frame.ants)) ++counts[ant_class_label(a.ant_class)];
+  for (const auto& b : records::rows(frame.brood)) ++counts[brood_class_label(b.stage, b.alate)];
+  for (const auto& i : records::rows(frame.items)) ++counts[item_class_label(i.kind)];
   Json out = Json::object();
   for (const auto& [label, n] : counts) out[std::string(label)] = n;
   return out;

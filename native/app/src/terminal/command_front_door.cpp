@@ -230,11 +230,12 @@ TerminalOutcome run_as_world_command(FrontDoorCall& call) {
   auto world_command = command.to_world_command();
   terminal.reset_input();
   if (!world_command) {
-    return answer(loc, keys::TERMINAL_COMMAND_NOT_APPLIED,
-                  loc.translate_with(keys::TERMINAL_COMMAND_NOT_APPLIED_BODY.key,
-                                     {{"command", s},
-                                      {"reason", transport_error_key(loc, world_command.error())}}),
-                  s, ReplySeverity::Error);
+    return answer(
+        loc, keys::TERMINAL_COMMAND_NOT_APPLIED,
+        loc.translate_with(
+            keys::TERMINAL_COMMAND_NOT_APPLIED_BODY.key,
+            {{"command", s}, {"reason", conversion_refusal_text(loc, world_command.error())}}),
+        s, ReplySeverity::Error);
   }
   records::QueuedWorldCommand queued{std::move(*world_command), terminal.next_sequence,
                                      runner.world.site.tick, call.origin};
@@ -422,7 +423,8 @@ std::string parse_error_details(const Localiser& localiser, const command::Comma
                                    {"example", error.example}});
 }
 
-std::string transport_error_key(const Localiser& localiser, command::ConversionRefusal refusal) {
+std::string conversion_refusal_text(const Localiser& localiser,
+                                    command::ConversionRefusal refusal) {
   const std::string key = command::catalogue_key(refusal);
   return std::string(localiser.translate(key));
 }

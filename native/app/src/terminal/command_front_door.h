@@ -35,8 +35,8 @@ std::string parse_error_details(const localisation::Localiser& localiser,
                                 const command::CommandError& error);
 
 // The localised reason a command has no world command.
-std::string transport_error_key(const localisation::Localiser& localiser,
-                                command::ConversionRefusal refusal);
+std::string conversion_refusal_text(const localisation::Localiser& localiser,
+                                    command::ConversionRefusal refusal);
 
 // The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or none
 // (any outcome) for an empty or unlisted word.

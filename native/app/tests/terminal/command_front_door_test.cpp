@@ -72,7 +72,7 @@ TEST(FrontDoor, TransportErrorTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(transport_error_key(terminal.localiser, c.refusal), c.text);
+    EXPECT_EQ(conversion_refusal_text(terminal.localiser, c.refusal), c.text);
   }
 }
 
