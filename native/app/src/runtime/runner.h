@@ -39,10 +39,6 @@ namespace velmora::app {
 
 struct ColonySummary;
 
-// The validated setup a world was built from. A runner without one holds a legacy sandbox world
-// (the default world, a reset), which has every Sandbox permission.
-using ScenarioContext = sim::WorldSetup;
-
 // The tick rate: the gate adds `increment` to `accumulator` (wrapping at 256) on every call and
 // steps when it reaches `divisor`, keeping the remainder, so no rate steps more than once a call.
 struct TimeRate {
@@ -161,7 +157,9 @@ struct Runner {
   causality::CausalState causal;
   ReplayLog replay_log;
   std::optional<sim::EcosystemSession> ecosystem;  // none: a single-colony world
-  std::optional<ScenarioContext> scenario;         // none: a legacy sandbox world
+  // The validated setup the world was built from. None: a legacy sandbox world (the default
+  // world, a reset), which has every Sandbox permission.
+  std::optional<sim::WorldSetup> scenario;
   std::optional<uint32_t> active_lineage;
   SnapshotSlot snapshot_slot;
   std::map<uint32_t, uint64_t> colony_seeds;  // colony id -> colony seed
