@@ -152,6 +152,12 @@ void check_weather_notices(World& w) {
 }  // namespace
 
 void check_milestones(World& w) {
+  check_milestones(w, w.first_chamber_reached == 0
+                          ? count_open_regions(w.site.tiles, w.tick_scratch.regions)
+                          : 0);
+}
+
+void check_milestones(World& w, size_t open_regions) {
   const TilePos nest = w.nest_entrance;
 
   if (w.first_egg_reached == 0 && !w.brood.empty()) {
@@ -173,8 +179,7 @@ void check_milestones(World& w) {
     }
   }
   // The region count does not depend on what lies in the regions, so it alone decides.
-  if (w.first_chamber_reached == 0 &&
-      count_open_regions(w.site.tiles, w.tick_scratch.regions) > 0) {
+  if (w.first_chamber_reached == 0 && open_regions > 0) {
     reach(w, w.first_chamber_reached, nest, FIRST_CHAMBER_AWARD, WorldEventKind::FirstChamber);
   }
   if (w.first_midden_reached == 0) {

@@ -50,5 +50,8 @@ void run_brood_block(World& world);
 void run_predator_block(World& world);
 // The one-shot milestones and weather notices, called by World::post_step.
 void check_milestones(World& world);
+// The same, given the number of open regions of the world's current tiles: post_step has just
+// counted them, and counting again would compare the whole grid to the last count's copy.
+void check_milestones(World& world, size_t open_regions);
 
 }  // namespace velmora::sim

@@ -56,8 +56,9 @@ void World::grow_scratch() {
 
 void World::post_step(bool had_ants, bool extinct_now) {
   grow_scratch();
-  most_open_regions =
-      std::max<uint64_t>(most_open_regions, count_open_regions(site.tiles, tick_scratch.regions));
+  // The tiles stay as they are until the milestones below, which take this count.
+  const size_t open_regions = count_open_regions(site.tiles, tick_scratch.regions);
+  most_open_regions = std::max<uint64_t>(most_open_regions, open_regions);
   uint64_t deposited = 0;
   for (uint8_t d : site.corpses.deposited) deposited += d != 0 ? 1 : 0;
   largest_midden = std::max(largest_midden, deposited);
@@ -91,7 +92,7 @@ void World::post_step(bool had_ants, bool extinct_now) {
   largest_population = std::max(largest_population,
                                 static_cast<uint32_t>(std::min<size_t>(ants.size(), UINT32_MAX)));
 
-  check_milestones(*this);
+  check_milestones(*this, open_regions);
 
   if (had_ants && ants.empty()) {
     EventPayload payload;
