@@ -17,6 +17,9 @@ void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
 // The same over the mask of the tiles.
 void refresh_navigation_grids(Colony& colony, const GroundMask& ground, FillQueue& queue);
 
+// Refills only the home grid over the mask; the surface grid is left to the caller.
+void refresh_home_grid(Colony& colony, const GroundMask& ground, FillQueue& queue);
+
 // Refills both grids of every colony record in list order against the shared tiles, each with
 // its own nest entrance and live map; the dig demands are left as they are.
 void rebuild_colony_navigation(std::span<Colony> colonies, Tiles tiles);

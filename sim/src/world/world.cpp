@@ -50,7 +50,23 @@ void World::refresh_ground_mask() { tick_scratch.ground.sync(site.tiles); }
 
 void World::refresh_navigation_grids() {
   refresh_ground_mask();
-  sim::refresh_navigation_grids(*this, tick_scratch.ground, nav_queue);
+  TickScratch& s = tick_scratch;
+  const uint64_t generation = s.ground.generation();
+  // Over the whole width the surface grid is the dig guard's fill of the exposed rows: while the
+  // guard's fill is of the ground as it stands it is copied instead of filled again, and a fresh
+  // fill becomes the guard's.
+  const bool full_width = map_width >= MAP_WIDTH;
+  if (full_width && s.guard_before_generation == generation &&
+      s.guard_before.values.size() == GRID_CELLS) {
+    refresh_home_grid(*this, s.ground, nav_queue);
+    surface_grid.values = s.guard_before.values;
+    return;
+  }
+  sim::refresh_navigation_grids(*this, s.ground, nav_queue);
+  if (full_width && generation != 0) {
+    s.guard_before.values = surface_grid.values;
+    s.guard_before_generation = generation;
+  }
 }
 
 void World::rebuild_navigation() {
