@@ -1,6 +1,7 @@
 #include "causal_store.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -15,22 +16,41 @@ namespace {
 
 // Heaviest first in the total order of floats, so NaN weights sort without breaking the sort;
 // equal weights by label bytes, so which of two equal factors survives the cut is fixed.
-void order_factors(std::vector<CausalFactor>& factors) {
-  if (factors.size() > 1) {
-    std::stable_sort(factors.begin(), factors.end(),
-                     [](const CausalFactor& a, const CausalFactor& b) {
-                       const auto by_weight = float_total_order(a.weight, b.weight);
-                       if (by_weight != 0) return by_weight > 0;
-                       return std::string_view(a.label) < std::string_view(b.label);
-                     });
+// Lists at most this long are sorted in place by insertion; a record's lists almost always are,
+// and std::stable_sort would take a scratch buffer from the heap for each of them.
+constexpr size_t INSERTION_SORTED_LENGTH = 32;
+
+// A stable sort: a stable order under a strict weak order is unique, so both ways give the same
+// list.
+template <class T, class Less>
+void stable_sort_small_first(std::vector<T>& items, Less less) {
+  if (items.size() > INSERTION_SORTED_LENGTH) {
+    std::stable_sort(items.begin(), items.end(), less);
+    return;
   }
+  for (size_t i = 1; i < items.size(); ++i) {
+    if (!less(items[i], items[i - 1])) continue;
+    T moving = std::move(items[i]);
+    size_t j = i;
+    // Strictly less only, so an equal item stays after the ones it followed.
+    for (; j > 0 && less(moving, items[j - 1]); --j) items[j] = std::move(items[j - 1]);
+    items[j] = std::move(moving);
+  }
+}
+
+void order_factors(std::vector<CausalFactor>& factors) {
+  stable_sort_small_first(factors, [](const CausalFactor& a, const CausalFactor& b) {
+    const auto by_weight = float_total_order(a.weight, b.weight);
+    if (by_weight != 0) return by_weight > 0;
+    return std::string_view(a.label) < std::string_view(b.label);
+  });
   if (factors.size() > MAX_RECORD_FACTORS) factors.resize(MAX_RECORD_FACTORS);
 }
 
 void normalise_related(std::vector<SubjectRef>& related, const SubjectRef& subject) {
   std::erase(related, subject);
   if (related.size() > 1) {
-    std::stable_sort(related.begin(), related.end());
+    stable_sort_small_first(related, std::less<SubjectRef>());
     related.erase(std::unique(related.begin(), related.end()), related.end());
   }
 }

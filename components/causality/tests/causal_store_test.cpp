@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -124,6 +125,36 @@ TEST(CausalStoreAppend, KeepsTheSixteenHeaviestFactorsWithTiesByLabel) {
   for (int w = 15; w >= 2; --w) expected.push_back("w" + std::to_string(w));
   expected.push_back("a");
   EXPECT_EQ(labels, expected);
+}
+
+TEST(CausalStoreAppend, EqualFactorsKeepTheOrderTheyCameIn) {
+  // Factors that tie on weight and label differ only in value: the kept ones are the first given,
+  // in the order given, whether the list is short or long.
+  const struct {
+    const char* what;
+    int given;
+  } cases[] = {{"a short list", 5}, {"a list of sixteen", 16}, {"a long list", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CausalRecordDraft d = draft_about(ant_ref(1));
+    d.factors.push_back({"light", 0.0f, std::nullopt, 0.5f});
+    for (int i = 0; i < c.given; ++i) {
+      d.factors.push_back({"tie", static_cast<float>(i), std::nullopt, 2.0f});
+    }
+    d.factors.push_back({"heavy", 0.0f, std::nullopt, 3.0f});
+    CausalStore store;
+    store.append(d);
+    const std::vector<CausalFactor>& kept = store.durable().back().factors;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().label, "heavy");
+    const size_t ties = std::min<size_t>(static_cast<size_t>(c.given), MAX_RECORD_FACTORS - 1);
+    ASSERT_GE(kept.size(), ties + 1);
+    for (size_t i = 0; i < ties; ++i) {
+      EXPECT_EQ(kept[i + 1].label, "tie");
+      EXPECT_EQ(kept[i + 1].value, static_cast<float>(i));
+    }
+    EXPECT_EQ(kept.back().label, c.given + 2 <= 16 ? "light" : "tie");
+  }
 }
 
 TEST(CausalStoreAppend, NormalisesRelatedSubjects) {
