@@ -7,42 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "support/compact_test_util.h"
+
 namespace velmora::sim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes hex(std::string_view text) {
-  Bytes out;
-  for (size_t i = 0; i < text.size(); i += 3) {
-    const std::string pair(text.substr(i, 2));
-    out.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
-  }
-  return out;
-}
-
-// A value written, read back and written again.
-struct RoundTrip {
-  Bytes written;
-  Bytes rewritten;
-  bool same_value = false;
-  bool failed = true;
-  size_t left = 0;
-};
-
-template <class T>
-RoundTrip round_trip(const T& value) {
-  RoundTrip out;
-  out.written = to_compact_bytes(value);
-  CompactReader r(out.written);
-  T back{};
-  compact_read(r, back);
-  out.failed = r.failed();
-  out.left = r.remaining();
-  out.same_value = back == value;
-  out.rewritten = to_compact_bytes(back);
-  return out;
-}
+using velmora::test::hex;
+using velmora::test::round_trip;
+using velmora::test::RoundTrip;
 
 QueenLayingState laying_state() {
   QueenLayingState q;

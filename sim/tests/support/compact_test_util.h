@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -206,6 +208,39 @@ std::vector<Bytes> field_bytes(R record) {
 inline Bytes join(const std::vector<Bytes>& parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The bytes of "0a ff 01": two hex digits a byte, one separator between bytes.
+inline Bytes hex(std::string_view text) {
+  Bytes out;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    const std::string pair(text.substr(i, 2));
+    out.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
+  }
+  return out;
+}
+
+// A value written, read back and written again.
+struct RoundTrip {
+  Bytes written;
+  Bytes rewritten;
+  bool same_value = false;
+  bool failed = true;
+  size_t left = 0;
+};
+
+template <class T>
+RoundTrip round_trip(const T& value) {
+  RoundTrip out;
+  out.written = sim::to_compact_bytes(value);
+  sim::CompactReader r(out.written);
+  T back{};
+  sim::compact_read(r, back);
+  out.failed = r.failed();
+  out.left = r.remaining();
+  out.same_value = back == value;
+  out.rewritten = sim::to_compact_bytes(back);
   return out;
 }
 

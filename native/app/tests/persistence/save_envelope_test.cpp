@@ -12,6 +12,7 @@
 #include "fnv1a.h"
 #include "save_records.h"
 #include "scenario_context.h"
+#include "support/compact_test_util.h"
 
 namespace velmora::app {
 namespace {
@@ -178,37 +179,9 @@ TEST(SaveEnvelope, ReplayLogReaderRefusesOutOfRangeIndexes) {
   }
 }
 
-Bytes hex(std::string_view text) {
-  Bytes out;
-  for (size_t i = 0; i < text.size(); i += 3) {
-    const std::string pair(text.substr(i, 2));
-    out.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
-  }
-  return out;
-}
-
-// A record written, read back and written again.
-struct RoundTrip {
-  Bytes written;
-  Bytes rewritten;
-  bool same_value = false;
-  bool failed = true;
-  size_t left = 0;
-};
-
-template <class T>
-RoundTrip round_trip(const T& value) {
-  RoundTrip out;
-  out.written = sim::to_compact_bytes(value);
-  sim::CompactReader r(out.written);
-  T back{};
-  sim::compact_read(r, back);
-  out.failed = r.failed();
-  out.left = r.remaining();
-  out.same_value = back == value;
-  out.rewritten = sim::to_compact_bytes(back);
-  return out;
-}
+using velmora::test::hex;
+using velmora::test::round_trip;
+using velmora::test::RoundTrip;
 
 // A store has no value comparison: its second write shows what the read kept.
 RoundTrip store_round_trip(const causality::CausalStore& store) {
