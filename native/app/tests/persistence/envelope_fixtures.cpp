@@ -169,4 +169,27 @@ void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope&
   EXPECT_EQ(a.dormant_chart_histories, b.dormant_chart_histories);
 }
 
+EnvelopeSource source_of(const NativeSaveEnvelope& e) {
+  EnvelopeSource s;
+  s.saved_at_ms = e.saved_at_ms;
+  s.world_snapshot = e.world_snapshot;
+  s.notebook = e.notebook;
+  s.replay_log = e.replay_log ? &*e.replay_log : nullptr;
+  s.causal_store = &e.causal_store;
+  s.causal_store_intact = e.causal_store_intact;
+  s.dormant_causal_stores = &e.dormant_causal_stores;
+  s.dormant_causal_flags = &e.dormant_causal_flags;
+  s.dormant_event_watermarks = &e.dormant_event_watermarks;
+  s.active_colony_id = e.active_colony_id;
+  s.active_lineage = e.active_lineage;
+  s.active_introduced = e.active_introduced;
+  s.next_colony_id = e.next_colony_id;
+  s.colony_records = &e.colony_records;
+  if (e.ecosystem) s.ecosystem = std::span<const uint8_t>(*e.ecosystem);
+  s.scenario = e.scenario ? &*e.scenario : nullptr;
+  s.chart_history = &e.chart_history;
+  s.dormant_chart_histories = &e.dormant_chart_histories;
+  return s;
+}
+
 }  // namespace velmora::app::test

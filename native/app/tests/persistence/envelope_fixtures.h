@@ -52,6 +52,9 @@ EnvelopeSource default_runner_source(const ReplayLog& log);
 
 std::vector<uint8_t> envelope_bytes(const EnvelopeSource& source);
 
+// The fields of a decoded envelope as a source to write again.
+EnvelopeSource source_of(const NativeSaveEnvelope& e);
+
 // The bytes a decoded envelope's field views, to compare by value.
 inline std::vector<uint8_t> bytes_of(std::span<const uint8_t> view) {
   return std::vector<uint8_t>(view.begin(), view.end());

@@ -204,27 +204,7 @@ RoundTrip envelope_round_trip(const test::SessionState& state) {
   const LayoutRead read = decode_native_envelope(out.written);
   out.failed = read.kind != LayoutRead::Kind::Decoded;
   if (out.failed) return out;
-  const NativeSaveEnvelope& e = *read.envelope;
-  EnvelopeSource s;
-  s.saved_at_ms = e.saved_at_ms;
-  s.world_snapshot = e.world_snapshot;
-  s.notebook = e.notebook;
-  s.replay_log = e.replay_log ? &*e.replay_log : nullptr;
-  s.causal_store = &e.causal_store;
-  s.causal_store_intact = e.causal_store_intact;
-  s.dormant_causal_stores = &e.dormant_causal_stores;
-  s.dormant_causal_flags = &e.dormant_causal_flags;
-  s.dormant_event_watermarks = &e.dormant_event_watermarks;
-  s.active_colony_id = e.active_colony_id;
-  s.active_lineage = e.active_lineage;
-  s.active_introduced = e.active_introduced;
-  s.next_colony_id = e.next_colony_id;
-  s.colony_records = &e.colony_records;
-  s.ecosystem = e.ecosystem;
-  s.scenario = e.scenario ? &*e.scenario : nullptr;
-  s.chart_history = &e.chart_history;
-  s.dormant_chart_histories = &e.dormant_chart_histories;
-  out.rewritten = test::envelope_bytes(s);
+  out.rewritten = test::envelope_bytes(test::source_of(*read.envelope));
   out.same_value = true;
   return out;
 }

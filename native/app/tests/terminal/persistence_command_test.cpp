@@ -521,30 +521,6 @@ TEST_F(PersistenceTest, SlotThatIsNotAFile) {
   }
 }
 
-// The fields of a decoded envelope as a source to write again.
-EnvelopeSource source_of(const NativeSaveEnvelope& e) {
-  EnvelopeSource s;
-  s.saved_at_ms = e.saved_at_ms;
-  s.world_snapshot = e.world_snapshot;
-  s.notebook = e.notebook;
-  s.replay_log = e.replay_log ? &*e.replay_log : nullptr;
-  s.causal_store = &e.causal_store;
-  s.causal_store_intact = e.causal_store_intact;
-  s.dormant_causal_stores = &e.dormant_causal_stores;
-  s.dormant_causal_flags = &e.dormant_causal_flags;
-  s.dormant_event_watermarks = &e.dormant_event_watermarks;
-  s.active_colony_id = e.active_colony_id;
-  s.active_lineage = e.active_lineage;
-  s.active_introduced = e.active_introduced;
-  s.next_colony_id = e.next_colony_id;
-  s.colony_records = &e.colony_records;
-  if (e.ecosystem) s.ecosystem = std::span<const uint8_t>(*e.ecosystem);
-  s.scenario = e.scenario ? &*e.scenario : nullptr;
-  s.chart_history = &e.chart_history;
-  s.dormant_chart_histories = &e.dormant_chart_histories;
-  return s;
-}
-
 NativeSaveEnvelope saved_envelope(Runner& r, PersistenceTest& t) {
   EXPECT_EQ(t.save("base", r).severity, ReplySeverity::Success);
   auto envelope = decode_native_save(r.save_cache["base"]);
@@ -558,7 +534,7 @@ TEST_F(PersistenceTest, DamagedSaves) {
   const auto rebuilt = [&](const std::function<void(NativeSaveEnvelope&)>& change) {
     NativeSaveEnvelope e = base;
     change(e);
-    return test::envelope_bytes(source_of(e));  // a bare envelope loads as well
+    return test::envelope_bytes(test::source_of(e));  // a bare envelope loads as well
   };
   const auto command_at = [](uint64_t sequence) {
     return queued(overlay(records::OverlayField::None), sequence);
@@ -781,7 +757,7 @@ TEST_F(PersistenceTest, MutatedSavesAlwaysAnswer) {
   save("x", r);
   auto envelope = decode_native_save(r.save_cache["x"]);
   ASSERT_TRUE(envelope);
-  const std::vector<uint8_t> bare = test::envelope_bytes(source_of(*envelope));
+  const std::vector<uint8_t> bare = test::envelope_bytes(test::source_of(*envelope));
   const std::vector<uint8_t> container = r.save_cache["x"];
   std::mt19937_64 rng(35);
   const int rounds = velmora::test::long_test_size(80, 12);
