@@ -72,15 +72,24 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
 }  // namespace
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
-                            std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets) {
+                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
+                            ArchiveScratch& scratch) {
   assert(!end_offsets.empty() && end_offsets.back() == raw.size());
-  auto deflater = Deflater::open(ARCHIVE_LEVEL);
-  if (!deflater) fatal("in-memory causal archive compression must accept bytes");
-  std::vector<uint8_t> compressed;
-  if (!deflater->write(raw, compressed)) {
+  if (scratch.deflater) {
+    if (!scratch.deflater->reset()) fatal("in-memory causal archive compression must reset");
+  } else {
+    auto deflater = Deflater::open(ARCHIVE_LEVEL);
+    if (!deflater) fatal("in-memory causal archive compression must accept bytes");
+    scratch.deflater.emplace(std::move(*deflater));
+  }
+  std::vector<uint8_t>& compressed = scratch.compressed;
+  compressed.clear();
+  if (!scratch.deflater->write(raw, compressed)) {
     fatal("in-memory causal archive compression must accept bytes");
   }
-  if (!deflater->finish(compressed)) fatal("in-memory causal archive compression must finish");
+  if (!scratch.deflater->finish(compressed)) {
+    fatal("in-memory causal archive compression must finish");
+  }
 
   ArchiveBlock block;
   size_t begin = 0;
@@ -100,12 +109,18 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
   }
 
   archived_count += end_offsets.size();
-  compressed.shrink_to_fit();
-  block.compressed = std::move(compressed);
+  // A copy of exactly the compressed length: the scratch keeps the room it grew to.
+  block.compressed.assign(compressed.begin(), compressed.end());
   block.raw_len = raw.size();
   block.end_offsets = std::move(end_offsets);
   block.cumulative_count = archived_count;
   blocks.push_back(std::move(block));
+}
+
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets) {
+  ArchiveScratch scratch;
+  compress_archive_block(blocks, archived_count, raw, std::move(end_offsets), scratch);
   std::vector<uint8_t>().swap(raw);
 }
 

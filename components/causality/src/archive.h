@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "causal_record.h"
+#include "zlib_stream.h"
 
 namespace velmora::causality {
 
@@ -36,9 +38,31 @@ struct ArchiveCache {
   uint64_t inflations = 0;
 };
 
+// What compaction keeps from one archive block to the next, so that a store archiving at a
+// steady pace neither sets up a compressor nor takes fresh memory for a block's bytes each time:
+// the compressor, reset between blocks, and the buffers of the raw and the compressed bytes. A
+// copy starts with none of them.
+struct ArchiveScratch {
+  std::optional<Deflater> deflater;
+  std::vector<uint8_t> raw;
+  std::vector<uint8_t> compressed;
+
+  ArchiveScratch() = default;
+  ArchiveScratch(const ArchiveScratch&) {}
+  ArchiveScratch& operator=(const ArchiveScratch&) { return *this; }
+  ArchiveScratch(ArchiveScratch&&) noexcept = default;
+  ArchiveScratch& operator=(ArchiveScratch&&) noexcept = default;
+  ~ArchiveScratch() = default;
+};
+
 // Compresses `raw` (the encodings of the new block's records) at level 1, appends the block to
-// `blocks` and raises `archived_count` by the number of records. `raw` is consumed. Each record's
-// seq is read from the front of its encoding to fill the block's seq bounds.
+// `blocks` and raises `archived_count` by the number of records. Each record's seq is read from
+// the front of its encoding to fill the block's seq bounds. The block's compressed bytes are
+// the same whether or not the scratch has compressed a block before.
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
+                            ArchiveScratch& scratch);
+// The same with a scratch of its own; `raw` is consumed.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets);
 

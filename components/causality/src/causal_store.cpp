@@ -97,7 +97,45 @@ CausalStore CausalStore::create(std::vector<CausalRecord> records, uint64_t diag
   return store;
 }
 
-uint64_t CausalStore::append(CausalRecordDraft draft) {
+namespace {
+
+// The draft's fields into a record slot; with Copy the slot's texts and lists are assigned, so
+// they keep their buffers, else they take the draft's.
+template <bool Copy>
+void write_record_slot(CausalRecord& slot, uint64_t seq, CausalRecordDraft& draft) {
+  const auto put = [](auto& to, auto& from) {
+    if constexpr (Copy) {
+      to = from;
+    } else {
+      to = std::move(from);
+    }
+  };
+  slot.seq = seq;
+  slot.tick = draft.tick;
+  slot.subject = draft.subject;
+  slot.outcome = draft.outcome;
+  put(slot.factors, draft.factors);
+  put(slot.causes, draft.causes);
+  slot.confidence = clamp_confidence(draft.confidence);
+  put(slot.related, draft.related);
+  put(slot.origins, draft.origins);
+  slot.source = draft.source;
+  slot.stage = draft.stage;
+  slot.severity = draft.severity;
+  slot.tier = draft.tier;
+  put(slot.event_name, draft.event_name);
+  put(slot.facts, draft.facts);
+  slot.wall_clock_ms = draft.wall_clock_ms;
+}
+
+}  // namespace
+
+uint64_t CausalStore::append(CausalRecordDraft draft) { return store_draft<false>(draft); }
+
+uint64_t CausalStore::append_copy(CausalRecordDraft& draft) { return store_draft<true>(draft); }
+
+template <bool Copy>
+uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   order_factors(draft.factors);
   normalise_related(draft.related, draft.subject);
   normalise_origins(draft.origins);
@@ -105,40 +143,25 @@ uint64_t CausalStore::append(CausalRecordDraft draft) {
   const uint64_t seq = next_seq_;
   next_seq_ = sat_inc(next_seq_);
 
-  CausalRecord record;
-  record.seq = seq;
-  record.tick = draft.tick;
-  record.subject = draft.subject;
-  record.outcome = draft.outcome;
-  record.factors = std::move(draft.factors);
-  record.causes = std::move(draft.causes);
-  record.confidence = clamp_confidence(draft.confidence);
-  record.related = std::move(draft.related);
-  record.origins = std::move(draft.origins);
-  record.source = draft.source;
-  record.stage = draft.stage;
-  record.severity = draft.severity;
-  record.tier = draft.tier;
-  record.event_name = std::move(draft.event_name);
-  record.facts = std::move(draft.facts);
-  record.wall_clock_ms = draft.wall_clock_ms;
-
   // The new record ends up at the back of its queue: a ring drops from its front only, and
   // compaction keeps the newest durable records.
-  std::deque<CausalRecord>* queue = &durable_;
-  switch (record.tier) {
+  RecordRing* queue = &durable_;
+  switch (draft.tier) {
     case RecordTier::Frame:
       queue = &frame_;
-      push_ring(frame_, frame_capacity_, frame_evicted_, std::move(record),
-                "over-capacity frame ring must have an oldest record");
+      write_record_slot<Copy>(frame_.push_slot(), seq, draft);
+      evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
       break;
     case RecordTier::Diagnostic:
       queue = &diagnostic_;
-      push_ring(diagnostic_, diagnostic_capacity_, diagnostic_evicted_, std::move(record),
-                "over-capacity diagnostic ring must have an oldest record");
+      write_record_slot<Copy>(diagnostic_.push_slot(), seq, draft);
+      evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
       break;
     case RecordTier::Durable:
-      durable_.push_back(std::move(record));
+      // Room for as many records as compaction lets the queue hold, taken at once: the slots
+      // then never move, and memory the queue does not reach is never touched.
+      if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
+      write_record_slot<Copy>(durable_.push_slot(), seq, draft);
       compact();
       break;
   }
@@ -149,13 +172,10 @@ uint64_t CausalStore::append(CausalRecordDraft draft) {
   return seq;
 }
 
-void CausalStore::push_ring(std::deque<CausalRecord>& ring, uint64_t capacity, uint64_t& evicted,
-                            CausalRecord record, const char* over_capacity_text) {
-  ring.push_back(std::move(record));
+void CausalStore::evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted) {
   if (ring.size() <= capacity) return;
-  if (ring.empty()) fatal(over_capacity_text);
-  const CausalRecord oldest = std::move(ring.front());
-  ring.pop_front();
+  // The dropped record stays in its slot, unchanged, until the ring's next push.
+  const CausalRecord& oldest = ring.pop_front();
   evicted = sat_inc(evicted);
   unindex_evicted(oldest);
 }
@@ -196,29 +216,30 @@ void CausalStore::compact() {
 }
 
 void CausalStore::archive_oldest(size_t count) {
-  sim::CompactWriter block;
+  sim::CompactWriter block(std::move(archive_scratch_.raw));
   std::vector<uint32_t> end_offsets;
   end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
   for (size_t i = 0; i < count; ++i) {
-    sim::compact_write(block, durable_.front());
-    durable_.pop_front();
+    sim::compact_write(block, durable_.pop_front());
     // End offsets are 32-bit.
     if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
       fatal("one causal archive block must remain smaller than 4 GiB");
     }
     end_offsets.push_back(static_cast<uint32_t>(block.bytes().size()));
     if (end_offsets.size() == ARCHIVE_BLOCK_RECORDS) {
-      compress_archive_block(blocks_, archived_count_, std::move(block).take(),
-                             std::move(end_offsets));
-      block = sim::CompactWriter();
+      compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(end_offsets),
+                             archive_scratch_);
+      block = sim::CompactWriter(std::move(block).take());
       end_offsets = {};
       end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
     }
   }
   if (!end_offsets.empty()) {
-    compress_archive_block(blocks_, archived_count_, std::move(block).take(),
-                           std::move(end_offsets));
+    compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(end_offsets),
+                           archive_scratch_);
   }
+  archive_scratch_.raw = std::move(block).take();
+  archive_scratch_.raw.clear();
 }
 
 void CausalStore::route_by_tier(CausalRecord record) {
@@ -258,12 +279,8 @@ void CausalStore::index_all() {
 }
 
 void CausalStore::rebuild() {
-  std::deque<CausalRecord> taken;
-  taken.swap(durable_);
-  while (!taken.empty()) {
-    route_by_tier(std::move(taken.front()));
-    taken.pop_front();
-  }
+  RecordRing taken = std::move(durable_);
+  while (!taken.empty()) route_by_tier(taken.take_front());
   trim_rings();
   compact();
   index_all();

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -22,6 +21,7 @@
 #include "causal_queries.h"
 #include "causal_record.h"
 #include "encoding/compact.h"
+#include "record_ring.h"
 #include "result.h"
 
 namespace velmora::causality {
@@ -54,6 +54,11 @@ class CausalStore {
   // kept), numbers it, stores it in its tier and indexes it. Returns its seq; once next_seq has
   // reached 2^64 - 1 every append gets that seq.
   uint64_t append(CausalRecordDraft draft);
+  // The same, copying the draft's texts and lists into the store rather than taking them: the
+  // draft is left normalised, and a producer that refills it for its next record keeps its
+  // buffers. The store copies into the buffers of a record it has let go of, so on a steady
+  // stream of records neither side allocates.
+  uint64_t append_copy(CausalRecordDraft& draft);
 
   // Archives all but the newest 4,096 durable records once more than 8,192 are held.
   void compact();
@@ -87,9 +92,9 @@ class CausalStore {
 
   const std::vector<ArchiveBlock>& blocks() const { return blocks_; }
   uint64_t archived_count() const { return archived_count_; }
-  const std::deque<CausalRecord>& durable() const { return durable_; }
-  const std::deque<CausalRecord>& diagnostic() const { return diagnostic_; }
-  const std::deque<CausalRecord>& frame() const { return frame_; }
+  const RecordRing& durable() const { return durable_; }
+  const RecordRing& diagnostic() const { return diagnostic_; }
+  const RecordRing& frame() const { return frame_; }
   const std::unordered_map<SubjectRef, uint64_t>& subject_index() const { return subject_index_; }
   uint64_t diagnostic_capacity() const { return diagnostic_capacity_; }
   uint64_t frame_capacity() const { return frame_capacity_; }
@@ -101,9 +106,12 @@ class CausalStore {
   friend class CausalRecordIter;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
 
-  // Pushes a ring record, dropping and unindexing the ring's oldest when it is over capacity.
-  void push_ring(std::deque<CausalRecord>& ring, uint64_t capacity, uint64_t& evicted,
-                 CausalRecord record, const char* over_capacity_text);
+  // Numbers the normalised draft, writes it into a new slot of its tier (taking its buffers, or
+  // copying into the slot's own), lets the tier drop or archive its oldest and indexes it.
+  template <bool Copy>
+  uint64_t store_draft(CausalRecordDraft& draft);
+  // Drops and unindexes a ring's oldest record when the ring is over capacity.
+  void evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted);
   // Repoints the index entries that named `evicted` (just dropped from a ring) at the newest
   // remaining record naming the same subject, or removes them when none does.
   void unindex_evicted(const CausalRecord& evicted);
@@ -122,9 +130,10 @@ class CausalStore {
 
   std::vector<ArchiveBlock> blocks_;
   uint64_t archived_count_ = 0;
-  std::deque<CausalRecord> durable_;
-  std::deque<CausalRecord> diagnostic_;
-  std::deque<CausalRecord> frame_;
+  ArchiveScratch archive_scratch_;
+  RecordRing durable_;
+  RecordRing diagnostic_;
+  RecordRing frame_;
   std::unordered_map<SubjectRef, uint64_t> subject_index_;
   uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
   uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1

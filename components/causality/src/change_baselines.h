@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "causal_record.h"
 #include "core/enums.h"
 #include "core/tiles.h"
 
@@ -127,6 +128,10 @@ struct ChangeBaselines {
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
   AntEntryCache ant_entries;
+  // The draft each observed change is written into, and factors set aside between records: kept
+  // so that their texts' and lists' buffers serve the next record.
+  CausalRecordDraft draft;
+  std::vector<CausalFactor> spare_factors;
 };
 
 // The ants one observer knows.

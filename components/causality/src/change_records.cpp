@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,34 +67,89 @@ void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t
   }
 }
 
-CausalFactor factor(std::string label, float value, std::optional<float> threshold, float weight) {
-  return {std::move(label), value, threshold, weight};
-}
+// Where the observers write their records: the store, through the baselines' draft. The draft's
+// lists are emptied rather than released between records, and each factor label is overwritten
+// in place (a label a record does not need is set aside with its buffer), so that a steady
+// stream of changes allocates nothing here once the draft has seen the longest labels.
+class ChangeSink {
+ public:
+  ChangeSink(CausalStore& store, ChangeBaselines& baselines)
+      : store_(store), draft_(baselines.draft), spare_(baselines.spare_factors) {}
 
-// "prefix Old->New", the names exactly as the enumerations print them.
-// Each label is sized once, so that it takes at most one allocation.
-template <typename E>
-std::string transition(std::string_view prefix, E from, E to) {
-  const std::string_view a = sim::fmt_name(from);
-  const std::string_view b = sim::fmt_name(to);
-  std::string label;
-  label.reserve(prefix.size() + a.size() + 2 + b.size());
-  label += prefix;
-  label += a;
-  label += "->";
-  label += b;
-  return label;
-}
+  // Starts a record with no factors and no related subjects.
+  void begin() {
+    used_ = 0;
+    draft_.related.clear();
+  }
+  void relate(SubjectRef subject) { draft_.related.push_back(subject); }
+  // A factor whose label is the pieces one after another.
+  void factor(std::initializer_list<std::string_view> label, float value,
+              std::optional<float> threshold, float weight) {
+    CausalFactor& f = next_factor();
+    f.label.clear();
+    for (const std::string_view piece : label) f.label += piece;
+    f.value = value;
+    f.threshold = threshold;
+    f.weight = weight;
+  }
+  // "prefix Old->New", the names exactly as the enumerations print them.
+  template <typename E>
+  void transition(std::string_view prefix, E from, E to, float value,
+                  std::optional<float> threshold, float weight) {
+    factor({prefix, sim::fmt_name(from), "->", sim::fmt_name(to)}, value, threshold, weight);
+  }
+  template <typename E>
+  void named(std::string_view prefix, E name, float value, std::optional<float> threshold,
+             float weight) {
+    factor({prefix, sim::fmt_name(name)}, value, threshold, weight);
+  }
 
-template <typename E>
-std::string named(std::string_view prefix, E value) {
-  const std::string_view name = sim::fmt_name(value);
-  std::string label;
-  label.reserve(prefix.size() + name.size());
-  label += prefix;
-  label += name;
-  return label;
-}
+  // Appends the durable simulation record begun, caused by the subject's latest record when the
+  // store has one, and returns its seq.
+  uint64_t finish(uint64_t tick, SubjectRef subject, AuditStage stage, CausalOutcome outcome,
+                  std::string_view event_name, float confidence) {
+    std::vector<CausalFactor>& factors = draft_.factors;
+    while (factors.size() > used_) {
+      spare_.push_back(std::move(factors.back()));
+      factors.pop_back();
+    }
+    draft_.tick = tick;
+    draft_.subject = subject;
+    draft_.outcome = outcome;
+    draft_.causes.clear();
+    if (auto previous = store_.indexed_seq(subject)) draft_.causes.push_back(*previous);
+    draft_.confidence = confidence;
+    draft_.origins.resize(1);
+    draft_.origins[0] = CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN));
+    draft_.source = RecordSource::Simulation;
+    draft_.stage = stage;
+    draft_.severity = AuditSeverity::Information;
+    draft_.tier = RecordTier::Durable;
+    draft_.event_name.assign(event_name);
+    draft_.facts.clear();
+    draft_.wall_clock_ms.reset();
+    return store_.append_copy(draft_);
+  }
+
+ private:
+  CausalFactor& next_factor() {
+    std::vector<CausalFactor>& factors = draft_.factors;
+    if (used_ == factors.size()) {
+      if (spare_.empty()) {
+        factors.emplace_back();
+      } else {
+        factors.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
+    }
+    return factors[used_++];
+  }
+
+  CausalStore& store_;
+  CausalRecordDraft& draft_;
+  std::vector<CausalFactor>& spare_;
+  size_t used_ = 0;  // factors of the record begun
+};
 
 template <typename E>
 float index_value(E value) {
@@ -123,86 +179,72 @@ std::optional<float> field_value(std::span<const float> grid, size_t row_cells, 
   return grid[static_cast<size_t>(index)];
 }
 
-uint64_t record_ant_change(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
+// Finishes an ant's record begun in `out`, about the ant's colony and tile besides the ant.
+uint64_t record_ant_change(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& place,
                            AuditStage stage, CausalOutcome outcome, std::string_view event_name,
-                           std::vector<CausalFactor> factors, float confidence = 1.0f) {
-  return record_simulation_change(store, frame.tick, place.subject,
-                                  {place.colony, place.tile_subject}, stage, outcome, event_name,
-                                  std::move(factors), confidence);
+                           float confidence = 1.0f) {
+  out.relate(place.colony);
+  out.relate(place.tile_subject);
+  return out.finish(frame.tick, place.subject, stage, outcome, event_name, confidence);
 }
 
-void record_activity_change(CausalStore& store, const FrameSnapshot& frame,
+void record_activity_change(ChangeSink& out, const FrameSnapshot& frame,
                             const ActivityFields& fields, const AntView& ant, sim::Activity from) {
   const AntPlace place = place_of(ant, frame);
   const bool ventilating = ant.activity == sim::Activity::Ventilate;
   const bool cleaning = ant.activity == sim::Activity::Hygiene;
   const bool weather = frame.raining || frame.temperature_event;
-  // The list is sized once to what it will hold: an activity change is the commonest record.
-  const auto quoted = [&](std::span<const float> grid) {
-    return size_t{field_value(grid, fields.row_cells, place.tile).has_value()};
-  };
-  const size_t field_factors = ventilating ? quoted(fields.oxygen) + quoted(fields.carbon_dioxide)
-                               : cleaning
-                                   ? quoted(fields.organic_load) + quoted(fields.microbial_pressure)
-                                   : 0;
-  std::vector<CausalFactor> factors;
-  factors.reserve(3 + field_factors + (ant.dig_target ? 2 : 0) + (weather ? 3 : 0));
-  factors.push_back(factor(transition("activity ", from, ant.activity), index_value(ant.activity),
-                           std::nullopt, 1.0f));
-  factors.push_back(factor("energy", ant.energy, 0.3f, 0.8f));
-  factors.push_back(factor("boldness", ant.boldness, std::nullopt, 0.35f));
+  out.begin();
+  out.transition("activity ", from, ant.activity, index_value(ant.activity), std::nullopt, 1.0f);
+  out.factor({"energy"}, ant.energy, 0.3f, 0.8f);
+  out.factor({"boldness"}, ant.boldness, std::nullopt, 0.35f);
   if (ventilating) {
     if (auto v = field_value(fields.oxygen, fields.row_cells, place.tile))
-      factors.push_back(factor("oxygen", *v, 0.3f, 1.0f));
+      out.factor({"oxygen"}, *v, 0.3f, 1.0f);
     if (auto v = field_value(fields.carbon_dioxide, fields.row_cells, place.tile))
-      factors.push_back(factor("carbon dioxide", *v, 0.68f, 0.95f));
+      out.factor({"carbon dioxide"}, *v, 0.68f, 0.95f);
   }
   if (cleaning) {
     if (auto v = field_value(fields.organic_load, fields.row_cells, place.tile))
-      factors.push_back(factor("organic load", *v, 0.6f, 1.0f));
+      out.factor({"organic load"}, *v, 0.6f, 1.0f);
     if (auto v = field_value(fields.microbial_pressure, fields.row_cells, place.tile))
-      factors.push_back(factor("microbial pressure", *v, 0.55f, 0.95f));
+      out.factor({"microbial pressure"}, *v, 0.55f, 0.95f);
   }
   if (ant.dig_target) {
-    factors.push_back(factor("dig target x", u32_value(ant.dig_target->x), std::nullopt, 0.8f));
-    factors.push_back(factor("dig target y", u32_value(ant.dig_target->y), std::nullopt, 0.8f));
+    out.factor({"dig target x"}, u32_value(ant.dig_target->x), std::nullopt, 0.8f);
+    out.factor({"dig target y"}, u32_value(ant.dig_target->y), std::nullopt, 0.8f);
   }
   if (weather) {
-    factors.push_back(
-        factor(named("weather ", frame.weather), frame.raining ? 1.0f : 0.0f, std::nullopt, 0.9f));
-    factors.push_back(
-        factor("surface temperature c", frame.surface_temperature, std::nullopt, 0.75f));
-    factors.push_back(factor("wind", frame.wind, std::nullopt, 0.65f));
+    out.named("weather ", frame.weather, frame.raining ? 1.0f : 0.0f, std::nullopt, 0.9f);
+    out.factor({"surface temperature c"}, frame.surface_temperature, std::nullopt, 0.75f);
+    out.factor({"wind"}, frame.wind, std::nullopt, 0.65f);
   }
-  record_ant_change(store, frame, place, AuditStage::Changed, CausalOutcome::TaskChanged,
-                    "simulation.ant.activity_changed", std::move(factors), 0.9f);
+  record_ant_change(out, frame, place, AuditStage::Changed, CausalOutcome::TaskChanged,
+                    "simulation.ant.activity_changed", 0.9f);
 }
 
-void record_condition_change(CausalStore& store, const FrameSnapshot& frame, const AntView& ant,
+void record_condition_change(ChangeSink& out, const FrameSnapshot& frame, const AntView& ant,
                              sim::Condition from, sim::Condition to) {
-  std::vector<CausalFactor> factors;
-  factors.reserve(6);
-  factors.push_back(
-      factor(transition("condition ", from, to), index_value(to), std::nullopt, 1.0f));
-  factors.push_back(factor("health", ant.health, 0.6f, 0.95f));
-  factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 0.95f));
-  factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.75f));
-  factors.push_back(factor("hydration", ant.hydration, 0.32f, 0.55f));
-  factors.push_back(factor("energy", ant.energy, 0.3f, 0.45f));
+  out.begin();
+  out.transition("condition ", from, to, index_value(to), std::nullopt, 1.0f);
+  out.factor({"health"}, ant.health, 0.6f, 0.95f);
+  out.factor({"bioburden"}, ant.bioburden, 0.6f, 0.95f);
+  out.factor({"immune reserve"}, ant.immune_reserve, 0.25f, 0.75f);
+  out.factor({"hydration"}, ant.hydration, 0.32f, 0.55f);
+  out.factor({"energy"}, ant.energy, 0.3f, 0.45f);
   // Impaired and Critical, either way round, are both a condition that has set in.
   const bool recovered = to == sim::Condition::Stable;
   record_ant_change(
-      store, frame, place_of(ant, frame), recovered ? AuditStage::Completed : AuditStage::Started,
+      out, frame, place_of(ant, frame), recovered ? AuditStage::Completed : AuditStage::Started,
       recovered ? CausalOutcome::ConditionRecovered : CausalOutcome::ConditionImpaired,
-      "simulation.ant.condition_changed", std::move(factors));
+      "simulation.ant.condition_changed");
 }
 
 // A state that starts or ends: started when it now holds, completed when it no longer does.
-void record_onset(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place, bool now,
-                  CausalOutcome started, CausalOutcome ended, std::string_view event_name,
-                  std::vector<CausalFactor> factors) {
-  record_ant_change(store, frame, place, now ? AuditStage::Started : AuditStage::Completed,
-                    now ? started : ended, event_name, std::move(factors));
+void record_onset(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& place, bool now,
+                  CausalOutcome started, CausalOutcome ended, std::string_view event_name) {
+  record_ant_change(out, frame, place, now ? AuditStage::Started : AuditStage::Completed,
+                    now ? started : ended, event_name);
 }
 
 // A remembered tile is worth a record when the ant is new to the baseline, had none, or had
@@ -212,42 +254,40 @@ bool hint_due(const std::optional<std::optional<TilePos>>& previous,
   return now && (!previous || !*previous || !(**previous == *now));
 }
 
-void record_discovery(CausalStore& store, const FrameSnapshot& frame, const AntPlace& place,
+void record_discovery(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& place,
                       TilePos target, uint32_t memory_ticks, bool food) {
-  std::vector<CausalFactor> factors;
-  factors.push_back(
-      factor(food ? "food target x" : "water target x", u32_value(target.x), std::nullopt, 1.0f));
-  factors.push_back(
-      factor(food ? "food target y" : "water target y", u32_value(target.y), std::nullopt, 1.0f));
-  factors.push_back(factor("memory ticks", u32_value(memory_ticks), 1.0f, 0.8f));
-  record_simulation_change(
-      store, frame.tick, place.subject,
-      {place.colony, place.tile_subject, tile_subject(target.x, target.y)}, AuditStage::Started,
-      food ? CausalOutcome::FoodDiscovered : CausalOutcome::WaterDiscovered,
-      food ? "simulation.ant.food_discovered" : "simulation.ant.water_discovered",
-      std::move(factors), 1.0f);
+  out.begin();
+  out.factor({food ? "food target x" : "water target x"}, u32_value(target.x), std::nullopt, 1.0f);
+  out.factor({food ? "food target y" : "water target y"}, u32_value(target.y), std::nullopt, 1.0f);
+  out.factor({"memory ticks"}, u32_value(memory_ticks), 1.0f, 0.8f);
+  out.relate(place.colony);
+  out.relate(place.tile_subject);
+  out.relate(tile_subject(target.x, target.y));
+  out.finish(frame.tick, place.subject, AuditStage::Started,
+             food ? CausalOutcome::FoodDiscovered : CausalOutcome::WaterDiscovered,
+             food ? "simulation.ant.food_discovered" : "simulation.ant.water_discovered", 1.0f);
 }
 
-void observe_ant_activity(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
+void observe_ant_activity(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
                           const ActivityFields& fields, const AntView& ant, uint64_t pass) {
   const auto from = exchange_known(seen.activity_pass != 0, seen.activity, ant.activity);
   seen.activity_pass = pass;
-  if (from && *from != ant.activity) record_activity_change(store, frame, fields, ant, *from);
+  if (from && *from != ant.activity) record_activity_change(out, frame, fields, ant, *from);
 }
 
-void observe_ant_condition(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
+void observe_ant_condition(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
                            const AntView& ant, uint64_t pass) {
   const sim::Condition now = condition_class(ant.health, ant.bioburden);
   const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
   seen.condition_pass = pass;
-  if (from && *from != now) record_condition_change(store, frame, ant, *from, now);
+  if (from && *from != now) record_condition_change(out, frame, ant, *from, now);
 }
 
 // The brood and item halves of the entity observer, stamped with its pass.
-void observe_brood_and_items(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass);
 
-void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapshot& frame,
+void observe_ant_state(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
                        const AntView& ant, uint64_t pass) {
   const bool known = seen.state_pass != 0;
   seen.state_pass = pass;
@@ -259,89 +299,80 @@ void observe_ant_state(AntBaseline& seen, CausalStore& store, const FrameSnapsho
   };
 
   if (auto from = exchange_known(known, seen.role, ant.role); from && *from != ant.role) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(
-        factor(transition("role ", *from, ant.role), index_value(ant.role), std::nullopt, 1.0f));
-    factors.push_back(factor("age ticks", u32_value(ant.age_ticks), std::nullopt, 0.75f));
-    factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 0.7f));
-    record_ant_change(store, frame, place(), AuditStage::Changed, CausalOutcome::RoleChanged,
-                      "simulation.ant.role_changed", std::move(factors));
+    out.begin();
+    out.transition("role ", *from, ant.role, index_value(ant.role), std::nullopt, 1.0f);
+    out.factor({"age ticks"}, u32_value(ant.age_ticks), std::nullopt, 0.75f);
+    out.factor({"bioburden"}, ant.bioburden, 0.6f, 0.7f);
+    record_ant_change(out, frame, place(), AuditStage::Changed, CausalOutcome::RoleChanged,
+                      "simulation.ant.role_changed");
   }
 
   if (auto was = exchange_known(known, seen.infected, ant.infected); was && *was != ant.infected) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor("bioburden", ant.bioburden, 0.6f, 1.0f));
-    factors.push_back(factor("immune reserve", ant.immune_reserve, 0.25f, 0.9f));
-    factors.push_back(
-        factor("infection ticks", u32_value(ant.infection_ticks), std::nullopt, 0.8f));
-    record_onset(store, frame, place(), ant.infected, CausalOutcome::InfectionStarted,
-                 CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed",
-                 std::move(factors));
+    out.begin();
+    out.factor({"bioburden"}, ant.bioburden, 0.6f, 1.0f);
+    out.factor({"immune reserve"}, ant.immune_reserve, 0.25f, 0.9f);
+    out.factor({"infection ticks"}, u32_value(ant.infection_ticks), std::nullopt, 0.8f);
+    record_onset(out, frame, place(), ant.infected, CausalOutcome::InfectionStarted,
+                 CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed");
   }
 
   const bool starving = ant.starving_ticks != 0;
   if (auto was = exchange_known(known, seen.starving, starving); was && *was != starving) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor("energy", ant.energy, 0.0f, 1.0f));
-    factors.push_back(factor("crop", u32_value(ant.crop), 0.0f, 0.9f));
-    factors.push_back(factor("starving ticks", u32_value(ant.starving_ticks), 1.0f, 0.9f));
-    record_onset(store, frame, place(), starving, CausalOutcome::StarvationStarted,
-                 CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed",
-                 std::move(factors));
+    out.begin();
+    out.factor({"energy"}, ant.energy, 0.0f, 1.0f);
+    out.factor({"crop"}, u32_value(ant.crop), 0.0f, 0.9f);
+    out.factor({"starving ticks"}, u32_value(ant.starving_ticks), 1.0f, 0.9f);
+    record_onset(out, frame, place(), starving, CausalOutcome::StarvationStarted,
+                 CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed");
   }
 
   const bool dehydrated = ant.dehydrated_ticks != 0;
   if (auto was = exchange_known(known, seen.dehydrated, dehydrated); was && *was != dehydrated) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor("hydration", ant.hydration, 0.32f, 1.0f));
-    factors.push_back(factor("dehydrated ticks", u32_value(ant.dehydrated_ticks), 1.0f, 0.9f));
-    record_onset(store, frame, place(), dehydrated, CausalOutcome::DehydrationStarted,
-                 CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed",
-                 std::move(factors));
+    out.begin();
+    out.factor({"hydration"}, ant.hydration, 0.32f, 1.0f);
+    out.factor({"dehydrated ticks"}, u32_value(ant.dehydrated_ticks), 1.0f, 0.9f);
+    record_onset(out, frame, place(), dehydrated, CausalOutcome::DehydrationStarted,
+                 CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed");
   }
 
   if (auto was = exchange_known(known, seen.food_hint, ant.food_hint);
       hint_due(was, ant.food_hint)) {
-    record_discovery(store, frame, place(), *ant.food_hint, ant.food_hint_ticks, true);
+    record_discovery(out, frame, place(), *ant.food_hint, ant.food_hint_ticks, true);
   }
   if (auto was = exchange_known(known, seen.water_hint, ant.water_hint);
       hint_due(was, ant.water_hint)) {
-    record_discovery(store, frame, place(), *ant.water_hint, ant.water_hint_ticks, false);
+    record_discovery(out, frame, place(), *ant.water_hint, ant.water_hint_ticks, false);
   }
 }
 
-std::vector<CausalFactor> brood_factors(std::string first_label, const BroodRow& row) {
-  std::vector<CausalFactor> factors;
-  factors.push_back(factor(std::move(first_label), index_value(row.stage), std::nullopt, 1.0f));
-  factors.push_back(factor("condition", row.condition, std::nullopt, 0.9f));
-  factors.push_back(factor("care debt ticks", u32_value(row.care_debt_ticks), 0.0f, 0.7f));
-  return factors;
+// The factors after a brood record's first: the brood item's condition and care debt.
+void brood_factors(ChangeSink& out, const BroodRow& row) {
+  out.factor({"condition"}, row.condition, std::nullopt, 0.9f);
+  out.factor({"care debt ticks"}, u32_value(row.care_debt_ticks), 0.0f, 0.7f);
 }
 
 SubjectRef item_subject(uint32_t id) { return {SubjectKind::Item, id}; }
 
 // The tile, then the claiming colony when there is one.
-std::vector<SubjectRef> item_place(uint16_t x, uint16_t y, std::optional<uint32_t> claimant) {
-  std::vector<SubjectRef> related{tile_subject(x, y)};
-  if (claimant) related.push_back(colony_subject(*claimant));
-  return related;
+void relate_item_place(ChangeSink& out, uint16_t x, uint16_t y, std::optional<uint32_t> claimant) {
+  out.relate(tile_subject(x, y));
+  if (claimant) out.relate(colony_subject(*claimant));
 }
 
 float units_value(std::optional<uint16_t> units) { return units ? u32_value(*units) : 0.0f; }
 
-void observe_item(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                   const ItemRow& row, uint64_t pass) {
   const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
   auto [it, inserted] = b.item.try_emplace(row.id, Seen<ItemBaseline>{now, pass});
   const SubjectRef subject = item_subject(row.id);
   if (inserted) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor(named("item ", row.kind), 1.0f, std::nullopt, 1.0f));
-    if (row.units)
-      factors.push_back(factor("remaining units", units_value(row.units), std::nullopt, 1.0f));
-    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
-                             AuditStage::Started, CausalOutcome::ItemAppeared,
-                             "simulation.item.appeared", std::move(factors), 1.0f);
+    out.begin();
+    out.named("item ", row.kind, 1.0f, std::nullopt, 1.0f);
+    if (row.units) out.factor({"remaining units"}, units_value(row.units), std::nullopt, 1.0f);
+    relate_item_place(out, now.x, now.y, now.claimant);
+    out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::ItemAppeared,
+               "simulation.item.appeared", 1.0f);
     return;
   }
   // The baseline takes every new value, a changed kind included, whichever record is made.
@@ -349,31 +380,32 @@ void observe_item(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& f
   it->second = Seen<ItemBaseline>{now, pass};
 
   if (old.x != now.x || old.y != now.y) {
-    std::string label = "position (" + std::to_string(old.x) + "," + std::to_string(old.y) +
-                        ")->(" + std::to_string(now.x) + "," + std::to_string(now.y) + ")";
-    std::vector<SubjectRef> related = item_place(now.x, now.y, now.claimant);
-    related.push_back(tile_subject(old.x, old.y));
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor(std::move(label), 1.0f, std::nullopt, 1.0f));
-    record_simulation_change(
-        store, frame.tick, subject, std::move(related), AuditStage::Changed,
+    out.begin();
+    out.factor({"position (", std::to_string(old.x), ",", std::to_string(old.y), ")->(",
+                std::to_string(now.x), ",", std::to_string(now.y), ")"},
+               1.0f, std::nullopt, 1.0f);
+    relate_item_place(out, now.x, now.y, now.claimant);
+    out.relate(tile_subject(old.x, old.y));
+    out.finish(
+        frame.tick, subject, AuditStage::Changed,
         row.kind == sim::ItemKind::Corpse ? CausalOutcome::CorpseMoved : CausalOutcome::ItemMoved,
-        "simulation.item.moved", std::move(factors), 1.0f);
+        "simulation.item.moved", 1.0f);
   } else if (old.quantity != now.quantity) {
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor("previous units", units_value(old.quantity), std::nullopt, 0.8f));
-    factors.push_back(factor("remaining units", units_value(now.quantity), std::nullopt, 1.0f));
-    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
-                             AuditStage::Changed, CausalOutcome::ItemQuantityChanged,
-                             "simulation.item.quantity_changed", std::move(factors), 1.0f);
+    out.begin();
+    out.factor({"previous units"}, units_value(old.quantity), std::nullopt, 0.8f);
+    out.factor({"remaining units"}, units_value(now.quantity), std::nullopt, 1.0f);
+    relate_item_place(out, now.x, now.y, now.claimant);
+    out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::ItemQuantityChanged,
+               "simulation.item.quantity_changed", 1.0f);
   } else if (old.claimant != now.claimant) {
-    record_simulation_change(store, frame.tick, subject, item_place(now.x, now.y, now.claimant),
-                             AuditStage::Changed, CausalOutcome::ItemClaimChanged,
-                             "simulation.item.claim_changed", {}, 1.0f);
+    out.begin();
+    relate_item_place(out, now.x, now.y, now.claimant);
+    out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::ItemClaimChanged,
+               "simulation.item.claim_changed", 1.0f);
   }
 }
 
-void record_brood_removals(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void record_brood_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                            uint64_t pass) {
   b.vanished_brood.clear();
   for (const auto& [key, seen] : b.brood) {
@@ -384,18 +416,16 @@ void record_brood_removals(ChangeBaselines& b, CausalStore& store, const FrameSn
   for (const BroodKey& key : b.vanished_brood) {
     const auto it = b.brood.find(key);
     const sim::BroodStage last = it->second.value;
-    std::vector<CausalFactor> factors;
-    factors.push_back(
-        factor(named("last live stage ", last), index_value(last), std::nullopt, 1.0f));
-    record_simulation_change(store, frame.tick, {SubjectKind::Brood, key.id},
-                             {colony_subject(key.colony_id)}, AuditStage::Completed,
-                             CausalOutcome::BroodRemoved, "simulation.brood.removed",
-                             std::move(factors), 1.0f);
+    out.begin();
+    out.named("last live stage ", last, index_value(last), std::nullopt, 1.0f);
+    out.relate(colony_subject(key.colony_id));
+    out.finish(frame.tick, {SubjectKind::Brood, key.id}, AuditStage::Completed,
+               CausalOutcome::BroodRemoved, "simulation.brood.removed", 1.0f);
     b.brood.erase(it);
   }
 }
 
-void record_item_removals(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void record_item_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                           uint64_t pass) {
   b.vanished_items.clear();
   for (const auto& [id, seen] : b.item) {
@@ -405,13 +435,12 @@ void record_item_removals(ChangeBaselines& b, CausalStore& store, const FrameSna
   for (uint32_t id : b.vanished_items) {
     const auto it = b.item.find(id);
     const ItemBaseline last = it->second.value;
-    std::vector<CausalFactor> factors;
-    factors.push_back(factor(named("item ", last.kind), 1.0f, std::nullopt, 1.0f));
-    factors.push_back(factor("last quantity", units_value(last.quantity), 0.0f, 0.8f));
-    record_simulation_change(store, frame.tick, item_subject(id),
-                             item_place(last.x, last.y, last.claimant), AuditStage::Completed,
-                             CausalOutcome::ItemRemoved, "simulation.item.removed",
-                             std::move(factors), 1.0f);
+    out.begin();
+    out.named("item ", last.kind, 1.0f, std::nullopt, 1.0f);
+    out.factor({"last quantity"}, units_value(last.quantity), 0.0f, 0.8f);
+    relate_item_place(out, last.x, last.y, last.claimant);
+    out.finish(frame.tick, item_subject(id), AuditStage::Completed, CausalOutcome::ItemRemoved,
+               "simulation.item.removed", 1.0f);
     b.item.erase(it);
   }
 }
@@ -484,9 +513,10 @@ ActivityFields frame_activity_fields(const FrameSnapshot& frame) {
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
                               const FrameSnapshot& frame, const ActivityFields& fields) {
   baselines.ant_entries.clear();
+  ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_activity(baselines.ants[key_of(ant)], store, frame, fields, ant, pass);
+    observe_ant_activity(baselines.ants[key_of(ant)], out, frame, fields, ant, pass);
   }
   drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass);
 }
@@ -499,9 +529,10 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
 void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
                                const FrameSnapshot& frame) {
   baselines.ant_entries.clear();
+  ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_condition(baselines.ants[key_of(ant)], store, frame, ant, pass);
+    observe_ant_condition(baselines.ants[key_of(ant)], out, frame, ant, pass);
   }
   drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
 }
@@ -510,17 +541,19 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
                             const FrameSnapshot& frame) {
   baselines.ant_entries.clear();
   ChangeBaselines& b = baselines;
+  ChangeSink out(store, b);
   const uint64_t pass = ++b.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_state(b.ants[key_of(ant)], store, frame, ant, pass);
+    observe_ant_state(b.ants[key_of(ant)], out, frame, ant, pass);
   }
   drop_unseen_ants(b, &AntBaseline::state_pass, pass);
-  observe_brood_and_items(b, store, frame, pass);
+  observe_brood_and_items(b, out, frame, pass);
 }
 
 void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
                          const records::FrameSnapshot& frame, const ActivityFields& fields) {
   ChangeBaselines& b = baselines;
+  ChangeSink out(store, b);
   AntEntryCache& cache = b.ant_entries;
   const std::span<const AntView> ants = records::rows(frame.ants);
   // Each ant is looked up once for all three observers: in the last frame's list at the place
@@ -552,15 +585,15 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
     seen->frame_slot = static_cast<uint32_t>(i);
     keys.push_back(key);
     entries.push_back(seen);
-    observe_ant_activity(*seen, store, frame, fields, ant, activity_pass);
+    observe_ant_activity(*seen, out, frame, fields, ant, activity_pass);
   }
   const uint64_t condition_pass = ++b.pass;
   for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_condition(*entries[i], store, frame, ants[i], condition_pass);
+    observe_ant_condition(*entries[i], out, frame, ants[i], condition_pass);
   }
   const uint64_t state_pass = ++b.pass;
   for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_state(*entries[i], store, frame, ants[i], state_pass);
+    observe_ant_state(*entries[i], out, frame, ants[i], state_pass);
   }
   // Every entry is an ant of this frame, stamped by all three passes, unless the map holds more
   // entries than the frame had distinct ants: only then is there anything to let go.
@@ -579,32 +612,36 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
   }
   std::swap(cache.keys, keys);
   std::swap(cache.entries, entries);
-  observe_brood_and_items(b, store, frame, state_pass);
+  observe_brood_and_items(b, out, frame, state_pass);
 }
 
 namespace {
 
-void observe_brood_and_items(ChangeBaselines& b, CausalStore& store, const FrameSnapshot& frame,
+void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass) {
   for (const BroodRow& row : records::rows(frame.brood)) {
     const auto from = exchange(b.brood, key_of(row), row.stage, pass);
     const SubjectRef subject{SubjectKind::Brood, row.id};
     if (!from) {
-      record_simulation_change(store, frame.tick, subject, {colony_subject(row.colony_id)},
-                               AuditStage::Started, CausalOutcome::BroodLaid,
-                               "simulation.brood.laid",
-                               brood_factors(named("laid as ", row.stage), row), 1.0f);
+      out.begin();
+      out.named("laid as ", row.stage, index_value(row.stage), std::nullopt, 1.0f);
+      brood_factors(out, row);
+      out.relate(colony_subject(row.colony_id));
+      out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::BroodLaid,
+                 "simulation.brood.laid", 1.0f);
     } else if (*from != row.stage) {
-      record_simulation_change(store, frame.tick, subject, {colony_subject(row.colony_id)},
-                               AuditStage::Changed, CausalOutcome::BroodStageChanged,
-                               "simulation.brood.stage_changed",
-                               brood_factors(transition("stage ", *from, row.stage), row), 1.0f);
+      out.begin();
+      out.transition("stage ", *from, row.stage, index_value(row.stage), std::nullopt, 1.0f);
+      brood_factors(out, row);
+      out.relate(colony_subject(row.colony_id));
+      out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::BroodStageChanged,
+                 "simulation.brood.stage_changed", 1.0f);
     }
   }
-  record_brood_removals(b, store, frame, pass);
+  record_brood_removals(b, out, frame, pass);
 
-  for (const ItemRow& row : records::rows(frame.items)) observe_item(b, store, frame, row, pass);
-  record_item_removals(b, store, frame, pass);
+  for (const ItemRow& row : records::rows(frame.items)) observe_item(b, out, frame, row, pass);
+  record_item_removals(b, out, frame, pass);
 }
 
 }  // namespace

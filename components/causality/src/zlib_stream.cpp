@@ -93,6 +93,12 @@ Result<Unit, ZlibError> Deflater::finish(std::vector<uint8_t>& out) {
   return Unit{};
 }
 
+Result<Unit, ZlibError> Deflater::reset() {
+  if (!state_ || deflateReset(&state_->z) != Z_OK) return Fail{ZlibError::Refused};
+  state_->finished = false;
+  return Unit{};
+}
+
 Result<std::vector<uint8_t>, ZlibError> deflate_bytes(std::span<const uint8_t> input, int level) {
   auto deflater = Deflater::open(level);
   if (!deflater) return Fail{deflater.error()};

@@ -51,6 +51,9 @@ class Deflater {
   // Ends the stream and appends the rest of the output, checksum included. Unfinished when called
   // twice.
   Result<Unit, ZlibError> finish(std::vector<uint8_t>& out);
+  // Starts a new stream at the same level, keeping the compressor's memory: what follows is
+  // byte for byte what a newly opened Deflater would write.
+  Result<Unit, ZlibError> reset();
 
  private:
   struct State;

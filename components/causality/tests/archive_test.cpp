@@ -66,6 +66,33 @@ TEST(ArchiveBlocks, CompressionRecordsCountsAndLengths) {
   EXPECT_EQ(*inflated, last);
 }
 
+// A compressor reset between blocks writes what a new one writes, block after block.
+TEST(ArchiveBlocks, AReusedScratchCompressesAsANewCompressor) {
+  const struct {
+    uint64_t first;
+    uint64_t count;
+  } blocks_in_turn[] = {{1, 4096}, {4097, 1}, {4098, 300}, {4398, 4096}};
+  std::vector<ArchiveBlock> reused_blocks;
+  uint64_t reused_count = 0;
+  ArchiveScratch scratch;
+  std::vector<ArchiveBlock> fresh_blocks;
+  uint64_t fresh_count = 0;
+  for (const auto& b : blocks_in_turn) {
+    SCOPED_TRACE(testing::Message() << "block from " << b.first);
+    sim::CompactWriter w;
+    std::vector<uint32_t> ends;
+    for (uint64_t seq = b.first; seq < b.first + b.count; ++seq) {
+      sim::compact_write(w, numbered_record(seq));
+      ends.push_back(static_cast<uint32_t>(w.bytes().size()));
+    }
+    compress_archive_block(reused_blocks, reused_count, w.bytes(), ends, scratch);
+    add_block(fresh_blocks, fresh_count, b.first, b.count);
+    EXPECT_EQ(reused_blocks.back().compressed, fresh_blocks.back().compressed);
+    EXPECT_EQ(reused_blocks.back().end_offsets, fresh_blocks.back().end_offsets);
+    EXPECT_EQ(reused_count, fresh_count);
+  }
+}
+
 TEST(ArchiveBlocks, LoadsEachRecordFromItsBlock) {
   const TwoBlocks a;
   ArchiveCache cache;

@@ -314,6 +314,52 @@ TEST(CausalStoreCompaction, ArchivesAllButTheNewestBlockPastTheLimit) {
   EXPECT_EQ(descending_seqs(store), all);
 }
 
+// A draft of its own per record, or one draft refilled for every record, whose texts and lists
+// shrink and grow from one record to the next: every slot reused must hold only its new record.
+TEST(CausalStoreAppend, ARefilledDraftStoresWhatNewDraftsStore) {
+  CausalStore fresh;
+  CausalStore refilled;
+  CausalRecordDraft draft;
+  for (uint64_t i = 0; i < 12'000; ++i) {
+    draft.tick = i;
+    draft.subject = ant_ref(i % 13);
+    draft.factors.assign(i % 5,
+                         CausalFactor{std::string(i % 29, 'l'), float(i % 7), 0.5f, float(i % 3)});
+    draft.causes.assign(i % 2, i);
+    draft.related.assign(i % 4, tile_ref(i % 11));
+    draft.origins.assign(1 + i % 2, CauseOrigin::subsystem(std::string(1 + i % 19, 'o')));
+    draft.event_name.assign(i % 41, 'e');
+    draft.facts.assign(i % 3 == 0, CausalFact{"k", std::string(i % 23, 'v')});
+    draft.wall_clock_ms = i % 2 ? std::optional<uint64_t>(i) : std::nullopt;
+    draft.tier = i % 17 == 0 ? RecordTier::Diagnostic : RecordTier::Durable;
+    CausalRecordDraft own = draft;
+    fresh.append(std::move(own));
+    refilled.append_copy(draft);
+  }
+  ASSERT_FALSE(refilled.blocks().empty());
+  EXPECT_EQ(encode_causal_store(refilled), encode_causal_store(fresh));
+  ASSERT_EQ(refilled.blocks().size(), fresh.blocks().size());
+  for (size_t i = 0; i < fresh.blocks().size(); ++i) {
+    EXPECT_EQ(refilled.blocks()[i].compressed, fresh.blocks()[i].compressed) << "block " << i;
+  }
+}
+
+// Once compaction has freed slots, a record like the ones before it is written into the buffers
+// of an archived one: the append takes no memory.
+TEST(CausalStoreAppend, ARefilledDraftInAReusedSlotTakesNoMemory) {
+  CausalStore store;
+  CausalRecordDraft draft = draft_about(ant_ref(1), RecordTier::Durable, {tile_ref(2)});
+  draft.factors = {{"a label longer than a short string", 1.0f, std::nullopt, 1.0f}};
+  draft.origins = {CauseOrigin::subsystem("simulation")};
+  draft.event_name = "simulation.ant.activity_changed";
+  for (size_t i = 0; i <= MAX_DURABLE_RECORDS; ++i) store.append_copy(draft);
+  ASSERT_EQ(store.durable().size(), KEPT_DURABLE_RECORDS);
+
+  velmora::test::AllocationCounter allocated;
+  store.append_copy(draft);
+  EXPECT_EQ(allocated.bytes(), 0u);
+}
+
 TEST(CausalStoreCreate, RaisesNextSeqAboveItsRecordsAndCapacityToOne) {
   const struct {
     const char* what;

@@ -69,6 +69,9 @@ concept ZigzagType =
 class CompactWriter {
  public:
   CompactWriter() = default;
+  // Writes from the start of `buffer`'s storage: its bytes are dropped and its capacity kept, for
+  // a caller that encodes into the same buffer again and again.
+  explicit CompactWriter(std::vector<uint8_t> buffer) : out_(std::move(buffer)) { out_.clear(); }
 
   void write_byte(uint8_t value) { out_.push_back(value); }
   void write_bool(bool value) { out_.push_back(value ? 1 : 0); }
