@@ -17,9 +17,10 @@ namespace velmora::app {
 
 // Row y of the result is grid[y * 554, y * 554 + w) for y in [0, h); a row that runs past the
 // grid's end is cut there, and rows that start past it are left out.
+// The same into `out`, replacing what it held and reusing its storage.
 template <class T>
-std::vector<T> copy_field_window(std::span<const T> grid, uint16_t w, uint16_t h) {
-  std::vector<T> out;
+void copy_field_window_into(std::span<const T> grid, uint16_t w, uint16_t h, std::vector<T>& out) {
+  out.clear();
   out.reserve(size_t{w} * h);
   for (uint32_t y = 0; y < h; ++y) {
     const size_t start = sim::tile_index(0, y);
@@ -28,6 +29,11 @@ std::vector<T> copy_field_window(std::span<const T> grid, uint16_t w, uint16_t h
     out.insert(out.end(), grid.begin() + static_cast<std::ptrdiff_t>(start),
                grid.begin() + static_cast<std::ptrdiff_t>(end));
   }
+}
+template <class T>
+std::vector<T> copy_field_window(std::span<const T> grid, uint16_t w, uint16_t h) {
+  std::vector<T> out;
+  copy_field_window_into(grid, w, h, out);
   return out;
 }
 

@@ -327,6 +327,17 @@ SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buff
   return shared;
 }
 
+// share_field_window, with a layer that changed copied into a buffer of `buffers` that no frame
+// holds any more.
+template <class T>
+FieldWindow<T> share_or_refill_window(std::span<const T> grid, const FieldWindow<T>& previous,
+                                      uint16_t w, uint16_t h, RowBuffers<T>& buffers) {
+  if (previous && window_matches(grid, *previous, w, h)) return previous;
+  std::shared_ptr<std::vector<T>> rows = buffers.next();
+  copy_field_window_into(grid, w, h, *rows);
+  return rows;
+}
+
 // An ant's cell for the activity layer: floor of an eighth, inside the grid.
 uint32_t activity_axis(float eighths, uint32_t size) {
   const int64_t t = sat_cast<int64_t>(std::floor(eighths * 0.125f));
@@ -346,7 +357,8 @@ FieldWindow<float> activity_layer(std::span<const AntView> ants, const FieldWind
     grid[i] += activity_weight(v.activity);
   }
   for (uint32_t i : scratch.touched) grid[i] = std::min(grid[i] / 3.0f, 1.0f);
-  FieldWindow<float> window = share_field_window<float>(grid, previous, w, h);
+  FieldWindow<float> window =
+      share_or_refill_window<float>(grid, previous, w, h, scratch.float_windows[10]);
   for (uint32_t i : scratch.touched) grid[i] = 0.0f;
   return window;
 }
@@ -400,14 +412,16 @@ FieldWindow<float> topology_layer(std::span<const TileMaterial> tiles, uint16_t 
     if (dist[i] < U16_MAX) m = std::max(m, dist[i]);
   }
   const float scale = static_cast<float>(std::max(m, 1u));
-  std::vector<float> out(size_t{w} * h, 0.0f);
+  std::shared_ptr<std::vector<float>> rows = scratch.topology_window.next();
+  std::vector<float>& out = *rows;
+  out.assign(size_t{w} * h, 0.0f);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       const uint32_t d = dist[sim::tile_index(x, y)];
       if (d < U16_MAX) out[size_t{y} * w + x] = static_cast<float>(d) / scale;
     }
   }
-  return std::make_shared<const std::vector<float>>(std::move(out));
+  return rows;
 }
 
 void build_layers(const sim::World& world, const FrameSnapshot* previous, FrameSnapshot& f,
@@ -422,12 +436,16 @@ void build_layers(const sim::World& world, const FrameSnapshot* previous, FrameS
     f.tiles = previous->tiles;
     tiles_copied = false;
   } else {
-    f.tiles = std::make_shared<const std::vector<TileMaterial>>(copy_field_window(tiles, w, h));
+    std::shared_ptr<std::vector<TileMaterial>> rows = scratch.tiles_window.next();
+    copy_field_window_into(tiles, w, h, *rows);
+    f.tiles = std::move(rows);
   }
   const FrameSnapshot empty;
   const FrameSnapshot& prev = previous ? *previous : empty;
+  size_t next_buffers = 0;
   const auto layer = [&](std::span<const float> grid, FieldWindow<float> FrameSnapshot::*member) {
-    f.*member = share_field_window(grid, prev.*member, w, h);
+    f.*member =
+        share_or_refill_window(grid, prev.*member, w, h, scratch.float_windows[next_buffers++]);
   };
   layer(site.moisture, &FrameSnapshot::moisture);
   layer(site.fields.temperature, &FrameSnapshot::temperature);
@@ -445,7 +463,8 @@ void build_layers(const sim::World& world, const FrameSnapshot* previous, FrameS
   } else {
     f.topology_depth = previous->topology_depth;
   }
-  f.flooded = share_field_window<uint8_t>(site.flood_flags, prev.flooded, w, h);
+  f.flooded =
+      share_or_refill_window<uint8_t>(site.flood_flags, prev.flooded, w, h, scratch.flooded_window);
 }
 
 void take_layers(const FrameSnapshot& source, FrameSnapshot& f) {

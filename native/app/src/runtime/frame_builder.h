@@ -1,6 +1,7 @@
 #pragma once
 // Building the frame the runner publishes from the live World and the dormant colonies.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,14 @@ struct FrameScratch {
   RowBuffers<records::TileRect> tile_edits;
   RowBuffers<records::ColonyBrief> roster;
   RowBuffers<records::DormantPheromones> dormant_pheromones;
+  // The buffers of the layers cut from the World's grids, taken back like the lists' buffers, so
+  // that a frame whose layers changed copies them into memory the build before last used: the
+  // ten float grids in the order they are built, then the activity layer; the topology depth,
+  // the flooded flags and the tiles.
+  std::array<RowBuffers<float>, 11> float_windows;
+  RowBuffers<float> topology_window;
+  RowBuffers<uint8_t> flooded_window;
+  RowBuffers<sim::TileMaterial> tiles_window;
   std::shared_ptr<const std::string> species;
   // The label the dormant colonies' ant views share: a label of their own, made once.
   std::shared_ptr<const std::string> dormant_species;
