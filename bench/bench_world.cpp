@@ -10,7 +10,7 @@ using namespace velmora::sim;
 
 World standard_ground() {
   World w = default_world(BENCH_SEED, 1);
-  for (uint32_t x = 0; x < MAP_WIDTH; ++x) w.trail.values[tile_index(x, 7)] = 0.25f;
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) w.trail.values.set(tile_index(x, 7), 0.25f);
   return w;
 }
 

@@ -10,11 +10,11 @@ namespace velmora::bench {
 using namespace velmora::sim;
 
 TickFloor::TickFloor(const World& w)
-    : layers_{Layer{w.trail.values, std::vector<float>(GRID_CELLS), w.trail.decay,
+    : layers_{Layer{w.trail.values.vector(), std::vector<float>(GRID_CELLS), w.trail.decay,
                     w.trail.diffusion_rate},
-              Layer{w.alarm.values, std::vector<float>(GRID_CELLS), w.alarm.decay,
+              Layer{w.alarm.values.vector(), std::vector<float>(GRID_CELLS), w.alarm.decay,
                     w.alarm.diffusion_rate},
-              Layer{w.nest.values, std::vector<float>(GRID_CELLS), w.nest.decay,
+              Layer{w.nest.values.vector(), std::vector<float>(GRID_CELLS), w.nest.decay,
                     w.nest.diffusion_rate}},
       tick_(w.site.tick) {}
 

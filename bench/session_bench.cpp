@@ -48,7 +48,7 @@ FullSite full_site() {
     s.world = std::move(*added);
   }
   for (Colony& c : s.session.dormant_colonies) {
-    for (uint32_t x = 0; x < MAP_WIDTH; ++x) c.trail.values[tile_index(x, 7)] = 1.5f;
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x) c.trail.values.set(tile_index(x, 7), 1.5f);
   }
   return s;
 }

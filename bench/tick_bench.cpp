@@ -30,7 +30,7 @@ BENCHMARK(BM_TickStandard500)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_DiffusePheromone(benchmark::State& state) {
   PheromoneLayer layer = PheromoneLayer::create(TRAIL_DECAY, TRAIL_DIFFUSION_RATE);
-  for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values[tile_index(x, 7)] = 0.25f;
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values.set(tile_index(x, 7), 0.25f);
   for (auto _ : state) {
     diffuse_pheromone(layer);
     benchmark::DoNotOptimize(layer.values.data());

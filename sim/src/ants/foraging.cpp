@@ -80,7 +80,7 @@ size_t layer_index(TilePos t) {
 
 void lay_trail(World& w, TilePos t) {
   const size_t i = layer_index(t);
-  if (i < w.trail.values.size()) deposit_capped(w.trail.values[i], TRAIL_DEPOSIT);
+  if (i < w.trail.values.size()) w.trail.values.deposit_capped(i, TRAIL_DEPOSIT);
 }
 
 bool arrived(TilePos t, TilePos nest) {

@@ -76,8 +76,8 @@ void wear(Colony& c, size_t row, TilePos tile) {
   AntStore& ants = c.ants;
   ants.health[row] = std::max(ants.health[row] - CONTACT_DAMAGE, 0.0f);
   if (in_grid(tile.x, tile.y)) {
-    float& v = c.alarm.values[tile_index(tile.x, tile.y)];
-    v = std::min(v + ALARM_MARK, ALARM_MARK);
+    const size_t cell = tile_index(tile.x, tile.y);
+    c.alarm.values.set(cell, std::min(c.alarm.values[cell] + ALARM_MARK, ALARM_MARK));
   }
   c.predator_attacks = sat_inc(c.predator_attacks);
   ants.alarm_deposits[row] = sat_inc(ants.alarm_deposits[row]);

@@ -45,7 +45,7 @@ void sum_foreign_trails(std::vector<Colony>& list) {
     sum.assign(GRID_CELLS, 0.0f);
     for (size_t m = 0; m < list.size(); ++m) {
       if (m == k) continue;
-      const std::vector<float>& trail = list[m].trail.values;
+      const std::vector<float>& trail = list[m].trail.values.vector();
       const size_t cells = std::min(sum.size(), trail.size());
       for (size_t i = 0; i < cells; ++i) sum[i] += trail[i];
     }

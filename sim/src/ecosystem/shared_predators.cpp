@@ -66,8 +66,8 @@ void attack(Ecosystem& eco, size_t predator, size_t colony, size_t row) {
   const TilePos t = tile_of(ants.position[row]);
   ants.health[row] = std::max(ants.health[row] - PREDATOR_ATTACK_DAMAGE, 0.0f);
   if (in_grid(at.x, at.y)) {
-    float& v = c.alarm.values[tile_index(at.x, at.y)];
-    v = std::min(v + ALARM_MARK, ALARM_MARK);
+    const size_t cell = tile_index(at.x, at.y);
+    c.alarm.values.set(cell, std::min(c.alarm.values[cell] + ALARM_MARK, ALARM_MARK));
   }
   c.predator_attacks = sat_inc(c.predator_attacks);
   ants.alarm_deposits[row] = sat_inc(ants.alarm_deposits[row]);

@@ -122,6 +122,26 @@ struct CompactFields<ColonyRng> {
   }
 };
 
+// A pheromone grid as a plain float sequence; reading it learns the grid's rows and bound anew.
+template <>
+struct CompactCodec<PheromoneCells> {
+  static void write(CompactWriter& w, const PheromoneCells& cells) {
+    compact_write(w, cells.vector());
+  }
+  static void read(CompactReader& r, PheromoneCells& cells) {
+    std::vector<float> values;
+    compact_read(r, values);
+    cells.assign(std::move(values));
+  }
+};
+template <>
+struct CompactSkip<PheromoneCells> {
+  static void skip(CompactReader& r, PheromoneCells&) {
+    std::vector<float> unused;
+    CompactSkip<std::vector<float>>::skip(r, unused);
+  }
+};
+
 // The whole layer, its work buffer and rates included.
 template <>
 struct CompactFields<PheromoneLayer> {

@@ -37,7 +37,7 @@ bool all_on_grid(std::span<const T> items) {
   return true;
 }
 
-bool whole(const std::vector<float>& grid) { return grid.size() == GRID_CELLS; }
+bool whole(std::span<const float> grid) { return grid.size() == GRID_CELLS; }
 
 }  // namespace
 

@@ -204,9 +204,9 @@ SaveSnapshot SaveSnapshot::from_world(const World& w) {
   pair_snapshot_store_columns(
       s, w, [](auto& field, const auto& store) { store_column_to_snapshot(field, store); });
 
-  s.trail_grid = w.trail.values;
-  s.alarm_grid = w.alarm.values;
-  s.nest_grid = w.nest.values;
+  s.trail_grid = w.trail.values.vector();
+  s.alarm_grid = w.alarm.values.vector();
+  s.nest_grid = w.nest.values.vector();
   s.rng_state = w.rng.state;
   s.rng_increment = w.rng.increment;
   s.nest_entrance = w.nest_entrance;
@@ -382,9 +382,9 @@ World SaveSnapshot::into_world() && {
   }
   pad_to(a.distance_remainder, n);
 
-  w.trail.values = std::move(s.trail_grid);
-  w.alarm.values = std::move(s.alarm_grid);
-  w.nest.values = std::move(s.nest_grid);
+  w.trail.values.assign(std::move(s.trail_grid));
+  w.alarm.values.assign(std::move(s.alarm_grid));
+  w.nest.values.assign(std::move(s.nest_grid));
 
   w.brood_pacing = s.brood_pacing;
   const SnapshotLayingState& q = s.queen_laying;

@@ -223,9 +223,9 @@ uint64_t World::state_hash(uint64_t* bytes_fed) const {
   d.u(map_height);
   hash_ants(d, ants);
   d.cells(site.tiles);
-  d.cells(trail.values);
-  d.cells(alarm.values);
-  d.cells(nest.values);
+  d.cells(trail.values.vector());
+  d.cells(alarm.values.vector());
+  d.cells(nest.values.vector());
   d.cells(site.fields.temperature);
   d.cells(site.fields.oxygen);
   d.cells(site.fields.carbon_dioxide);

@@ -3,7 +3,6 @@
 // either way.
 
 #include <algorithm>
-#include <array>
 
 #include "ground/open_regions.h"
 #include "numeric.h"
@@ -50,32 +49,6 @@ void reach(World& w, uint8_t& reached, TilePos at, uint32_t award, WorldEventKin
 void notice(World& w, TilePos at, WorldEventKind kind) {
   push_milestone_event(w.events, w.observation_points, w.earns_points, w.site.tick,
                        Milestone{at.x, at.y, 0, kind});
-}
-
-// The first cell, in grid order, of a trail stronger than STRONG_TRAIL. Until a colony has its
-// first trail this runs every tick over the whole grid, so whole blocks are counted without an
-// early exit (a loop the compiler vectorises) and the search proper starts at the first block
-// that holds one.
-std::optional<size_t> first_strong_trail(const std::vector<float>& v) {
-  // Each block's hits go to sixteen lanes, so the counts run as independent vector chains.
-  constexpr size_t BLOCK = 64;
-  constexpr size_t LANES = 16;
-  const float* p = v.data();
-  const size_t n = v.size();
-  size_t i = 0;
-  for (; i + BLOCK <= n; i += BLOCK) {
-    std::array<uint32_t, LANES> hits{};
-    for (size_t k = 0; k < BLOCK; k += LANES) {
-      for (size_t l = 0; l < LANES; ++l) hits[l] += p[i + k + l] > STRONG_TRAIL ? 1u : 0u;
-    }
-    uint32_t any = 0;
-    for (const uint32_t h : hits) any |= h;
-    if (any != 0) break;
-  }
-  for (; i < n; ++i) {
-    if (p[i] > STRONG_TRAIL) return i;
-  }
-  return std::nullopt;
 }
 
 std::optional<TilePos> first_worker_tile(const World& w) {
@@ -171,7 +144,9 @@ void check_milestones(World& w, size_t open_regions) {
     }
   }
   if (w.first_trail_reached == 0) {
-    if (const auto strong = first_strong_trail(w.trail.values)) {
+    // Until a colony has its first trail this runs every tick; the trail grid rules out, unread,
+    // its rows of +0.0 and, while its bound stays at or below the mark, every cell.
+    if (const auto strong = w.trail.values.first_above(STRONG_TRAIL)) {
       const size_t i = *strong;
       const TilePos t{static_cast<uint16_t>(i % MAP_WIDTH), static_cast<uint16_t>(i / MAP_WIDTH)};
       w.first_trail_tile = t;

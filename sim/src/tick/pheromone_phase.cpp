@@ -17,7 +17,7 @@ void run_pheromone_phase(World& w) {
   advance_pheromone(w.nest, w.nest.decay, diffuse);
   const size_t entrance = tile_index(w.nest_entrance.x, w.nest_entrance.y);
   if (in_grid(w.nest_entrance.x, w.nest_entrance.y) && entrance < w.nest.values.size()) {
-    deposit_capped(w.nest.values[entrance], NEST_DEPOSIT);
+    w.nest.values.deposit_capped(entrance, NEST_DEPOSIT);
   }
 }
 

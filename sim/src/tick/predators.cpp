@@ -138,7 +138,7 @@ void attack(World& w, size_t i, size_t target) {
   const TilePos at = p.tile[i];
   const size_t cell =
       tile_index(std::min<uint32_t>(at.x, MAP_WIDTH - 1), std::min<uint32_t>(at.y, MAP_HEIGHT - 1));
-  if (cell < w.alarm.values.size()) deposit_capped(w.alarm.values[cell], ATTACK_ALARM);
+  if (cell < w.alarm.values.size()) w.alarm.values.deposit_capped(cell, ATTACK_ALARM);
   w.predator_attacks = sat_inc(w.predator_attacks);
   ants.alarm_deposits[target] = sat_inc(ants.alarm_deposits[target]);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/tiles.h"
 #include "fatal.h"
@@ -36,10 +38,11 @@ namespace {
 // into the zeroed work buffer. Written as a gather, a target cell receives the same shares in
 // the same order (the cell above, the cell to the left, itself with the shares that had nowhere
 // to go, the cell to the right, the cell below), so every sum rounds exactly as the scatter's
-// does, while each cell is written once.
+// does, while each cell is written once. Returns the or of the bits written, zero when the row
+// came out all +0.0.
 template <bool TOP, bool BOTTOM>
-void diffuse_row(const float* __restrict above, const float* __restrict row,
-                 const float* __restrict below, float* __restrict out, float keep, float q) {
+uint32_t diffuse_row(const float* __restrict above, const float* __restrict row,
+                     const float* __restrict below, float* __restrict out, float keep, float q) {
   constexpr uint32_t LAST = MAP_WIDTH - 1;
   // Shares of the cell's own value that stay because the neighbour in that direction (up, down,
   // left, right in that order) lies outside the grid.
@@ -51,6 +54,7 @@ void diffuse_row(const float* __restrict above, const float* __restrict row,
     if (x == LAST) acc += share;
     return acc;
   };
+  uint32_t bits = 0;
   auto cell = [&](uint32_t x) {
     const float v = row[x];
     float acc = 0.0f;
@@ -61,6 +65,7 @@ void diffuse_row(const float* __restrict above, const float* __restrict row,
     if (x < LAST) acc += row[x + 1] * q;
     if (!BOTTOM) acc += below[x] * q;
     out[x] = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
+    bits |= std::bit_cast<uint32_t>(out[x]);
   };
   cell(0);
   if (TOP || BOTTOM) {
@@ -74,10 +79,13 @@ void diffuse_row(const float* __restrict above, const float* __restrict row,
       acc += row[x] * keep;
       acc += row[x + 1] * q;
       acc += below[x] * q;
-      out[x] = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
+      const float capped = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
+      out[x] = capped;
+      bits |= std::bit_cast<uint32_t>(capped);
     }
   }
   cell(LAST);
+  return bits;
 }
 
 }  // namespace
@@ -114,17 +122,13 @@ float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y) {
   return sample_grid(layer.values, x, y);
 }
 
-void diffuse_pheromone(PheromoneLayer& layer) {
-  diffuse_grid(layer.values, layer.scratch, layer.diffusion_rate);
-}
-
 namespace {
 
 // Whether every cell of a grid row is +0.0. The bits are compared, so -0.0 and NaN count as
 // values: only a row of +0.0 is known to stay +0.0.
 bool pheromone_row_is_zero(const float* row) {
   // Sixteen lanes, so the ors run as four independent vector chains rather than one chain whose
-  // latency bounds the scan: most rows of a layer are all +0.0, and every one is scanned each tick.
+  // latency bounds the scan.
   constexpr uint32_t LANES = 16;
   std::array<uint32_t, LANES> lanes{};
   uint32_t x = 0;
@@ -137,15 +141,18 @@ bool pheromone_row_is_zero(const float* row) {
   return bits == 0;
 }
 
-// Decays row y of the grid in place unless it is all +0.0 and may be skipped; returns whether
-// the row may hold anything but +0.0 now.
-bool decay_pheromone_row(float* grid, uint32_t y, float surface_decay, float decay,
-                         bool skip_zero_rows) {
+// Multiplies row y of the grid by its factor; returns whether the row may hold anything but
+// +0.0 now.
+bool decay_pheromone_row(float* grid, uint32_t y, float surface_decay, float decay) {
   float* row = grid + size_t{y} * MAP_WIDTH;
-  if (skip_zero_rows && pheromone_row_is_zero(row)) return false;
   const float f = y < SURFACE_ROWS ? surface_decay : decay;
-  for (uint32_t x = 0; x < MAP_WIDTH; ++x) row[x] *= f;
-  return true;
+  uint32_t bits = 0;
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+    const float v = row[x] * f;
+    row[x] = v;
+    bits |= std::bit_cast<uint32_t>(v);
+  }
+  return bits != 0;
 }
 
 // +0.0 times a factor is +0.0 only for a finite factor that is not negative.
@@ -153,65 +160,130 @@ bool pheromone_factor_keeps_zero(float f) {
   return f >= 0.0f && f <= std::numeric_limits<float>::max();
 }
 
+// A bound of the cells after those of the surface band are multiplied by `surface_decay` and the
+// others by `decay`, from `bound` of the cells before. Rounding to nearest is monotone, so for
+// factors that are not negative no product rounds above the bound times the larger factor,
+// rounded; a factor that may turn a cell's sign, and INF times 0, leave no bound.
+float pheromone_bound_after_decay(float bound, float surface_decay, float decay) {
+  constexpr float NONE = std::numeric_limits<float>::infinity();
+  if (!pheromone_factor_keeps_zero(surface_decay) || !pheromone_factor_keeps_zero(decay)) {
+    return NONE;
+  }
+  const float scaled = bound * std::max(surface_decay, decay);
+  return scaled == scaled ? scaled : NONE;
+}
+
+// A bound of the cells after a diffusion pass at `rate`, from `bound` of the cells before. For a
+// rate in [0, 1] each sum takes five shares of cells no larger than the bound whose factors add
+// up to 1 within a rounding, so a sum rises above the bound by at most six roundings: a few
+// units in the last place of a normal bound, and a few of the smallest denormal when the shares
+// are denormal, where rounding is not relative. The margin covers both with room to spare.
+// Whatever the rate, the pass caps every number it writes.
+float pheromone_bound_after_diffusion(float bound, float rate) {
+  if (!(rate >= 0.0f && rate <= 1.0f)) return PHEROMONE_CAP;
+  const float grown = bound * 1.0001f + 1e-30f;
+  return grown < PHEROMONE_CAP ? grown : PHEROMONE_CAP;
+}
+
 }  // namespace
 
-void advance_pheromone(PheromoneLayer& layer, float surface_decay, bool diffuse) {
-  std::vector<float>& values = layer.values;
-  std::vector<float>& scratch = layer.scratch;
-  if (values.size() != GRID_CELLS || (diffuse && scratch.size() != GRID_CELLS)) {
-    // Not a whole grid: the plain passes, which decay what there is and refuse to diffuse.
-    const std::span<float> all(values);
+// The passes over a layer's cells, which keep what the cells know of themselves as they go.
+struct PheromoneStep {
+  static void diffuse(PheromoneLayer& layer) {
+    diffuse_grid(layer.values.cells_, layer.scratch.cells_, layer.diffusion_rate);
+    layer.values.relearn();
+    layer.scratch.relearn();
+  }
+
+  static void advance(PheromoneLayer& layer, float surface_decay, bool diffuse) {
+    PheromoneCells& now = layer.values;
+    PheromoneCells& work = layer.scratch;
+    std::vector<float>& values = now.cells_;
+    if (values.size() != GRID_CELLS || (diffuse && work.cells_.size() != GRID_CELLS)) {
+      advance_plainly(layer, surface_decay, diffuse);
+      return;
+    }
+    assert(now.knowledge_holds() && work.knowledge_holds());
+    // A factor that turns +0.0 into something else reaches every row.
+    const bool every_row =
+        !pheromone_factor_keeps_zero(surface_decay) || !pheromone_factor_keeps_zero(layer.decay);
+    float* v = values.data();
+    // Decays row y unless it is known to hold only +0.0; returns whether it may hold anything
+    // else now.
+    auto decay_row = [&](uint32_t y) {
+      if (!every_row && now.rows_[y] == 0) return false;
+      return decay_pheromone_row(v, y, surface_decay, layer.decay);
+    };
+    now.bound_ = pheromone_bound_after_decay(now.bound_, surface_decay, layer.decay);
+    if (!diffuse) {
+      for (uint32_t y = 0; y < MAP_HEIGHT; ++y) now.rows_[y] = decay_row(y) ? 1 : 0;
+      return;
+    }
+    const float q = layer.diffusion_rate * 0.25f;
+    const float keep = 1.0f - layer.diffusion_rate;
+    // A cell whose own row and both neighbouring rows hold only +0.0 sums +0.0 shares onto +0.0,
+    // which is +0.0 for any finite shares.
+    const bool skip_quiet = !every_row && std::isfinite(q) && std::isfinite(keep);
+    // Per row: whether it may hold anything but +0.0 after the decay, and after the diffusion.
+    std::array<bool, MAP_HEIGHT> live{};
+    std::array<uint8_t, MAP_HEIGHT> diffused{};
+    float* out = work.cells_.data();
+    constexpr size_t W = MAP_WIDTH;
+    // Row y diffuses once rows y - 1, y and y + 1 have decayed, as they would have in a decay
+    // pass over the whole grid before the diffusion.
+    live[0] = decay_row(0);
+    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+      const bool last = y + 1 == MAP_HEIGHT;
+      if (!last) live[y + 1] = decay_row(y + 1);
+      const size_t i = size_t{y} * W;
+      const bool quiet = !live[y] && (y == 0 || !live[y - 1]) && (last || !live[y + 1]);
+      if (skip_quiet && quiet) {
+        // The pass would write +0.0 over the whole row; the buffer usually holds it already.
+        if (work.rows_[y] != 0 && !pheromone_row_is_zero(out + i)) {
+          std::fill(out + i, out + i + W, 0.0f);
+        }
+        continue;
+      }
+      uint32_t bits = 0;
+      if (y == 0) {
+        bits = diffuse_row<true, false>(nullptr, v, v + W, out, keep, q);
+      } else if (last) {
+        bits = diffuse_row<false, true>(v + i - W, v + i, nullptr, out + i, keep, q);
+      } else {
+        bits = diffuse_row<false, false>(v + i - W, v + i, v + i + W, out + i, keep, q);
+      }
+      diffused[y] = bits != 0 ? 1 : 0;
+    }
+    values.swap(work.cells_);
+    now.rows_ = diffused;
+    now.bound_ = pheromone_bound_after_diffusion(now.bound_, layer.diffusion_rate);
+    // The buffer is all zero between passes: rows that held only +0.0 already do.
+    float* old = work.cells_.data();
+    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+      if (live[y]) std::fill(old + y * W, old + y * W + W, 0.0f);
+    }
+    work.rows_ = {};
+    work.bound_ = 0.0f;
+  }
+
+ private:
+  // A layer that is not a whole grid: the plain passes, which decay what there is and refuse to
+  // diffuse; then the knowledge is learnt again from the cells.
+  static void advance_plainly(PheromoneLayer& layer, float surface_decay, bool diffuse) {
+    const std::span<float> all(layer.values.cells_);
     const size_t band = std::min(all.size(), size_t{SURFACE_ROWS} * MAP_WIDTH);
     decay_grid(all.first(band), surface_decay);
     decay_grid(all.subspan(band), layer.decay);
-    if (diffuse) diffuse_pheromone(layer);
-    return;
+    if (diffuse) diffuse_grid(layer.values.cells_, layer.scratch.cells_, layer.diffusion_rate);
+    layer.values.relearn();
+    layer.scratch.relearn();
   }
-  const bool skip_decay =
-      pheromone_factor_keeps_zero(surface_decay) && pheromone_factor_keeps_zero(layer.decay);
-  float* v = values.data();
-  if (!diffuse) {
-    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-      decay_pheromone_row(v, y, surface_decay, layer.decay, skip_decay);
-    }
-    return;
-  }
-  const float q = layer.diffusion_rate * 0.25f;
-  const float keep = 1.0f - layer.diffusion_rate;
-  // A cell whose own row and both neighbouring rows hold only +0.0 sums +0.0 shares onto +0.0,
-  // which is +0.0 for any finite shares.
-  const bool skip_diffusion = skip_decay && std::isfinite(q) && std::isfinite(keep);
-  // Per row: whether it may hold anything but +0.0 after the decay.
-  std::array<bool, MAP_HEIGHT> live{};
-  float* out = scratch.data();
-  constexpr size_t W = MAP_WIDTH;
-  // Row y diffuses once rows y - 1, y and y + 1 have decayed, as they would have in a decay pass
-  // over the whole grid before the diffusion.
-  live[0] = decay_pheromone_row(v, 0, surface_decay, layer.decay, skip_decay);
-  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    const bool last = y + 1 == MAP_HEIGHT;
-    if (!last) live[y + 1] = decay_pheromone_row(v, y + 1, surface_decay, layer.decay, skip_decay);
-    const size_t i = size_t{y} * W;
-    const bool quiet = !live[y] && (y == 0 || !live[y - 1]) && (last || !live[y + 1]);
-    if (skip_diffusion && quiet) {
-      // The pass would write +0.0 over the whole row; the buffer usually holds it already.
-      if (!pheromone_row_is_zero(out + i)) std::fill(out + i, out + i + W, 0.0f);
-      continue;
-    }
-    if (y == 0) {
-      diffuse_row<true, false>(nullptr, v, v + W, out, keep, q);
-    } else if (last) {
-      diffuse_row<false, true>(v + i - W, v + i, nullptr, out + i, keep, q);
-    } else {
-      diffuse_row<false, false>(v + i - W, v + i, v + i + W, out + i, keep, q);
-    }
-  }
-  values.swap(scratch);
-  // The buffer is all zero between passes: rows that held only +0.0 already do.
-  float* old = scratch.data();
-  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    if (!skip_decay || live[y]) std::fill(old + y * W, old + y * W + W, 0.0f);
-  }
+};
+
+void diffuse_pheromone(PheromoneLayer& layer) { PheromoneStep::diffuse(layer); }
+
+void advance_pheromone(PheromoneLayer& layer, float surface_decay, bool diffuse) {
+  PheromoneStep::advance(layer, surface_decay, diffuse);
 }
 
 }  // namespace velmora::sim

@@ -13,8 +13,6 @@
 
 namespace velmora::sim {
 
-// No cell holds more than this after a deposit or a diffusion pass.
-inline constexpr float PHEROMONE_CAP = 8.0f;
 // Nest scent laid at the nest entrance on every tick.
 inline constexpr float NEST_DEPOSIT = 0.05f;
 // Diffusion runs on site ticks that are multiples of this.
@@ -46,14 +44,15 @@ void deposit_capped(float& cell, float amount);
 
 // The layer's value at (min(x, 553), min(y, 311)).
 float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y);
-// One diffusion pass of the layer at its own rate.
+// One diffusion pass of the layer at its own rate, every cell read.
 void diffuse_pheromone(PheromoneLayer& layer);
 
 // One tick of a layer: every cell of the surface band is multiplied by `surface_decay`, every
 // deeper cell by the layer's decay, and when `diffuse` the layer then takes one diffusion pass.
 // Bit for bit the result of the decay followed by diffuse_pheromone, scratch included, but rows
-// whose cells and neighbouring rows are all +0.0 are read, not rewritten, and the decay of a row
-// feeds its diffusion while the row is still in cache.
+// the cells know to be all +0.0, with their neighbouring rows, are neither read nor rewritten,
+// and the decay of a row feeds its diffusion while the row is still in cache. The cells' rows
+// and bound are kept on the way: a row that comes out all +0.0 is known to be so again.
 void advance_pheromone(PheromoneLayer& layer, float surface_decay, bool diffuse);
 
 }  // namespace velmora::sim

@@ -2,9 +2,8 @@
 // One pheromone signal of a colony over the whole grid, with the work buffer of its diffusion
 // pass and the two rates that shape it.
 
-#include <vector>
-
 #include "core/tiles.h"
+#include "world/pheromone_cells.h"
 
 namespace velmora::sim {
 
@@ -19,15 +18,14 @@ inline constexpr float NEST_DECAY = 0.9998075f;
 inline constexpr float NEST_DIFFUSION_RATE = 0.02f;
 
 struct PheromoneLayer {
-  std::vector<float> values;   // per cell, never above 8.0 after a diffusion pass
-  std::vector<float> scratch;  // the diffusion pass's buffer; all zero between passes
-  float decay = 0.0f;          // factor applied to every cell once per tick
+  PheromoneCells values;   // per cell, never above 8.0 after a diffusion pass
+  PheromoneCells scratch;  // the diffusion pass's buffer; all zero between passes
+  float decay = 0.0f;      // factor applied to every cell once per tick
   float diffusion_rate = 0.0f;
 
   // A layer of zeros over the whole grid.
   static PheromoneLayer create(float decay, float diffusion_rate) {
-    return PheromoneLayer{std::vector<float>(GRID_CELLS, 0.0f),
-                          std::vector<float>(GRID_CELLS, 0.0f), decay, diffusion_rate};
+    return PheromoneLayer{PheromoneCells::zeros(), PheromoneCells::zeros(), decay, diffusion_rate};
   }
 
   friend bool operator==(const PheromoneLayer&, const PheromoneLayer&) = default;

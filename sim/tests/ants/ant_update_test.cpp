@@ -142,8 +142,8 @@ TEST(AntUpdate, ASoldierWithNothingToDefendWandersTwice) {
 TEST(AntUpdate, ASoldierClimbsTheAlarmGradient) {
   World w = quiet(TestWorld::layered().ant_at(50, 7, AntRole::Soldier).build());
   const size_t a = worker(0);
-  w.alarm.values[tile_index(50, 7)] = 0.5f;
-  w.alarm.values[tile_index(51, 7)] = 0.7f;
+  w.alarm.values.set(tile_index(50, 7), 0.5f);
+  w.alarm.values.set(tile_index(51, 7), 0.7f);
   const ColonyRng before = w.rng;
   run_ant_update(w);
   EXPECT_EQ(ant_tile(w.ants, a), (TilePos{51, 7}));

@@ -130,7 +130,7 @@ TEST(Foraging, WhenASearcherTurnsHome) {
     const size_t a = worker(0);
     w.ants.health[a] = c.health;
     w.ants.food_memory_ticks[a] = 100;
-    w.alarm.values[tile_index(104, 7)] = c.alarm;
+    w.alarm.values.set(tile_index(104, 7), c.alarm);
     TurnOf turn(w, c.winter);
     const BehaviourState next = surface_search_step(turn.turn, a);
     EXPECT_EQ(next == BehaviourState::ReturnHome, c.home) << static_cast<int>(next);
@@ -267,7 +267,7 @@ TEST(Foraging, ALadenAntWithoutAHomeStepMarksItsTileTwice) {
     World w = forager_on_surface(104, BehaviourState::ReturnHomeLaden);
     const size_t a = worker(0);
     w.home_grid = DistanceGrid::new_unreached();
-    w.trail.values[tile_index(104, 7)] = start;
+    w.trail.values.set(tile_index(104, 7), start);
     EXPECT_EQ(return_home_step(w, a, true), BehaviourState::ReturnHomeLaden);
     EXPECT_FLOAT_EQ(w.trail.values[tile_index(104, 7)], std::min(start + 2.0f, 8.0f));
     EXPECT_EQ(w.ants.trail_deposits[a], 1u);
@@ -292,8 +292,8 @@ TEST(Foraging, TrailFollowingDraws) {
                                  .build());
     const size_t a = worker(0);
     w.ants.boldness[a] = 1.0f;
-    w.trail.values[tile_index(104, 7)] = 1.0f;
-    w.trail.values[tile_index(105, 7)] = 2.0f;
+    w.trail.values.set(tile_index(104, 7), 1.0f);
+    w.trail.values.set(tile_index(105, 7), 2.0f);
     const ColonyRng before = w.rng;
     const int expected = expected_trail_draws(before, 1.0f);
     strayed += expected > 1 ? 1 : 0;

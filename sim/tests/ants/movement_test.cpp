@@ -286,7 +286,7 @@ TEST(Movers, WanderNearNestFollowsStrongScentHome) {
                   .ant_at(105, 41)
                   .build();
     const size_t a = worker(0);
-    w.alarm.values[tile_index(105, 41)] = scent;
+    w.alarm.values.set(tile_index(105, 41), scent);
     const ColonyRng before = w.rng;
     AntSearchScratch scratch;
     wander_near_nest(test::ground_of(w), w.ants, a, w.rng, w.alarm, w.nest_entrance, scratch);

@@ -159,8 +159,8 @@ void plain_rival_walk(Ecosystem& eco) {
           eco.rival_contacts += 1;
           for (auto [col, row, t] : {std::tuple{&list[i], a, ta}, std::tuple{&list[j], b, tb}}) {
             col->ants.health[row] = std::max(col->ants.health[row] - 0.075f, 0.0f);
-            float& v = col->alarm.values[tile_index(t.x, t.y)];
-            v = std::min(v + 8.0f, 8.0f);
+            const size_t cell = tile_index(t.x, t.y);
+            col->alarm.values.set(cell, std::min(col->alarm.values[cell] + 8.0f, 8.0f));
             col->predator_attacks += 1;
             col->ants.alarm_deposits[row] += 1;
           }

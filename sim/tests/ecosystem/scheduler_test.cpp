@@ -128,7 +128,7 @@ TEST(MultiColonyStep, ForeignTrailIsTheOthersSummedInListOrder) {
   // would round to 0. Colony 4's trail is all zero and adds nothing.
   const size_t cell = tile_index(150, 30);
   const float values[] = {1.0f, 1e-8f, 1e-8f, 0.0f};
-  for (size_t k = 0; k < 4; ++k) eco.colonies[k].trail.values[cell] = values[k];
+  for (size_t k = 0; k < 4; ++k) eco.colonies[k].trail.values.set(cell, values[k]);
   eco = Ecosystem::step_multi(std::move(eco));
   const float expected[] = {0.0f + 1e-8f + 1e-8f + 0.0f, 0.0f + 1.0f + 1e-8f + 0.0f,
                             0.0f + 1.0f + 1e-8f + 0.0f, 0.0f + 1.0f + 1e-8f + 1e-8f};

@@ -62,7 +62,9 @@ TEST(CompactWorld, EveryValueTypeKeepsItsBytesThroughARoundTrip) {
        hex("0C 0D 00 00 00 3F 00 00 40 3F 00 00 80 3E 00 00 00 3E 09 F2 A2 04 01 81 E4 97 D0 12")},
       {"generator", round_trip(ColonyRng::from_parts(rng_state, rng_increment)),
        hex("87 80 80 80 80 80 80 80 80 80 80 80 80 80 04 83 80 80 80 80 80 80 80 80 02")},
-      {"pheromone layer", round_trip(PheromoneLayer{{0.5f, 8.0f}, {1.0f}, 0.99f, 0.25f}),
+      {"pheromone layer",
+       round_trip(
+           PheromoneLayer{PheromoneCells({0.5f, 8.0f}), PheromoneCells({1.0f}), 0.99f, 0.25f}),
        hex("02 00 00 00 3F 00 00 00 41 01 00 00 80 3F A4 70 7D 3F 00 00 80 3E")},
   };
   for (const auto& c : cases) {
@@ -73,6 +75,19 @@ TEST(CompactWorld, EveryValueTypeKeepsItsBytesThroughARoundTrip) {
     EXPECT_TRUE(c.trip.same_value);
     EXPECT_EQ(c.trip.rewritten, c.trip.written);
   }
+}
+
+// A grid read back knows its rows and bound from its cells, as nothing else wrote them.
+TEST(CompactWorld, AReadPheromoneGridLearnsItsCells) {
+  PheromoneCells cells = PheromoneCells::zeros();
+  cells.set(tile_index(20, 150), 0.5f);
+  const auto read = from_compact_bytes<PheromoneCells>(to_compact_bytes(cells));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->row_may_hold_values(150));
+  EXPECT_FALSE(read->row_may_hold_values(149));
+  EXPECT_TRUE(read->knowledge_holds());
+  PheromoneCells found = *read;
+  EXPECT_EQ(found.first_above(0.3f), tile_index(20, 150));
 }
 
 }  // namespace

@@ -179,8 +179,11 @@ TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
     Edit edit;
   } cases[] = {
       {colony + "trail",
-       [](EcosystemSession& s) { s.dormant_colonies[0].trail.values.pop_back(); }},
-      {colony + "alarm", [](EcosystemSession& s) { s.dormant_colonies[0].alarm.scratch.clear(); }},
+       [](EcosystemSession& s) {
+         s.dormant_colonies[0].trail.values.assign(std::vector<float>(GRID_CELLS - 1));
+       }},
+      {colony + "alarm",
+       [](EcosystemSession& s) { s.dormant_colonies[0].alarm.scratch.assign({}); }},
       {colony + "foreign trail",
        [](EcosystemSession& s) { s.dormant_colonies[0].foreign_trail = std::vector<float>(3); }},
       {colony + "dig marks", [](EcosystemSession& s) { s.dormant_colonies[0].dig_marks.clear(); }},

@@ -98,7 +98,7 @@ TEST(StateHash, WhatCountsAndWhatDoesNot) {
        true},
       {"ant predator assists", [](World& w) { w.ants.predator_assists[1] = 1; }, true},
       {"tile", [](World& w) { w.site.tiles[tile_index(3, 3)] = TileMaterial::Water; }, true},
-      {"nest pheromone", [](World& w) { w.nest.values[9] = 0.5f; }, true},
+      {"nest pheromone", [](World& w) { w.nest.values.set(9, 0.5f); }, true},
       {"microbial pressure", [](World& w) { w.site.fields.microbial_pressure[9] = 0.5f; }, true},
       {"food claimant", [](World& w) { w.site.food.claimant[0] = 1; }, true},
       {"food next id", [](World& w) { w.site.food.next_id += 1; }, true},

@@ -26,9 +26,9 @@ World settled(TestWorld t = TestWorld::chamber_and_shaft()) {
 TEST(Milestones, FirstsOfAFreshColony) {
   World w = TestWorld::chamber_and_shaft().ant_at(101, 41).brood_at(100, 41).build();
   w.queen_laying.x = 99;
-  w.trail.values[tile_index(300, 20)] = 0.31f;
-  w.trail.values[tile_index(10, 30)] = 0.3f;  // not above the mark
-  w.trail.values[tile_index(5, 250)] = 2.0f;
+  w.trail.values.set(tile_index(300, 20), 0.31f);
+  w.trail.values.set(tile_index(10, 30), 0.3f);  // not above the mark
+  w.trail.values.set(tile_index(5, 250), 2.0f);
   w.site.corpses.add(20, 7, 1);
   w.site.corpses.add(21, 7, 1);
   w.site.corpses.deposited[1] = 1;

@@ -131,13 +131,13 @@ TEST(TickGates, WithoutTheSiteTheSitesUpkeepIsLeftAlone) {
 TEST(TickPheromones, NestScentDecayAndDiffusionInTheTick) {
   World w = TestWorld::chamber_and_shaft().clock_at(1).build();
   const size_t nest = tile_index(100, 40), trail = tile_index(200, 100);
-  w.trail.values[trail] = 1.0f;
+  w.trail.values.set(trail, 1.0f);
   tick_checked(w, true, true);  // site tick 1: decay and deposit only
   EXPECT_EQ(w.nest.values[nest], 0.05f);
   EXPECT_EQ(w.trail.values[trail], TRAIL_DECAY);
   EXPECT_EQ(w.trail.values[trail + 1], 0.0f);
   run_ticks(w, 3);  // site ticks 2..4
-  w.trail.values[trail] = 1.0f;
+  w.trail.values.set(trail, 1.0f);
   tick_checked(w, true, true);  // site tick 5: the decayed cell spreads
   EXPECT_FLOAT_EQ(w.trail.values[trail], TRAIL_DECAY * 0.95f);
   EXPECT_FLOAT_EQ(w.trail.values[trail + 1], TRAIL_DECAY * 0.0125f);
@@ -147,7 +147,7 @@ TEST(TickPheromones, NestScentDecayAndDiffusionInTheTick) {
 
 TEST(TickPheromones, NestCellNeverPassesTheCap) {
   World w = TestWorld::chamber_and_shaft().clock_at(1).build();
-  w.nest.values[tile_index(100, 40)] = 7.99f;
+  w.nest.values.set(tile_index(100, 40), 7.99f);
   run_ticks(w, 3);
   EXPECT_EQ(w.nest.values[tile_index(100, 40)], 8.0f);
 }
@@ -155,8 +155,8 @@ TEST(TickPheromones, NestCellNeverPassesTheCap) {
 TEST(TickPheromones, RainWashesTheSurfaceBandWhateverTheFlags) {
   World w = TestWorld::chamber_and_shaft().weather(Weather::Rain).clock_at(1).build();
   w.site.wind = 0.0f;
-  w.trail.values[tile_index(40, 23)] = 7.3f;
-  w.trail.values[tile_index(40, 24)] = 7.3f;
+  w.trail.values.set(tile_index(40, 23), 7.3f);
+  w.trail.values.set(tile_index(40, 24), 7.3f);
   tick_checked(w, false, false);
   EXPECT_EQ(w.trail.values[tile_index(40, 23)], 7.3f * (0.4f * TRAIL_DECAY));
   EXPECT_EQ(w.trail.values[tile_index(40, 24)], 7.3f * TRAIL_DECAY);
@@ -475,8 +475,8 @@ TEST(TickDeterminism, SameWorldSameDigest) {
   const uint64_t ticks = velmora::test::long_test_size<uint64_t>(2'000, STEPS_PER_HOUR + 100);
   World a = busy_tick_colony().build();
   World b = busy_tick_colony().build();
-  a.trail.values[tile_index(100, 7)] = 4.0f;
-  b.trail.values[tile_index(100, 7)] = 4.0f;
+  a.trail.values.set(tile_index(100, 7), 4.0f);
+  b.trail.values.set(tile_index(100, 7), 4.0f);
   run_ticks(a, ticks);
   run_ticks(b, ticks);
   EXPECT_EQ(a.site.tick, ticks);

@@ -141,13 +141,13 @@ TEST(PheromoneDecay, RainScalesOnlyTheSurfaceBand) {
 // mistaken for an empty row: -0.0, NaN and a denormal, at the grid's edges and in its middle.
 PheromoneLayer sparse_layer(float decay, float rate) {
   PheromoneLayer layer = PheromoneLayer::create(decay, rate);
-  layer.values[tile_index(3, 0)] = 2.0f;
-  layer.values[tile_index(553, 23)] = 7.9f;
-  layer.values[tile_index(0, 24)] = -0.0f;
-  layer.values[tile_index(100, 150)] = std::numeric_limits<float>::quiet_NaN();
-  layer.values[tile_index(200, 200)] = std::numeric_limits<float>::denorm_min();
-  layer.values[tile_index(7, 311)] = 0.5f;
-  for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values[tile_index(x, 260)] = 0.001f * float(x);
+  layer.values.set(tile_index(3, 0), 2.0f);
+  layer.values.set(tile_index(553, 23), 7.9f);
+  layer.values.set(tile_index(0, 24), -0.0f);
+  layer.values.set(tile_index(100, 150), std::numeric_limits<float>::quiet_NaN());
+  layer.values.set(tile_index(200, 200), std::numeric_limits<float>::denorm_min());
+  layer.values.set(tile_index(7, 311), 0.5f);
+  for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values.set(tile_index(x, 260), 0.001f * float(x));
   return layer;
 }
 
@@ -180,17 +180,20 @@ TEST(PheromoneAdvance, MatchesTheDecayThenTheDiffusionBitForBit) {
       SCOPED_TRACE(testing::Message() << c.name << (diffuse ? ", diffusing" : ", decay only"));
       PheromoneLayer layer = sparse_layer(c.decay, c.rate);
       if (c.garbage_scratch) {
-        for (size_t i = 0; i < GRID_CELLS; i += 97) layer.scratch[i] = 3.0f;
+        for (size_t i = 0; i < GRID_CELLS; i += 97) layer.scratch.set(i, 3.0f);
       }
-      PheromoneLayer expected = layer;
-      const std::span<float> all(expected.values);
+      std::vector<float> expected = layer.values.vector();
+      std::vector<float> expected_scratch = layer.scratch.vector();
+      const std::span<float> all(expected);
       decay_grid(all.first(SURFACE_ROWS * MAP_WIDTH), c.surface_decay);
       decay_grid(all.subspan(SURFACE_ROWS * MAP_WIDTH), c.decay);
-      if (diffuse) diffuse_pheromone(expected);
+      if (diffuse) diffuse_grid(expected, expected_scratch, c.rate);
 
       advance_pheromone(layer, c.surface_decay, diffuse);
-      EXPECT_TRUE(same_bits(layer.values, expected.values));
-      EXPECT_TRUE(same_bits(layer.scratch, expected.scratch));
+      EXPECT_TRUE(same_bits(layer.values.vector(), expected));
+      EXPECT_TRUE(same_bits(layer.scratch.vector(), expected_scratch));
+      EXPECT_TRUE(layer.values.knowledge_holds());
+      EXPECT_TRUE(layer.scratch.knowledge_holds());
     }
   }
 }

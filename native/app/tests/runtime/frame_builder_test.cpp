@@ -298,7 +298,7 @@ sim::Colony dormant_colony(uint32_t id, float trail) {
   c.colony_id = id;
   c.trail = sim::PheromoneLayer::create(sim::TRAIL_DECAY, sim::TRAIL_DIFFUSION_RATE);
   c.alarm = sim::PheromoneLayer::create(sim::ALARM_DECAY, sim::ALARM_DIFFUSION_RATE);
-  c.trail.values[0] = trail;
+  c.trail.values.set(0, trail);
   return c;
 }
 

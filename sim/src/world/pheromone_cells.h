@@ -1,0 +1,92 @@
+#pragma once
+// The cells of one pheromone grid, together with what is known of them without reading them:
+// which rows hold nothing but +0.0, and a number no cell rises above. Most rows of a colony's
+// layers are empty, and the tick's passes and the strong-trail search skip what this knowledge
+// rules out. A row or a cell missed by a writer would change their results, so the cells are
+// written only through this type, which keeps the knowledge as it writes.
+//
+// The knowledge is conservative: a row counted as holding values may hold only +0.0, and the
+// bound may lie above every cell, never the other way round. It is not part of the grid's value:
+// two grids with the same cells compare equal whatever each knows.
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/tiles.h"
+
+namespace velmora::sim {
+
+// No cell holds more than this after a deposit or a diffusion pass.
+inline constexpr float PHEROMONE_CAP = 8.0f;
+
+class PheromoneCells {
+ public:
+  PheromoneCells() = default;
+  // Takes `cells` of any length and learns their rows and bound by reading them all.
+  explicit PheromoneCells(std::vector<float> cells) { assign(std::move(cells)); }
+
+  // The whole grid, every cell +0.0.
+  static PheromoneCells zeros() { return PheromoneCells(std::vector<float>(GRID_CELLS, 0.0f)); }
+
+  size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
+  const float* data() const { return cells_.data(); }
+  const float* begin() const { return cells_.data(); }
+  const float* end() const { return cells_.data() + cells_.size(); }
+  float operator[](size_t i) const { return cells_[i]; }
+  const std::vector<float>& vector() const { return cells_; }
+
+  // Sets cell `i` (below size()).
+  void set(size_t i, float value) {
+    assert(i < cells_.size());
+    cells_[i] = value;
+    note_write(i, value);
+  }
+  // Raises cell `i` (below size()) by `amount`, to at most the cap of every pheromone cell; a NaN
+  // sum gives the cap.
+  void deposit_capped(size_t i, float amount);
+  // Replaces every cell, reading them all to learn their rows and bound.
+  void assign(std::vector<float> cells);
+
+  // False when every cell of row y is +0.0 (only rows of a whole grid are known).
+  bool row_may_hold_values(uint32_t y) const { return y >= MAP_HEIGHT || rows_[y] != 0; }
+  // No cell holds a number above this; NaN cells are left out, as they pass no comparison. Never
+  // negative and never NaN.
+  float upper_bound() const { return bound_; }
+
+  // The first cell, in grid order, whose value is above `threshold`. Rows of +0.0 and a bound at
+  // or below a threshold that is not negative rule cells out unread; a search that finds
+  // nothing leaves the bound at the largest value it read.
+  std::optional<size_t> first_above(float threshold);
+
+  // Whether the knowledge holds for the cells as they are: every row counted as empty holds only
+  // +0.0 and no cell rises above the bound. Reads every cell: for tests and debug checks.
+  bool knowledge_holds() const;
+
+  friend bool operator==(const PheromoneCells& a, const PheromoneCells& b) {
+    return a.cells_ == b.cells_;
+  }
+
+ private:
+  // The tick's passes, which rewrite whole rows and keep the knowledge themselves.
+  friend struct PheromoneStep;
+
+  void note_write(size_t i, float value) {
+    const size_t y = i / MAP_WIDTH;
+    if (y < MAP_HEIGHT) rows_[y] = 1;
+    if (value > bound_) bound_ = value;
+  }
+  // Learns the rows and the bound from the cells.
+  void relearn();
+
+  std::vector<float> cells_;
+  // Per row of the whole grid: 0 when every cell of the row is +0.0, 1 when it may not be.
+  std::array<uint8_t, MAP_HEIGHT> rows_{};
+  float bound_ = 0.0f;
+};
+
+}  // namespace velmora::sim
