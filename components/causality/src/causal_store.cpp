@@ -14,6 +14,10 @@ namespace velmora::causality {
 
 namespace {
 
+// About what a simulation record takes encoded: the room a first archive block is given per
+// record.
+constexpr size_t TYPICAL_RECORD_BYTES = 192;
+
 // Heaviest first in the total order of floats, so NaN weights sort without breaking the sort;
 // equal weights by label bytes, so which of two equal factors survives the cut is fixed.
 // Lists at most this long are sorted in place by insertion; a record's lists almost always are,
@@ -216,6 +220,11 @@ void CausalStore::compact() {
 }
 
 void CausalStore::archive_oldest(size_t count) {
+  // A first block is given room for records of a typical size up front rather than growing by
+  // doubling, which would copy what it held each time; memory it does not reach is not touched.
+  if (archive_scratch_.raw.capacity() == 0) {
+    archive_scratch_.raw.reserve(std::min(count, ARCHIVE_BLOCK_RECORDS) * TYPICAL_RECORD_BYTES);
+  }
   sim::CompactWriter block(std::move(archive_scratch_.raw));
   std::vector<uint32_t> end_offsets;
   end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);

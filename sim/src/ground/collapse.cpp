@@ -23,6 +23,24 @@ bool barely_held(Tiles tiles, uint32_t x, uint32_t y) {
   return solid <= 1;
 }
 
+// Whether any of the `count` tiles from `row` is open, as is_open decides, counted without a
+// branch per tile.
+bool row_has_open_tile(const TileMaterial* row, size_t count) {
+  static_assert(OPEN_MASK == (1u << static_cast<uint8_t>(TileMaterial::Air) |
+                              1u << static_cast<uint8_t>(TileMaterial::Tunnel) |
+                              1u << static_cast<uint8_t>(TileMaterial::Chamber)));
+  constexpr auto AIR = static_cast<uint8_t>(TileMaterial::Air);
+  constexpr auto TUNNEL = static_cast<uint8_t>(TileMaterial::Tunnel);
+  constexpr auto CHAMBER = static_cast<uint8_t>(TileMaterial::Chamber);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+  uint8_t open = 0;
+  for (size_t x = 0; x < count; ++x) {
+    const uint8_t b = bytes[x];
+    open |= static_cast<uint8_t>((b == AIR) | (b == TUNNEL) | (b == CHAMBER));
+  }
+  return open != 0;
+}
+
 // Where the entities of a collapsed tile go: the first standable orthogonal neighbour, else the
 // first standable tile met by a last-in-first-out search over the whole grid.
 std::optional<TilePos> displacement_target(Tiles tiles, uint32_t x, uint32_t y,
@@ -143,6 +161,9 @@ void collapse_wet_tunnels(SharedSite& site, AntStore& ants, BroodStore& brood,
     const size_t row_start = tile_index(0, y);
     if (row_start >= cells) break;
     const uint32_t row_end = static_cast<uint32_t>(std::min<size_t>(MAP_WIDTH, cells - row_start));
+    // Most rows below the surface are solid through: one pass over the bytes, free of branches,
+    // finds the rows with an open tile, the only ones that can fall.
+    if (!row_has_open_tile(&tiles[row_start], row_end)) continue;
     for (uint32_t x = 0; x < row_end; ++x) {
       const size_t i = row_start + x;
       if (!is_open(tiles[i]) || !(stress[i] > WET_COLLAPSE_STRESS)) continue;

@@ -61,6 +61,11 @@ class GroundMask {
   // can be kept while the generation stays the same. No two masks share a generation unless one
   // was copied from the other; 0 only before the first sync.
   uint64_t generation() const { return generation_; }
+  // Whether the mask describes exactly `tiles`: the same list as its last sync and its own writes
+  // since. Compares the whole list, so it serves checks, not hot paths.
+  bool describes(Tiles tiles) const {
+    return built_ && std::equal(seen_.begin(), seen_.end(), tiles.begin(), tiles.end());
+  }
 
   // A tile's material decides the steps of the tiles within this many tiles of it (and the other
   // answers of fewer).

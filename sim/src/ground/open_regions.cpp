@@ -1,6 +1,7 @@
 #include "ground/open_regions.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace velmora::sim {
@@ -67,6 +68,16 @@ void walk_regions(Tiles tiles, OpenRegionScratch& scratch, OnTile on_tile, OnEnd
   }
 }
 
+size_t walk_and_count_open_regions(Tiles tiles, OpenRegionScratch& scratch) {
+  size_t kept = 0;
+  walk_regions(
+      tiles, scratch, [](uint32_t, TilePos) {},
+      [&](const RegionExtent& extent) { kept += extent.kept() ? 1u : 0u; });
+  scratch.count = kept;
+  scratch.walks += 1;
+  return kept;
+}
+
 }  // namespace
 
 std::vector<OpenRegion> label_open_regions(Tiles tiles, std::span<const TilePos> brood,
@@ -121,18 +132,26 @@ size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch) {
   // One byte per tile, compared as bytes: a plain loop over the enumeration is several times
   // slower.
   static_assert(sizeof(TileMaterial) == 1);
-  if (scratch.walks != 0 && tiles.size() == scratch.counted_tiles.size() &&
+  if (scratch.walks != 0 && scratch.counted_generation == 0 &&
+      tiles.size() == scratch.counted_tiles.size() &&
       (tiles.empty() ||
        std::memcmp(tiles.data(), scratch.counted_tiles.data(), tiles.size()) == 0)) {
     return scratch.count;
   }
-  size_t kept = 0;
-  walk_regions(
-      tiles, scratch, [](uint32_t, TilePos) {},
-      [&](const RegionExtent& extent) { kept += extent.kept() ? 1u : 0u; });
+  const size_t kept = walk_and_count_open_regions(tiles, scratch);
   scratch.counted_tiles.assign(tiles.begin(), tiles.end());
-  scratch.count = kept;
-  scratch.walks += 1;
+  scratch.counted_generation = 0;
+  return kept;
+}
+
+size_t count_open_regions(Tiles tiles, const GroundMask& ground, OpenRegionScratch& scratch) {
+  const uint64_t generation = ground.generation();
+  if (generation == 0) return count_open_regions(tiles, scratch);
+  assert(ground.describes(tiles));
+  if (scratch.walks != 0 && scratch.counted_generation == generation) return scratch.count;
+  const size_t kept = walk_and_count_open_regions(tiles, scratch);
+  // The copy of the tiles names an older count now; a non-zero generation keeps it from use.
+  scratch.counted_generation = generation;
   return kept;
 }
 

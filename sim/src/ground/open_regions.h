@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/ground_mask.h"
 #include "ground/open_region_scratch.h"
 
 namespace velmora::sim {
@@ -31,5 +32,9 @@ std::vector<OpenRegion> label_open_regions(Tiles tiles, std::span<const TilePos>
 // without building their tile lists. Walks the grid only when the tiles differ from those of
 // the scratch's last count.
 size_t count_open_regions(Tiles tiles, OpenRegionScratch& scratch);
+// The same for tiles the ground mask was last synced with or has written itself since, which the
+// caller vouches for: walks the grid only when the mask's generation moved since the scratch's
+// last count, and never compares the grid. A mask never synced leaves it to the form above.
+size_t count_open_regions(Tiles tiles, const GroundMask& ground, OpenRegionScratch& scratch);
 
 }  // namespace velmora::sim

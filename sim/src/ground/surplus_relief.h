@@ -16,6 +16,7 @@
 #include "core/tile_table.h"
 #include "core/tiles.h"
 #include "fatal.h"
+#include "ground/ground_mask.h"
 #include "ground/relief_scratch.h"
 #include "ground/standable_search.h"
 #include "numeric.h"
@@ -29,6 +30,13 @@ struct ReliefGround {
   std::span<const uint8_t> flood_flags;
   uint16_t map_width = 0;
   uint16_t map_height = 0;
+  // A ground mask that describes exactly these tiles, for a caller that has one: whether a tile
+  // is standable is then read from it rather than worked out from the tiles around it.
+  const GroundMask* mask = nullptr;
+
+  bool standable(uint32_t x, uint32_t y) const {
+    return mask != nullptr ? mask->is_standable(x, y) : is_standable(tiles, x, y);
+  }
 
   bool flooded(uint32_t x, uint32_t y) const {
     const uint64_t i = uint64_t{y} * MAP_WIDTH + x;
@@ -88,7 +96,7 @@ std::optional<TilePos> nearest_tile_with_room(const ReliefGround& ground, TilePo
       [&](TilePos n) {
         const size_t i = tile_index(n.x, n.y);
         if (i >= tiles.size() || !is_open(tiles[i])) return false;
-        return has_room(n) && is_standable(tiles, n.x, n.y) && !ground.flooded(n.x, n.y);
+        return has_room(n) && ground.standable(n.x, n.y) && !ground.flooded(n.x, n.y);
       },
       search);
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -61,13 +64,43 @@ constexpr std::array<float, 256> OXYGEN_TARGET_OF_BYTE = [] {
   return table;
 }();
 
+#ifndef NDEBUG
+// Whether relaxing the whole row from `begin` would change no bit of either gas.
+bool gas_row_is_settled(const FieldGrids& f, Tiles tiles, size_t begin) {
+  for (size_t i = begin; i < begin + MAP_WIDTH; ++i) {
+    const float t = oxygen_target_at(tiles, i);
+    const float o = f.oxygen[i] + (t - f.oxygen[i]) * GAS_RELAXATION;
+    const float c =
+        f.carbon_dioxide[i] + ((1.0f - t) * 0.35f - f.carbon_dioxide[i]) * GAS_RELAXATION;
+    if (std::bit_cast<uint32_t>(o) != std::bit_cast<uint32_t>(f.oxygen[i]) ||
+        std::bit_cast<uint32_t>(c) != std::bit_cast<uint32_t>(f.carbon_dioxide[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
 void relax_gases(FieldGrids& f, Tiles tiles) {
   const size_t n = grid_cells(f.oxygen.size(), f.carbon_dioxide.size());
+  // Most rows hold no ant and no new dig: their gases reach the fixed point of the rule and stay
+  // there, so a settled row whose tiles are unchanged is passed over. Only whole rows of a full
+  // tile list settle.
+  GasRest& rest = f.gas_rest;
+  if (rest.settled.size() != MAP_HEIGHT) rest.settled.assign(MAP_HEIGHT, 0);
+  if (rest.tiles.size() != GRID_CELLS) rest.tiles.assign(GRID_CELLS, TileMaterial::Air);
   // A row's targets are looked up first and relaxed towards in a second loop: the lookup goes one
   // cell at a time, the arithmetic then runs on whole vectors.
   std::array<float, MAP_WIDTH> target;
-  for (size_t begin = 0; begin < n; begin += MAP_WIDTH) {
+  for (size_t begin = 0, y = 0; begin < n; begin += MAP_WIDTH, ++y) {
     const size_t count = std::min<size_t>(MAP_WIDTH, n - begin);
+    const bool whole_row = count == MAP_WIDTH && begin + count <= tiles.size();
+    const bool same_tiles =
+        whole_row && std::memcmp(tiles.data() + begin, rest.tiles.data() + begin, count) == 0;
+    if (same_tiles && rest.settled[y] != 0) {
+      assert(gas_row_is_settled(f, tiles, begin));
+      continue;
+    }
     if (begin + count <= tiles.size()) {
       const TileMaterial* row = tiles.data() + begin;
       for (size_t x = 0; x < count; ++x) {
@@ -78,10 +111,19 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
     }
     float* __restrict oxygen = f.oxygen.data() + begin;
     float* __restrict co2 = f.carbon_dioxide.data() + begin;
+    uint32_t moved = 0;
     for (size_t x = 0; x < count; ++x) {
       const float t = target[x];
-      oxygen[x] += (t - oxygen[x]) * GAS_RELAXATION;
-      co2[x] += ((1.0f - t) * 0.35f - co2[x]) * GAS_RELAXATION;
+      const float o = oxygen[x] + (t - oxygen[x]) * GAS_RELAXATION;
+      const float c = co2[x] + ((1.0f - t) * 0.35f - co2[x]) * GAS_RELAXATION;
+      moved |= (std::bit_cast<uint32_t>(o) ^ std::bit_cast<uint32_t>(oxygen[x])) |
+               (std::bit_cast<uint32_t>(c) ^ std::bit_cast<uint32_t>(co2[x]));
+      oxygen[x] = o;
+      co2[x] = c;
+    }
+    if (y < MAP_HEIGHT) rest.settled[y] = whole_row && moved == 0 ? 1 : 0;
+    if (whole_row && !same_tiles) {
+      std::memcpy(rest.tiles.data() + begin, tiles.data() + begin, count);
     }
   }
 }
@@ -101,6 +143,7 @@ void breathe(FieldGrids& f, std::span<const Vec2f> positions,
       c = nan_min(c + BREATH_CO2, 1.0f);
       if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
     }
+    f.gas_rest.unsettle(i / MAP_WIDTH);
   }
 }
 
@@ -157,16 +200,54 @@ void clean_organics(FieldGrids& f, std::span<const Vec2f> positions,
 // applied in one pass.
 void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) {
   const size_t n = grid_cells(f.microbial_pressure.size(), f.organic_load.size());
-  for (size_t i = 0; i < n; ++i) {
+  // Where moisture and tiles cover the cells the rule is written without a branch, so that it
+  // runs on whole vectors; the cells past either list take the general form.
+  const size_t covered = std::min({n, moisture.size(), tiles.size()});
+  const float* __restrict wet = moisture.data();
+  const float* __restrict load = f.organic_load.data();
+  const auto* __restrict material = reinterpret_cast<const uint8_t*>(tiles.data());
+  float* __restrict pressure = f.microbial_pressure.data();
+  constexpr auto TUNNEL = static_cast<uint8_t>(TileMaterial::Tunnel);
+  constexpr auto CHAMBER = static_cast<uint8_t>(TileMaterial::Chamber);
+  for (size_t i = 0; i < covered; ++i) {
+    const float m = wet[i];
+    const float l = load[i];
+    const float p = nan_min(m * l * MICROBE_SCALE, 1.0f);
+    const bool dug = material[i] == TUNNEL || material[i] == CHAMBER;
+    const bool grows =
+        dug && m >= WET_TUNNEL_MOISTURE && l >= DIRTY_TUNNEL_LOAD && p < WET_TUNNEL_MICROBE_CAP;
+    const float grown = nan_min(p + WET_TUNNEL_GROWTH, WET_TUNNEL_MICROBE_CAP);
+    pressure[i] = grows ? grown : p;
+  }
+  for (size_t i = covered; i < n; ++i) {
     const float m = i < moisture.size() ? moisture[i] : 0.0f;
-    const float load = f.organic_load[i];
-    float p = nan_min(m * load * MICROBE_SCALE, 1.0f);
+    const float l = f.organic_load[i];
+    float p = nan_min(m * l * MICROBE_SCALE, 1.0f);
     if (i < tiles.size() && is_tunnel_or_chamber(tiles[i]) && m >= WET_TUNNEL_MOISTURE &&
-        load >= DIRTY_TUNNEL_LOAD && p < WET_TUNNEL_MICROBE_CAP) {
+        l >= DIRTY_TUNNEL_LOAD && p < WET_TUNNEL_MICROBE_CAP) {
       p = nan_min(p + WET_TUNNEL_GROWTH, WET_TUNNEL_MICROBE_CAP);
     }
     f.microbial_pressure[i] = p;
   }
+}
+
+// Whether a row of the grid holds `value`, checked without a branch per byte.
+bool row_holds_byte(const uint8_t* row, uint8_t value) {
+  uint8_t found = 0;
+  for (size_t x = 0; x < MAP_WIDTH; ++x) found |= static_cast<uint8_t>(row[x] == value);
+  return found != 0;
+}
+
+// Whether a row of the grid holds a tunnel or a chamber, checked as above.
+bool row_holds_tunnel(const TileMaterial* row) {
+  constexpr auto TUNNEL = static_cast<uint8_t>(TileMaterial::Tunnel);
+  constexpr auto CHAMBER = static_cast<uint8_t>(TileMaterial::Chamber);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+  uint8_t found = 0;
+  for (size_t x = 0; x < MAP_WIDTH; ++x) {
+    found |= static_cast<uint8_t>((bytes[x] == TUNNEL) | (bytes[x] == CHAMBER));
+  }
+  return found != 0;
 }
 
 }  // namespace
@@ -174,8 +255,9 @@ void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) 
 void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,
                    std::span<const float> moisture, Tiles tiles, bool raining) {
   const size_t n = std::min({flood_flags.size(), flood_counters.size(), tiles.size(), GRID_CELLS});
-  const std::vector<uint8_t> prev(flood_flags.begin(),
-                                  flood_flags.begin() + static_cast<std::ptrdiff_t>(n));
+  // The flags are read as they stood before this step only until the last pass, which alone
+  // writes them, so they need no copy.
+  const std::span<const uint8_t> prev = flood_flags;
   std::vector<uint8_t> reached(n, 0);
   std::vector<uint32_t> queue;
 
@@ -195,6 +277,8 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
 
   // Sources: flooded tunnels that still touch water, or lie under the rain.
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const size_t row = tile_index(0, y);
+    if (row + MAP_WIDTH <= n && !row_holds_byte(&prev[row], 1)) continue;
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= n) break;
@@ -219,6 +303,13 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   }
   auto wet_side = [&](size_t j) { return j != NONE && ((j < n && reached[j] != 0) || water(j)); };
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    // A row without a tunnel is exposed nowhere: all its counts and flags drop to zero.
+    const size_t row = tile_index(0, y);
+    if (row + MAP_WIDTH <= n && !row_holds_tunnel(&tiles[row])) {
+      std::fill_n(&flood_counters[row], MAP_WIDTH, 0u);
+      std::fill_n(&flood_flags[row], MAP_WIDTH, uint8_t{0});
+      continue;
+    }
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= n) return;

@@ -1,6 +1,7 @@
 #include "site/fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "numeric.h"
@@ -15,6 +16,12 @@ constexpr float WEATHER_OFFSET_C[] = {0.0f, 0.0f, -1.0f, 0.0f, 5.0f, -5.0f};
 template <size_t N>
 float lookup(const float (&table)[N], uint8_t i, float fallback) {
   return i < N ? table[i] : fallback;
+}
+
+// Nothing settled, with both lists at their full size, so that no relaxation allocates.
+void size_gas_rest(GasRest& rest) {
+  rest.settled.assign(MAP_HEIGHT, 0);
+  rest.tiles.resize(GRID_CELLS);
 }
 
 }  // namespace
@@ -57,6 +64,7 @@ void FieldGrids::init_values(Tiles tiles, std::span<const float> moisture, const
                      &microbial_pressure, &spare}) {
     grid->assign(GRID_CELLS, 0.0f);
   }
+  size_gas_rest(gas_rest);
   write_temperature(clock, in);
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
     const float depth = static_cast<float>(y) / static_cast<float>(MAP_HEIGHT);
@@ -84,8 +92,14 @@ void FieldGrids::write_temperature(const SimClock& clock, const TemperatureInput
     const size_t end = std::min(n, begin + MAP_WIDTH);
     const float value =
         normalised_temperature(row_temperature_c(clock, in, static_cast<uint16_t>(y)));
-    std::fill(temperature.begin() + static_cast<ptrdiff_t>(begin),
-              temperature.begin() + static_cast<ptrdiff_t>(end), value);
+    // A row's value moves with the hour, not with every sweep: reading a row that already holds
+    // it costs less than writing it again.
+    const auto first = temperature.begin() + static_cast<ptrdiff_t>(begin);
+    const auto last = temperature.begin() + static_cast<ptrdiff_t>(end);
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t differs = 0;
+    for (auto it = first; it != last; ++it) differs |= std::bit_cast<uint32_t>(*it) ^ bits;
+    if (differs != 0) std::fill(first, last, value);
   }
 }
 
@@ -100,6 +114,7 @@ void FieldGrids::install(std::vector<float> temperature_in, std::vector<float> o
   organic_load = std::move(organic_load_in);
   microbial_pressure = std::move(microbial_pressure_in);
   spare.resize(GRID_CELLS, 0.0f);
+  size_gas_rest(gas_rest);
 }
 
 }  // namespace velmora::sim

@@ -50,6 +50,24 @@ float row_temperature_c(const SimClock& clock, const TemperatureInputs& in, uint
 // The stored form: (T - 14) / 24, clamped to [-1, 1].
 float normalised_temperature(float celsius);
 
+// Which rows of the oxygen and carbon dioxide grids a relaxation would leave exactly as they are,
+// so that it can pass over them: a row whose last relaxation changed no bit, and whose tiles are
+// still those that relaxation read, is at the fixed point of the rule. Derived from the grids and
+// the tiles, never saved, and equal in every comparison. Code that writes either grid other than
+// through the environment step calls forget(), or unsettle() for the row it wrote.
+struct GasRest {
+  // Per row: 1 when settled as above; empty when nothing is known.
+  std::vector<uint8_t> settled;
+  // The tiles of the grid as the relaxation of each row last read them.
+  std::vector<TileMaterial> tiles;
+
+  void forget() { settled.clear(); }
+  void unsettle(size_t row) {
+    if (row < settled.size()) settled[row] = 0;
+  }
+  friend bool operator==(const GasRest&, const GasRest&) { return true; }
+};
+
 struct FieldGrids {
   std::vector<float> temperature;
   std::vector<float> oxygen;
@@ -59,6 +77,7 @@ struct FieldGrids {
   std::vector<float> microbial_pressure;
   // Kept at the grid's size for the saved layout; nothing reads or writes it.
   std::vector<float> spare;
+  GasRest gas_rest;
 
   // Starting values from the depth model alone (no landscape, weather or event).
   static FieldGrids create(Tiles tiles, std::span<const float> moisture, const SimClock& clock);

@@ -3,6 +3,7 @@
 // update are prepared.
 
 #include <algorithm>
+#include <cstddef>
 
 #include "numeric.h"
 #include "tick/tick_phases.h"
@@ -73,11 +74,28 @@ void age_and_share_memories(World& w) {
   w.food_memory_transfers.clear();
 
   const Tiles tiles = w.site.tiles;
+  // Away from the live map's edges every tile looked at lies on the map, so its checks are left
+  // out and the tiles are read by index.
+  const bool whole_tiles = uint32_t{w.map_width} <= MAP_WIDTH &&
+                           uint32_t{w.map_height} <= MAP_HEIGHT && tiles.size() >= GRID_CELLS;
+  constexpr int32_t LOOK[5][2] = {{0, 0}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+  constexpr ptrdiff_t LOOK_INDEX[5] = {0, -ptrdiff_t{MAP_WIDTH}, -1, 1, ptrdiff_t{MAP_WIDTH}};
   for (size_t a = 0; a < n; ++a) {
     forget(ants.food_memory_ticks[a], ants.food_memory[a]);
     forget(ants.water_memory_ticks[a], ants.water_memory[a]);
     const TilePos t = tile_of(ants.position[a]);
-    constexpr int32_t LOOK[5][2] = {{0, 0}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    if (whole_tiles && t.x >= 1 && t.y >= 1 && t.x + 1u < uint32_t{w.map_width} &&
+        t.y + 1u < uint32_t{w.map_height}) {
+      const TileMaterial* here = tiles.data() + tile_index(t.x, t.y);
+      for (size_t k = 0; k < 5; ++k) {
+        if (here[LOOK_INDEX[k]] != TileMaterial::Water) continue;
+        ants.water_memory[a] = TilePos{static_cast<uint16_t>(t.x + LOOK[k][0]),
+                                       static_cast<uint16_t>(t.y + LOOK[k][1])};
+        ants.water_memory_ticks[a] = WATER_MEMORY_TICKS;
+        break;
+      }
+      continue;
+    }
     for (const auto& d : LOOK) {
       const int32_t x = int32_t{t.x} + d[0], y = int32_t{t.y} + d[1];
       if (x < 0 || y < 0 || x >= int32_t{w.map_width} || y >= int32_t{w.map_height}) continue;

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "ants/ant_update.h"
+#include "ground/open_regions.h"
 #include "ground/relief.h"
 #include "numeric.h"
 #include "tick/tick_phases.h"
@@ -59,7 +60,11 @@ void World::tick(bool owns_clock, bool owns_site) {
     relieve_crowding(*this);
     spread_crowded_brood();
     check_granary(granary_at_start);
-    post_step(ants_at_start != 0, ants_at_start != 0 && ants.empty());
+    // The ant update synced the ground mask and digs through it; a collapse that changes a tile
+    // refills the navigation, which syncs it again; nothing later writes a tile. So the mask's
+    // generation tells whether the open regions need counting again.
+    post_step(ants_at_start != 0, ants_at_start != 0 && ants.empty(),
+              count_open_regions(site.tiles, tick_scratch.ground, tick_scratch.regions));
   }
   if (owns_clock) advance_site_clock(*this);
   assert(check_shape().empty());
@@ -123,7 +128,11 @@ void rescue_brood_from_floods(World& w) {
 }
 
 void relieve_crowding(World& w) {
-  const ReliefGround ground{w.site.tiles, w.site.flood_flags, w.map_width, w.map_height};
+  // Runs after the ant update and the collapses, which leave the ground mask describing the tiles
+  // (see World::tick), so the search reads standability from it.
+  assert(w.tick_scratch.ground.describes(w.site.tiles));
+  const ReliefGround ground{w.site.tiles, w.site.flood_flags, w.map_width, w.map_height,
+                            &w.tick_scratch.ground};
   relieve_crowded_ants(ground, w.ants, w.tick_scratch.relief);
 }
 

@@ -55,9 +55,12 @@ void World::grow_scratch() {
 }
 
 void World::post_step(bool had_ants, bool extinct_now) {
+  post_step(had_ants, extinct_now, count_open_regions(site.tiles, tick_scratch.regions));
+}
+
+void World::post_step(bool had_ants, bool extinct_now, size_t open_regions) {
   grow_scratch();
   // The tiles stay as they are until the milestones below, which take this count.
-  const size_t open_regions = count_open_regions(site.tiles, tick_scratch.regions);
   most_open_regions = std::max<uint64_t>(most_open_regions, open_regions);
   uint64_t deposited = 0;
   for (uint8_t d : site.corpses.deposited) deposited += d != 0 ? 1 : 0;

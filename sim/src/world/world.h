@@ -90,6 +90,8 @@ struct World : Colony {
   void spread_crowded_brood();
   void check_granary(uint32_t granary_at_start);
   void post_step(bool had_ants, bool extinct_now);
+  // The same, given the number of open regions of the current tiles.
+  void post_step(bool had_ants, bool extinct_now, size_t open_regions);
   void grow_scratch();
 
   // Brings the ground mask up to the tiles. The ant update and the navigation refills do so

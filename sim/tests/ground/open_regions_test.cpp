@@ -82,6 +82,32 @@ TEST(OpenRegions, CountWalksTheGridAgainOnlyWhenATileChanged) {
   EXPECT_EQ(scratch.walks, 3u);
 }
 
+TEST(OpenRegions, CountByTheMaskWalksAgainOnlyWhenItsGenerationMoved) {
+  TestGrid g(M::Stone);
+  g.rows(0, 7, M::Air);
+  g.rect(10, 40, 12, 42, M::Chamber);
+  GroundMask mask;
+  OpenRegionScratch scratch;
+  // A mask never synced knows nothing of the tiles: the count compares them instead.
+  EXPECT_EQ(count_open_regions(g.tiles(), mask, scratch), 2u);
+  EXPECT_EQ(scratch.walks, 1u);
+  mask.sync(g.tiles());
+  EXPECT_EQ(count_open_regions(g.tiles(), mask, scratch), 2u);
+  EXPECT_EQ(count_open_regions(g.tiles(), mask, scratch), 2u);
+  EXPECT_EQ(scratch.walks, 2u);
+  mask.set_tile(g.cells, tile_index(11, 41), M::Stone);
+  EXPECT_EQ(count_open_regions(g.tiles(), mask, scratch), 1u);
+  EXPECT_EQ(scratch.walks, 3u);
+  // Back to the tiles of an earlier count by a write behind the mask: the comparing form must
+  // not take the mask's count for that of the copy it kept from before.
+  g.set(11, 41, M::Chamber);
+  EXPECT_EQ(count_open_regions(g.tiles(), scratch), 2u);
+  EXPECT_EQ(scratch.walks, 4u);
+  mask.sync(g.tiles());
+  EXPECT_EQ(count_open_regions(g.tiles(), mask, scratch), 2u);
+  EXPECT_EQ(scratch.walks, 5u);
+}
+
 TEST(OpenRegions, NoOpenTilesNoRegions) {
   TestGrid g(M::Clay);
   OpenRegionScratch scratch;

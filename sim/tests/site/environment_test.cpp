@@ -191,6 +191,45 @@ TEST(FieldStep, GasesRelaxTowardsEveryCellsOwnMaterial) {
   EXPECT_EQ(wrong, 0u);
 }
 
+TEST(FieldStep, SettledGasRowsRelaxAgainOnceSomethingMovesThem) {
+  // A site that keeps which rows are settled against one that forgets before every step: a dug
+  // tile, a breath and a load, each in a row settled long before, must move both alike.
+  std::vector<TileMaterial> tiles = stone();
+  tiles[tile_index(2, 2)] = TileMaterial::Chamber;
+  SharedSite kept = site_with(tiles);
+  kept.fields.oxygen[tile_index(2, 2)] = 0.2f;
+  SharedSite fresh = kept;
+  const std::vector<Vec2f> breather = {at_tile(5, 100)};
+  const std::vector<BehaviourState> state = {BehaviourState::Ventilate};
+  for (uint64_t r = 1; r <= 160; ++r) {
+    SCOPED_TRACE(testing::Message() << "relaxation " << r);
+    if (r == 100) {
+      kept.tiles[tile_index(3, 40)] = TileMaterial::Tunnel;
+      fresh.tiles[tile_index(3, 40)] = TileMaterial::Tunnel;
+    }
+    if (r == 140) {
+      for (SharedSite* s : {&kept, &fresh}) {
+        std::vector<float> oxygen = s->fields.oxygen;
+        oxygen[tile_index(9, 200)] = 0.5f;
+        s->fields.install(s->fields.temperature, oxygen, s->fields.carbon_dioxide,
+                          s->fields.soil_stress, s->fields.organic_load,
+                          s->fields.microbial_pressure);
+      }
+    }
+    const bool breathes = r == 120;
+    fresh.fields.gas_rest.forget();
+    for (SharedSite* s : {&kept, &fresh}) {
+      s->tick = 16 * r;
+      s->field_step(breathes ? breather : std::vector<Vec2f>{},
+                    breathes ? state : std::vector<BehaviourState>{});
+    }
+    ASSERT_TRUE(kept.fields.oxygen == fresh.fields.oxygen);
+    ASSERT_TRUE(kept.fields.carbon_dioxide == fresh.fields.carbon_dioxide);
+  }
+  const auto& settled = kept.fields.gas_rest.settled;
+  EXPECT_GT(std::count(settled.begin(), settled.end(), uint8_t{1}), 300);
+}
+
 TEST(FieldStep, SoilStressDriftsByMaterial) {
   std::vector<TileMaterial> tiles = stone();
   tiles[tile_index(6, 100)] = TileMaterial::Tunnel;

@@ -118,6 +118,20 @@ TEST(FieldGrids, InstallKeepsTheSixGridsAndSizesTheSpare) {
   }
 }
 
+TEST(FieldGrids, WriteTemperatureRewritesACellWrittenBehindItsBack) {
+  // The sweep passes over rows that already hold their value; one stray cell, wherever it lies in
+  // its row, must still be put back.
+  FieldGrids g = FieldGrids::create(std::vector<TileMaterial>(GRID_CELLS, TileMaterial::Stone), {},
+                                    SimClock{});
+  const FieldGrids before = g;
+  for (const uint32_t x : {0u, 300u, MAP_WIDTH - 1}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    g.temperature[tile_index(x, 77)] = 0.75f;
+    g.write_temperature(SimClock{}, TemperatureInputs{});
+    EXPECT_TRUE(g.temperature == before.temperature);
+  }
+}
+
 TEST(FieldGrids, WriteTemperatureStopsAtAShortGrid) {
   FieldGrids g;
   g.temperature.assign(600, 9.0f);
