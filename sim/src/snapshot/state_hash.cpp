@@ -45,15 +45,27 @@ class Digest {
   }
   // A colony id of a food item or corpse: 0 for none, else the id + 1.
   void colony_ref(const std::optional<uint32_t>& v) { u(v ? uint64_t{*v} + 1 : 0); }
+  // A grid's cells, each one word; runs of zero cells are fed as one run.
   template <typename T>
   void cells(const std::vector<T>& grid) {
+    uint64_t zeros = 0;
     for (const T& v : grid) {
+      uint64_t w = 0;
       if constexpr (std::is_same_v<T, float>) {
-        f(v);
+        w = std::bit_cast<uint32_t>(v);
       } else {
-        u(static_cast<uint64_t>(v));
+        w = static_cast<uint64_t>(v);
       }
+      if (w == 0) {
+        ++zeros;
+        continue;
+      }
+      h_.zero_words(zeros);
+      zeros = 0;
+      h_.word(w);
     }
+    h_.zero_words(zeros);
+    bytes_ += 8 * grid.size();
   }
   uint64_t value() const { return h_.value(); }
   uint64_t bytes() const { return bytes_; }

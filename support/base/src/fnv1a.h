@@ -1,6 +1,13 @@
 #pragma once
 // 64-bit FNV-1a, fed byte by byte; the state digest and the session digest both use it.
+//
+// Feeding a zero byte only multiplies the state by the prime, so the zero high bytes of a word,
+// and a run of zero words, fold into one multiplication by a power of the prime: the same value
+// as feeding every byte, in far fewer dependent multiplications (most cells of a grid are small
+// or zero).
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +16,26 @@ namespace velmora {
 
 inline constexpr uint64_t FNV1A_OFFSET = 0xCBF29CE484222325ull;
 inline constexpr uint64_t FNV1A_PRIME = 0x100000001B3ull;
+
+namespace fnv1a_detail {
+
+// PRIME_POWERS[k] = prime^k, for feeding k zero bytes.
+inline constexpr std::array<uint64_t, 9> PRIME_POWERS = [] {
+  std::array<uint64_t, 9> p{};
+  p[0] = 1;
+  for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * FNV1A_PRIME;
+  return p;
+}();
+
+// ZERO_WORD_POWERS[j] = prime^(8 * 2^j), for feeding 2^j zero words.
+inline constexpr std::array<uint64_t, 64> ZERO_WORD_POWERS = [] {
+  std::array<uint64_t, 64> p{};
+  p[0] = PRIME_POWERS[8];
+  for (size_t j = 1; j < p.size(); ++j) p[j] = p[j - 1] * p[j - 1];
+  return p;
+}();
+
+}  // namespace fnv1a_detail
 
 class Fnv1a {
  public:
@@ -21,7 +48,15 @@ class Fnv1a {
   }
   // A 64-bit word as eight little-endian bytes.
   constexpr void word(uint64_t w) {
-    for (int i = 0; i < 8; ++i) byte(static_cast<uint8_t>(w >> (8 * i)));
+    const int significant = (64 - std::countl_zero(w) + 7) / 8;
+    for (int i = 0; i < significant; ++i) byte(static_cast<uint8_t>(w >> (8 * i)));
+    h_ *= fnv1a_detail::PRIME_POWERS[static_cast<size_t>(8 - significant)];
+  }
+  // `count` words of zero.
+  constexpr void zero_words(uint64_t count) {
+    for (size_t j = 0; count != 0; ++j, count >>= 1) {
+      if ((count & 1) != 0) h_ *= fnv1a_detail::ZERO_WORD_POWERS[j];
+    }
   }
   constexpr uint64_t value() const { return h_; }
 
