@@ -164,9 +164,14 @@ float pheromone_bound_after_diffusion(float bound, float rate) {
 // The passes over a layer's cells, which keep what the cells know of themselves as they go.
 struct PheromoneStep {
   static void diffuse(PheromoneLayer& layer) {
-    diffuse_grid(layer.values.cells_, layer.scratch.cells_, layer.diffusion_rate);
-    layer.values.relearn();
-    layer.scratch.relearn();
+    PheromoneCells& now = layer.values;
+    if (now.cells_.size() != GRID_CELLS || layer.scratch.cells_.size() != GRID_CELLS) {
+      // The plain pass, which refuses it.
+      diffuse_grid(now.cells_, layer.scratch.cells_, layer.diffusion_rate);
+      return;
+    }
+    assert(now.knowledge_holds() && layer.scratch.knowledge_holds());
+    diffuse_runs(layer, /*every_cell=*/false, [&](uint32_t y) { return now.runs_[y]; });
   }
 
   static void advance(PheromoneLayer& layer, float surface_decay, bool diffuse) {
@@ -197,6 +202,21 @@ struct PheromoneStep {
       for (uint32_t y = 0; y < MAP_HEIGHT; ++y) now.runs_[y] = decay_row(y);
       return;
     }
+    diffuse_runs(layer, every_cell, decay_row);
+  }
+
+ private:
+  // One diffusion pass over a whole grid. `ready_row(y)` readies row y of the cells for it (the
+  // tick decays it there) and returns the run that may hold anything but +0.0 after;
+  // `every_cell` says whether that may be any cell of the row.
+  template <class ReadyRow>
+  static void diffuse_runs(PheromoneLayer& layer, bool every_cell, ReadyRow&& ready_row) {
+    using Run = PheromoneCells::Run;
+    PheromoneCells& now = layer.values;
+    PheromoneCells& work = layer.scratch;
+    std::vector<float>& values = now.cells_;
+    constexpr uint32_t W = MAP_WIDTH;
+    const float* v = values.data();
     const float q = layer.diffusion_rate * 0.25f;
     const float keep = 1.0f - layer.diffusion_rate;
     // A cell whose own value, both neighbours in its row and the cells above and below are all
@@ -213,16 +233,16 @@ struct PheromoneStep {
       return Run{static_cast<uint16_t>(r.lo > 0 ? r.lo - 1 : 0),
                  static_cast<uint16_t>(std::min<uint32_t>(r.hi + 1u, MAP_WIDTH))};
     };
-    // Per row: the run that may hold anything but +0.0 after the decay, and after the diffusion.
+    // Per row: the run that may hold anything but +0.0 once readied, and after the diffusion.
     std::array<Run, MAP_HEIGHT> decayed{};
     std::array<Run, MAP_HEIGHT> diffused{};
     float* out = work.cells_.data();
-    // Row y diffuses once rows y - 1, y and y + 1 have decayed, as they would have in a decay
-    // pass over the whole grid before the diffusion.
-    decayed[0] = decay_row(0);
+    // Row y diffuses once rows y - 1, y and y + 1 are readied, as they would be by a decay pass
+    // over the whole grid before the diffusion.
+    decayed[0] = ready_row(0);
     for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
       const bool last = y + 1 == MAP_HEIGHT;
-      if (!last) decayed[y + 1] = decay_row(y + 1);
+      if (!last) decayed[y + 1] = ready_row(y + 1);
       const size_t i = size_t{y} * W;
       float* o = out + i;
       // The pass leaves +0.0 wherever it does not write; the buffer usually holds it already.
@@ -246,7 +266,7 @@ struct PheromoneStep {
     values.swap(work.cells_);
     now.runs_ = diffused;
     now.bound_ = pheromone_bound_after_diffusion(now.bound_, layer.diffusion_rate);
-    // The buffer is all zero between passes: outside the decayed runs it already is.
+    // The buffer is all zero between passes: outside the readied runs it already is.
     float* old = work.cells_.data();
     for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
       float* row = old + size_t{y} * W;
@@ -256,7 +276,6 @@ struct PheromoneStep {
     work.bound_ = 0.0f;
   }
 
- private:
   // A layer that is not a whole grid: the plain passes, which decay what there is and refuse to
   // diffuse; then the knowledge is learnt again from the cells.
   static void advance_plainly(PheromoneLayer& layer, float surface_decay, bool diffuse) {

@@ -44,7 +44,8 @@ void deposit_capped(float& cell, float amount);
 
 // The layer's value at (min(x, 553), min(y, 311)).
 float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y);
-// One diffusion pass of the layer at its own rate, every cell read.
+// One diffusion pass of the layer at its own rate: diffuse_grid's result, bit for bit, but cells
+// the grid knows to be +0.0, with their neighbours, are neither read nor rewritten.
 void diffuse_pheromone(PheromoneLayer& layer);
 
 // One tick of a layer: every cell of the surface band is multiplied by `surface_decay`, every

@@ -178,6 +178,11 @@ TEST(PheromoneAdvance, KeepsTheKnowledgeOverManyTicks) {
       decay_grid(all.subspan(SURFACE_ROWS * MAP_WIDTH), c.decay);
       if (diffuse) diffuse_grid(plain, plain_scratch, c.rate);
       advance_pheromone(layer, c.surface_decay, diffuse);
+      if (tick % 10 == 3) {
+        // A diffusion pass on its own, as tools and benchmarks call it.
+        diffuse_grid(plain, plain_scratch, c.rate);
+        diffuse_pheromone(layer);
+      }
 
       ASSERT_EQ(layer.values.vector().size(), GRID_CELLS);
       EXPECT_EQ(std::memcmp(layer.values.data(), plain.data(), GRID_CELLS * sizeof(float)), 0);
