@@ -1,13 +1,13 @@
 #pragma once
 // The cells of one pheromone grid, together with what is known of them without reading them:
 // per row, a run of columns outside which every cell is +0.0, and a number no cell rises above.
-// Most rows of a colony's layers are empty, and the tick's passes and the strong-trail search skip
-// what this knowledge rules out. A row or a cell missed by a writer would change their results, so
-// the cells are written only through this type, which keeps the knowledge as it writes.
+// Most of a colony's layers is +0.0, and the tick's passes and the strong-trail search skip what
+// this knowledge rules out. A cell missed by a writer would change their results, so the cells
+// are written only through this type, which keeps the knowledge as it writes.
 //
 // The knowledge is conservative: a run may take in cells of +0.0, and the bound may lie above
-// every cell, never the other way round. It is not part of the grid's value:
-// two grids with the same cells compare equal whatever each knows.
+// every cell, never the other way round. It is not part of the grid's value: two grids with the
+// same cells compare equal whatever each knows.
 
 #include <algorithm>
 #include <array>
@@ -27,11 +27,15 @@ inline constexpr float PHEROMONE_CAP = 8.0f;
 class PheromoneCells {
  public:
   PheromoneCells() = default;
-  // Takes `cells` of any length and learns their rows and bound by reading them all.
+  // Takes `cells` of any length and learns their runs and bound by reading them all.
   explicit PheromoneCells(std::vector<float> cells) { assign(std::move(cells)); }
 
-  // The whole grid, every cell +0.0.
-  static PheromoneCells zeros() { return PheromoneCells(std::vector<float>(GRID_CELLS, 0.0f)); }
+  // The whole grid, every cell +0.0: every run empty and the bound 0, with nothing to read.
+  static PheromoneCells zeros() {
+    PheromoneCells c;
+    c.cells_.assign(GRID_CELLS, 0.0f);
+    return c;
+  }
 
   size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
@@ -50,7 +54,7 @@ class PheromoneCells {
   // Raises cell `i` (below size()) by `amount`, to at most the cap of every pheromone cell; a NaN
   // sum gives the cap.
   void deposit_capped(size_t i, float amount);
-  // Replaces every cell, reading them all to learn their rows and bound.
+  // Replaces every cell, reading them all to learn their runs and bound.
   void assign(std::vector<float> cells);
 
   // False when every cell of row y is +0.0 (only rows of a whole grid are known).
@@ -75,7 +79,7 @@ class PheromoneCells {
   }
 
  private:
-  // The tick's passes, which rewrite whole rows and keep the knowledge themselves.
+  // The tick's passes, which rewrite runs of cells and keep the knowledge themselves.
   friend struct PheromoneStep;
 
   // The columns [lo, hi) of a row that may hold anything but +0.0; empty when lo == hi.
