@@ -122,7 +122,7 @@ struct CompactFields<ColonyRng> {
   }
 };
 
-// A pheromone grid as a plain float sequence; reading it learns the grid's rows and bound anew.
+// A pheromone grid as a plain float sequence; reading it learns the grid's runs and bound anew.
 template <>
 struct CompactCodec<PheromoneCells> {
   static void write(CompactWriter& w, const PheromoneCells& cells) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -38,11 +37,11 @@ namespace {
 // into the zeroed work buffer. Written as a gather, a target cell receives the same shares in
 // the same order (the cell above, the cell to the left, itself with the shares that had nowhere
 // to go, the cell to the right, the cell below), so every sum rounds exactly as the scatter's
-// does, while each cell is written once. Returns the or of the bits written, zero when the row
-// came out all +0.0.
+// does, while each cell is written once. Writes the columns [from, to) of the row.
 template <bool TOP, bool BOTTOM>
-uint32_t diffuse_row(const float* __restrict above, const float* __restrict row,
-                     const float* __restrict below, float* __restrict out, float keep, float q) {
+void diffuse_row(const float* __restrict above, const float* __restrict row,
+                 const float* __restrict below, float* __restrict out, float keep, float q,
+                 uint32_t from = 0, uint32_t to = MAP_WIDTH) {
   constexpr uint32_t LAST = MAP_WIDTH - 1;
   // Shares of the cell's own value that stay because the neighbour in that direction (up, down,
   // left, right in that order) lies outside the grid.
@@ -54,7 +53,6 @@ uint32_t diffuse_row(const float* __restrict above, const float* __restrict row,
     if (x == LAST) acc += share;
     return acc;
   };
-  uint32_t bits = 0;
   auto cell = [&](uint32_t x) {
     const float v = row[x];
     float acc = 0.0f;
@@ -65,27 +63,29 @@ uint32_t diffuse_row(const float* __restrict above, const float* __restrict row,
     if (x < LAST) acc += row[x + 1] * q;
     if (!BOTTOM) acc += below[x] * q;
     out[x] = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
-    bits |= std::bit_cast<uint32_t>(out[x]);
   };
-  cell(0);
+  if (from >= to) return;
+  uint32_t x = from;
+  if (x == 0) {
+    cell(0);
+    x = 1;
+  }
+  const uint32_t inner_end = std::min(to, LAST);
   if (TOP || BOTTOM) {
-    for (uint32_t x = 1; x < LAST; ++x) cell(x);
+    for (; x < inner_end; ++x) cell(x);
   } else {
     // The bulk of the grid: no edge in any direction.
-    for (uint32_t x = 1; x < LAST; ++x) {
+    for (; x < inner_end; ++x) {
       float acc = 0.0f;
       acc += above[x] * q;
       acc += row[x - 1] * q;
       acc += row[x] * keep;
       acc += row[x + 1] * q;
       acc += below[x] * q;
-      const float capped = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
-      out[x] = capped;
-      bits |= std::bit_cast<uint32_t>(capped);
+      out[x] = acc > PHEROMONE_CAP ? PHEROMONE_CAP : acc;
     }
   }
-  cell(LAST);
-  return bits;
+  if (to == MAP_WIDTH) cell(LAST);
 }
 
 }  // namespace
@@ -124,35 +124,9 @@ float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y) {
 
 namespace {
 
-// Whether every cell of a grid row is +0.0. The bits are compared, so -0.0 and NaN count as
-// values: only a row of +0.0 is known to stay +0.0.
-bool pheromone_row_is_zero(const float* row) {
-  // Sixteen lanes, so the ors run as four independent vector chains rather than one chain whose
-  // latency bounds the scan.
-  constexpr uint32_t LANES = 16;
-  std::array<uint32_t, LANES> lanes{};
-  uint32_t x = 0;
-  for (; x + LANES <= MAP_WIDTH; x += LANES) {
-    for (uint32_t k = 0; k < LANES; ++k) lanes[k] |= std::bit_cast<uint32_t>(row[x + k]);
-  }
-  uint32_t bits = 0;
-  for (; x < MAP_WIDTH; ++x) bits |= std::bit_cast<uint32_t>(row[x]);
-  for (const uint32_t lane : lanes) bits |= lane;
-  return bits == 0;
-}
-
-// Multiplies row y of the grid by its factor; returns whether the row may hold anything but
-// +0.0 now.
-bool decay_pheromone_row(float* grid, uint32_t y, float surface_decay, float decay) {
-  float* row = grid + size_t{y} * MAP_WIDTH;
-  const float f = y < SURFACE_ROWS ? surface_decay : decay;
-  uint32_t bits = 0;
-  for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
-    const float v = row[x] * f;
-    row[x] = v;
-    bits |= std::bit_cast<uint32_t>(v);
-  }
-  return bits != 0;
+// Multiplies columns [from, to) of a row by `f`.
+void decay_pheromone_run(float* row, uint32_t from, uint32_t to, float f) {
+  for (uint32_t x = from; x < to; ++x) row[x] *= f;
 }
 
 // +0.0 times a factor is +0.0 only for a finite factor that is not negative.
@@ -190,12 +164,18 @@ float pheromone_bound_after_diffusion(float bound, float rate) {
 // The passes over a layer's cells, which keep what the cells know of themselves as they go.
 struct PheromoneStep {
   static void diffuse(PheromoneLayer& layer) {
-    diffuse_grid(layer.values.cells_, layer.scratch.cells_, layer.diffusion_rate);
-    layer.values.relearn();
-    layer.scratch.relearn();
+    PheromoneCells& now = layer.values;
+    if (now.cells_.size() != GRID_CELLS || layer.scratch.cells_.size() != GRID_CELLS) {
+      // The plain pass, which refuses it.
+      diffuse_grid(now.cells_, layer.scratch.cells_, layer.diffusion_rate);
+      return;
+    }
+    assert(now.knowledge_holds() && layer.scratch.knowledge_holds());
+    diffuse_runs(layer, /*every_cell=*/false, [&](uint32_t y) { return now.runs_[y]; });
   }
 
   static void advance(PheromoneLayer& layer, float surface_decay, bool diffuse) {
+    using Run = PheromoneCells::Run;
     PheromoneCells& now = layer.values;
     PheromoneCells& work = layer.scratch;
     std::vector<float>& values = now.cells_;
@@ -204,69 +184,98 @@ struct PheromoneStep {
       return;
     }
     assert(now.knowledge_holds() && work.knowledge_holds());
-    // A factor that turns +0.0 into something else reaches every row.
-    const bool every_row =
+    constexpr uint32_t W = MAP_WIDTH;
+    // A factor that turns +0.0 into something else reaches every cell.
+    const bool every_cell =
         !pheromone_factor_keeps_zero(surface_decay) || !pheromone_factor_keeps_zero(layer.decay);
     float* v = values.data();
-    // Decays row y unless it is known to hold only +0.0; returns whether it may hold anything
-    // else now.
+    // Decays row y where it may hold anything but +0.0; returns the run that may still.
     auto decay_row = [&](uint32_t y) {
-      if (!every_row && now.rows_[y] == 0) return false;
-      return decay_pheromone_row(v, y, surface_decay, layer.decay);
+      const Run r = every_cell ? Run{0, static_cast<uint16_t>(W)} : now.runs_[y];
+      if (r.lo == r.hi) return Run{};
+      float* row = v + size_t{y} * W;
+      decay_pheromone_run(row, r.lo, r.hi, y < SURFACE_ROWS ? surface_decay : layer.decay);
+      return PheromoneCells::trimmed_run(row, r.lo, r.hi);
     };
     now.bound_ = pheromone_bound_after_decay(now.bound_, surface_decay, layer.decay);
     if (!diffuse) {
-      for (uint32_t y = 0; y < MAP_HEIGHT; ++y) now.rows_[y] = decay_row(y) ? 1 : 0;
+      for (uint32_t y = 0; y < MAP_HEIGHT; ++y) now.runs_[y] = decay_row(y);
       return;
     }
-    const float q = layer.diffusion_rate * 0.25f;
-    const float keep = 1.0f - layer.diffusion_rate;
-    // A cell whose own row and both neighbouring rows hold only +0.0 sums +0.0 shares onto +0.0,
-    // which is +0.0 for any finite shares.
-    const bool skip_quiet = !every_row && std::isfinite(q) && std::isfinite(keep);
-    // Per row: whether it may hold anything but +0.0 after the decay, and after the diffusion.
-    std::array<bool, MAP_HEIGHT> live{};
-    std::array<uint8_t, MAP_HEIGHT> diffused{};
-    float* out = work.cells_.data();
-    constexpr size_t W = MAP_WIDTH;
-    // Row y diffuses once rows y - 1, y and y + 1 have decayed, as they would have in a decay
-    // pass over the whole grid before the diffusion.
-    live[0] = decay_row(0);
-    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-      const bool last = y + 1 == MAP_HEIGHT;
-      if (!last) live[y + 1] = decay_row(y + 1);
-      const size_t i = size_t{y} * W;
-      const bool quiet = !live[y] && (y == 0 || !live[y - 1]) && (last || !live[y + 1]);
-      if (skip_quiet && quiet) {
-        // The pass would write +0.0 over the whole row; the buffer usually holds it already.
-        if (work.rows_[y] != 0 && !pheromone_row_is_zero(out + i)) {
-          std::fill(out + i, out + i + W, 0.0f);
-        }
-        continue;
-      }
-      uint32_t bits = 0;
-      if (y == 0) {
-        bits = diffuse_row<true, false>(nullptr, v, v + W, out, keep, q);
-      } else if (last) {
-        bits = diffuse_row<false, true>(v + i - W, v + i, nullptr, out + i, keep, q);
-      } else {
-        bits = diffuse_row<false, false>(v + i - W, v + i, v + i + W, out + i, keep, q);
-      }
-      diffused[y] = bits != 0 ? 1 : 0;
-    }
-    values.swap(work.cells_);
-    now.rows_ = diffused;
-    now.bound_ = pheromone_bound_after_diffusion(now.bound_, layer.diffusion_rate);
-    // The buffer is all zero between passes: rows that held only +0.0 already do.
-    float* old = work.cells_.data();
-    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-      if (live[y]) std::fill(old + y * W, old + y * W + W, 0.0f);
-    }
-    work.rows_ = {};
-    work.bound_ = 0.0f;
+    diffuse_runs(layer, every_cell, decay_row);
   }
 
  private:
+  // One diffusion pass over a whole grid. `ready_row(y)` readies row y of the cells for it (the
+  // tick decays it there) and returns the run that may hold anything but +0.0 after;
+  // `every_cell` says whether that may be any cell of the row.
+  template <class ReadyRow>
+  static void diffuse_runs(PheromoneLayer& layer, bool every_cell, ReadyRow&& ready_row) {
+    using Run = PheromoneCells::Run;
+    PheromoneCells& now = layer.values;
+    PheromoneCells& work = layer.scratch;
+    std::vector<float>& values = now.cells_;
+    constexpr uint32_t W = MAP_WIDTH;
+    const float* v = values.data();
+    const float q = layer.diffusion_rate * 0.25f;
+    const float keep = 1.0f - layer.diffusion_rate;
+    // A cell whose own value, both neighbours in its row and the cells above and below are all
+    // +0.0 sums +0.0 shares onto +0.0, which is +0.0 for any finite shares: only the columns of
+    // the runs of the rows above and below, and of its own run widened by one, may take a value.
+    const bool runs_bound_reach = !every_cell && std::isfinite(q) && std::isfinite(keep);
+    const auto join = [](Run a, Run b) {
+      if (a.lo == a.hi) return b;
+      if (b.lo == b.hi) return a;
+      return Run{std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+    };
+    const auto widened = [](Run r) {
+      if (r.lo == r.hi) return r;
+      return Run{static_cast<uint16_t>(r.lo > 0 ? r.lo - 1 : 0),
+                 static_cast<uint16_t>(std::min<uint32_t>(r.hi + 1u, MAP_WIDTH))};
+    };
+    // Per row: the run that may hold anything but +0.0 once readied, and after the diffusion.
+    std::array<Run, MAP_HEIGHT> decayed{};
+    std::array<Run, MAP_HEIGHT> diffused{};
+    float* out = work.cells_.data();
+    // Row y diffuses once rows y - 1, y and y + 1 are readied, as they would be by a decay pass
+    // over the whole grid before the diffusion.
+    decayed[0] = ready_row(0);
+    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+      const bool last = y + 1 == MAP_HEIGHT;
+      if (!last) decayed[y + 1] = ready_row(y + 1);
+      const size_t i = size_t{y} * W;
+      float* o = out + i;
+      // The pass leaves +0.0 wherever it does not write; the buffer usually holds it already.
+      const Run stale = work.runs_[y];
+      if (stale.lo < stale.hi) std::fill(o + stale.lo, o + stale.hi, 0.0f);
+      Run reach{0, static_cast<uint16_t>(W)};
+      if (runs_bound_reach) {
+        reach = join(join(y > 0 ? decayed[y - 1] : Run{}, widened(decayed[y])),
+                     last ? Run{} : decayed[y + 1]);
+        if (reach.lo == reach.hi) continue;
+      }
+      if (y == 0) {
+        diffuse_row<true, false>(nullptr, v, v + W, o, keep, q, reach.lo, reach.hi);
+      } else if (last) {
+        diffuse_row<false, true>(v + i - W, v + i, nullptr, o, keep, q, reach.lo, reach.hi);
+      } else {
+        diffuse_row<false, false>(v + i - W, v + i, v + i + W, o, keep, q, reach.lo, reach.hi);
+      }
+      diffused[y] = PheromoneCells::trimmed_run(o, reach.lo, reach.hi);
+    }
+    values.swap(work.cells_);
+    now.runs_ = diffused;
+    now.bound_ = pheromone_bound_after_diffusion(now.bound_, layer.diffusion_rate);
+    // The buffer is all zero between passes: outside the readied runs it already is.
+    float* old = work.cells_.data();
+    for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+      float* row = old + size_t{y} * W;
+      std::fill(row + decayed[y].lo, row + decayed[y].hi, 0.0f);
+    }
+    work.runs_ = {};
+    work.bound_ = 0.0f;
+  }
+
   // A layer that is not a whole grid: the plain passes, which decay what there is and refuse to
   // diffuse; then the knowledge is learnt again from the cells.
   static void advance_plainly(PheromoneLayer& layer, float surface_decay, bool diffuse) {

@@ -44,15 +44,16 @@ void deposit_capped(float& cell, float amount);
 
 // The layer's value at (min(x, 553), min(y, 311)).
 float sample_pheromone(const PheromoneLayer& layer, size_t x, size_t y);
-// One diffusion pass of the layer at its own rate, every cell read.
+// One diffusion pass of the layer at its own rate: diffuse_grid's result, bit for bit, but cells
+// the grid knows to be +0.0, with their neighbours, are neither read nor rewritten.
 void diffuse_pheromone(PheromoneLayer& layer);
 
 // One tick of a layer: every cell of the surface band is multiplied by `surface_decay`, every
 // deeper cell by the layer's decay, and when `diffuse` the layer then takes one diffusion pass.
-// Bit for bit the result of the decay followed by diffuse_pheromone, scratch included, but rows
-// the cells know to be all +0.0, with their neighbouring rows, are neither read nor rewritten,
-// and the decay of a row feeds its diffusion while the row is still in cache. The cells' rows
-// and bound are kept on the way: a row that comes out all +0.0 is known to be so again.
+// Bit for bit the result of the decay followed by diffuse_pheromone, scratch included, but cells
+// the grid knows to be +0.0, with their neighbours, are neither read nor rewritten, and the decay
+// of a row feeds its diffusion while the row is still in cache. The grid's runs and bound are
+// kept on the way: cells of +0.0 at the ends of a rewritten run leave it.
 void advance_pheromone(PheromoneLayer& layer, float surface_decay, bool diffuse);
 
 }  // namespace velmora::sim

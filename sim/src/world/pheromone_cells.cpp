@@ -27,12 +27,7 @@ float pheromone_cells_largest(const float* cells, size_t n) {
   return largest;
 }
 
-// Whether any of `n` cells is anything but +0.0, by bits: -0.0 and NaN count as values.
-bool pheromone_cells_any_bits(const float* cells, size_t n) {
-  uint32_t bits = 0;
-  for (size_t i = 0; i < n; ++i) bits |= std::bit_cast<uint32_t>(cells[i]);
-  return bits != 0;
-}
+bool pheromone_cell_is_plus_zero(float v) { return std::bit_cast<uint32_t>(v) == 0; }
 
 }  // namespace
 
@@ -48,13 +43,20 @@ void PheromoneCells::assign(std::vector<float> cells) {
   relearn();
 }
 
+PheromoneCells::Run PheromoneCells::trimmed_run(const float* row, uint32_t lo, uint32_t hi) {
+  while (lo < hi && pheromone_cell_is_plus_zero(row[lo])) ++lo;
+  while (hi > lo && pheromone_cell_is_plus_zero(row[hi - 1])) --hi;
+  if (lo == hi) return Run{};
+  return Run{static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)};
+}
+
 void PheromoneCells::relearn() {
   const float* c = cells_.data();
   const size_t n = cells_.size();
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
     const size_t start = std::min(n, size_t{y} * MAP_WIDTH);
     const size_t stop = std::min(n, start + MAP_WIDTH);
-    rows_[y] = pheromone_cells_any_bits(c + start, stop - start) ? 1 : 0;
+    runs_[y] = trimmed_run(c + start, 0, static_cast<uint32_t>(stop - start));
   }
   bound_ = pheromone_cells_largest(c, n);
 }
@@ -67,16 +69,16 @@ std::optional<size_t> PheromoneCells::first_above(float threshold) {
   float largest = 0.0f;
   if (rules_out && cells_.size() == GRID_CELLS) {
     for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-      if (rows_[y] == 0) continue;
+      const Run r = runs_[y];
       const float* row = c + size_t{y} * MAP_WIDTH;
-      const float row_largest = pheromone_cells_largest(row, MAP_WIDTH);
-      if (row_largest > threshold) {
-        // The largest value is one of the row's cells, so the search finds it.
-        for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
+      const float run_largest = pheromone_cells_largest(row + r.lo, size_t{r.hi} - r.lo);
+      if (run_largest > threshold) {
+        // The largest value is one of the run's cells, so the search finds it.
+        for (uint32_t x = r.lo; x < r.hi; ++x) {
           if (row[x] > threshold) return tile_index(x, y);
         }
       }
-      largest = std::max(largest, row_largest);
+      largest = std::max(largest, run_largest);
     }
   } else {
     for (size_t i = 0; i < cells_.size(); ++i) {
@@ -91,12 +93,11 @@ std::optional<size_t> PheromoneCells::first_above(float threshold) {
 bool PheromoneCells::knowledge_holds() const {
   if (!(bound_ >= 0.0f)) return false;
   const size_t n = cells_.size();
-  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    const size_t start = std::min(n, size_t{y} * MAP_WIDTH);
-    const size_t stop = std::min(n, start + MAP_WIDTH);
-    if (rows_[y] == 0 && pheromone_cells_any_bits(cells_.data() + start, stop - start)) {
-      return false;
-    }
+  for (size_t i = 0; i < n; ++i) {
+    const size_t y = i / MAP_WIDTH;
+    const size_t x = i % MAP_WIDTH;
+    const bool in_run = y >= MAP_HEIGHT || (runs_[y].lo <= x && x < runs_[y].hi);
+    if (!in_run && !pheromone_cell_is_plus_zero(cells_[i])) return false;
   }
   return std::none_of(cells_.begin(), cells_.end(), [&](float v) { return v > bound_; });
 }

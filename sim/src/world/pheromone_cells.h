@@ -1,14 +1,15 @@
 #pragma once
 // The cells of one pheromone grid, together with what is known of them without reading them:
-// which rows hold nothing but +0.0, and a number no cell rises above. Most rows of a colony's
-// layers are empty, and the tick's passes and the strong-trail search skip what this knowledge
-// rules out. A row or a cell missed by a writer would change their results, so the cells are
-// written only through this type, which keeps the knowledge as it writes.
+// per row, a run of columns outside which every cell is +0.0, and a number no cell rises above.
+// Most of a colony's layers is +0.0, and the tick's passes and the strong-trail search skip what
+// this knowledge rules out. A cell missed by a writer would change their results, so the cells
+// are written only through this type, which keeps the knowledge as it writes.
 //
-// The knowledge is conservative: a row counted as holding values may hold only +0.0, and the
-// bound may lie above every cell, never the other way round. It is not part of the grid's value:
-// two grids with the same cells compare equal whatever each knows.
+// The knowledge is conservative: a run may take in cells of +0.0, and the bound may lie above
+// every cell, never the other way round. It is not part of the grid's value: two grids with the
+// same cells compare equal whatever each knows.
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -26,11 +27,15 @@ inline constexpr float PHEROMONE_CAP = 8.0f;
 class PheromoneCells {
  public:
   PheromoneCells() = default;
-  // Takes `cells` of any length and learns their rows and bound by reading them all.
+  // Takes `cells` of any length and learns their runs and bound by reading them all.
   explicit PheromoneCells(std::vector<float> cells) { assign(std::move(cells)); }
 
-  // The whole grid, every cell +0.0.
-  static PheromoneCells zeros() { return PheromoneCells(std::vector<float>(GRID_CELLS, 0.0f)); }
+  // The whole grid, every cell +0.0: every run empty and the bound 0, with nothing to read.
+  static PheromoneCells zeros() {
+    PheromoneCells c;
+    c.cells_.assign(GRID_CELLS, 0.0f);
+    return c;
+  }
 
   size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
@@ -49,11 +54,13 @@ class PheromoneCells {
   // Raises cell `i` (below size()) by `amount`, to at most the cap of every pheromone cell; a NaN
   // sum gives the cap.
   void deposit_capped(size_t i, float amount);
-  // Replaces every cell, reading them all to learn their rows and bound.
+  // Replaces every cell, reading them all to learn their runs and bound.
   void assign(std::vector<float> cells);
 
   // False when every cell of row y is +0.0 (only rows of a whole grid are known).
-  bool row_may_hold_values(uint32_t y) const { return y >= MAP_HEIGHT || rows_[y] != 0; }
+  bool row_may_hold_values(uint32_t y) const {
+    return y >= MAP_HEIGHT || runs_[y].lo < runs_[y].hi;
+  }
   // No cell holds a number above this; NaN cells are left out, as they pass no comparison. Never
   // negative and never NaN.
   float upper_bound() const { return bound_; }
@@ -63,7 +70,7 @@ class PheromoneCells {
   // nothing leaves the bound at the largest value it read.
   std::optional<size_t> first_above(float threshold);
 
-  // Whether the knowledge holds for the cells as they are: every row counted as empty holds only
+  // Whether the knowledge holds for the cells as they are: every cell outside its row's run is
   // +0.0 and no cell rises above the bound. Reads every cell: for tests and debug checks.
   bool knowledge_holds() const;
 
@@ -72,20 +79,37 @@ class PheromoneCells {
   }
 
  private:
-  // The tick's passes, which rewrite whole rows and keep the knowledge themselves.
+  // The tick's passes, which rewrite runs of cells and keep the knowledge themselves.
   friend struct PheromoneStep;
+
+  // The columns [lo, hi) of a row that may hold anything but +0.0; empty when lo == hi.
+  struct Run {
+    uint16_t lo = 0;
+    uint16_t hi = 0;
+  };
 
   void note_write(size_t i, float value) {
     const size_t y = i / MAP_WIDTH;
-    if (y < MAP_HEIGHT) rows_[y] = 1;
+    if (y < MAP_HEIGHT) {
+      const auto x = static_cast<uint16_t>(i - y * MAP_WIDTH);
+      Run& r = runs_[y];
+      if (r.lo == r.hi) {
+        r = Run{x, static_cast<uint16_t>(x + 1)};
+      } else {
+        r.lo = std::min(r.lo, x);
+        r.hi = std::max(r.hi, static_cast<uint16_t>(x + 1));
+      }
+    }
     if (value > bound_) bound_ = value;
   }
-  // Learns the rows and the bound from the cells.
+  // The part of columns [lo, hi) of a row left once the cells of +0.0 at either end are dropped.
+  static Run trimmed_run(const float* row, uint32_t lo, uint32_t hi);
+  // Learns the runs and the bound from the cells.
   void relearn();
 
   std::vector<float> cells_;
-  // Per row of the whole grid: 0 when every cell of the row is +0.0, 1 when it may not be.
-  std::array<uint8_t, MAP_HEIGHT> rows_{};
+  // Per row of the whole grid; a row of a shorter grid counts only the cells it has.
+  std::array<Run, MAP_HEIGHT> runs_{};
   float bound_ = 0.0f;
 };
 

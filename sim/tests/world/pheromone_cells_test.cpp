@@ -36,7 +36,7 @@ bool row_is_plus_zero(const PheromoneCells& cells, uint32_t y) {
   return true;
 }
 
-TEST(PheromoneCells, EveryWriteKeepsTheRowsAndTheBound) {
+TEST(PheromoneCells, EveryWriteKeepsTheRunsAndTheBound) {
   const struct {
     const char* name;
     std::function<void(PheromoneCells&)> write;
@@ -79,7 +79,7 @@ TEST(PheromoneCells, EveryWriteKeepsTheRowsAndTheBound) {
   }
 }
 
-TEST(PheromoneCells, AssignedCellsAreReadForTheirEmptyRows) {
+TEST(PheromoneCells, AssignedCellsAreReadForTheirRuns) {
   std::vector<float> v(GRID_CELLS, 0.0f);
   v[tile_index(10, 3)] = DENORM;
   v[tile_index(10, 4)] = -0.0f;
@@ -169,6 +169,7 @@ TEST(PheromoneAdvance, KeepsTheKnowledgeOverManyTicks) {
     for (uint64_t tick = 1; tick <= 30; ++tick) {
       SCOPED_TRACE(tick);
       if (tick % 7 == 1) deposit(tile_index(static_cast<uint32_t>(tick * 17), 23), 0.2f);
+      if (tick == 2) deposit(tile_index(0, 0), 3.0f);
       if (tick == 4) deposit(tile_index(553, 311), 0.25f);
       if (tick == 12) deposit(tile_index(0, 150), DENORM);
       const bool diffuse = tick % DIFFUSION_EVERY == 0;
@@ -177,6 +178,11 @@ TEST(PheromoneAdvance, KeepsTheKnowledgeOverManyTicks) {
       decay_grid(all.subspan(SURFACE_ROWS * MAP_WIDTH), c.decay);
       if (diffuse) diffuse_grid(plain, plain_scratch, c.rate);
       advance_pheromone(layer, c.surface_decay, diffuse);
+      if (tick % 10 == 3) {
+        // A diffusion pass on its own, as tools and benchmarks call it.
+        diffuse_grid(plain, plain_scratch, c.rate);
+        diffuse_pheromone(layer);
+      }
 
       ASSERT_EQ(layer.values.vector().size(), GRID_CELLS);
       EXPECT_EQ(std::memcmp(layer.values.data(), plain.data(), GRID_CELLS * sizeof(float)), 0);
