@@ -108,8 +108,12 @@ struct TickScratch {
   DistanceGrid guard_before;
   DistanceGrid guard_after;
   std::optional<uint64_t> guard_before_generation;
-  // A dig repairs the kept fill around the dug tile instead of filling again.
-  FillRepairScratch guard_repair;
+  // A dig repairs the kept fill around the dug tile instead of filling again, and a refresh of
+  // the home grid its kept fill; each repair's log is read only right after it, so they share.
+  FillRepairScratch fill_repair;
+  // The home grid's fill, kept to be repaired at the next refresh. The scratch travels between
+  // the colonies of a site, so the fill names the window it was seeded from.
+  KeptFill home_fill;
   // Debug builds refill the kept fill here and compare.
   DistanceGrid guard_check;
   ReliefScratch relief;
