@@ -447,9 +447,22 @@ float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t an
   if (map_height >= 25 && map_width > 0) {
     const uint32_t w = std::min<uint32_t>(map_width, MAP_WIDTH);
     const uint32_t h = std::min<uint32_t>(map_height, MAP_HEIGHT);
+    // The open materials compared one by one, so that the count of a row runs in vector lanes.
+    static_assert(OPEN_MASK ==
+                  (material_bit(TileMaterial::Air) | material_bit(TileMaterial::Tunnel) |
+                   material_bit(TileMaterial::Chamber)));
     for (uint32_t y = UNDERGROUND_FIRST_ROW; y < h; ++y) {
       const size_t row = tile_index(0, y);
-      for (uint32_t x = 0; x < w && row + x < tiles.size(); ++x) open += is_open(tiles[row + x]);
+      if (row >= tiles.size()) break;
+      const size_t width = std::min<size_t>(w, tiles.size() - row);
+      const TileMaterial* cells = tiles.data() + row;
+      uint32_t row_open = 0;
+      for (size_t x = 0; x < width; ++x) {
+        const TileMaterial m = cells[x];
+        row_open += static_cast<uint32_t>((m == TileMaterial::Air) | (m == TileMaterial::Tunnel) |
+                                          (m == TileMaterial::Chamber));
+      }
+      open += row_open;
     }
   }
   const float n = static_cast<float>(ant_count);
