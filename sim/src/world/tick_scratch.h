@@ -18,6 +18,7 @@
 #include "ground/path_cache.h"
 #include "ground/relief_scratch.h"
 #include "world/ant_crowds.h"
+#include "world/food_tiles.h"
 
 namespace velmora::sim {
 
@@ -102,6 +103,8 @@ struct TickScratch {
   // The ants per tile, kept through the ant update for the diggers' searches and brought up to
   // date at the next.
   AntCrowds crowds;
+  // The tiles holding food, marked for the foragers' look around them during the ant update.
+  FoodTiles food_tiles;
   // The dig guard's two fills: what reaches the exposed rows before and after a dig. The fill
   // before a dig stays good while the ground mask keeps the generation it was filled at, across
   // ticks too; after a dig the fill after it is the next one's before.
