@@ -22,7 +22,7 @@ constexpr float NEST_PULL = 0.4f;
 //
 // The queue order is the order of examination: the search is over once the queue holds every
 // tile it may examine or a tile on the target, and the earliest queued of the tiles closest to
-// the target gives the answer. So the walk only queues, weighing each tile as it is queued.
+// the target gives the answer. So the walk only queues, and the queued tiles are weighed after.
 std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start, TilePos target,
                                         VisitMarks& visited, SearchArea& area) {
   visited.begin();
@@ -36,11 +36,6 @@ std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start,
   // A target off the grid is never queued.
   const size_t target_cell =
       in_grid(target.x, target.y) ? tile_index(target.x, target.y) : SIZE_MAX;
-  // Only a tile closer than the start is worth a step; a later tile replaces the pick only when
-  // it is closer still, so the pick is the earliest queued of the closest.
-  int32_t best = tile_distance(start, target);
-  size_t pick = BFS_MAX_POPS;
-  const int32_t tx = target.x, ty = target.y;
   // Queues the unvisited tiles one step from queue entry `from` (the start when it is size);
   // true once the search is over.
   auto expand = [&](size_t t, int32_t x, int32_t y, size_t from) {
@@ -48,17 +43,10 @@ std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start,
       const int k = std::countr_zero(bits);
       const auto n = static_cast<size_t>(static_cast<ptrdiff_t>(t) + GroundMask::STEP_INDEX[k]);
       if (!visited.insert_at(n)) continue;
-      const int32_t nx = x + GroundMask::STEP_DX[k], ny = y + GroundMask::STEP_DY[k];
       cell[size] = static_cast<uint32_t>(n);
-      qx[size] = nx;
-      qy[size] = ny;
+      qx[size] = x + GroundMask::STEP_DX[k];
+      qy[size] = y + GroundMask::STEP_DY[k];
       first[size] = from == BFS_MAX_POPS ? static_cast<uint8_t>(k) : first[from];
-      const int32_t dx = nx - tx, dy = ny - ty;
-      const int32_t distance = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-      if (distance < best) {
-        best = distance;
-        pick = size;
-      }
       ++size;
       if (n == target_cell || size == BFS_MAX_POPS) return true;
     }
@@ -76,7 +64,17 @@ std::optional<TilePos> search_next_step(const GroundMask& ground, TilePos start,
   for (size_t i = 0; i < expanded; ++i) {
     area.add(static_cast<uint16_t>(qx[i]), static_cast<uint16_t>(qy[i]));
   }
-  if (pick == BFS_MAX_POPS) return std::nullopt;
+  // Only a tile closer than the start is worth a step.
+  int32_t best = tile_distance(start, target);
+  int32_t distance[BFS_MAX_POPS];
+  for (size_t i = 0; i < size; ++i) {
+    const int32_t dx = qx[i] - int32_t{target.x}, dy = qy[i] - int32_t{target.y};
+    distance[i] = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    best = std::min(best, distance[i]);
+  }
+  if (best == tile_distance(start, target)) return std::nullopt;
+  size_t pick = 0;
+  while (distance[pick] != best) ++pick;
   const int k = first[pick];
   return TilePos{static_cast<uint16_t>(int32_t{start.x} + GroundMask::STEP_DX[k]),
                  static_cast<uint16_t>(int32_t{start.y} + GroundMask::STEP_DY[k])};
