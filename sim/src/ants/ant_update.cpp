@@ -261,11 +261,14 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
   const size_t n = world.ants.size();
   AntCrowds& crowds = world.tick_scratch.crowds;
   crowds.build(world.ants);
+  FoodTiles& food_tiles = world.tick_scratch.food_tiles;
+  food_tiles.mark(world.site.food);
   for (size_t row = 0; row < n; ++row) {
     if (row + FETCH_AHEAD < n) fetch_cells_of(world, row + FETCH_AHEAD);
     take_turn(turn, row);
     crowds.moved(row, world.ants.position[row]);
   }
+  food_tiles.close();
   crowds.close();
 }
 

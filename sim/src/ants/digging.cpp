@@ -348,11 +348,11 @@ BehaviourState dig_step(AntTurn& turn, size_t row) {
     // Most digs move the counts of a few tiles near the dug one: the kept fill is repaired there.
     ground.set_tile(tiles, i, TileMaterial::Tunnel);
     switch (repair_filtered_fill(scratch.guard_before, ground, 0, EXPOSED_END, *target,
-                                 scratch.guard_repair)) {
+                                 scratch.fill_repair)) {
       case FillRepair::Kept:
         return dug();
       case FillRepair::LostReach:
-        undo_fill_repair(scratch.guard_before, scratch.guard_repair);
+        undo_fill_repair(scratch.guard_before, scratch.fill_repair);
         ground.set_tile(tiles, i, before);
         return refuse();
       case FillRepair::Undecided:

@@ -35,8 +35,10 @@ bool on_live_map(const World& w, int32_t x, int32_t y) {
 }
 
 bool sees_food(const World& w, size_t row) {
-  return w.ants.hydration[row] > THIRSTY_AT &&
-         find_item_near(w.site.food, ant_tile(w.ants, row)).has_value();
+  if (!(w.ants.hydration[row] > THIRSTY_AT)) return false;
+  const TilePos t = ant_tile(w.ants, row);
+  return w.tick_scratch.food_tiles.may_hold_food_near(t) &&
+         find_item_near(w.site.food, t).has_value();
 }
 
 BehaviourState forager_next(AntTurn& turn, size_t row) {

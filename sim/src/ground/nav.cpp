@@ -1,6 +1,7 @@
 #include "ground/nav.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <functional>
@@ -269,10 +270,10 @@ void for_each_step_from(const GroundMask& ground, size_t n, Fn&& fn) {
 
 }  // namespace
 
-FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
-                                uint32_t y1, TilePos changed, FillRepairScratch& scratch) {
+FillRepair repair_fill(DistanceGrid& grid, const GroundMask& ground, SeedRect seeds,
+                       std::span<const uint32_t> changed, FillRepairScratch& scratch) {
   std::vector<uint16_t>& v = grid.values;
-  assert(v.size() == GRID_CELLS && in_grid(changed.x, changed.y));
+  assert(v.size() == GRID_CELLS);
   auto& heap = scratch.heap;
   auto& undo = scratch.undo;
   auto& unsupported = scratch.unsupported;
@@ -307,24 +308,34 @@ FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, ui
     return FillRepair::Undecided;
   };
   auto is_seed = [&](size_t c) {
-    const auto y = static_cast<uint32_t>(c / MAP_WIDTH);
-    return y >= y0 && y < y1 && ground.is_standable(static_cast<uint32_t>(c % MAP_WIDTH), y);
+    const auto x = static_cast<uint32_t>(c % MAP_WIDTH), y = static_cast<uint32_t>(c / MAP_WIDTH);
+    return y >= seeds.y0 && y < seeds.y1 && x >= seeds.x0 && x < seeds.x1 &&
+           ground.is_standable(x, y);
   };
-  const uint32_t wx0 = changed.x >= REPAIR_REACH ? changed.x - REPAIR_REACH : 0;
-  const uint32_t wy0 = changed.y >= REPAIR_REACH ? changed.y - REPAIR_REACH : 0;
-  const uint32_t wx1 = std::min<uint32_t>(changed.x + REPAIR_REACH, MAP_WIDTH - 1);
-  const uint32_t wy1 = std::min<uint32_t>(changed.y + REPAIR_REACH, MAP_HEIGHT - 1);
-
-  // First the counts the change may have raised. A count d stands while the tile is a seed (d =
-  // 0) or steps onto a tile of count d - 1 whose count stands; the tiles are taken in order of
-  // their old counts, so each is judged after every tile it could lean on. Only the window's
-  // tiles changed their steps; a tile outside it loses its support only through a tile that
-  // lost its own, and is queued then.
-  for (uint32_t y = wy0; y <= wy1; ++y) {
-    for (uint32_t x = wx0; x <= wx1; ++x) {
-      const size_t c = tile_index(x, y);
-      if (v[c] != UNREACHED && !push(v[c], c)) return give_up();
+  // Runs fn(c) for every tile c within the reach of a change, once per change around it.
+  auto for_each_in_windows = [&](auto&& fn) {
+    for (const uint32_t cell : changed) {
+      const uint32_t cx = cell % MAP_WIDTH, cy = cell / MAP_WIDTH;
+      const uint32_t wx0 = cx >= REPAIR_REACH ? cx - REPAIR_REACH : 0;
+      const uint32_t wy0 = cy >= REPAIR_REACH ? cy - REPAIR_REACH : 0;
+      const uint32_t wx1 = std::min<uint32_t>(cx + REPAIR_REACH, MAP_WIDTH - 1);
+      const uint32_t wy1 = std::min<uint32_t>(cy + REPAIR_REACH, MAP_HEIGHT - 1);
+      for (uint32_t y = wy0; y <= wy1; ++y) {
+        for (uint32_t x = wx0; x <= wx1; ++x) {
+          if (!fn(tile_index(x, y))) return false;
+        }
+      }
     }
+    return true;
+  };
+
+  // First the counts the changes may have raised. A count d stands while the tile is a seed (d =
+  // 0) or steps onto a tile of count d - 1 whose count stands; the tiles are taken in order of
+  // their old counts, so each is judged after every tile it could lean on. Only the windows'
+  // tiles changed their steps; a tile outside them loses its support only through a tile that
+  // lost its own, and is queued then. A tile in two windows is queued twice and judged alike.
+  if (!for_each_in_windows([&](size_t c) { return v[c] == UNREACHED || push(v[c], c); })) {
+    return give_up();
   }
   while (!heap.empty()) {
     const auto [d, n] = pop();
@@ -348,7 +359,7 @@ FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, ui
   }
 
   // Then every count afresh from its steps, lowest first, from the tiles that lost theirs and
-  // the window's tiles, whose steps may have opened a shorter way.
+  // the windows' tiles, whose steps may have opened a shorter way.
   for (const uint32_t n : unsupported) write(n, UNREACHED);
   auto settle = [&](size_t c) {
     uint16_t best = UNREACHED;
@@ -364,11 +375,7 @@ FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, ui
     write(c, best);
     return push(best, c);
   };
-  for (uint32_t y = wy0; y <= wy1; ++y) {
-    for (uint32_t x = wx0; x <= wx1; ++x) {
-      if (!settle(tile_index(x, y))) return give_up();
-    }
-  }
+  if (!for_each_in_windows(settle)) return give_up();
   for (const uint32_t n : unsupported) {
     if (!settle(n)) return give_up();
   }
@@ -393,6 +400,39 @@ FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, ui
   return FillRepair::Kept;
 }
 
+FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
+                                uint32_t y1, TilePos changed, FillRepairScratch& scratch) {
+  assert(in_grid(changed.x, changed.y));
+  const uint32_t cell[] = {static_cast<uint32_t>(tile_index(changed.x, changed.y))};
+  return repair_fill(grid, ground, SeedRect{0, y0, MAP_WIDTH, y1}, cell, scratch);
+}
+
+void refresh_kept_fill(KeptFill& kept, const GroundMask& ground, std::span<const TilePos> seeds,
+                       SeedRect rect, FillRepairScratch& scratch, FillQueue& queue) {
+  // More changes than this are filled afresh: their windows would cost about as much.
+  constexpr size_t MOST_CHANGES = 64;
+  std::array<uint32_t, MOST_CHANGES> changed{};
+  size_t count = 0;
+  const uint64_t generation = ground.generation();
+  const bool known = kept.generation != 0 && generation != 0 && kept.seeds == rect &&
+                     kept.grid.values.size() == GRID_CELLS &&
+                     ground.for_each_change_since(kept.generation, [&](size_t c) {
+                       if (count < MOST_CHANGES) changed[count] = static_cast<uint32_t>(c);
+                       ++count;
+                     });
+  const bool repaired = known && count <= MOST_CHANGES &&
+                        repair_fill(kept.grid, ground, rect, std::span(changed.data(), count),
+                                    scratch) != FillRepair::Undecided;
+  if (!repaired) fill_distance_grid(kept.grid, ground, seeds, queue);
+  kept.seeds = rect;
+  kept.generation = generation;
+#ifndef NDEBUG
+  DistanceGrid check;
+  fill_distance_grid(check, ground, seeds, queue);
+  assert(check.values == kept.grid.values);
+#endif
+}
+
 void undo_fill_repair(DistanceGrid& grid, FillRepairScratch& scratch) {
   for (auto it = scratch.undo.rbegin(); it != scratch.undo.rend(); ++it) {
     grid.values[it->first] = it->second;
@@ -407,9 +447,22 @@ float dig_demand(Tiles tiles, uint16_t map_width, uint16_t map_height, size_t an
   if (map_height >= 25 && map_width > 0) {
     const uint32_t w = std::min<uint32_t>(map_width, MAP_WIDTH);
     const uint32_t h = std::min<uint32_t>(map_height, MAP_HEIGHT);
+    // The open materials compared one by one, so that the count of a row runs in vector lanes.
+    static_assert(OPEN_MASK ==
+                  (material_bit(TileMaterial::Air) | material_bit(TileMaterial::Tunnel) |
+                   material_bit(TileMaterial::Chamber)));
     for (uint32_t y = UNDERGROUND_FIRST_ROW; y < h; ++y) {
       const size_t row = tile_index(0, y);
-      for (uint32_t x = 0; x < w && row + x < tiles.size(); ++x) open += is_open(tiles[row + x]);
+      if (row >= tiles.size()) break;
+      const size_t width = std::min<size_t>(w, tiles.size() - row);
+      const TileMaterial* cells = tiles.data() + row;
+      uint32_t row_open = 0;
+      for (size_t x = 0; x < width; ++x) {
+        const TileMaterial m = cells[x];
+        row_open += static_cast<uint32_t>((m == TileMaterial::Air) | (m == TileMaterial::Tunnel) |
+                                          (m == TileMaterial::Chamber));
+      }
+      open += row_open;
     }
   }
   const float n = static_cast<float>(ant_count);

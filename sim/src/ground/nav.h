@@ -66,14 +66,43 @@ enum class FillRepair : uint8_t {
   Undecided,  // the change reaches too far to repair locally; the grid is as it was
 };
 
-// Brings `grid`, the fill of fill_distance_grid_filtered from rows y0..y1-1 over the ground as it
-// stood before the one tile `changed` took another material, up to `ground` as it stands: the
-// same grid that fill again would give. Only the tiles whose counts the change can move are
-// visited; when those are too many it gives up and leaves the grid as it was. After Kept or
-// LostReach, undo_fill_repair takes the grid back to the fill before the change.
+// The seeds of a fill as a rectangle of the grid: its standable tiles of columns x0..x1-1 in rows
+// y0..y1-1. Which order a fill takes its seeds in moves no count, so a fill seeded by a list that
+// walks such a rectangle repairs as one seeded by the rectangle.
+struct SeedRect {
+  uint32_t x0 = 0;
+  uint32_t y0 = 0;
+  uint32_t x1 = 0;
+  uint32_t y1 = 0;
+  friend constexpr bool operator==(const SeedRect&, const SeedRect&) = default;
+};
+
+// Brings `grid`, the fill from the seeds over the ground as it stood before the tiles of the
+// grid cells `changed` took other materials, up to `ground` as it stands: the same grid that
+// filling again would give. Only the tiles whose counts the changes can move are visited; when
+// those are too many it gives up and leaves the grid as it was. After Kept or LostReach,
+// undo_fill_repair takes the grid back to the fill before the changes.
+FillRepair repair_fill(DistanceGrid& grid, const GroundMask& ground, SeedRect seeds,
+                       std::span<const uint32_t> changed, FillRepairScratch& scratch);
+// The same for the fill of fill_distance_grid_filtered from rows y0..y1-1 and the one tile
+// `changed`.
 FillRepair repair_filtered_fill(DistanceGrid& grid, const GroundMask& ground, uint32_t y0,
                                 uint32_t y1, TilePos changed, FillRepairScratch& scratch);
 void undo_fill_repair(DistanceGrid& grid, FillRepairScratch& scratch);
+
+// A fill kept with the rectangle it was seeded from and the generation of the ground mask it was
+// filled over, so that the next refresh repairs it around the tiles changed since.
+struct KeptFill {
+  DistanceGrid grid;
+  SeedRect seeds{};
+  uint64_t generation = 0;  // 0: nothing kept
+};
+
+// Brings `kept` up to the fill from the seeds over `ground` (the seeds walk the rectangle `rect`,
+// row by row): repaired when it was kept over the same rectangle at a generation the mask still
+// remembers and the tiles changed since are few, filled afresh otherwise.
+void refresh_kept_fill(KeptFill& kept, const GroundMask& ground, std::span<const TilePos> seeds,
+                       SeedRect rect, FillRepairScratch& scratch, FillQueue& queue);
 
 // DistanceGrid::downhill_step (declared above, over the tiles or their mask) gives the next tile on
 // the way down the field from (x, y): the walkable neighbour with the smallest value below the

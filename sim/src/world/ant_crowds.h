@@ -6,6 +6,8 @@
 // since (the ant taking its turn) is corrected for when asking. Beside the count per tile, each
 // tile keeps the count of its column within the diggers' reach above and below, so that a digger's
 // question about its reach adds up one row of column counts instead of every tile of the square.
+// The column counts are stored column by column: a move rewrites the counts of one column's
+// stretch, side by side in memory, where a row-major store would touch a cache line per row.
 
 #include <algorithm>
 #include <cstddef>
@@ -80,8 +82,9 @@ class AntCrowds {
     const int32_t y0 = std::max(y - reach, 0), y1 = std::min(y + reach, int32_t{MAP_HEIGHT} - 1);
     if (reach == COLUMN_REACH && in_grid(x, y)) {
       // The column counts of row y already hold the rows y0..y1, clipped alike.
-      const uint32_t* row = &columns_[tile_index(0, static_cast<uint32_t>(y))];
-      for (int32_t xx = x0; xx <= x1; ++xx) n += row[xx];
+      const uint32_t* at_row = &columns_[column_index(0, static_cast<uint32_t>(y))];
+      for (int32_t xx = x0; xx <= x1; ++xx)
+        n += at_row[size_t{MAP_HEIGHT} * static_cast<size_t>(xx)];
     } else {
       for (int32_t yy = y0; yy <= y1; ++yy) {
         const size_t base = tile_index(0, static_cast<uint32_t>(yy));
@@ -120,10 +123,12 @@ class AntCrowds {
   void for_column_of(SignedTile t, Fn fn) {
     const int32_t y0 = std::max(t.y - COLUMN_REACH, 0);
     const int32_t y1 = std::min(t.y + COLUMN_REACH, int32_t{MAP_HEIGHT} - 1);
-    for (int32_t yy = y0; yy <= y1; ++yy) {
-      fn(columns_[tile_index(static_cast<uint32_t>(t.x), static_cast<uint32_t>(yy))]);
-    }
+    uint32_t* column = &columns_[column_index(static_cast<uint32_t>(t.x), 0)];
+    for (int32_t yy = y0; yy <= y1; ++yy) fn(column[yy]);
   }
+
+  // The cell of tile (x, y) in the column counts.
+  static size_t column_index(uint32_t x, uint32_t y) { return size_t{x} * MAP_HEIGHT + y; }
 
   void add(size_t row) {
     const SignedTile t = at_[row];
@@ -150,8 +155,9 @@ class AntCrowds {
     }
   }
 
-  std::vector<uint32_t> counts_;    // ants per grid cell
-  std::vector<uint32_t> columns_;   // ants on the cell's column within COLUMN_REACH rows of it
+  std::vector<uint32_t> counts_;  // ants per grid cell
+  // Per tile, by column_index: ants on its column within COLUMN_REACH rows of it.
+  std::vector<uint32_t> columns_;
   std::vector<SignedTile> at_;      // per ant row, the tile it is counted on
   std::vector<uint32_t> off_grid_;  // rows of the ants counted off the grid
   bool active_ = false;

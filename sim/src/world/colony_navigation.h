@@ -14,11 +14,14 @@ namespace velmora::sim {
 // live map, and its surface grid, seeded by the exposed surface rows of its live map. The dig
 // demand keeps its value.
 void refresh_navigation_grids(Colony& colony, Tiles tiles, FillQueue& queue);
-// The same over the mask of the tiles.
-void refresh_navigation_grids(Colony& colony, const GroundMask& ground, FillQueue& queue);
 
-// Refills only the home grid over the mask; the surface grid is left to the caller.
-void refresh_home_grid(Colony& colony, const GroundMask& ground, FillQueue& queue);
+// Brings the home grid up to the mask, as the refill above would: through `kept`, a fill of the
+// same window kept from an earlier refresh and repaired around the tiles changed since, when it
+// can be; the surface grid is left to the caller.
+void refresh_home_grid(Colony& colony, const GroundMask& ground, KeptFill& kept,
+                       FillRepairScratch& scratch, FillQueue& queue);
+// Refills only the surface grid over the mask.
+void refresh_surface_grid(Colony& colony, const GroundMask& ground, FillQueue& queue);
 
 // Refills both grids of every colony record in list order against the shared tiles, each with
 // its own nest entrance and live map; the dig demands are left as they are.

@@ -18,6 +18,7 @@
 #include "ground/path_cache.h"
 #include "ground/relief_scratch.h"
 #include "world/ant_crowds.h"
+#include "world/food_tiles.h"
 
 namespace velmora::sim {
 
@@ -102,14 +103,20 @@ struct TickScratch {
   // The ants per tile, kept through the ant update for the diggers' searches and brought up to
   // date at the next.
   AntCrowds crowds;
+  // The tiles holding food, marked for the foragers' look around them during the ant update.
+  FoodTiles food_tiles;
   // The dig guard's two fills: what reaches the exposed rows before and after a dig. The fill
   // before a dig stays good while the ground mask keeps the generation it was filled at, across
   // ticks too; after a dig the fill after it is the next one's before.
   DistanceGrid guard_before;
   DistanceGrid guard_after;
   std::optional<uint64_t> guard_before_generation;
-  // A dig repairs the kept fill around the dug tile instead of filling again.
-  FillRepairScratch guard_repair;
+  // A dig repairs the kept fill around the dug tile instead of filling again, and a refresh of
+  // the home grid its kept fill; each repair's log is read only right after it, so they share.
+  FillRepairScratch fill_repair;
+  // The home grid's fill, kept to be repaired at the next refresh. The scratch travels between
+  // the colonies of a site, so the fill names the window it was seeded from.
+  KeptFill home_fill;
   // Debug builds refill the kept fill here and compare.
   DistanceGrid guard_check;
   ReliefScratch relief;

@@ -55,14 +55,14 @@ void World::refresh_navigation_grids() {
   // Over the whole width the surface grid is the dig guard's fill of the exposed rows: while the
   // guard's fill is of the ground as it stands it is copied instead of filled again, and a fresh
   // fill becomes the guard's.
+  refresh_home_grid(*this, s.ground, s.home_fill, s.fill_repair, nav_queue);
   const bool full_width = map_width >= MAP_WIDTH;
   if (full_width && s.guard_before_generation == generation &&
       s.guard_before.values.size() == GRID_CELLS) {
-    refresh_home_grid(*this, s.ground, nav_queue);
     surface_grid.values = s.guard_before.values;
     return;
   }
-  sim::refresh_navigation_grids(*this, s.ground, nav_queue);
+  refresh_surface_grid(*this, s.ground, nav_queue);
   if (full_width && generation != 0) {
     s.guard_before.values = surface_grid.values;
     s.guard_before_generation = generation;

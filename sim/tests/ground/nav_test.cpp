@@ -237,6 +237,134 @@ TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
   }
 }
 
+// Ground of random materials below six rows of air, drawn from `gen`.
+NavGrid random_ground(std::mt19937& gen) {
+  const M materials[] = {M::Tunnel, M::Tunnel, M::Chamber, M::Clay, M::Clay,
+                         M::Clay,   M::Sand,   M::Stone,   M::Air};
+  NavGrid grid(M::Clay);
+  grid.rows(0, 6, M::Air);
+  for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x)
+      grid.set(x, y, materials[gen() % std::size(materials)]);
+  }
+  return grid;
+}
+
+// The tiles of a rectangle row by row, as a window's seed list gives them.
+std::vector<TilePos> window_seeds(SeedRect r) {
+  std::vector<TilePos> seeds;
+  for (uint32_t y = r.y0; y < r.y1; ++y) {
+    for (uint32_t x = r.x0; x < r.x1; ++x)
+      seeds.push_back(TilePos{static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+  }
+  return seeds;
+}
+
+TEST(FillRepair, MatchesAFreshFillOfAWindowAfterBatchesOfChanges) {
+  // Digs and fills in batches of one to four tiles, some near the seeds, repaired at once.
+  const SeedRect rect{273, 26, 282, 35};
+  const std::vector<TilePos> seeds = window_seeds(rect);
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 gen(seed);
+    NavGrid grid = random_ground(gen);
+    GroundMask mask;
+    mask.sync(grid.tiles());
+    DistanceGrid fill;
+    FillQueue queue;
+    fill_distance_grid(fill, mask, seeds, queue);
+    FillRepairScratch scratch;
+    int outcomes[3] = {};
+    for (int batch = 0; batch < 150; ++batch) {
+      SCOPED_TRACE(testing::Message() << "batch " << batch);
+      const std::vector<uint16_t> counts_before = fill.values;
+      std::vector<uint32_t> changed;
+      const auto n = static_cast<uint32_t>(1 + gen() % 4);
+      for (uint32_t k = 0; k < n; ++k) {
+        // Half the changes land within a few tiles of the window, where the counts are low.
+        const bool near = gen() % 2 == 0;
+        const auto draw = [&](uint32_t span) { return static_cast<uint32_t>(gen() % span); };
+        const uint32_t x = near ? rect.x0 - 6 + draw(21) : draw(MAP_WIDTH);
+        const uint32_t y = near ? rect.y0 - 6 + draw(21) : 6 + draw(MAP_HEIGHT - 6);
+        const size_t i = tile_index(x, y);
+        const M now = grid.cells[i];
+        mask.set_tile(grid.cells, i, is_soil(now) ? M::Tunnel : M::Clay);
+        changed.push_back(static_cast<uint32_t>(i));
+      }
+      DistanceGrid fresh;
+      fill_distance_grid(fresh, grid.tiles(), seeds);
+      const FillRepair result = repair_fill(fill, mask, rect, changed, scratch);
+      ++outcomes[static_cast<int>(result)];
+      if (result == FillRepair::Undecided) {
+        EXPECT_TRUE(fill.values == counts_before);
+        fill = fresh;
+      } else {
+        EXPECT_TRUE(fill.values == fresh.values);
+      }
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(outcomes[static_cast<int>(FillRepair::Kept)] +
+                  outcomes[static_cast<int>(FillRepair::LostReach)],
+              100);
+    EXPECT_GT(std::count_if(fill.values.begin(), fill.values.end(),
+                            [](uint16_t v) { return v > 1 && v != U; }),
+              1000);
+  }
+}
+
+TEST(KeptFill, EqualsAFreshFillThroughEveryKindOfRefresh) {
+  std::mt19937 gen(7);
+  NavGrid grid = random_ground(gen);
+  GroundMask mask;
+  mask.sync(grid.tiles());
+  const SeedRect home{273, 26, 282, 35}, elsewhere{100, 40, 109, 49};
+  auto dig = [&](uint32_t x, uint32_t y) {
+    mask.set_tile(grid.cells, tile_index(x, y), M::Tunnel);
+  };
+  const struct {
+    const char* what;
+    SeedRect rect;
+    void (*change)(decltype(dig)&);
+  } cases[] = {
+      {"first refresh", home, [](auto&) {}},
+      {"nothing changed", home, [](auto&) {}},
+      {"one dig beside the window", home, [](auto& d) { d(272, 30); }},
+      {"digs near and far", home,
+       [](auto& d) {
+         d(283, 31);
+         d(20, 200);
+         d(284, 31);
+       }},
+      {"another window", elsewhere, [](auto& d) { d(110, 44); }},
+      {"back to the first", home, [](auto&) {}},
+      {"more changes than are repaired", home,
+       [](auto& d) {
+         for (uint32_t x = 10; x < 90; ++x) d(x, 100);
+       }},
+  };
+  KeptFill kept;
+  FillRepairScratch scratch;
+  FillQueue queue;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(dig);
+    const std::vector<TilePos> seeds = window_seeds(c.rect);
+    refresh_kept_fill(kept, mask, seeds, c.rect, scratch, queue);
+    DistanceGrid fresh;
+    fill_distance_grid(fresh, grid.tiles(), seeds);
+    EXPECT_TRUE(kept.grid.values == fresh.values);
+  }
+  // A mask that never saw the kept generation: its tiles are filled afresh.
+  NavGrid other = random_ground(gen);
+  GroundMask other_mask;
+  other_mask.sync(other.tiles());
+  const std::vector<TilePos> seeds = window_seeds(home);
+  refresh_kept_fill(kept, other_mask, seeds, home, scratch, queue);
+  DistanceGrid fresh;
+  fill_distance_grid(fresh, other.tiles(), seeds);
+  EXPECT_TRUE(kept.grid.values == fresh.values);
+}
+
 // Open ground above row 6, clay below: rows 4 and 5 of the exposed rows are standable.
 NavGrid surface_over_clay() {
   NavGrid grid(M::Clay);
