@@ -104,11 +104,23 @@ EventView event_view(const sim::WorldEvent& e, uint32_t world_colony) {
   return v;
 }
 
+// A view depends only on its event and the world's colony, so an unchanged window of the log
+// without notices shows what the newest list shows.
 SharedList<EventView> frame_events(const sim::World& world,
                                    std::span<const records::CommandReceipt> notices,
-                                   RowBuffers<EventView>& buffers) {
+                                   FrameScratch& scratch) {
   const sim::EventLog& log = world.events;
   const size_t from = log.size() - std::min(log.size(), records::FRAME_EVENTS_KEPT);
+  const std::span<const sim::WorldEvent> window(log.data() + from, log.size() - from);
+  RowBuffers<EventView>& buffers = scratch.events;
+  if (notices.empty() && scratch.events_reusable && buffers.newer &&
+      scratch.events_colony == world.colony_id &&
+      std::ranges::equal(window, scratch.events_shown)) {
+    return buffers.newer;
+  }
+  scratch.events_reusable = notices.empty();
+  scratch.events_colony = world.colony_id;
+  scratch.events_shown.assign(window.begin(), window.end());
   const auto shared = buffers.next();
   std::vector<EventView>& views = *shared;
   views.reserve(log.size() - from + notices.size());
@@ -644,7 +656,7 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     scratch.species = std::make_shared<const std::string>(records::FRAME_SPECIES);
   const std::shared_ptr<const std::string>& label = scratch.species;
   f.species = label;
-  f.events = frame_events(world, notices, scratch.events);
+  f.events = frame_events(world, notices, scratch);
 
   const std::span<const sim::Colony> dormant =
       ecosystem ? std::span<const sim::Colony>(ecosystem->dormant_colonies)

@@ -60,6 +60,11 @@ struct FrameScratch {
   RowBuffers<records::ItemRow> items;
   RowBuffers<records::PredatorRow> predators;
   RowBuffers<records::EventView> events;
+  // The log events the newest event list was built from, when it was built without notices: a
+  // build that finds the same events and no notices hands that list out again.
+  std::vector<sim::WorldEvent> events_shown;
+  uint32_t events_colony = 0;
+  bool events_reusable = false;
   RowBuffers<records::TileRect> tile_edits;
   RowBuffers<records::ColonyBrief> roster;
   RowBuffers<records::DormantPheromones> dormant_pheromones;
