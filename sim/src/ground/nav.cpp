@@ -427,9 +427,8 @@ void refresh_kept_fill(KeptFill& kept, const GroundMask& ground, std::span<const
   kept.seeds = rect;
   kept.generation = generation;
 #ifndef NDEBUG
-  DistanceGrid check;
-  fill_distance_grid(check, ground, seeds, queue);
-  assert(check.values == kept.grid.values);
+  fill_distance_grid(kept.check, ground, seeds, queue);
+  assert(kept.check.values == kept.grid.values);
 #endif
 }
 

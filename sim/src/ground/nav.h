@@ -96,6 +96,9 @@ struct KeptFill {
   DistanceGrid grid;
   SeedRect seeds{};
   uint64_t generation = 0;  // 0: nothing kept
+  // Debug builds fill this afresh after each refresh and compare; kept so that the check
+  // allocates no grid per refresh.
+  DistanceGrid check;
 };
 
 // Brings `kept` up to the fill from the seeds over `ground` (the seeds walk the rectangle `rect`,
