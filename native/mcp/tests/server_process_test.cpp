@@ -16,8 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_io.h"
@@ -249,10 +249,28 @@ TEST(ServerProcess, BuildInfoIsOneSortedLineAndNothingElse) {
   EXPECT_TRUE(o.exited);
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.err, "");
-  const std::regex line(
-      R"re(\{"arch":"[a-z0-9_]+","commit":"[0-9a-f]{40}","component":"velmora-mcp",)re"
-      R"re("os":"[a-z0-9_]+","profile":"(release|debug)","schema":"velmora\.build-info\.v1"\}\n)re");
-  EXPECT_TRUE(std::regex_match(o.out, line)) << o.out;
+  ASSERT_TRUE(o.out.ends_with("\n")) << o.out;
+  auto parsed = parse_json_strict(std::string_view(o.out).substr(0, o.out.size() - 1));
+  ASSERT_TRUE(parsed) << o.out;
+  // One compact line with its keys in sorted order: the same object written compactly again.
+  EXPECT_EQ(parsed->dump() + "\n", o.out);
+  ASSERT_TRUE(parsed->is_object()) << o.out;
+  const auto text_of = [&](const char* key) {
+    const auto it = parsed->find(key);
+    return it != parsed->end() && it->is_string() ? it->get<std::string>() : std::string("?");
+  };
+  const auto made_of = [](const std::string& s, std::string_view allowed) {
+    return !s.empty() && s.find_first_not_of(allowed) == std::string::npos;
+  };
+  constexpr std::string_view NAME_CHARS = "abcdefghijklmnopqrstuvwxyz0123456789_";
+  EXPECT_EQ(parsed->size(), 6u) << o.out;
+  EXPECT_TRUE(made_of(text_of("arch"), NAME_CHARS)) << o.out;
+  EXPECT_EQ(text_of("commit").size(), 40u) << o.out;
+  EXPECT_TRUE(made_of(text_of("commit"), "0123456789abcdef")) << o.out;
+  EXPECT_EQ(text_of("component"), "velmora-mcp");
+  EXPECT_TRUE(made_of(text_of("os"), NAME_CHARS)) << o.out;
+  EXPECT_TRUE(text_of("profile") == "release" || text_of("profile") == "debug") << o.out;
+  EXPECT_EQ(text_of("schema"), "velmora.build-info.v1");
 }
 
 TEST(ServerProcess, ArgumentErrorsExitWithCodeTwo) {
