@@ -48,6 +48,8 @@ class Digest {
   // A grid's cells, each one word; runs of zero cells are fed as one run.
   template <typename T>
   void cells(const std::vector<T>& grid) {
+    // A local copy of the state stays in registers through the loop.
+    Fnv1a h = h_;
     uint64_t zeros = 0;
     for (const T& v : grid) {
       uint64_t w = 0;
@@ -60,11 +62,12 @@ class Digest {
         ++zeros;
         continue;
       }
-      h_.zero_words(zeros);
+      h.zero_words(zeros);
       zeros = 0;
-      h_.word(w);
+      h.word(w);
     }
-    h_.zero_words(zeros);
+    h.zero_words(zeros);
+    h_ = h;
     bytes_ += 8 * grid.size();
   }
   uint64_t value() const { return h_.value(); }

@@ -39,29 +39,44 @@ inline constexpr std::array<uint64_t, 64> ZERO_WORD_POWERS = [] {
 
 class Fnv1a {
  public:
+  // The multiplication by the prime that follows a byte's xor is held back in `pending_` and
+  // done just before the next xor, so that the zero bytes and words fed in between multiply
+  // only `pending_`: off the chain of dependent multiplications through the state.
   constexpr void byte(uint8_t b) {
+    h_ *= pending_;
     h_ ^= b;
-    h_ *= FNV1A_PRIME;
+    pending_ = FNV1A_PRIME;
   }
   constexpr void bytes(std::span<const uint8_t> data) {
     for (uint8_t b : data) byte(b);
   }
   // A 64-bit word as eight little-endian bytes.
   constexpr void word(uint64_t w) {
+    if (w == 0) {
+      pending_ *= fnv1a_detail::PRIME_POWERS[8];
+      return;
+    }
     const int significant = (64 - std::countl_zero(w) + 7) / 8;
-    for (int i = 0; i < significant; ++i) byte(static_cast<uint8_t>(w >> (8 * i)));
-    h_ *= fnv1a_detail::PRIME_POWERS[static_cast<size_t>(8 - significant)];
+    h_ *= pending_;
+    for (int i = 0; i + 1 < significant; ++i) {
+      h_ ^= static_cast<uint8_t>(w >> (8 * i));
+      h_ *= FNV1A_PRIME;
+    }
+    h_ ^= static_cast<uint8_t>(w >> (8 * (significant - 1)));
+    // The last significant byte's own multiplication and one for each zero byte above it.
+    pending_ = fnv1a_detail::PRIME_POWERS[static_cast<size_t>(9 - significant)];
   }
   // `count` words of zero.
   constexpr void zero_words(uint64_t count) {
     for (size_t j = 0; count != 0; ++j, count >>= 1) {
-      if ((count & 1) != 0) h_ *= fnv1a_detail::ZERO_WORD_POWERS[j];
+      if ((count & 1) != 0) pending_ *= fnv1a_detail::ZERO_WORD_POWERS[j];
     }
   }
-  constexpr uint64_t value() const { return h_; }
+  constexpr uint64_t value() const { return h_ * pending_; }
 
  private:
   uint64_t h_ = FNV1A_OFFSET;
+  uint64_t pending_ = 1;
 };
 
 }  // namespace velmora

@@ -8,12 +8,24 @@
 namespace velmora {
 namespace {
 
-uint64_t fed_byte_by_byte(const std::vector<uint64_t>& words) {
-  Fnv1a h;
-  for (uint64_t w : words) {
-    for (int i = 0; i < 8; ++i) h.byte(static_cast<uint8_t>(w >> (8 * i)));
+// The digest written out: an xor and a multiplication per byte.
+uint64_t reference_digest(const std::vector<uint8_t>& bytes) {
+  uint64_t h = FNV1A_OFFSET;
+  for (uint8_t b : bytes) {
+    h ^= b;
+    h *= FNV1A_PRIME;
   }
-  return h.value();
+  return h;
+}
+
+void append_word(std::vector<uint8_t>& bytes, uint64_t w) {
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
+uint64_t fed_byte_by_byte(const std::vector<uint64_t>& words) {
+  std::vector<uint8_t> bytes;
+  for (uint64_t w : words) append_word(bytes, w);
+  return reference_digest(bytes);
 }
 
 TEST(Fnv1a, AWordFoldsItsZeroHighBytesToTheSameValue) {
@@ -49,6 +61,29 @@ TEST(Fnv1a, ARunOfZeroWordsIsThatManyZeroWords) {
     words.back() = 0x4000'0000;
     EXPECT_EQ(h.value(), fed_byte_by_byte(words));
   }
+}
+
+// The multiplication a word or byte leaves pending must be done before whatever comes next.
+TEST(Fnv1a, BytesWordsAndRunsMixedAreTheBytesFedOneByOne) {
+  Fnv1a mixed;
+  std::vector<uint8_t> bytes;
+  mixed.byte(0x7F);
+  bytes.push_back(0x7F);
+  mixed.word(0x3F80'0000);
+  append_word(bytes, 0x3F80'0000);
+  mixed.bytes(std::vector<uint8_t>{0, 0xC3});
+  bytes.insert(bytes.end(), {0, 0xC3});
+  mixed.word(0);
+  append_word(bytes, 0);
+  mixed.zero_words(3);
+  for (int i = 0; i < 3; ++i) append_word(bytes, 0);
+  mixed.byte(0xA5);
+  bytes.push_back(0xA5);
+  EXPECT_EQ(mixed.value(), reference_digest(bytes));
+  mixed.word(~uint64_t{0});
+  append_word(bytes, ~uint64_t{0});
+  EXPECT_EQ(mixed.value(), reference_digest(bytes));
+  EXPECT_EQ(Fnv1a().value(), FNV1A_OFFSET);
 }
 
 }  // namespace
