@@ -526,9 +526,9 @@ TEST(CausalStoreRestore, IndexNamesTheNewestRecordOfEachSubject) {
   records[0].related = {tile_ref(4), colony_ref(1)};
   records[1].related = {ant_ref(1)};
   const CausalStore store = restored({}, records);
-  const std::unordered_map<SubjectRef, uint64_t> expected = {
+  const std::vector<std::pair<SubjectRef, uint64_t>> expected = {
       {ant_ref(1), 2}, {ant_ref(2), 4}, {tile_ref(4), 3}, {colony_ref(1), 1}};
-  EXPECT_EQ(store.subject_index(), expected);
+  EXPECT_EQ(store.subject_index().entries(), expected);
 }
 
 // Saved records come from outside: out of order, repeated seqs and all, they are kept as they
