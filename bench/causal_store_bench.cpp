@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "causal_store.h"
@@ -69,6 +70,122 @@ void BM_AppendDurableHistory(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_AppendDurableHistory)->Unit(benchmark::kMillisecond);
+
+// The records a running colony's observers append, refilled into one draft per shape as the
+// observers refill theirs: an ant's activity change (three factors, or five with a dig target),
+// an item's quantity change and a food discovery (three related subjects).
+class ObservedDrafts {
+ public:
+  ObservedDrafts() {
+    using velmora::causality::CausalFactor;
+    using velmora::causality::CausalOutcome;
+    const auto shaped = [](CausalOutcome outcome, const char* event_name,
+                           std::vector<CausalFactor> factors) {
+      CausalRecordDraft d;
+      d.outcome = outcome;
+      d.factors = std::move(factors);
+      d.confidence = 0.9f;
+      d.origins = {CauseOrigin::subsystem("simulation")};
+      d.event_name = event_name;
+      return d;
+    };
+    drafts_[0] = shaped(CausalOutcome::TaskChanged, "simulation.ant.activity_changed",
+                        {{"activity Wander->Forage", 5.0f, std::nullopt, 1.0f},
+                         {"energy", 0.5f, 0.3f, 0.8f},
+                         {"boldness", 0.4f, std::nullopt, 0.35f}});
+    drafts_[1] = shaped(CausalOutcome::TaskChanged, "simulation.ant.activity_changed",
+                        {{"activity Forage->Dig", 7.0f, std::nullopt, 1.0f},
+                         {"energy", 0.5f, 0.3f, 0.8f},
+                         {"boldness", 0.4f, std::nullopt, 0.35f},
+                         {"dig target x", 120.0f, std::nullopt, 0.8f},
+                         {"dig target y", 260.0f, std::nullopt, 0.8f}});
+    drafts_[2] = shaped(CausalOutcome::ItemQuantityChanged, "simulation.item.quantity_changed",
+                        {{"previous units", 4.0f, std::nullopt, 0.8f},
+                         {"remaining units", 3.0f, std::nullopt, 1.0f}});
+    drafts_[3] = shaped(CausalOutcome::FoodDiscovered, "simulation.ant.food_discovered",
+                        {{"food target x", 310.0f, std::nullopt, 1.0f},
+                         {"food target y", 40.0f, std::nullopt, 1.0f},
+                         {"memory ticks", 900.0f, 1.0f, 0.8f}});
+  }
+
+  // Record `i` of the stream, caused by `cause` when it has one.
+  CausalRecordDraft& next(uint64_t i, std::optional<uint64_t> cause) {
+    CausalRecordDraft& d = drafts_[SHAPE_OF[i % 8]];
+    tile_ = (tile_ * 1103515245u + 12345u) % 172848u;
+    d.tick = i / 4;
+    d.subject = subject_of(i);
+    d.factors[1].value = static_cast<float>(i % 100) / 100.0f;
+    d.related.clear();
+    d.related.push_back({SubjectKind::Colony, 1});
+    d.related.push_back({SubjectKind::Tile, tile_});
+    if (d.outcome == velmora::causality::CausalOutcome::FoodDiscovered) {
+      d.related.push_back({SubjectKind::Tile, (tile_ + 77) % 172848u});
+    }
+    d.causes.clear();
+    if (cause) d.causes.push_back(*cause);
+    return d;
+  }
+
+  // The subject record `i` is about.
+  static velmora::causality::SubjectRef subject_of(uint64_t i) {
+    return SHAPE_OF[i % 8] == 2 ? velmora::causality::SubjectRef{SubjectKind::Item, i % 300}
+                                : velmora::causality::SubjectRef{SubjectKind::Ant, i % 600};
+  }
+
+ private:
+  // Mostly activity changes, as in a running colony.
+  static constexpr size_t SHAPE_OF[8] = {0, 0, 0, 1, 0, 2, 0, 3};
+  CausalRecordDraft drafts_[4];
+  uint64_t tile_ = 1;
+};
+
+// Appends of refilled drafts to a store in its steady state (its rings wrapped, its slots
+// reused, a compaction every 4,097 durable records), a compaction's worth per iteration, each
+// caused by its subject's latest record, against the floor of copying each draft into one record
+// by plain assignment. Counters: time per record and the digest of the archive blocks written
+// before the timed loop.
+void BM_AppendObservedRecords(benchmark::State& state) {
+  constexpr uint64_t PER_ITERATION = velmora::causality::KEPT_DURABLE_RECORDS + 1;
+  CausalStore store;
+  ObservedDrafts drafts;
+  const auto append_next = [&](uint64_t i) {
+    store.append_copy(drafts.next(i, store.indexed_seq(ObservedDrafts::subject_of(i))));
+  };
+  uint64_t i = 0;
+  for (; i < 4 * PER_ITERATION; ++i) append_next(i);
+  velmora::Fnv1a h;
+  for (const auto& block : store.blocks()) h.bytes(block.compressed);
+  ObservedDrafts floor_drafts;
+  CausalRecord copied;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    const uint64_t from = i;
+    subject_seconds += velmora::bench::seconds_of([&] {
+      for (; i < from + PER_ITERATION; ++i) append_next(i);
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (uint64_t k = from; k < from + PER_ITERATION; ++k) {
+        const CausalRecordDraft& d = floor_drafts.next(k, k);
+        copied.seq = k;
+        copied.tick = d.tick;
+        copied.subject = d.subject;
+        copied.factors = d.factors;
+        copied.causes = d.causes;
+        copied.related = d.related;
+        copied.origins = d.origins;
+        copied.event_name = d.event_name;
+        copied.facts = d.facts;
+        benchmark::DoNotOptimize(copied);
+      }
+    });
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  const double records =
+      static_cast<double>(state.iterations()) * static_cast<double>(PER_ITERATION);
+  state.counters["ns_per_record"] = records > 0 ? subject_seconds / records * 1e9 : 0.0;
+  state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_AppendObservedRecords)->Unit(benchmark::kMillisecond);
 
 // Reads the whole history in one direction; counters: records read, their digest and the most
 // heap a read holds at once.

@@ -171,8 +171,8 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   }
 
   const CausalRecord& stored = queue->back();
-  subject_index_[stored.subject] = seq;
-  for (const SubjectRef& s : stored.related) subject_index_[s] = seq;
+  subject_index_.set(stored.subject, seq);
+  for (const SubjectRef& s : stored.related) subject_index_.set(s, seq);
   return seq;
 }
 
@@ -189,8 +189,7 @@ void CausalStore::unindex_evicted(const CausalRecord& evicted) {
   // the store repairs them all; it stops as soon as each has found its newest record.
   std::vector<SubjectRef> pending;
   const auto consider = [&](const SubjectRef& s) {
-    const auto it = subject_index_.find(s);
-    if (it != subject_index_.end() && it->second == evicted.seq) pending.push_back(s);
+    if (subject_index_.find(s) == evicted.seq) pending.push_back(s);
   };
   consider(evicted.subject);
   for (const SubjectRef& s : evicted.related) consider(s);
@@ -201,7 +200,7 @@ void CausalStore::unindex_evicted(const CausalRecord& evicted) {
   const auto settle = [&](const SubjectRef& s, uint64_t seq) {
     const auto it = std::lower_bound(pending.begin(), pending.end(), s);
     if (it == pending.end() || !(*it == s)) return;
-    subject_index_[s] = seq;
+    subject_index_.set(s, seq);
     pending.erase(it);
   };
   CausalRecordIter it = iter();
@@ -278,11 +277,11 @@ void CausalStore::trim_rings() {
 }
 
 void CausalStore::index_all() {
-  std::unordered_map<SubjectRef, uint64_t> index;
+  SubjectIndex index;
   CausalRecordIter it = iter();
   while (const CausalRecord* r = it.next()) {
-    index[r->subject] = r->seq;
-    for (const SubjectRef& s : r->related) index[s] = r->seq;
+    index.set(r->subject, r->seq);
+    for (const SubjectRef& s : r->related) index.set(s, r->seq);
   }
   subject_index_ = std::move(index);
 }
@@ -296,9 +295,7 @@ void CausalStore::rebuild() {
 }
 
 std::optional<uint64_t> CausalStore::indexed_seq(const SubjectRef& subject) const {
-  const auto it = subject_index_.find(subject);
-  if (it == subject_index_.end()) return std::nullopt;
-  return it->second;
+  return subject_index_.find(subject);
 }
 
 CausalRecordIter CausalStore::iter() const { return CausalRecordIter(*this); }

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "archive.h"
@@ -23,6 +22,7 @@
 #include "encoding/compact.h"
 #include "record_ring.h"
 #include "result.h"
+#include "subject_index.h"
 
 namespace velmora::causality {
 
@@ -95,7 +95,7 @@ class CausalStore {
   const RecordRing& durable() const { return durable_; }
   const RecordRing& diagnostic() const { return diagnostic_; }
   const RecordRing& frame() const { return frame_; }
-  const std::unordered_map<SubjectRef, uint64_t>& subject_index() const { return subject_index_; }
+  const SubjectIndex& subject_index() const { return subject_index_; }
   uint64_t diagnostic_capacity() const { return diagnostic_capacity_; }
   uint64_t frame_capacity() const { return frame_capacity_; }
   uint64_t diagnostic_evicted() const { return diagnostic_evicted_; }
@@ -134,7 +134,7 @@ class CausalStore {
   RecordRing durable_;
   RecordRing diagnostic_;
   RecordRing frame_;
-  std::unordered_map<SubjectRef, uint64_t> subject_index_;
+  SubjectIndex subject_index_;
   uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
   uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1
   uint64_t diagnostic_evicted_ = 0;                             // saturating

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "encoding/compact_codec.h"
+#include "fnv1a.h"
 #include "mutation_rounds.h"
 #include "support/allocation_counter.h"
 
@@ -344,6 +346,78 @@ TEST(CausalStoreAppend, ARefilledDraftStoresWhatNewDraftsStore) {
   }
 }
 
+// Record `i` of a varied history: texts and lists of changing lengths, every tier.
+CausalRecordDraft varied_draft(uint64_t i) {
+  CausalRecordDraft d;
+  d.tick = i / 3;
+  d.subject = i % 5 == 0 ? tile_ref(i % 97) : ant_ref(i % 13);
+  d.factors.assign(i % 5, CausalFactor{std::string(i % 29, 'l'), float(i % 7), 0.5f, float(i % 3)});
+  d.causes.assign(i % 2, i / 2);
+  d.related.assign(i % 4, tile_ref(i % 11));
+  d.origins.assign(1 + i % 2, CauseOrigin::subsystem(std::string(1 + i % 19, 'o')));
+  d.event_name.assign(i % 41, 'e');
+  d.facts.assign(i % 3 == 0, CausalFact{"k", std::string(i % 23, 'v')});
+  d.wall_clock_ms = i % 2 ? std::optional<uint64_t>(i) : std::nullopt;
+  d.tier = i % 17 == 0   ? RecordTier::Diagnostic
+           : i % 23 == 0 ? RecordTier::Frame
+                         : RecordTier::Durable;
+  return d;
+}
+
+// Every archive block's bytes and bookkeeping.
+uint64_t archive_digest(const CausalStore& store) {
+  Fnv1a h;
+  for (const ArchiveBlock& b : store.blocks()) {
+    h.bytes(b.compressed);
+    for (const uint32_t end : b.end_offsets) h.word(end);
+    h.word(b.raw_len);
+    h.word(b.cumulative_count);
+    h.word(b.first_seq);
+    h.word(b.last_seq);
+    h.word(b.seqs_ascend ? 1 : 0);
+  }
+  return h.value();
+}
+
+// The archive blocks of one history, appended straight through, or broken off half-way by a
+// save and restore or by a copy that takes over: their bytes are fixed values, and whichever way
+// the store came to hold its records, it saves the same bytes.
+TEST(CausalStoreCompaction, ArchiveBlocksHoldFixedBytesHoweverTheStoreWasReached) {
+  constexpr uint64_t RECORDS = 24'000;
+  constexpr uint64_t BREAK_AT = 10'000;
+  enum class Break { None, SaveAndRestore, Copy };
+  const struct {
+    const char* what;
+    Break how;
+    uint64_t digest;
+  } cases[] = {{"appended straight through", Break::None, 12592023347857297085ull},
+               {"restored half-way", Break::SaveAndRestore, 9746019962694503159ull},
+               {"copied half-way", Break::Copy, 12592023347857297085ull}};
+  std::optional<std::vector<uint8_t>> straight_saved;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CausalStore store;
+    for (uint64_t i = 0; i < RECORDS; ++i) {
+      if (i == BREAK_AT && c.how == Break::SaveAndRestore) {
+        auto restored_store = decode_causal_store(encode_causal_store(store));
+        ASSERT_TRUE(restored_store);
+        store = std::move(*restored_store);
+      } else if (i == BREAK_AT && c.how == Break::Copy) {
+        const CausalStore copy = store;
+        store = CausalStore();
+        store = copy;
+      }
+      CausalRecordDraft draft = varied_draft(i);
+      store.append_copy(draft);
+    }
+    ASSERT_GE(store.blocks().size(), 4u);
+    EXPECT_EQ(archive_digest(store), c.digest);
+    const std::vector<uint8_t> saved = encode_causal_store(store);
+    if (!straight_saved) straight_saved = saved;
+    EXPECT_EQ(saved, *straight_saved);
+  }
+}
+
 // Once compaction has freed slots, a record like the ones before it is written into the buffers
 // of an archived one: the append takes no memory.
 TEST(CausalStoreAppend, ARefilledDraftInAReusedSlotTakesNoMemory) {
@@ -526,9 +600,9 @@ TEST(CausalStoreRestore, IndexNamesTheNewestRecordOfEachSubject) {
   records[0].related = {tile_ref(4), colony_ref(1)};
   records[1].related = {ant_ref(1)};
   const CausalStore store = restored({}, records);
-  const std::unordered_map<SubjectRef, uint64_t> expected = {
+  const std::vector<std::pair<SubjectRef, uint64_t>> expected = {
       {ant_ref(1), 2}, {ant_ref(2), 4}, {tile_ref(4), 3}, {colony_ref(1), 1}};
-  EXPECT_EQ(store.subject_index(), expected);
+  EXPECT_EQ(store.subject_index().entries(), expected);
 }
 
 // Saved records come from outside: out of order, repeated seqs and all, they are kept as they
