@@ -177,11 +177,41 @@ typename V::value_type at(const V& column, size_t row, typename V::value_type fa
   }
 }
 
+// Overwrites the fields of `v` that every frame carries exact (the first group of AntView) with
+// the ant at row `r`, in the view's order; the others keep what the buffer held.
+template <bool FULL>
+void fill_observed_ant_view(const sim::AntStore& a, size_t r, AntView& v) {
+  const sim::AntHandle h = at<FULL>(a.handle, r);
+  v.id = records::AntViewId{h.row, h.id};
+  v.position_px = a.position[r];
+  v.colony_id = at<FULL>(a.colony, r);
+  v.energy = at<FULL>(a.energy, r);
+  v.health = at<FULL>(a.health, r);
+  v.bioburden = at<FULL>(a.bioburden, r);
+  v.immune_reserve = at<FULL>(a.immune_reserve, r);
+  v.hydration = at<FULL>(a.hydration, r);
+  v.boldness = at<FULL>(a.boldness, r);
+  v.infection_ticks = at<FULL>(a.infection_ticks, r);
+  v.starving_ticks = at<FULL>(a.starving_ticks, r);
+  v.dehydrated_ticks = at<FULL>(a.dehydrated_ticks, r);
+  v.age_ticks = at<FULL>(a.age, r);
+  v.food_hint_ticks = at<FULL>(a.food_memory_ticks, r);
+  v.water_hint_ticks = at<FULL>(a.water_memory_ticks, r);
+  v.food_hint = at<FULL>(a.food_memory, r);
+  v.water_hint = at<FULL>(a.water_memory, r);
+  v.dig_target = at<FULL>(a.dig_target, r);
+  v.crop = at<FULL>(a.crop, r);
+  v.activity = sim::behaviour_state_activity(at<FULL>(a.behaviour_state, r, BehaviourState::Idle));
+  v.role = at<FULL>(a.role, r, sim::AntRole::Nurse);
+  v.infected = at<FULL>(a.infected, r) != 0;
+}
+
 // Overwrites every field of `v` with the ant at row `r`. The species label is written only when
 // it is another one, so that a view refilled in place touches no reference count.
 template <bool FULL>
 void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
                    const std::shared_ptr<const std::string>& label, AntView& v) {
+  fill_observed_ant_view<FULL>(a, r, v);
   const sim::RecentEvents ring = at<FULL>(a.recent_events, r);
   const uint32_t k = at<FULL>(a.recent_events_next, r) & 3u;
   for (size_t i = 0; i < 4; ++i) {
@@ -189,10 +219,7 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
     v.recent_events[i] = records::RecentEventView{static_cast<uint8_t>(e.kind), e.tick};
   }
   if (v.species != label) v.species = label;
-  const sim::AntHandle h = at<FULL>(a.handle, r);
-  v.id = records::AntViewId{h.row, h.id};
   v.previous_position_px = at<FULL>(a.previous_position, r);
-  v.position_px = a.position[r];
   v.distance_walked = at<FULL>(a.distance_walked, r);
   v.food_delivered = at<FULL>(a.food_delivered, r);
   v.soil_moved = at<FULL>(a.soil_moved, r);
@@ -205,52 +232,42 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
   v.trail_deposits = at<FULL>(a.trail_deposits, r);
   v.alarm_deposits = at<FULL>(a.alarm_deposits, r);
   v.predator_assists = at<FULL>(a.predator_assists, r);
-  v.energy = at<FULL>(a.energy, r);
-  v.health = at<FULL>(a.health, r);
-  v.immune_reserve = at<FULL>(a.immune_reserve, r);
-  v.infection_ticks = at<FULL>(a.infection_ticks, r);
-  v.bioburden = at<FULL>(a.bioburden, r);
-  v.hydration = at<FULL>(a.hydration, r);
-  v.starving_ticks = at<FULL>(a.starving_ticks, r);
-  v.dehydrated_ticks = at<FULL>(a.dehydrated_ticks, r);
   v.rest_ticks_left = at<FULL>(a.rest_ticks, r);
-  v.boldness = at<FULL>(a.boldness, r);
   v.lineage_id = static_cast<uint32_t>(at<FULL>(a.lineage, r));
-  v.colony_id = at<FULL>(a.colony, r);
-  v.age_ticks = at<FULL>(a.age, r);
   v.lifespan_ticks = at<FULL>(a.lifespan, r);
-  v.food_hint_ticks = at<FULL>(a.food_memory_ticks, r);
-  v.water_hint_ticks = at<FULL>(a.water_memory_ticks, r);
-  v.food_hint = at<FULL>(a.food_memory, r);
-  v.water_hint = at<FULL>(a.water_memory, r);
-  v.dig_target = at<FULL>(a.dig_target, r);
-  v.crop = at<FULL>(a.crop, r);
-  const BehaviourState state = at<FULL>(a.behaviour_state, r, BehaviourState::Idle);
-  v.activity = sim::behaviour_state_activity(state);
-  v.role = at<FULL>(a.role, r, sim::AntRole::Nurse);
+  v.ant_class = ant_class(is_queen, at<FULL>(a.behaviour_state, r, BehaviourState::Idle), v.role);
   v.is_queen = is_queen;
-  v.ant_class = ant_class(v.is_queen, state, v.role);
-  v.infected = at<FULL>(a.infected, r) != 0;
   v.carrying_brood = at<FULL>(a.carrying_brood, r).has_value();
   v.carrying_corpse = at<FULL>(a.carrying_corpse, r).has_value();
 }
 
 // Writes the colony's views into `out` from `first` on. The list is refilled in place: views
 // left from an earlier frame are overwritten field by field rather than destroyed and built
-// again, and the list grows only past its old length.
+// again, and the list grows only past its old length. With `observed_only`, only the fields every
+// frame carries exact are written.
 size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std::string>& label,
-                     std::vector<AntView>& out, size_t first) {
+                     bool observed_only, std::vector<AntView>& out, size_t first) {
   const sim::AntStore& a = colony.ants;
   const size_t end = first + a.size();
   if (out.size() < end) out.resize(end);
+  AntView* views = out.data() + first;
+  const bool whole_columns = a.has_equal_columns();
+  if (observed_only) {
+    if (whole_columns) {
+      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<true>(a, r, views[r]);
+    } else {
+      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<false>(a, r, views[r]);
+    }
+    return end;
+  }
   const bool queen_live = a.is_live(colony.queen);
   const size_t queen_row = queen_live ? colony.queen.row : a.size();
-  if (a.has_equal_columns()) {
+  if (whole_columns) {
     for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<true>(a, r, r == queen_row, label, out[first + r]);
+      fill_ant_view<true>(a, r, r == queen_row, label, views[r]);
   } else {
     for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<false>(a, r, r == queen_row, label, out[first + r]);
+      fill_ant_view<false>(a, r, r == queen_row, label, views[r]);
   }
   return end;
 }
@@ -671,11 +688,14 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     const auto shared_ants = scratch.ants.next(/*keep_rows=*/true);
     std::vector<AntView>& ants = *shared_ants;
     ants.reserve(ant_count);
-    size_t filled = put_ant_views(world, label, ants, 0);
+    // A frame over a layer source is read only for its changes: its views carry the observed
+    // fields alone.
+    const bool observed_only = layer_source != nullptr;
+    size_t filled = put_ant_views(world, label, observed_only, ants, 0);
     if (!dormant.empty() && !scratch.dormant_species)
       scratch.dormant_species = std::make_shared<const std::string>(records::FRAME_SPECIES);
     for (const sim::Colony& c : dormant) {
-      filled = put_ant_views(c, scratch.dormant_species, ants, filled);
+      filled = put_ant_views(c, scratch.dormant_species, observed_only, ants, filled);
     }
     ants.resize(filled);
     f.ants = shared_ants;

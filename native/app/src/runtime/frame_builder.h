@@ -105,17 +105,19 @@ FrameCalendar frame_calendar(const sim::SimClock& clock);
 // 300 days.
 uint32_t colony_maturity(uint32_t queen_age_ticks);
 
-// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
-// their texts are not kept. With a `layer_source` (always the same frame as `previous`) every
-// layer, the dormant colonies' pheromone grids included, is taken over from it without looking
-// at the World's grids (a frame read for its entities only); otherwise each layer is
-// compared with `previous` and reused when unchanged. Never fails: columns shorter than their
-// store are read only as far as they reach.
 // The built frame as one to publish: moved into the frame before last when nothing but the
 // scratch holds that any more, else into a new one.
 std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
                                                           FrameScratch& scratch);
 
+// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
+// their texts are not kept. With a `layer_source` (always the same frame as `previous`) the frame
+// is one read only for its changes: every layer, the dormant colonies' pheromone grids included,
+// is taken over from it without looking at the World's grids, and the ant views carry exact
+// values only in the fields every frame carries (the first group of AntView; the others hold
+// whatever the refilled buffer held). Otherwise each layer is compared with `previous` and
+// reused when unchanged, and every field of every view is written. Never fails: columns shorter
+// than their store are read only as far as they reach.
 records::FrameSnapshot build_frame_snapshot(
     const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
     std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,
