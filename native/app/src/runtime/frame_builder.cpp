@@ -503,25 +503,45 @@ void take_layers(const FrameSnapshot& source, FrameSnapshot& f) {
 }
 
 // The mean moisture and the Water tiles of the 25 x 25 tiles around the nest entrance, clipped
-// to the grid. The sum runs row by row in 32-bit floats.
-void nest_surroundings(const sim::World& world, FrameSnapshot& f) {
-  const sim::SharedSite& site = world.site;
+// to the grid. The sum runs row by row in 32-bit floats. Cells past the end of a grid cut short
+// read as dry stone; over whole grids (the usual case) no cell is checked.
+template <bool WHOLE>
+void sum_nest_surroundings(const sim::SharedSite& site, uint32_t x0, uint32_t x1, uint32_t y0,
+                           uint32_t y1, FrameSnapshot& f) {
   float sum = 0.0f;
-  uint32_t used = 0;
   uint32_t water = 0;
-  for (int32_t dy = -12; dy <= 12; ++dy) {
-    for (int32_t dx = -12; dx <= 12; ++dx) {
-      const int64_t x = int64_t{world.nest_entrance.x} + dx;
-      const int64_t y = int64_t{world.nest_entrance.y} + dy;
-      if (!sim::in_grid(x, y)) continue;
-      const size_t i = sim::tile_index(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-      sum += col(site.moisture, i);
-      ++used;
-      if (col(site.tiles, i, TileMaterial::Stone) == TileMaterial::Water) ++water;
+  for (uint32_t y = y0; y <= y1; ++y) {
+    for (uint32_t x = x0; x <= x1; ++x) {
+      const size_t i = sim::tile_index(x, y);
+      sum += at<WHOLE>(site.moisture, i);
+      if (at<WHOLE>(site.tiles, i, TileMaterial::Stone) == TileMaterial::Water) ++water;
     }
   }
-  f.nest_moisture = used == 0 ? 0.0f : sum / static_cast<float>(used);
+  const uint32_t used = (x1 - x0 + 1) * (y1 - y0 + 1);
+  f.nest_moisture = sum / static_cast<float>(used);
   f.nest_water_tiles = water;
+}
+
+void nest_surroundings(const sim::World& world, FrameSnapshot& f) {
+  const auto clip = [](uint16_t centre, uint32_t size, uint32_t& lo, uint32_t& hi) {
+    lo = centre < 12 ? 0 : centre - 12u;
+    hi = std::min(uint32_t{centre} + 12u, size - 1);
+    return lo <= hi;
+  };
+  uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!clip(world.nest_entrance.x, sim::MAP_WIDTH, x0, x1) ||
+      !clip(world.nest_entrance.y, sim::MAP_HEIGHT, y0, y1)) {
+    f.nest_moisture = 0.0f;
+    f.nest_water_tiles = 0;
+    return;
+  }
+  const sim::SharedSite& site = world.site;
+  const size_t last = sim::tile_index(x1, y1);
+  if (last < site.moisture.size() && last < site.tiles.size()) {
+    sum_nest_surroundings<true>(site, x0, x1, y0, y1, f);
+  } else {
+    sum_nest_surroundings<false>(site, x0, x1, y0, y1, f);
+  }
 }
 
 records::ColonyCounters colony_counters(const sim::Colony& c) {

@@ -535,6 +535,40 @@ TEST(FrameBuild, EdgeCases) {
          EXPECT_EQ(f.nest_moisture, 8.5f);
          EXPECT_EQ(f.nest_water_tiles, 1u);
        }},
+      {"a nest beyond the grid's corner reaches only the corner tile",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{sim::MAP_WIDTH + 11, sim::MAP_HEIGHT + 11};
+         const size_t corner = sim::tile_index(sim::MAP_WIDTH - 1, sim::MAP_HEIGHT - 1);
+         w.site.moisture[corner] = 0.75f;
+         w.site.tiles[corner] = sim::TileMaterial::Water;
+       },
+       [](const FrameSnapshot& f, const World&) {
+         EXPECT_EQ(f.nest_moisture, 0.75f);
+         EXPECT_EQ(f.nest_water_tiles, 1u);
+       }},
+      {"a nest past the grid's edge has no surroundings",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{sim::MAP_WIDTH + 12, 40};
+         std::fill(w.site.moisture.begin(), w.site.moisture.end(), 1.0f);
+       },
+       [](const FrameSnapshot& f, const World&) {
+         EXPECT_EQ(f.nest_moisture, 0.0f);
+         EXPECT_EQ(f.nest_water_tiles, 0u);
+       }},
+      {"grids cut short in the surroundings read as dry stone there",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{100, 40};
+         std::fill(w.site.moisture.begin(), w.site.moisture.end(), 1.0f);
+         w.site.tiles[sim::tile_index(100, 39)] = sim::TileMaterial::Water;
+         w.site.tiles[sim::tile_index(100, 41)] = sim::TileMaterial::Water;  // cut off
+         w.site.moisture.resize(sim::tile_index(0, 40));
+         w.site.tiles.resize(sim::tile_index(0, 41));
+       },
+       [](const FrameSnapshot& f, const World&) {
+         // Rows 28 to 39 of the 25 are wet.
+         EXPECT_EQ(f.nest_moisture, 300.0f / 625.0f);
+         EXPECT_EQ(f.nest_water_tiles, 1u);
+       }},
       {"dormant roster and pheromones by ascending id, ants in session order",
        [](World& w, sim::EcosystemSession& eco, auto&) {
          eco.dormant_colonies.push_back(dormant_colony(4, 0.25f));
