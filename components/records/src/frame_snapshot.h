@@ -137,6 +137,7 @@ struct BroodRow {
   sim::BroodStage stage = sim::BroodStage::Egg;
   bool alate = false;  // reproductive brood
   bool fed = false;    // fed in its current development interval
+  friend bool operator==(const BroodRow&, const BroodRow&) = default;
 };
 
 struct PredatorRow {
@@ -157,6 +158,7 @@ struct ItemRow {
   sim::TilePos tile;
   float decay = 0.0f;  // 0..1
   sim::ItemKind kind = sim::ItemKind::FoodSeed;
+  friend bool operator==(const ItemRow&, const ItemRow&) = default;
 };
 
 struct EventView {

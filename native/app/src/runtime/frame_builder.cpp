@@ -272,19 +272,34 @@ size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std:
   return end;
 }
 
-void append_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out) {
+// Writes the store's rows over `out` from row 0 on; every field of each row is written.
+template <bool WHOLE>
+void fill_brood_rows(const sim::BroodStore& b, BroodRow* out) {
   for (size_t r = 0; r < b.size(); ++r) {
-    BroodRow row;
-    row.id = col(b.id, r, static_cast<uint32_t>(r));
+    BroodRow& row = out[r];
+    row = BroodRow{};
+    row.id = at<WHOLE>(b.id, r, static_cast<uint32_t>(r));
     row.tile = b.tile[r];
-    row.colony_id = col(b.colony, r);
-    row.condition = col(b.condition, r);
-    row.care_debt_ticks = col(b.care_debt, r);
-    row.stage = col(b.stage, r, sim::BroodStage::Egg);
-    row.alate = col(b.alate, r) != 0;
-    row.fed = col(b.fed, r) != 0;
-    out.push_back(row);
+    row.colony_id = at<WHOLE>(b.colony, r);
+    row.condition = at<WHOLE>(b.condition, r);
+    row.care_debt_ticks = at<WHOLE>(b.care_debt, r);
+    row.stage = at<WHOLE>(b.stage, r, sim::BroodStage::Egg);
+    row.alate = at<WHOLE>(b.alate, r) != 0;
+    row.fed = at<WHOLE>(b.fed, r) != 0;
   }
+}
+
+// Writes the store's brood rows into `out` from `first` on, over rows an earlier frame left
+// there, and returns the end of what it wrote.
+size_t put_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out, size_t first) {
+  const size_t end = first + b.size();
+  if (out.size() < end) out.resize(end);
+  if (b.has_equal_columns()) {
+    fill_brood_rows<true>(b, out.data() + first);
+  } else {
+    fill_brood_rows<false>(b, out.data() + first);
+  }
+  return end;
 }
 
 SharedList<PredatorRow> predator_rows(const sim::PredatorStore& p,
@@ -306,44 +321,70 @@ uint16_t alate_axis(float eighths, uint16_t limit) {
   return static_cast<uint16_t>(std::clamp<int64_t>(t, 0, hi));
 }
 
+// The item rows of each family, written over rows an earlier frame left in `out`: each row is
+// reset whole before its fields are set.
+template <bool WHOLE>
+void fill_food_rows(const sim::FoodStore& food, ItemRow* out) {
+  for (size_t r = 0; r < food.size(); ++r) {
+    ItemRow& row = out[r];
+    row = ItemRow{};
+    row.id =
+        records::item_frame_id(ItemFamily::Food, at<WHOLE>(food.id, r, static_cast<uint32_t>(r)));
+    row.tile = food.tile[r];
+    row.kind = at<WHOLE>(food.kind, r, sim::ItemKind::FoodSeed);
+    if (WHOLE || r < food.units.size()) row.units = food.units[r];
+    row.claimant_colony = at<WHOLE>(food.claimant, r);
+  }
+}
+
+template <bool WHOLE>
+void fill_corpse_rows(const sim::CorpseStore& corpses, ItemRow* out) {
+  for (size_t r = 0; r < corpses.size(); ++r) {
+    ItemRow& row = out[r];
+    row = ItemRow{};
+    row.id = records::item_frame_id(ItemFamily::Corpse,
+                                    at<WHOLE>(corpses.id, r, static_cast<uint32_t>(r)));
+    row.tile = corpses.tile[r];
+    row.kind = sim::ItemKind::Corpse;
+    row.origin_colony = at<WHOLE>(corpses.origin, r);
+    row.decay = std::min(static_cast<float>(at<WHOLE>(corpses.age, r)) / 4800.0f, 1.0f);
+  }
+}
+
+// The list is refilled in place, like the ant views, and trimmed to its new length.
 SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buffers) {
   const sim::FoodStore& food = world.site.food;
   const sim::CorpseStore& corpses = world.site.corpses;
   const sim::AlateStore& alates = world.alates;
   const size_t alate_rows = std::min(
       {alates.position.size(), alates.caste.size(), alates.boldness.size(), alates.lineage.size()});
-  const auto shared = buffers.next();
+  const auto shared = buffers.next(/*keep_rows=*/true);
   std::vector<ItemRow>& out = *shared;
-  out.reserve(food.size() + corpses.size() + world.placed_upgrades.size() + alate_rows);
-  for (size_t r = 0; r < food.size(); ++r) {
-    ItemRow row;
-    row.id = records::item_frame_id(ItemFamily::Food, col(food.id, r, static_cast<uint32_t>(r)));
-    row.tile = food.tile[r];
-    row.kind = col(food.kind, r, sim::ItemKind::FoodSeed);
-    if (r < food.units.size()) row.units = food.units[r];
-    row.claimant_colony = col(food.claimant, r);
-    out.push_back(row);
+  out.resize(food.size() + corpses.size() + world.placed_upgrades.size() + alate_rows);
+  ItemRow* next = out.data();
+  if (food.has_equal_columns()) {
+    fill_food_rows<true>(food, next);
+  } else {
+    fill_food_rows<false>(food, next);
   }
-  for (size_t r = 0; r < corpses.size(); ++r) {
-    ItemRow row;
-    row.id =
-        records::item_frame_id(ItemFamily::Corpse, col(corpses.id, r, static_cast<uint32_t>(r)));
-    row.tile = corpses.tile[r];
-    row.kind = sim::ItemKind::Corpse;
-    row.origin_colony = col(corpses.origin, r);
-    row.decay = std::min(static_cast<float>(col(corpses.age, r)) / 4800.0f, 1.0f);
-    out.push_back(row);
+  next += food.size();
+  if (corpses.has_equal_columns()) {
+    fill_corpse_rows<true>(corpses, next);
+  } else {
+    fill_corpse_rows<false>(corpses, next);
   }
+  next += corpses.size();
   for (size_t i = 0; i < world.placed_upgrades.size(); ++i) {
     const sim::PlacedUpgrade& u = world.placed_upgrades[i];
-    ItemRow row;
+    ItemRow& row = *next++;
+    row = ItemRow{};
     row.id = records::item_frame_id(ItemFamily::PlacedUpgrade, static_cast<uint32_t>(i));
     row.tile = sim::TilePos{u.x, u.y};
     row.kind = sim::ItemKind::PlacedUpgrade;
-    out.push_back(row);
   }
   for (size_t r = 0; r < alate_rows; ++r) {
-    ItemRow row;
+    ItemRow& row = *next++;
+    row = ItemRow{};
     row.id = records::item_frame_id(ItemFamily::Alate, col(alates.id, r, static_cast<uint32_t>(r)));
     row.kind = alates.caste[r] == sim::AlateCaste::Queen ? sim::ItemKind::AlateQueen
                                                          : sim::ItemKind::AlateMale;
@@ -351,7 +392,6 @@ SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buff
     row.boldness = alates.boldness[r];
     row.tile = sim::TilePos{alate_axis(alates.position[r].x, world.map_width),
                             alate_axis(alates.position[r].y, world.map_height)};
-    out.push_back(row);
   }
   return shared;
 }
@@ -719,11 +759,13 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     }
     ants.resize(filled);
     f.ants = shared_ants;
-    const auto shared_brood = scratch.brood.next();
+    const auto shared_brood = scratch.brood.next(/*keep_rows=*/true);
     std::vector<BroodRow>& brood = *shared_brood;
     brood.reserve(brood_count);
-    append_brood_rows(world.brood, brood);
-    for (const sim::Colony& c : dormant) append_brood_rows(c.brood, brood);
+    size_t brood_filled = put_brood_rows(world.brood, brood, 0);
+    for (const sim::Colony& c : dormant)
+      brood_filled = put_brood_rows(c.brood, brood, brood_filled);
+    brood.resize(brood_filled);
     f.brood = shared_brood;
   }
   f.predators = predator_rows(site.predators, scratch.predators);

@@ -149,6 +149,53 @@ TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
   for (size_t i = 2; i < ant_buffers.size(); ++i) EXPECT_EQ(ant_buffers[i], ant_buffers[i - 2]);
 }
 
+// Brood and item rows are written over the rows of the frame before last: a row that held
+// another family's item, or another brood, must show only what a fresh build shows.
+TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
+  World w = TestWorld::chamber_and_shaft().build();
+  const std::function<void()> changes[] = {
+      [&] {
+        w.site.food.add(60, 7, sim::ItemKind::FoodInsect);
+        w.site.food.add(61, 7, sim::ItemKind::FoodSeed);
+        w.site.food.claimant[1] = 3u;
+        w.alates.add(80.0f, 40.0f, sim::AlateCaste::Queen, 0.5f, 4);
+        w.brood.add(100, 40, true, false, 0.5f, 1, 1);
+        w.brood.add(101, 40, false, false, 0.25f, 2, 1);
+        w.brood.fed[0] = 1;
+      },
+      [&] {
+        w.site.food.clear();
+        w.site.corpses.add(50, 5, 2u);
+        w.site.corpses.add(51, 5, std::nullopt);
+        w.site.corpses.age[0] = 2'400;
+        w.placed_upgrades.push_back(sim::PlacedUpgrade{12, 9, {}});
+      },
+      [&] {
+        w.placed_upgrades.clear();
+        w.brood.remove(0);
+        w.brood.stage[0] = sim::BroodStage::Pupa;
+      },
+      [&] {
+        w.site.corpses.clear();
+        w.alates.clear();
+        w.brood.clear();
+        w.site.food.add(63, 7, sim::ItemKind::FoodInsect);
+      },
+  };
+  FrameScratch scratch;
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    last = build_frame_snapshot(w, nullptr, i + 1, {}, nullptr, &last, scratch);
+    FrameScratch fresh_scratch;
+    const FrameSnapshot fresh =
+        build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, fresh_scratch);
+    EXPECT_TRUE(std::ranges::equal(rows(last.items), rows(fresh.items)));
+    EXPECT_TRUE(std::ranges::equal(rows(last.brood), rows(fresh.brood)));
+  }
+}
+
 TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
   World w = TestWorld::layered().build();
   FrameScratch scratch;
