@@ -196,6 +196,48 @@ TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
   }
 }
 
+// A build takes the nest's surroundings over from the last build while the square holds the
+// same values; any change in it, and a move of the entrance, shows in the next frame. The
+// start's moisture is 0 everywhere and no tile is Water.
+TEST(FrameBuild, NestSurroundingsFollowEveryChangeOfTheirSquare) {
+  World w = TestWorld::chamber_and_shaft().build();
+  w.nest_entrance = sim::TilePos{100, 40};  // the square is x 88..112, y 28..52
+  const auto wet = [&](uint32_t x, uint32_t y, float m) {
+    w.site.moisture[sim::tile_index(x, y)] = m;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    float moisture_sum;  // over the 625 tiles
+    uint32_t water;
+  } steps[] = {
+      {"unchanged", [] {}, 0.0f, 0},
+      {"moisture in the square's last tile", [&] { wet(112, 52, 0.75f); }, 0.75f, 0},
+      {"moisture outside the square", [&] { wet(113, 52, 0.5f); }, 0.75f, 0},
+      {"a Water tile in the square's first row",
+       [&] { w.site.tiles[sim::tile_index(88, 28)] = sim::TileMaterial::Water; }, 0.75f, 1},
+      {"moisture that differs only in its sign of zero", [&] { wet(100, 40, -0.0f); }, 0.75f, 1},
+      {"the entrance moves one tile east",
+       [&] {
+         w.nest_entrance = sim::TilePos{101, 40};
+       },
+       1.25f, 0},
+      {"the moisture grid is cut short in the square",
+       [&] { w.site.moisture.resize(sim::tile_index(0, 45)); }, 0.0f, 0},
+      {"the moisture grid is whole again, its rows 45 on wet",
+       [&] { w.site.moisture.resize(sim::GRID_CELLS, 1.0f); }, 200.0f, 0},
+  };
+  FrameScratch scratch;
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    last = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &last, scratch);
+    EXPECT_EQ(last.nest_moisture, step.moisture_sum / 625.0f);
+    EXPECT_EQ(last.nest_water_tiles, step.water);
+  }
+}
+
 TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
   World w = TestWorld::layered().build();
   FrameScratch scratch;
