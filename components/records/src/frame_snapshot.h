@@ -74,12 +74,37 @@ struct RecentEventView {
   friend bool operator==(const RecentEventView&, const RecentEventView&) = default;
 };
 
+// The fields up to `infected` are the ones read on every frame (by the change observers and the
+// chart samples); they come first, together, so that those reads touch few cache lines of a
+// view. A frame built only for its changes (a multi-tick call's frames before its last) carries
+// exact values in these fields alone.
 struct AntView {
+  AntViewId id;
+  sim::Vec2f position_px;  // eighths of a tile
+  uint32_t colony_id = 0;
+  float energy = 0.0f;
+  float health = 0.0f;
+  float bioburden = 0.0f;
+  float immune_reserve = 0.0f;
+  float hydration = 0.0f;
+  float boldness = 0.0f;
+  uint32_t infection_ticks = 0;
+  uint32_t starving_ticks = 0;
+  uint32_t dehydrated_ticks = 0;
+  uint32_t age_ticks = 0;
+  uint32_t food_hint_ticks = 0;
+  uint32_t water_hint_ticks = 0;
+  std::optional<sim::TilePos> food_hint;
+  std::optional<sim::TilePos> water_hint;
+  std::optional<sim::TilePos> dig_target;
+  uint8_t crop = 0;
+  sim::Activity activity = sim::Activity::Idle;
+  sim::AntRole role = sim::AntRole::Nurse;
+  bool infected = false;
+
   std::array<RecentEventView, 4> recent_events{};  // newest first
   std::shared_ptr<const std::string> species;      // the label of the ant's colony
-  AntViewId id;
-  sim::Vec2f previous_position_px;  // eighths of a tile, at the start of the last tick
-  sim::Vec2f position_px;
+  sim::Vec2f previous_position_px;                 // at the start of the last tick
   uint64_t distance_walked = 0;
   uint64_t food_delivered = 0;
   uint64_t soil_moved = 0;
@@ -92,33 +117,15 @@ struct AntView {
   uint64_t trail_deposits = 0;
   uint64_t alarm_deposits = 0;
   uint64_t predator_assists = 0;
-  float energy = 0.0f;
-  float health = 0.0f;
-  float immune_reserve = 0.0f;
-  uint32_t infection_ticks = 0;
-  float bioburden = 0.0f;
-  float hydration = 0.0f;
-  uint32_t starving_ticks = 0;
-  uint32_t dehydrated_ticks = 0;
   uint32_t rest_ticks_left = 0;
-  float boldness = 0.0f;
   uint32_t lineage_id = 0;
-  uint32_t colony_id = 0;
-  uint32_t age_ticks = 0;
   uint32_t lifespan_ticks = 0;
-  uint32_t food_hint_ticks = 0;
-  uint32_t water_hint_ticks = 0;
-  std::optional<sim::TilePos> food_hint;
-  std::optional<sim::TilePos> water_hint;
-  std::optional<sim::TilePos> dig_target;
-  uint8_t crop = 0;
-  sim::Activity activity = sim::Activity::Idle;
   AntClass ant_class = AntClass::Nurse;  // `class` is a keyword
-  sim::AntRole role = sim::AntRole::Nurse;
   bool is_queen = false;
-  bool infected = false;
   bool carrying_brood = false;
   bool carrying_corpse = false;
+  // The label compares as a pointer: views of the same builder share theirs.
+  friend bool operator==(const AntView&, const AntView&) = default;
 };
 
 struct BroodRow {
@@ -130,6 +137,7 @@ struct BroodRow {
   sim::BroodStage stage = sim::BroodStage::Egg;
   bool alate = false;  // reproductive brood
   bool fed = false;    // fed in its current development interval
+  friend bool operator==(const BroodRow&, const BroodRow&) = default;
 };
 
 struct PredatorRow {
@@ -150,6 +158,7 @@ struct ItemRow {
   sim::TilePos tile;
   float decay = 0.0f;  // 0..1
   sim::ItemKind kind = sim::ItemKind::FoodSeed;
+  friend bool operator==(const ItemRow&, const ItemRow&) = default;
 };
 
 struct EventView {

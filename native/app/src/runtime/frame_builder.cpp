@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -177,11 +178,41 @@ typename V::value_type at(const V& column, size_t row, typename V::value_type fa
   }
 }
 
+// Overwrites the fields of `v` that every frame carries exact (the first group of AntView) with
+// the ant at row `r`, in the view's order; the others keep what the buffer held.
+template <bool FULL>
+void fill_observed_ant_view(const sim::AntStore& a, size_t r, AntView& v) {
+  const sim::AntHandle h = at<FULL>(a.handle, r);
+  v.id = records::AntViewId{h.row, h.id};
+  v.position_px = a.position[r];
+  v.colony_id = at<FULL>(a.colony, r);
+  v.energy = at<FULL>(a.energy, r);
+  v.health = at<FULL>(a.health, r);
+  v.bioburden = at<FULL>(a.bioburden, r);
+  v.immune_reserve = at<FULL>(a.immune_reserve, r);
+  v.hydration = at<FULL>(a.hydration, r);
+  v.boldness = at<FULL>(a.boldness, r);
+  v.infection_ticks = at<FULL>(a.infection_ticks, r);
+  v.starving_ticks = at<FULL>(a.starving_ticks, r);
+  v.dehydrated_ticks = at<FULL>(a.dehydrated_ticks, r);
+  v.age_ticks = at<FULL>(a.age, r);
+  v.food_hint_ticks = at<FULL>(a.food_memory_ticks, r);
+  v.water_hint_ticks = at<FULL>(a.water_memory_ticks, r);
+  v.food_hint = at<FULL>(a.food_memory, r);
+  v.water_hint = at<FULL>(a.water_memory, r);
+  v.dig_target = at<FULL>(a.dig_target, r);
+  v.crop = at<FULL>(a.crop, r);
+  v.activity = sim::behaviour_state_activity(at<FULL>(a.behaviour_state, r, BehaviourState::Idle));
+  v.role = at<FULL>(a.role, r, sim::AntRole::Nurse);
+  v.infected = at<FULL>(a.infected, r) != 0;
+}
+
 // Overwrites every field of `v` with the ant at row `r`. The species label is written only when
 // it is another one, so that a view refilled in place touches no reference count.
 template <bool FULL>
 void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
                    const std::shared_ptr<const std::string>& label, AntView& v) {
+  fill_observed_ant_view<FULL>(a, r, v);
   const sim::RecentEvents ring = at<FULL>(a.recent_events, r);
   const uint32_t k = at<FULL>(a.recent_events_next, r) & 3u;
   for (size_t i = 0; i < 4; ++i) {
@@ -189,10 +220,7 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
     v.recent_events[i] = records::RecentEventView{static_cast<uint8_t>(e.kind), e.tick};
   }
   if (v.species != label) v.species = label;
-  const sim::AntHandle h = at<FULL>(a.handle, r);
-  v.id = records::AntViewId{h.row, h.id};
   v.previous_position_px = at<FULL>(a.previous_position, r);
-  v.position_px = a.position[r];
   v.distance_walked = at<FULL>(a.distance_walked, r);
   v.food_delivered = at<FULL>(a.food_delivered, r);
   v.soil_moved = at<FULL>(a.soil_moved, r);
@@ -205,69 +233,74 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
   v.trail_deposits = at<FULL>(a.trail_deposits, r);
   v.alarm_deposits = at<FULL>(a.alarm_deposits, r);
   v.predator_assists = at<FULL>(a.predator_assists, r);
-  v.energy = at<FULL>(a.energy, r);
-  v.health = at<FULL>(a.health, r);
-  v.immune_reserve = at<FULL>(a.immune_reserve, r);
-  v.infection_ticks = at<FULL>(a.infection_ticks, r);
-  v.bioburden = at<FULL>(a.bioburden, r);
-  v.hydration = at<FULL>(a.hydration, r);
-  v.starving_ticks = at<FULL>(a.starving_ticks, r);
-  v.dehydrated_ticks = at<FULL>(a.dehydrated_ticks, r);
   v.rest_ticks_left = at<FULL>(a.rest_ticks, r);
-  v.boldness = at<FULL>(a.boldness, r);
   v.lineage_id = static_cast<uint32_t>(at<FULL>(a.lineage, r));
-  v.colony_id = at<FULL>(a.colony, r);
-  v.age_ticks = at<FULL>(a.age, r);
   v.lifespan_ticks = at<FULL>(a.lifespan, r);
-  v.food_hint_ticks = at<FULL>(a.food_memory_ticks, r);
-  v.water_hint_ticks = at<FULL>(a.water_memory_ticks, r);
-  v.food_hint = at<FULL>(a.food_memory, r);
-  v.water_hint = at<FULL>(a.water_memory, r);
-  v.dig_target = at<FULL>(a.dig_target, r);
-  v.crop = at<FULL>(a.crop, r);
-  const BehaviourState state = at<FULL>(a.behaviour_state, r, BehaviourState::Idle);
-  v.activity = sim::behaviour_state_activity(state);
-  v.role = at<FULL>(a.role, r, sim::AntRole::Nurse);
+  v.ant_class = ant_class(is_queen, at<FULL>(a.behaviour_state, r, BehaviourState::Idle), v.role);
   v.is_queen = is_queen;
-  v.ant_class = ant_class(v.is_queen, state, v.role);
-  v.infected = at<FULL>(a.infected, r) != 0;
   v.carrying_brood = at<FULL>(a.carrying_brood, r).has_value();
   v.carrying_corpse = at<FULL>(a.carrying_corpse, r).has_value();
 }
 
 // Writes the colony's views into `out` from `first` on. The list is refilled in place: views
 // left from an earlier frame are overwritten field by field rather than destroyed and built
-// again, and the list grows only past its old length.
+// again, and the list grows only past its old length. With `observed_only`, only the fields every
+// frame carries exact are written.
 size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std::string>& label,
-                     std::vector<AntView>& out, size_t first) {
+                     bool observed_only, std::vector<AntView>& out, size_t first) {
   const sim::AntStore& a = colony.ants;
   const size_t end = first + a.size();
   if (out.size() < end) out.resize(end);
+  AntView* views = out.data() + first;
+  const bool whole_columns = a.has_equal_columns();
+  if (observed_only) {
+    if (whole_columns) {
+      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<true>(a, r, views[r]);
+    } else {
+      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<false>(a, r, views[r]);
+    }
+    return end;
+  }
   const bool queen_live = a.is_live(colony.queen);
   const size_t queen_row = queen_live ? colony.queen.row : a.size();
-  if (a.has_equal_columns()) {
+  if (whole_columns) {
     for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<true>(a, r, r == queen_row, label, out[first + r]);
+      fill_ant_view<true>(a, r, r == queen_row, label, views[r]);
   } else {
     for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<false>(a, r, r == queen_row, label, out[first + r]);
+      fill_ant_view<false>(a, r, r == queen_row, label, views[r]);
   }
   return end;
 }
 
-void append_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out) {
+// Writes the store's rows over `out` from row 0 on; every field of each row is written.
+template <bool WHOLE>
+void fill_brood_rows(const sim::BroodStore& b, BroodRow* out) {
   for (size_t r = 0; r < b.size(); ++r) {
-    BroodRow row;
-    row.id = col(b.id, r, static_cast<uint32_t>(r));
+    BroodRow& row = out[r];
+    row = BroodRow{};
+    row.id = at<WHOLE>(b.id, r, static_cast<uint32_t>(r));
     row.tile = b.tile[r];
-    row.colony_id = col(b.colony, r);
-    row.condition = col(b.condition, r);
-    row.care_debt_ticks = col(b.care_debt, r);
-    row.stage = col(b.stage, r, sim::BroodStage::Egg);
-    row.alate = col(b.alate, r) != 0;
-    row.fed = col(b.fed, r) != 0;
-    out.push_back(row);
+    row.colony_id = at<WHOLE>(b.colony, r);
+    row.condition = at<WHOLE>(b.condition, r);
+    row.care_debt_ticks = at<WHOLE>(b.care_debt, r);
+    row.stage = at<WHOLE>(b.stage, r, sim::BroodStage::Egg);
+    row.alate = at<WHOLE>(b.alate, r) != 0;
+    row.fed = at<WHOLE>(b.fed, r) != 0;
   }
+}
+
+// Writes the store's brood rows into `out` from `first` on, over rows an earlier frame left
+// there, and returns the end of what it wrote.
+size_t put_brood_rows(const sim::BroodStore& b, std::vector<BroodRow>& out, size_t first) {
+  const size_t end = first + b.size();
+  if (out.size() < end) out.resize(end);
+  if (b.has_equal_columns()) {
+    fill_brood_rows<true>(b, out.data() + first);
+  } else {
+    fill_brood_rows<false>(b, out.data() + first);
+  }
+  return end;
 }
 
 SharedList<PredatorRow> predator_rows(const sim::PredatorStore& p,
@@ -289,44 +322,70 @@ uint16_t alate_axis(float eighths, uint16_t limit) {
   return static_cast<uint16_t>(std::clamp<int64_t>(t, 0, hi));
 }
 
+// The item rows of each family, written over rows an earlier frame left in `out`: each row is
+// reset whole before its fields are set.
+template <bool WHOLE>
+void fill_food_rows(const sim::FoodStore& food, ItemRow* out) {
+  for (size_t r = 0; r < food.size(); ++r) {
+    ItemRow& row = out[r];
+    row = ItemRow{};
+    row.id =
+        records::item_frame_id(ItemFamily::Food, at<WHOLE>(food.id, r, static_cast<uint32_t>(r)));
+    row.tile = food.tile[r];
+    row.kind = at<WHOLE>(food.kind, r, sim::ItemKind::FoodSeed);
+    if (WHOLE || r < food.units.size()) row.units = food.units[r];
+    row.claimant_colony = at<WHOLE>(food.claimant, r);
+  }
+}
+
+template <bool WHOLE>
+void fill_corpse_rows(const sim::CorpseStore& corpses, ItemRow* out) {
+  for (size_t r = 0; r < corpses.size(); ++r) {
+    ItemRow& row = out[r];
+    row = ItemRow{};
+    row.id = records::item_frame_id(ItemFamily::Corpse,
+                                    at<WHOLE>(corpses.id, r, static_cast<uint32_t>(r)));
+    row.tile = corpses.tile[r];
+    row.kind = sim::ItemKind::Corpse;
+    row.origin_colony = at<WHOLE>(corpses.origin, r);
+    row.decay = std::min(static_cast<float>(at<WHOLE>(corpses.age, r)) / 4800.0f, 1.0f);
+  }
+}
+
+// The list is refilled in place, like the ant views, and trimmed to its new length.
 SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buffers) {
   const sim::FoodStore& food = world.site.food;
   const sim::CorpseStore& corpses = world.site.corpses;
   const sim::AlateStore& alates = world.alates;
   const size_t alate_rows = std::min(
       {alates.position.size(), alates.caste.size(), alates.boldness.size(), alates.lineage.size()});
-  const auto shared = buffers.next();
+  const auto shared = buffers.next(/*keep_rows=*/true);
   std::vector<ItemRow>& out = *shared;
-  out.reserve(food.size() + corpses.size() + world.placed_upgrades.size() + alate_rows);
-  for (size_t r = 0; r < food.size(); ++r) {
-    ItemRow row;
-    row.id = records::item_frame_id(ItemFamily::Food, col(food.id, r, static_cast<uint32_t>(r)));
-    row.tile = food.tile[r];
-    row.kind = col(food.kind, r, sim::ItemKind::FoodSeed);
-    if (r < food.units.size()) row.units = food.units[r];
-    row.claimant_colony = col(food.claimant, r);
-    out.push_back(row);
+  out.resize(food.size() + corpses.size() + world.placed_upgrades.size() + alate_rows);
+  ItemRow* next = out.data();
+  if (food.has_equal_columns()) {
+    fill_food_rows<true>(food, next);
+  } else {
+    fill_food_rows<false>(food, next);
   }
-  for (size_t r = 0; r < corpses.size(); ++r) {
-    ItemRow row;
-    row.id =
-        records::item_frame_id(ItemFamily::Corpse, col(corpses.id, r, static_cast<uint32_t>(r)));
-    row.tile = corpses.tile[r];
-    row.kind = sim::ItemKind::Corpse;
-    row.origin_colony = col(corpses.origin, r);
-    row.decay = std::min(static_cast<float>(col(corpses.age, r)) / 4800.0f, 1.0f);
-    out.push_back(row);
+  next += food.size();
+  if (corpses.has_equal_columns()) {
+    fill_corpse_rows<true>(corpses, next);
+  } else {
+    fill_corpse_rows<false>(corpses, next);
   }
+  next += corpses.size();
   for (size_t i = 0; i < world.placed_upgrades.size(); ++i) {
     const sim::PlacedUpgrade& u = world.placed_upgrades[i];
-    ItemRow row;
+    ItemRow& row = *next++;
+    row = ItemRow{};
     row.id = records::item_frame_id(ItemFamily::PlacedUpgrade, static_cast<uint32_t>(i));
     row.tile = sim::TilePos{u.x, u.y};
     row.kind = sim::ItemKind::PlacedUpgrade;
-    out.push_back(row);
   }
   for (size_t r = 0; r < alate_rows; ++r) {
-    ItemRow row;
+    ItemRow& row = *next++;
+    row = ItemRow{};
     row.id = records::item_frame_id(ItemFamily::Alate, col(alates.id, r, static_cast<uint32_t>(r)));
     row.kind = alates.caste[r] == sim::AlateCaste::Queen ? sim::ItemKind::AlateQueen
                                                          : sim::ItemKind::AlateMale;
@@ -334,7 +393,6 @@ SharedList<ItemRow> item_rows(const sim::World& world, RowBuffers<ItemRow>& buff
     row.boldness = alates.boldness[r];
     row.tile = sim::TilePos{alate_axis(alates.position[r].x, world.map_width),
                             alate_axis(alates.position[r].y, world.map_height)};
-    out.push_back(row);
   }
   return shared;
 }
@@ -486,25 +544,83 @@ void take_layers(const FrameSnapshot& source, FrameSnapshot& f) {
 }
 
 // The mean moisture and the Water tiles of the 25 x 25 tiles around the nest entrance, clipped
-// to the grid. The sum runs row by row in 32-bit floats.
-void nest_surroundings(const sim::World& world, FrameSnapshot& f) {
-  const sim::SharedSite& site = world.site;
+// to the grid. The sum runs row by row in 32-bit floats. Cells past the end of a grid cut short
+// read as dry stone.
+void sum_nest_surroundings_of_short_grids(const sim::SharedSite& site, uint32_t x0, uint32_t x1,
+                                          uint32_t y0, uint32_t y1, FrameSnapshot& f) {
   float sum = 0.0f;
-  uint32_t used = 0;
   uint32_t water = 0;
-  for (int32_t dy = -12; dy <= 12; ++dy) {
-    for (int32_t dx = -12; dx <= 12; ++dx) {
-      const int64_t x = int64_t{world.nest_entrance.x} + dx;
-      const int64_t y = int64_t{world.nest_entrance.y} + dy;
-      if (!sim::in_grid(x, y)) continue;
-      const size_t i = sim::tile_index(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  for (uint32_t y = y0; y <= y1; ++y) {
+    for (uint32_t x = x0; x <= x1; ++x) {
+      const size_t i = sim::tile_index(x, y);
       sum += col(site.moisture, i);
-      ++used;
       if (col(site.tiles, i, TileMaterial::Stone) == TileMaterial::Water) ++water;
     }
   }
-  f.nest_moisture = used == 0 ? 0.0f : sum / static_cast<float>(used);
+  f.nest_moisture = sum / static_cast<float>((x1 - x0 + 1) * (y1 - y0 + 1));
   f.nest_water_tiles = water;
+}
+
+// The same over whole grids. The square is copied aside as it is read; when it holds the very
+// bits the last build summed, the sum would be the same and is taken over.
+void sum_nest_surroundings_of_whole_grids(const sim::SharedSite& site, uint32_t x0, uint32_t x1,
+                                          uint32_t y0, uint32_t y1, NestSurroundingsSeen& seen,
+                                          FrameSnapshot& f) {
+  const size_t width = x1 - x0 + 1;
+  const size_t cells = width * (y1 - y0 + 1);
+  if (!seen.valid || seen.x0 != x0 || seen.x1 != x1 || seen.y0 != y0 || seen.y1 != y1) {
+    seen = NestSurroundingsSeen{x0, x1, y0, y1, {}, {}, 0.0f, 0, false};
+    seen.moisture.assign(cells, 0.0f);
+    seen.tiles.assign(cells, TileMaterial::Stone);
+  }
+  bool same = seen.valid;
+  for (uint32_t y = y0; y <= y1; ++y) {
+    const size_t from = sim::tile_index(x0, y);
+    const size_t to = (y - y0) * width;
+    const float* moisture = site.moisture.data() + from;
+    const TileMaterial* tiles = site.tiles.data() + from;
+    if (std::memcmp(moisture, seen.moisture.data() + to, width * sizeof(float)) != 0 ||
+        std::memcmp(tiles, seen.tiles.data() + to, width * sizeof(TileMaterial)) != 0) {
+      same = false;
+      std::copy_n(moisture, width, seen.moisture.data() + to);
+      std::copy_n(tiles, width, seen.tiles.data() + to);
+    }
+  }
+  if (!same) {
+    float sum = 0.0f;
+    uint32_t water = 0;
+    for (size_t i = 0; i < cells; ++i) {
+      sum += seen.moisture[i];
+      if (seen.tiles[i] == TileMaterial::Water) ++water;
+    }
+    seen.mean_moisture = sum / static_cast<float>(cells);
+    seen.water_tiles = water;
+    seen.valid = true;
+  }
+  f.nest_moisture = seen.mean_moisture;
+  f.nest_water_tiles = seen.water_tiles;
+}
+
+void nest_surroundings(const sim::World& world, FrameSnapshot& f, NestSurroundingsSeen& seen) {
+  const auto clip = [](uint16_t centre, uint32_t size, uint32_t& lo, uint32_t& hi) {
+    lo = centre < 12 ? 0 : centre - 12u;
+    hi = std::min(uint32_t{centre} + 12u, size - 1);
+    return lo <= hi;
+  };
+  uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!clip(world.nest_entrance.x, sim::MAP_WIDTH, x0, x1) ||
+      !clip(world.nest_entrance.y, sim::MAP_HEIGHT, y0, y1)) {
+    f.nest_moisture = 0.0f;
+    f.nest_water_tiles = 0;
+    return;
+  }
+  const sim::SharedSite& site = world.site;
+  const size_t last = sim::tile_index(x1, y1);
+  if (last < site.moisture.size() && last < site.tiles.size()) {
+    sum_nest_surroundings_of_whole_grids(site, x0, x1, y0, y1, seen, f);
+  } else {
+    sum_nest_surroundings_of_short_grids(site, x0, x1, y0, y1, f);
+  }
 }
 
 records::ColonyCounters colony_counters(const sim::Colony& c) {
@@ -671,19 +787,24 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     const auto shared_ants = scratch.ants.next(/*keep_rows=*/true);
     std::vector<AntView>& ants = *shared_ants;
     ants.reserve(ant_count);
-    size_t filled = put_ant_views(world, label, ants, 0);
+    // A frame over a layer source is read only for its changes: its views carry the observed
+    // fields alone.
+    const bool observed_only = layer_source != nullptr;
+    size_t filled = put_ant_views(world, label, observed_only, ants, 0);
     if (!dormant.empty() && !scratch.dormant_species)
       scratch.dormant_species = std::make_shared<const std::string>(records::FRAME_SPECIES);
     for (const sim::Colony& c : dormant) {
-      filled = put_ant_views(c, scratch.dormant_species, ants, filled);
+      filled = put_ant_views(c, scratch.dormant_species, observed_only, ants, filled);
     }
     ants.resize(filled);
     f.ants = shared_ants;
-    const auto shared_brood = scratch.brood.next();
+    const auto shared_brood = scratch.brood.next(/*keep_rows=*/true);
     std::vector<BroodRow>& brood = *shared_brood;
     brood.reserve(brood_count);
-    append_brood_rows(world.brood, brood);
-    for (const sim::Colony& c : dormant) append_brood_rows(c.brood, brood);
+    size_t brood_filled = put_brood_rows(world.brood, brood, 0);
+    for (const sim::Colony& c : dormant)
+      brood_filled = put_brood_rows(c.brood, brood, brood_filled);
+    brood.resize(brood_filled);
     f.brood = shared_brood;
   }
   f.predators = predator_rows(site.predators, scratch.predators);
@@ -732,7 +853,7 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   f.queen_reproductive_condition = world.queen_laying.laying_drive;
   f.colony_maturity =
       f.queen_alive ? colony_maturity(col(world.ants.age, world.queen.row)) : colony_maturity(0);
-  nest_surroundings(world, f);
+  nest_surroundings(world, f, scratch.nest);
 
   std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
   by_id.clear();

@@ -45,6 +45,18 @@ struct RowBuffers {
   }
 };
 
+// The squares of moisture and tiles around the nest entrance that the last build summed, over
+// whole grids, with what it found: a build that finds the same bits there (the moisture changes
+// a few times a day, the tiles when the nest is dug) takes the figures over.
+struct NestSurroundingsSeen {
+  uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  std::vector<float> moisture;  // the square row by row
+  std::vector<sim::TileMaterial> tiles;
+  float mean_moisture = 0.0f;
+  uint32_t water_tiles = 0;
+  bool valid = false;
+};
+
 // Work buffers of the layer build, owned by the caller (the runner) and kept between builds so
 // that a build allocates no grid. The activity grid is all zero between builds: a build resets
 // only the cells it touched.
@@ -79,6 +91,7 @@ struct FrameScratch {
   std::shared_ptr<const std::string> species;
   // The label the dormant colonies' ant views share: a label of their own, made once.
   std::shared_ptr<const std::string> dormant_species;
+  NestSurroundingsSeen nest;
   // The dormant colonies by ascending id, refilled by each build.
   std::vector<const sim::Colony*> colonies_by_id;
   // The last two frames `share_frame` handed out, taken back like the lists' buffers. A build
@@ -105,17 +118,19 @@ FrameCalendar frame_calendar(const sim::SimClock& clock);
 // 300 days.
 uint32_t colony_maturity(uint32_t queen_age_ticks);
 
-// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
-// their texts are not kept. With a `layer_source` (always the same frame as `previous`) every
-// layer, the dormant colonies' pheromone grids included, is taken over from it without looking
-// at the World's grids (a frame read for its entities only); otherwise each layer is
-// compared with `previous` and reused when unchanged. Never fails: columns shorter than their
-// store are read only as far as they reach.
 // The built frame as one to publish: moved into the frame before last when nothing but the
 // scratch holds that any more, else into a new one.
 std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
                                                           FrameScratch& scratch);
 
+// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
+// their texts are not kept. With a `layer_source` (always the same frame as `previous`) the frame
+// is one read only for its changes: every layer, the dormant colonies' pheromone grids included,
+// is taken over from it without looking at the World's grids, and the ant views carry exact
+// values only in the fields every frame carries (the first group of AntView; the others hold
+// whatever the refilled buffer held). Otherwise each layer is compared with `previous` and
+// reused when unchanged, and every field of every view is written. Never fails: columns shorter
+// than their store are read only as far as they reach.
 records::FrameSnapshot build_frame_snapshot(
     const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
     std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,

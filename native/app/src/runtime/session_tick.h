@@ -11,8 +11,9 @@ namespace velmora::app {
 // `full_frame` false is for a frame nobody reads after its own tick (every tick of a multi-tick
 // call but the last): it takes the previous frame's field layers over unchanged, and the
 // observers read the fields from the World's grids instead, so the records are those of a full
-// frame. `ignore_rate` steps whenever `advance` is set; `advance` false applies the commands and
-// publishes without a step. Cannot fail: a refused command is a receipt.
+// frame; its ant views are exact only in what the observers and the chart samples read.
+// `ignore_rate` steps whenever `advance` is set; `advance` false applies the commands and publishes
+// without a step. Cannot fail: a refused command is a receipt.
 void tick_active(Runner& runner, bool full_frame, bool ignore_rate, bool advance);
 
 // The time-rate gate of one advancing call: adds the step increment to the accumulator

@@ -149,6 +149,95 @@ TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
   for (size_t i = 2; i < ant_buffers.size(); ++i) EXPECT_EQ(ant_buffers[i], ant_buffers[i - 2]);
 }
 
+// Brood and item rows are written over the rows of the frame before last: a row that held
+// another family's item, or another brood, must show only what a fresh build shows.
+TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
+  World w = TestWorld::chamber_and_shaft().build();
+  const std::function<void()> changes[] = {
+      [&] {
+        w.site.food.add(60, 7, sim::ItemKind::FoodInsect);
+        w.site.food.add(61, 7, sim::ItemKind::FoodSeed);
+        w.site.food.claimant[1] = 3u;
+        w.alates.add(80.0f, 40.0f, sim::AlateCaste::Queen, 0.5f, 4);
+        w.brood.add(100, 40, true, false, 0.5f, 1, 1);
+        w.brood.add(101, 40, false, false, 0.25f, 2, 1);
+        w.brood.fed[0] = 1;
+      },
+      [&] {
+        w.site.food.clear();
+        w.site.corpses.add(50, 5, 2u);
+        w.site.corpses.add(51, 5, std::nullopt);
+        w.site.corpses.age[0] = 2'400;
+        w.placed_upgrades.push_back(sim::PlacedUpgrade{12, 9, {}});
+      },
+      [&] {
+        w.placed_upgrades.clear();
+        w.brood.remove(0);
+        w.brood.stage[0] = sim::BroodStage::Pupa;
+      },
+      [&] {
+        w.site.corpses.clear();
+        w.alates.clear();
+        w.brood.clear();
+        w.site.food.add(63, 7, sim::ItemKind::FoodInsect);
+      },
+  };
+  FrameScratch scratch;
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    last = build_frame_snapshot(w, nullptr, i + 1, {}, nullptr, &last, scratch);
+    FrameScratch fresh_scratch;
+    const FrameSnapshot fresh =
+        build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, fresh_scratch);
+    EXPECT_TRUE(std::ranges::equal(rows(last.items), rows(fresh.items)));
+    EXPECT_TRUE(std::ranges::equal(rows(last.brood), rows(fresh.brood)));
+  }
+}
+
+// A build takes the nest's surroundings over from the last build while the square holds the
+// same values; any change in it, and a move of the entrance, shows in the next frame. The
+// start's moisture is 0 everywhere and no tile is Water.
+TEST(FrameBuild, NestSurroundingsFollowEveryChangeOfTheirSquare) {
+  World w = TestWorld::chamber_and_shaft().build();
+  w.nest_entrance = sim::TilePos{100, 40};  // the square is x 88..112, y 28..52
+  const auto wet = [&](uint32_t x, uint32_t y, float m) {
+    w.site.moisture[sim::tile_index(x, y)] = m;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    float moisture_sum;  // over the 625 tiles
+    uint32_t water;
+  } steps[] = {
+      {"unchanged", [] {}, 0.0f, 0},
+      {"moisture in the square's last tile", [&] { wet(112, 52, 0.75f); }, 0.75f, 0},
+      {"moisture outside the square", [&] { wet(113, 52, 0.5f); }, 0.75f, 0},
+      {"a Water tile in the square's first row",
+       [&] { w.site.tiles[sim::tile_index(88, 28)] = sim::TileMaterial::Water; }, 0.75f, 1},
+      {"moisture that differs only in its sign of zero", [&] { wet(100, 40, -0.0f); }, 0.75f, 1},
+      {"the entrance moves one tile east",
+       [&] {
+         w.nest_entrance = sim::TilePos{101, 40};
+       },
+       1.25f, 0},
+      {"the moisture grid is cut short in the square",
+       [&] { w.site.moisture.resize(sim::tile_index(0, 45)); }, 0.0f, 0},
+      {"the moisture grid is whole again, its rows 45 on wet",
+       [&] { w.site.moisture.resize(sim::GRID_CELLS, 1.0f); }, 200.0f, 0},
+  };
+  FrameScratch scratch;
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    last = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &last, scratch);
+    EXPECT_EQ(last.nest_moisture, step.moisture_sum / 625.0f);
+    EXPECT_EQ(last.nest_water_tiles, step.water);
+  }
+}
+
 TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
   World w = TestWorld::layered().build();
   FrameScratch scratch;
@@ -533,6 +622,40 @@ TEST(FrameBuild, EdgeCases) {
        },
        [](const FrameSnapshot& f, const World&) {
          EXPECT_EQ(f.nest_moisture, 8.5f);
+         EXPECT_EQ(f.nest_water_tiles, 1u);
+       }},
+      {"a nest beyond the grid's corner reaches only the corner tile",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{sim::MAP_WIDTH + 11, sim::MAP_HEIGHT + 11};
+         const size_t corner = sim::tile_index(sim::MAP_WIDTH - 1, sim::MAP_HEIGHT - 1);
+         w.site.moisture[corner] = 0.75f;
+         w.site.tiles[corner] = sim::TileMaterial::Water;
+       },
+       [](const FrameSnapshot& f, const World&) {
+         EXPECT_EQ(f.nest_moisture, 0.75f);
+         EXPECT_EQ(f.nest_water_tiles, 1u);
+       }},
+      {"a nest past the grid's edge has no surroundings",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{sim::MAP_WIDTH + 12, 40};
+         std::fill(w.site.moisture.begin(), w.site.moisture.end(), 1.0f);
+       },
+       [](const FrameSnapshot& f, const World&) {
+         EXPECT_EQ(f.nest_moisture, 0.0f);
+         EXPECT_EQ(f.nest_water_tiles, 0u);
+       }},
+      {"grids cut short in the surroundings read as dry stone there",
+       [](World& w, auto&, auto&) {
+         w.nest_entrance = sim::TilePos{100, 40};
+         std::fill(w.site.moisture.begin(), w.site.moisture.end(), 1.0f);
+         w.site.tiles[sim::tile_index(100, 39)] = sim::TileMaterial::Water;
+         w.site.tiles[sim::tile_index(100, 41)] = sim::TileMaterial::Water;  // cut off
+         w.site.moisture.resize(sim::tile_index(0, 40));
+         w.site.tiles.resize(sim::tile_index(0, 41));
+       },
+       [](const FrameSnapshot& f, const World&) {
+         // Rows 28 to 39 of the 25 are wet.
+         EXPECT_EQ(f.nest_moisture, 300.0f / 625.0f);
          EXPECT_EQ(f.nest_water_tiles, 1u);
        }},
       {"dormant roster and pheromones by ascending id, ants in session order",

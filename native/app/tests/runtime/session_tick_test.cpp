@@ -235,6 +235,56 @@ TEST(TickActive, CallThatChangesNothingAllocatesNothing) {
   }
 }
 
+// The frames of a call before its last carry exact values only in what the observers and the
+// chart samples read, and refill buffers whose other fields went stale. A call of many ticks
+// must record and chart what as many one-tick calls do, and end on the very frame they end on,
+// also when ants left rows that others moved into and new rows appeared before the last tick.
+TEST(TickActive, FramesBeforeACallsLastReadAsWholeFramesAndTheLastIsWhole) {
+  const auto start = [] {
+    sim::WorldSetup setup = sandbox_setup();
+    setup.start_tick = 1'190;  // a chart sample and an hour turn at 1,200
+    return std::move(*Runner::from_setup(setup, fixed_clocks()));
+  };
+  Runner whole = start();
+  Runner partial = start();
+  ASSERT_TRUE(whole.ecosystem && !whole.ecosystem->dormant_colonies.empty());
+  const int ticks = 16;
+  for (int t = 1; t <= ticks; ++t) {
+    for (Runner* r : {&whole, &partial}) {
+      sim::AntStore& ants = r->world.ants;
+      if (t == 4) ants.despawn(ants.handle[1]);  // the last ant moves into row 1
+      if (t == 9) {
+        ants.spawn(ants.position[0].x, ants.position[0].y, sim::AntRole::Forager,
+                   sim::BehaviourState::Wander, 3, 50'000, {.boldness = 0.25f, .colony = 1});
+      }
+      tick_active(*r, r == &whole || t == ticks, false, true);
+    }
+  }
+  ASSERT_EQ(whole.world.site.tick, 1'206u);
+  EXPECT_EQ(partial.world.state_hash(), whole.world.state_hash());
+  EXPECT_EQ(causality::encode_causal_store(partial.causal.active_store),
+            causality::encode_causal_store(whole.causal.active_store));
+  ASSERT_EQ(partial.chart_history.hours.size(), whole.chart_history.hours.size());
+  EXPECT_EQ(partial.chart_history.hours.samples(), whole.chart_history.hours.samples());
+
+  const auto views = [](const Runner& r) {
+    std::vector<records::AntView> out(records::rows(r.frame()->ants).begin(),
+                                      records::rows(r.frame()->ants).end());
+    for (records::AntView& v : out) {
+      EXPECT_TRUE(v.species && *v.species == records::FRAME_SPECIES);
+      v.species = nullptr;
+    }
+    return out;
+  };
+  const std::vector<records::AntView> expected = views(whole);
+  const std::vector<records::AntView> seen = views(partial);
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(seen[i] == expected[i]);
+  }
+}
+
 // A frame whose layers were taken over is observed against the grids its windows would be cut
 // from: every tile must read the value the window holds, also on a grid cut short mid-row or
 // at a row's start, where the window ends early.
