@@ -117,6 +117,21 @@ struct AntEntryCache {
   }
 };
 
+// The condition and state changes of a frame's ants found while all three observers pass over
+// the ants at once, held back until the activity records of every ant are made, so that the
+// records come in the order of three passes one after another. `row` is the ant's place in the
+// frame; `due` holds one bit per state record to make, in the order they are made.
+struct PendingConditionChange {
+  uint32_t row = 0;
+  sim::Condition from{};
+  sim::Condition to{};
+};
+struct PendingStateChange {
+  uint32_t row = 0;
+  uint8_t due = 0;
+  sim::AntRole role_from{};
+};
+
 struct ChangeBaselines {
   std::unordered_map<AntKey, AntBaseline, BaselineKeyHash> ants;
   BaselineMap<BroodKey, sim::BroodStage> brood;
@@ -128,6 +143,8 @@ struct ChangeBaselines {
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
   AntEntryCache ant_entries;
+  std::vector<PendingConditionChange> pending_conditions;
+  std::vector<PendingStateChange> pending_states;
   // The draft each observed change is written into, and factors set aside between records: kept
   // so that their texts' and lists' buffers serve the next record.
   CausalRecordDraft draft;

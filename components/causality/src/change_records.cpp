@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "command_subjects.h"
@@ -67,6 +68,11 @@ void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t
   }
 }
 
+bool is_simulation_origin(const CauseOrigin& origin) {
+  const std::string* text = std::get_if<3>(&origin.value);
+  return text != nullptr && *text == SIMULATION_ORIGIN;
+}
+
 // Where the observers write their records: the store, through the baselines' draft. The draft's
 // lists are emptied rather than released between records, and each factor label is overwritten
 // in place (a label a record does not need is set aside with its buffer), so that a steady
@@ -119,8 +125,12 @@ class ChangeSink {
     draft_.causes.clear();
     if (auto previous = store_.indexed_seq(subject)) draft_.causes.push_back(*previous);
     draft_.confidence = confidence;
-    draft_.origins.resize(1);
-    draft_.origins[0] = CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN));
+    // Every record here names the same origin, so the draft keeps it from one record to the
+    // next; it is written again only when something else stands there.
+    if (draft_.origins.size() != 1 || !is_simulation_origin(draft_.origins[0])) {
+      draft_.origins.resize(1);
+      draft_.origins[0] = CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN));
+    }
     draft_.source = RecordSource::Simulation;
     draft_.stage = stage;
     draft_.severity = AuditSeverity::Information;
@@ -247,13 +257,6 @@ void record_onset(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& p
                     now ? started : ended, event_name);
 }
 
-// A remembered tile is worth a record when the ant is new to the baseline, had none, or had
-// another; forgetting one is not.
-bool hint_due(const std::optional<std::optional<TilePos>>& previous,
-              const std::optional<TilePos>& now) {
-  return now && (!previous || !*previous || !(**previous == *now));
-}
-
 void record_discovery(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& place,
                       TilePos target, uint32_t memory_ticks, bool food) {
   out.begin();
@@ -275,73 +278,109 @@ void observe_ant_activity(AntBaseline& seen, ChangeSink& out, const FrameSnapsho
   if (from && *from != ant.activity) record_activity_change(out, frame, fields, ant, *from);
 }
 
-void observe_ant_condition(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
-                           const AntView& ant, uint64_t pass) {
+// Takes the ant's condition class into its baseline and says whether the observer knew the ant
+// with another class, `change` holding the classes then.
+bool take_ant_condition(AntBaseline& seen, const AntView& ant, uint64_t pass,
+                        PendingConditionChange& change) {
   const sim::Condition now = condition_class(ant.health, ant.bioburden);
-  const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
+  const bool known = seen.condition_pass != 0;
   seen.condition_pass = pass;
-  if (from && *from != now) record_condition_change(out, frame, ant, *from, now);
+  change.from = seen.condition;
+  change.to = now;
+  seen.condition = now;
+  return known && change.from != now;
 }
 
 // The brood and item halves of the entity observer, stamped with its pass.
 void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass);
 
-void observe_ant_state(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
-                       const AntView& ant, uint64_t pass) {
+// The records an ant's state calls for, one bit each, in the order they are made.
+constexpr uint8_t ANT_ROLE_RECORD_DUE = 1 << 0;
+constexpr uint8_t ANT_INFECTION_RECORD_DUE = 1 << 1;
+constexpr uint8_t ANT_STARVATION_RECORD_DUE = 1 << 2;
+constexpr uint8_t ANT_DEHYDRATION_RECORD_DUE = 1 << 3;
+constexpr uint8_t ANT_FOOD_HINT_RECORD_DUE = 1 << 4;
+constexpr uint8_t ANT_WATER_HINT_RECORD_DUE = 1 << 5;
+
+// Takes the ant's role, conditions and remembered tiles into its baseline and says which records
+// they call for. A change of role or condition counts only for an ant the observer knew; a
+// remembered tile is worth a record when the ant is new to the baseline, had none, or had
+// another, and forgetting one is not.
+PendingStateChange take_ant_state(AntBaseline& seen, const AntView& ant, uint64_t pass) {
+  PendingStateChange change;
+  const bool starving = ant.starving_ticks != 0;
+  const bool dehydrated = ant.dehydrated_ticks != 0;
   const bool known = seen.state_pass != 0;
   seen.state_pass = pass;
-  // Worked out for the first record only: most ants change none of these values in a frame.
-  std::optional<AntPlace> place_found;
-  const auto place = [&]() -> const AntPlace& {
-    if (!place_found) place_found = place_of(ant, frame);
-    return *place_found;
-  };
+  uint8_t due = 0;
+  if (known) {
+    if (seen.role != ant.role) {
+      due |= ANT_ROLE_RECORD_DUE;
+      change.role_from = seen.role;
+    }
+    if (seen.infected != ant.infected) due |= ANT_INFECTION_RECORD_DUE;
+    if (seen.starving != starving) due |= ANT_STARVATION_RECORD_DUE;
+    if (seen.dehydrated != dehydrated) due |= ANT_DEHYDRATION_RECORD_DUE;
+  }
+  if (ant.food_hint && (!known || seen.food_hint != ant.food_hint)) {
+    due |= ANT_FOOD_HINT_RECORD_DUE;
+  }
+  if (ant.water_hint && (!known || seen.water_hint != ant.water_hint)) {
+    due |= ANT_WATER_HINT_RECORD_DUE;
+  }
+  seen.role = ant.role;
+  seen.infected = ant.infected;
+  seen.starving = starving;
+  seen.dehydrated = dehydrated;
+  seen.food_hint = ant.food_hint;
+  seen.water_hint = ant.water_hint;
+  change.due = due;
+  return change;
+}
 
-  if (auto from = exchange_known(known, seen.role, ant.role); from && *from != ant.role) {
+// The records `take_ant_state` found due, from the ant as the frame shows it.
+void record_ant_state_changes(ChangeSink& out, const FrameSnapshot& frame, const AntView& ant,
+                              const PendingStateChange& change) {
+  const uint8_t due = change.due;
+  if (due == 0) return;
+  const AntPlace place = place_of(ant, frame);
+  if (due & ANT_ROLE_RECORD_DUE) {
     out.begin();
-    out.transition("role ", *from, ant.role, index_value(ant.role), std::nullopt, 1.0f);
+    out.transition("role ", change.role_from, ant.role, index_value(ant.role), std::nullopt, 1.0f);
     out.factor({"age ticks"}, u32_value(ant.age_ticks), std::nullopt, 0.75f);
     out.factor({"bioburden"}, ant.bioburden, 0.6f, 0.7f);
-    record_ant_change(out, frame, place(), AuditStage::Changed, CausalOutcome::RoleChanged,
+    record_ant_change(out, frame, place, AuditStage::Changed, CausalOutcome::RoleChanged,
                       "simulation.ant.role_changed");
   }
-
-  if (auto was = exchange_known(known, seen.infected, ant.infected); was && *was != ant.infected) {
+  if (due & ANT_INFECTION_RECORD_DUE) {
     out.begin();
     out.factor({"bioburden"}, ant.bioburden, 0.6f, 1.0f);
     out.factor({"immune reserve"}, ant.immune_reserve, 0.25f, 0.9f);
     out.factor({"infection ticks"}, u32_value(ant.infection_ticks), std::nullopt, 0.8f);
-    record_onset(out, frame, place(), ant.infected, CausalOutcome::InfectionStarted,
+    record_onset(out, frame, place, ant.infected, CausalOutcome::InfectionStarted,
                  CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed");
   }
-
-  const bool starving = ant.starving_ticks != 0;
-  if (auto was = exchange_known(known, seen.starving, starving); was && *was != starving) {
+  if (due & ANT_STARVATION_RECORD_DUE) {
     out.begin();
     out.factor({"energy"}, ant.energy, 0.0f, 1.0f);
     out.factor({"crop"}, u32_value(ant.crop), 0.0f, 0.9f);
     out.factor({"starving ticks"}, u32_value(ant.starving_ticks), 1.0f, 0.9f);
-    record_onset(out, frame, place(), starving, CausalOutcome::StarvationStarted,
+    record_onset(out, frame, place, ant.starving_ticks != 0, CausalOutcome::StarvationStarted,
                  CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed");
   }
-
-  const bool dehydrated = ant.dehydrated_ticks != 0;
-  if (auto was = exchange_known(known, seen.dehydrated, dehydrated); was && *was != dehydrated) {
+  if (due & ANT_DEHYDRATION_RECORD_DUE) {
     out.begin();
     out.factor({"hydration"}, ant.hydration, 0.32f, 1.0f);
     out.factor({"dehydrated ticks"}, u32_value(ant.dehydrated_ticks), 1.0f, 0.9f);
-    record_onset(out, frame, place(), dehydrated, CausalOutcome::DehydrationStarted,
+    record_onset(out, frame, place, ant.dehydrated_ticks != 0, CausalOutcome::DehydrationStarted,
                  CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed");
   }
-
-  if (auto was = exchange_known(known, seen.food_hint, ant.food_hint);
-      hint_due(was, ant.food_hint)) {
-    record_discovery(out, frame, place(), *ant.food_hint, ant.food_hint_ticks, true);
+  if (due & ANT_FOOD_HINT_RECORD_DUE) {
+    record_discovery(out, frame, place, *ant.food_hint, ant.food_hint_ticks, true);
   }
-  if (auto was = exchange_known(known, seen.water_hint, ant.water_hint);
-      hint_due(was, ant.water_hint)) {
-    record_discovery(out, frame, place(), *ant.water_hint, ant.water_hint_ticks, false);
+  if (due & ANT_WATER_HINT_RECORD_DUE) {
+    record_discovery(out, frame, place, *ant.water_hint, ant.water_hint_ticks, false);
   }
 }
 
@@ -532,7 +571,10 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_condition(baselines.ants[key_of(ant)], out, frame, ant, pass);
+    PendingConditionChange change;
+    if (take_ant_condition(baselines.ants[key_of(ant)], ant, pass, change)) {
+      record_condition_change(out, frame, ant, change.from, change.to);
+    }
   }
   drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
 }
@@ -544,7 +586,7 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeSink out(store, b);
   const uint64_t pass = ++b.pass;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_state(b.ants[key_of(ant)], out, frame, ant, pass);
+    record_ant_state_changes(out, frame, ant, take_ant_state(b.ants[key_of(ant)], ant, pass));
   }
   drop_unseen_ants(b, &AntBaseline::state_pass, pass);
   observe_brood_and_items(b, out, frame, pass);
@@ -564,7 +606,16 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
   std::vector<AntBaseline*>& entries = cache.next_entries;
   keys.clear();
   entries.clear();
+  // The three observers pass over the ants together: activity records are made as their
+  // changes are met, condition and state changes wait until every ant has had its activity
+  // compared, and then come in frame order, conditions first. Each observer reads and writes
+  // only its own values of an entry, so together they take in what three passes one after
+  // another would.
   const uint64_t activity_pass = ++b.pass;
+  const uint64_t condition_pass = ++b.pass;
+  const uint64_t state_pass = ++b.pass;
+  b.pending_conditions.clear();
+  b.pending_states.clear();
   size_t seen_ants = 0;  // distinct entries stamped by this pass
   ptrdiff_t shift = 0;
   for (size_t i = 0; i < ants.size(); ++i) {
@@ -582,18 +633,26 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
       }
     }
     seen_ants += seen->activity_pass != activity_pass;
-    seen->frame_slot = static_cast<uint32_t>(i);
+    const auto row = static_cast<uint32_t>(i);
+    seen->frame_slot = row;
     keys.push_back(key);
     entries.push_back(seen);
     observe_ant_activity(*seen, out, frame, fields, ant, activity_pass);
+    PendingConditionChange condition{row};
+    if (take_ant_condition(*seen, ant, condition_pass, condition)) {
+      b.pending_conditions.push_back(condition);
+    }
+    PendingStateChange state = take_ant_state(*seen, ant, state_pass);
+    if (state.due != 0) {
+      state.row = row;
+      b.pending_states.push_back(state);
+    }
   }
-  const uint64_t condition_pass = ++b.pass;
-  for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_condition(*entries[i], out, frame, ants[i], condition_pass);
+  for (const PendingConditionChange& c : b.pending_conditions) {
+    record_condition_change(out, frame, ants[c.row], c.from, c.to);
   }
-  const uint64_t state_pass = ++b.pass;
-  for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_state(*entries[i], out, frame, ants[i], state_pass);
+  for (const PendingStateChange& c : b.pending_states) {
+    record_ant_state_changes(out, frame, ants[c.row], c);
   }
   // Every entry is an ant of this frame, stamped by all three passes, unless the map holds more
   // entries than the frame had distinct ants: only then is there anything to let go.
