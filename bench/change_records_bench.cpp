@@ -155,10 +155,25 @@ CausalRecordDraft draft_of(const CausalRecord& r) {
   return d;
 }
 
+// The values of an ant the observers compare, summed, so that reading them cannot be left out.
+float compared_values(const FrameSnapshot& frame) {
+  float sum = 0.0f;
+  for (const AntView& a : velmora::records::rows(frame.ants)) {
+    sum += a.health + a.bioburden + static_cast<float>(a.activity) + static_cast<float>(a.role) +
+           static_cast<float>(a.infected) + static_cast<float>(a.starving_ticks) +
+           static_cast<float>(a.dehydrated_ticks) + static_cast<float>(a.food_hint.has_value()) +
+           static_cast<float>(a.water_hint.has_value()) + static_cast<float>(a.colony_id) +
+           static_cast<float>(a.id.index);
+  }
+  return sum;
+}
+
 // The observers over the frames of 240 session ticks of the standard colony, each iteration from
 // baselines taken from the first frame into an empty store. The floor does what no observer can
 // avoid, interleaved in the same run: it reads the values compared of every ant of every frame
 // and appends the same records, already built, to an empty store. Both stores must end equal.
+// A session observes a frame it has just built, so each frame's rows are read once, untimed,
+// before either is timed on it.
 void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
   const SessionFrames session = session_frames();
   const ActivityFields fields = session.fields();
@@ -181,34 +196,23 @@ void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
   std::vector<uint8_t> observed, floored;
   float checksum = 0.0f;
   for (auto _ : state) {
-    state.PauseTiming();
     ChangeBaselines b;
     CausalStore store;
     velmora::causality::fill_change_baselines(b, session.frames[0]);
     CausalStore floor_store;
-    state.ResumeTiming();
-    observe_seconds += velmora::bench::seconds_of([&] {
-      for (size_t f = 1; f < session.frames.size(); ++f) {
-        velmora::causality::observe_all_changes(b, store, session.frames[f], fields);
-      }
-    });
-    state.PauseTiming();
-    floor_seconds += velmora::bench::seconds_of([&] {
-      for (size_t f = 1; f < session.frames.size(); ++f) {
-        for (const AntView& a : velmora::records::rows(session.frames[f].ants)) {
-          checksum +=
-              a.health + a.bioburden + static_cast<float>(a.activity) + static_cast<float>(a.role) +
-              static_cast<float>(a.infected) + static_cast<float>(a.starving_ticks) +
-              static_cast<float>(a.dehydrated_ticks) + static_cast<float>(a.food_hint.has_value()) +
-              static_cast<float>(a.water_hint.has_value());
-        }
+    for (size_t f = 1; f < session.frames.size(); ++f) {
+      const FrameSnapshot& frame = session.frames[f];
+      checksum += compared_values(frame);
+      floor_seconds += velmora::bench::seconds_of([&] {
+        checksum += compared_values(frame);
         for (CausalRecordDraft& d : drafts[f]) floor_store.append_copy(d);
-      }
-    });
+      });
+      observe_seconds += velmora::bench::seconds_of(
+          [&] { velmora::causality::observe_all_changes(b, store, frame, fields); });
+    }
     records = store.next_seq() - 1;
     observed = velmora::causality::encode_causal_store(store);
     floored = velmora::causality::encode_causal_store(floor_store);
-    state.ResumeTiming();
   }
   benchmark::DoNotOptimize(checksum);
   if (observed != floored) state.SkipWithError("the floor stored other records");
