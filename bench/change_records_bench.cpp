@@ -219,6 +219,10 @@ void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
   velmora::bench::report_floor(state, observe_seconds, floor_seconds);
   state.counters["records_per_frame"] =
       static_cast<double>(records) / static_cast<double>(session.frames.size() - 1);
+  const FrameSnapshot& last = session.frames.back();
+  state.counters["ants"] = static_cast<double>(velmora::records::rows(last.ants).size());
+  state.counters["brood"] = static_cast<double>(velmora::records::rows(last.brood).size());
+  state.counters["items"] = static_cast<double>(velmora::records::rows(last.items).size());
   state.counters["observe_us_per_frame"] =
       observe_seconds * 1e6 / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) /
       static_cast<double>(session.frames.size() - 1);

@@ -592,6 +592,9 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   observe_brood_and_items(b, out, frame, pass);
 }
 
+// How many ants ahead the pass asks for the baseline entry it expects to need.
+constexpr size_t ANT_ENTRY_PREFETCH_DISTANCE = 4;
+
 void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
                          const records::FrameSnapshot& frame, const ActivityFields& fields) {
   ChangeBaselines& b = baselines;
@@ -622,6 +625,10 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
     const AntView& ant = ants[i];
     const AntKey key = key_of(ant);
     const size_t expected = static_cast<size_t>(static_cast<ptrdiff_t>(i) + shift);
+    // The entries lie wherever the map put them; asking for one a few ants ahead hides the wait.
+    if (expected + ANT_ENTRY_PREFETCH_DISTANCE < cache.entries.size()) {
+      __builtin_prefetch(cache.entries[expected + ANT_ENTRY_PREFETCH_DISTANCE], 1);
+    }
     AntBaseline* seen = nullptr;
     if (expected < cache.keys.size() && cache.keys[expected] == key) {
       seen = cache.entries[expected];
