@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench_world.h"
@@ -106,8 +107,8 @@ struct SessionFrames {
   }
 };
 
-SessionFrames session_frames() {
-  velmora::app::Runner r = velmora::app::Runner::from_world(velmora::bench::standard_colony());
+SessionFrames session_frames(velmora::sim::World world) {
+  velmora::app::Runner r = velmora::app::Runner::from_world(std::move(world));
   SessionFrames out;
   for (uint64_t i = 0; i <= SESSION_FRAMES; ++i) {
     velmora::app::tick_active(r, false, false, true);
@@ -168,14 +169,14 @@ float compared_values(const FrameSnapshot& frame) {
   return sum;
 }
 
-// The observers over the frames of 240 session ticks of the standard colony, each iteration from
+// The observers over the frames of 240 session ticks of a world, each iteration from
 // baselines taken from the first frame into an empty store. The floor does what no observer can
 // avoid, interleaved in the same run: it reads the values compared of every ant of every frame
 // and appends the same records, already built, to an empty store. Both stores must end equal.
 // A session observes a frame it has just built, so each frame's rows are read once, untimed,
 // before either is timed on it.
-void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
-  const SessionFrames session = session_frames();
+void run_change_records(benchmark::State& state, velmora::sim::World world) {
+  const SessionFrames session = session_frames(std::move(world));
   const ActivityFields fields = session.fields();
   // The records each frame makes, as drafts, from one run of the observers.
   std::vector<std::vector<CausalRecordDraft>> drafts(session.frames.size());
@@ -227,6 +228,16 @@ void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
       observe_seconds * 1e6 / static_cast<double>(std::max<int64_t>(state.iterations(), 1)) /
       static_cast<double>(session.frames.size() - 1);
 }
+
+void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
+  run_change_records(state, velmora::bench::standard_colony());
+}
 BENCHMARK(BM_ChangeRecordsOfSessionFrames)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same over the default world's few ants, where the items are most of what is compared.
+void BM_ChangeRecordsOfDefaultWorldFrames(benchmark::State& state) {
+  run_change_records(state, velmora::bench::standard_ground());
+}
+BENCHMARK(BM_ChangeRecordsOfDefaultWorldFrames)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

@@ -26,17 +26,6 @@ using sim::TilePos;
 AntKey key_of(const AntView& ant) { return {ant.colony_id, ant.id.index, ant.id.generation}; }
 BroodKey key_of(const BroodRow& row) { return {row.colony_id, row.id}; }
 
-// Puts the entity's new value into a baseline, stamped with this pass, and gives back the value
-// it replaced, or nothing for an entity the baseline did not know.
-template <typename K, typename V>
-std::optional<V> exchange(BaselineMap<K, V>& map, const K& key, const V& value, uint64_t pass) {
-  auto [it, inserted] = map.try_emplace(key, Seen<V>{value, pass});
-  if (inserted) return std::nullopt;
-  std::optional<V> previous = std::move(it->second.value);
-  it->second = Seen<V>{value, pass};
-  return previous;
-}
-
 void forget_unknown_ants(ChangeBaselines& b) {
   std::erase_if(b.ants, [](const auto& entry) {
     const AntBaseline& ant = entry.second;
@@ -400,12 +389,15 @@ void relate_item_place(ChangeSink& out, uint16_t x, uint16_t y, std::optional<ui
 
 float units_value(std::optional<uint16_t> units) { return units ? u32_value(*units) : 0.0f; }
 
+// The item's baseline is compared and updated value by value: a whole ItemBaseline built from
+// the row and read back at once stalls on its just-written pieces, and most items change nothing.
 void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                   const ItemRow& row, uint64_t pass) {
-  const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
-  auto [it, inserted] = b.item.try_emplace(row.id, Seen<ItemBaseline>{now, pass});
+  const auto found = b.item.find(row.id);
   const SubjectRef subject = item_subject(row.id);
-  if (inserted) {
+  if (found == b.item.end()) {
+    const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
+    b.item.emplace(row.id, Seen<ItemBaseline>{now, pass});
     out.begin();
     out.named("item ", row.kind, 1.0f, std::nullopt, 1.0f);
     if (row.units) out.factor({"remaining units"}, units_value(row.units), std::nullopt, 1.0f);
@@ -414,9 +406,21 @@ void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& fram
                "simulation.item.appeared", 1.0f);
     return;
   }
+  Seen<ItemBaseline>& seen = found->second;
+  seen.pass = pass;
+  ItemBaseline& baseline = seen.value;
   // The baseline takes every new value, a changed kind included, whichever record is made.
-  const ItemBaseline old = it->second.value;
-  it->second = Seen<ItemBaseline>{now, pass};
+  baseline.kind = row.kind;
+  if (baseline.x == row.tile.x && baseline.y == row.tile.y && baseline.quantity == row.units &&
+      baseline.claimant == row.claimant_colony) {
+    return;
+  }
+  const ItemBaseline old = baseline;
+  baseline.claimant = row.claimant_colony;
+  baseline.quantity = row.units;
+  baseline.x = row.tile.x;
+  baseline.y = row.tile.y;
+  const ItemBaseline& now = baseline;
 
   if (old.x != now.x || old.y != now.y) {
     out.begin();
@@ -686,8 +690,17 @@ namespace {
 void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass) {
   for (const BroodRow& row : records::rows(frame.brood)) {
-    const auto from = exchange(b.brood, key_of(row), row.stage, pass);
+    const BroodKey key = key_of(row);
+    const auto found = b.brood.find(key);
     const SubjectRef subject{SubjectKind::Brood, row.id};
+    std::optional<sim::BroodStage> from;
+    if (found == b.brood.end()) {
+      b.brood.emplace(key, Seen<sim::BroodStage>{row.stage, pass});
+    } else {
+      from = found->second.value;
+      found->second.value = row.stage;
+      found->second.pass = pass;
+    }
     if (!from) {
       out.begin();
       out.named("laid as ", row.stage, index_value(row.stage), std::nullopt, 1.0f);
