@@ -389,31 +389,61 @@ void relate_item_place(ChangeSink& out, uint16_t x, uint16_t y, std::optional<ui
 
 float units_value(std::optional<uint16_t> units) { return units ? u32_value(*units) : 0.0f; }
 
-// The item's baseline is compared and updated value by value: a whole ItemBaseline built from
+// The baseline entry of a frame's row `row` with `key`: from the last frame's list where the
+// row is expected, else from the map; null when the map does not hold the key. A found entry
+// goes on the frame's list.
+template <typename K, typename V>
+Seen<V>* frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                     const K& key) {
+  Seen<V>* entry = cache.expected(row, key);
+  if (entry == nullptr) {
+    const auto found = map.find(key);
+    if (found == map.end()) return nullptr;
+    entry = &found->second;
+    cache.found_elsewhere(row, key, entry->frame_slot);
+  }
+  entry->frame_slot = static_cast<uint32_t>(row);
+  cache.add(key, entry);
+  return entry;
+}
+
+// Adds the entry of a frame's row `row` that the map did not hold, and puts it on the frame's
+// list.
+template <typename K, typename V>
+void add_frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                     const K& key, V value, uint64_t pass) {
+  Seen<V>& entry = map.emplace(key, Seen<V>{std::move(value), pass}).first->second;
+  entry.frame_slot = static_cast<uint32_t>(row);
+  cache.add(key, &entry);
+}
+
+// Observes the item at `row_at` of the frame; says whether its entry is one more stamped by
+// `pass`. The baseline is compared and updated value by value: a whole ItemBaseline built from
 // the row and read back at once stalls on its just-written pieces, and most items change nothing.
-void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
+bool observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame, size_t row_at,
                   const ItemRow& row, uint64_t pass) {
-  const auto found = b.item.find(row.id);
+  Seen<ItemBaseline>* const entry = frame_entry(b.item, b.item_entries, row_at, row.id);
   const SubjectRef subject = item_subject(row.id);
-  if (found == b.item.end()) {
+  if (entry == nullptr) {
     const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
-    b.item.emplace(row.id, Seen<ItemBaseline>{now, pass});
+    add_frame_entry(b.item, b.item_entries, row_at, row.id, now, pass);
     out.begin();
     out.named("item ", row.kind, 1.0f, std::nullopt, 1.0f);
     if (row.units) out.factor({"remaining units"}, units_value(row.units), std::nullopt, 1.0f);
     relate_item_place(out, now.x, now.y, now.claimant);
     out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::ItemAppeared,
                "simulation.item.appeared", 1.0f);
-    return;
+    return true;
   }
-  Seen<ItemBaseline>& seen = found->second;
+  const bool first_this_pass = entry->pass != pass;
+  Seen<ItemBaseline>& seen = *entry;
   seen.pass = pass;
   ItemBaseline& baseline = seen.value;
   // The baseline takes every new value, a changed kind included, whichever record is made.
   baseline.kind = row.kind;
   if (baseline.x == row.tile.x && baseline.y == row.tile.y && baseline.quantity == row.units &&
       baseline.claimant == row.claimant_colony) {
-    return;
+    return first_this_pass;
   }
   const ItemBaseline old = baseline;
   baseline.claimant = row.claimant_colony;
@@ -446,6 +476,7 @@ void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& fram
     out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::ItemClaimChanged,
                "simulation.item.claim_changed", 1.0f);
   }
+  return first_this_pass;
 }
 
 void record_brood_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
@@ -489,12 +520,22 @@ void record_item_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapsh
 }
 
 template <typename K, typename V>
-void fill_from(BaselineMap<K, V>& map, uint64_t pass, const auto& rows, const auto& key_and_value) {
+void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t pass,
+               const auto& rows, const auto& key_and_value) {
   map.clear();
+  cache.clear();
+  cache.begin_frame();
+  size_t row_at = 0;
   for (const auto& row : rows) {
     auto [key, value] = key_and_value(row);
-    map.insert_or_assign(key, Seen<V>{std::move(value), pass});
+    Seen<V>& entry = map.insert_or_assign(key, Seen<V>{std::move(value), pass}).first->second;
+    entry.frame_slot = static_cast<uint32_t>(row_at++);
+    cache.add(key, &entry);
   }
+  cache.end_frame();
+  // The next frame most likely lists as many: its lists take their room now, not while observed.
+  cache.next_keys.reserve(cache.keys.size());
+  cache.next_entries.reserve(cache.entries.size());
 }
 
 }  // namespace
@@ -605,49 +646,32 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeSink out(store, b);
   AntEntryCache& cache = b.ant_entries;
   const std::span<const AntView> ants = records::rows(frame.ants);
-  // Each ant is looked up once for all three observers: in the last frame's list at the place
-  // it is expected (its row then, moved by as many places as the last ant found elsewhere had
-  // moved), else in the map. Entries of the map stay where they are while others come and go,
-  // and an entry of an ant in the frame is stamped by every pass, so it outlives the passes.
-  std::vector<AntKey>& keys = cache.next_keys;
-  std::vector<AntBaseline*>& entries = cache.next_entries;
-  keys.clear();
-  entries.clear();
-  // The three observers pass over the ants together: activity records are made as their
-  // changes are met, condition and state changes wait until every ant has had its activity
-  // compared, and then come in frame order, conditions first. Each observer reads and writes
-  // only its own values of an entry, so together they take in what three passes one after
-  // another would.
+  // Each ant is looked up once for all three observers, in the last frame's list where it is
+  // expected, else in the map. An entry of an ant in the frame is stamped by every pass, so it
+  // outlives the passes.
+  cache.begin_frame();
   const uint64_t activity_pass = ++b.pass;
   const uint64_t condition_pass = ++b.pass;
   const uint64_t state_pass = ++b.pass;
   b.pending_conditions.clear();
   b.pending_states.clear();
   size_t seen_ants = 0;  // distinct entries stamped by this pass
-  ptrdiff_t shift = 0;
   for (size_t i = 0; i < ants.size(); ++i) {
     const AntView& ant = ants[i];
     const AntKey key = key_of(ant);
-    const size_t expected = static_cast<size_t>(static_cast<ptrdiff_t>(i) + shift);
     // The entries lie wherever the map put them; asking for one a few ants ahead hides the wait.
-    if (expected + ANT_ENTRY_PREFETCH_DISTANCE < cache.entries.size()) {
-      __builtin_prefetch(cache.entries[expected + ANT_ENTRY_PREFETCH_DISTANCE], 1);
+    if (const AntBaseline* later = cache.ahead(i, ANT_ENTRY_PREFETCH_DISTANCE)) {
+      __builtin_prefetch(later, 1);
     }
-    AntBaseline* seen = nullptr;
-    if (expected < cache.keys.size() && cache.keys[expected] == key) {
-      seen = cache.entries[expected];
-    } else {
+    AntBaseline* seen = cache.expected(i, key);
+    if (seen == nullptr) {
       seen = &b.ants[key];
-      const size_t was = seen->frame_slot;
-      if (was < cache.keys.size() && cache.keys[was] == key) {
-        shift = static_cast<ptrdiff_t>(was) - static_cast<ptrdiff_t>(i);
-      }
+      cache.found_elsewhere(i, key, seen->frame_slot);
     }
     seen_ants += seen->activity_pass != activity_pass;
     const auto row = static_cast<uint32_t>(i);
     seen->frame_slot = row;
-    keys.push_back(key);
-    entries.push_back(seen);
+    cache.add(key, seen);
     observe_ant_activity(*seen, out, frame, fields, ant, activity_pass);
     PendingConditionChange condition{row};
     if (take_ant_condition(*seen, ant, condition_pass, condition)) {
@@ -680,8 +704,7 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
       }
     }
   }
-  std::swap(cache.keys, keys);
-  std::swap(cache.entries, entries);
+  cache.end_frame();
   observe_brood_and_items(b, out, frame, state_pass);
 }
 
@@ -689,38 +712,51 @@ namespace {
 
 void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass) {
-  for (const BroodRow& row : records::rows(frame.brood)) {
+  // Entries stamped by this pass, each counted once: when they are all the map holds, nothing
+  // left the frame and the map need not be searched for removals.
+  size_t stamped = 0;
+  const std::span<const BroodRow> brood = records::rows(frame.brood);
+  b.brood_entries.begin_frame();
+  for (size_t i = 0; i < brood.size(); ++i) {
+    const BroodRow& row = brood[i];
     const BroodKey key = key_of(row);
-    const auto found = b.brood.find(key);
+    Seen<sim::BroodStage>* const entry = frame_entry(b.brood, b.brood_entries, i, key);
     const SubjectRef subject{SubjectKind::Brood, row.id};
-    std::optional<sim::BroodStage> from;
-    if (found == b.brood.end()) {
-      b.brood.emplace(key, Seen<sim::BroodStage>{row.stage, pass});
-    } else {
-      from = found->second.value;
-      found->second.value = row.stage;
-      found->second.pass = pass;
-    }
-    if (!from) {
+    if (entry == nullptr) {
+      add_frame_entry(b.brood, b.brood_entries, i, key, row.stage, pass);
+      ++stamped;
       out.begin();
       out.named("laid as ", row.stage, index_value(row.stage), std::nullopt, 1.0f);
       brood_factors(out, row);
       out.relate(colony_subject(row.colony_id));
       out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::BroodLaid,
                  "simulation.brood.laid", 1.0f);
-    } else if (*from != row.stage) {
+      continue;
+    }
+    stamped += entry->pass != pass;
+    const sim::BroodStage from = entry->value;
+    entry->value = row.stage;
+    entry->pass = pass;
+    if (from != row.stage) {
       out.begin();
-      out.transition("stage ", *from, row.stage, index_value(row.stage), std::nullopt, 1.0f);
+      out.transition("stage ", from, row.stage, index_value(row.stage), std::nullopt, 1.0f);
       brood_factors(out, row);
       out.relate(colony_subject(row.colony_id));
       out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::BroodStageChanged,
                  "simulation.brood.stage_changed", 1.0f);
     }
   }
-  record_brood_removals(b, out, frame, pass);
+  b.brood_entries.end_frame();
+  if (b.brood.size() != stamped) record_brood_removals(b, out, frame, pass);
 
-  for (const ItemRow& row : records::rows(frame.items)) observe_item(b, out, frame, row, pass);
-  record_item_removals(b, out, frame, pass);
+  stamped = 0;
+  const std::span<const ItemRow> items = records::rows(frame.items);
+  b.item_entries.begin_frame();
+  for (size_t i = 0; i < items.size(); ++i) {
+    stamped += observe_item(b, out, frame, i, items[i], pass);
+  }
+  b.item_entries.end_frame();
+  if (b.item.size() != stamped) record_item_removals(b, out, frame, pass);
 }
 
 }  // namespace
@@ -741,10 +777,10 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
     seen.water_hint = a.water_hint;
   }
   forget_unknown_ants(b);
-  fill_from(b.brood, pass, records::rows(frame.brood), [](const BroodRow& r) {
+  fill_from(b.brood, b.brood_entries, pass, records::rows(frame.brood), [](const BroodRow& r) {
     return std::pair{key_of(r), r.stage};
   });
-  fill_from(b.item, pass, records::rows(frame.items), [](const ItemRow& r) {
+  fill_from(b.item, b.item_entries, pass, records::rows(frame.items), [](const ItemRow& r) {
     return std::pair{r.id, ItemBaseline{r.claimant_colony, r.units, r.tile.x, r.tile.y, r.kind}};
   });
 }

@@ -646,10 +646,10 @@ TEST(ChangeObservers, CopiedBaselinesObserveOnTheirOwn) {
   EXPECT_EQ(copy.ants.size(), original.ants.size());
 }
 
-// The observers find most ants' entries by where the ant stood in the last frame; baselines
-// copied before each frame know no such places and find every entry in their maps. Frames that
-// rotate, reverse, grow in the middle, shrink at the front and list one key twice must make the
-// same records and leave the same baselines either way.
+// The observers find most entries by where their ant, brood item or item stood in the last
+// frame; baselines copied before each frame know no such places and find every entry in their
+// maps. Frames that rotate, reverse, grow in the middle, shrink at the front and list one key
+// twice must make the same records and leave the same baselines either way.
 TEST(ChangeObservers, EntriesFoundByTheirLastPlaceAreTheMapsOwn) {
   const auto food = [](uint32_t n) { return records::item_frame_id(records::ItemFamily::Food, n); };
   Frame f = two_queens();
