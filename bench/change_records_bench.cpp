@@ -94,12 +94,12 @@ void BM_ObserveUnchangedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ObserveUnchangedFrame)->Unit(benchmark::kMicrosecond);
 
-constexpr uint64_t SESSION_FRAMES = 240;
+constexpr uint64_t OBSERVED_SESSION_FRAMES = 240;
 
 // What the observers read of the frames of the standard colony's session ticks: the lists and
 // the sky, without the field layers (every frame is observed against the field grids of the last
 // tick), so that many frames fit in memory.
-struct SessionFrames {
+struct ObservedSessionFrames {
   std::vector<FrameSnapshot> frames;
   std::vector<float> oxygen, carbon_dioxide, organic_load, microbial_pressure;
   ActivityFields fields() const {
@@ -107,10 +107,10 @@ struct SessionFrames {
   }
 };
 
-SessionFrames session_frames(velmora::sim::World world) {
+ObservedSessionFrames observed_session_frames(velmora::sim::World world) {
   velmora::app::Runner r = velmora::app::Runner::from_world(std::move(world));
-  SessionFrames out;
-  for (uint64_t i = 0; i <= SESSION_FRAMES; ++i) {
+  ObservedSessionFrames out;
+  for (uint64_t i = 0; i <= OBSERVED_SESSION_FRAMES; ++i) {
     velmora::app::tick_active(r, false, false, true);
     const FrameSnapshot& f = *r.frame();
     FrameSnapshot kept;
@@ -136,7 +136,7 @@ SessionFrames session_frames(velmora::sim::World world) {
   return out;
 }
 
-CausalRecordDraft draft_of(const CausalRecord& r) {
+CausalRecordDraft draft_of_stored_record(const CausalRecord& r) {
   CausalRecordDraft d;
   d.tick = r.tick;
   d.subject = r.subject;
@@ -157,7 +157,7 @@ CausalRecordDraft draft_of(const CausalRecord& r) {
 }
 
 // The values of an ant the observers compare, summed, so that reading them cannot be left out.
-float compared_values(const FrameSnapshot& frame) {
+float compared_ant_values(const FrameSnapshot& frame) {
   float sum = 0.0f;
   for (const AntView& a : velmora::records::rows(frame.ants)) {
     sum += a.health + a.bioburden + static_cast<float>(a.activity) + static_cast<float>(a.role) +
@@ -175,8 +175,8 @@ float compared_values(const FrameSnapshot& frame) {
 // and appends the same records, already built, to an empty store. Both stores must end equal.
 // A session observes a frame it has just built, so each frame's rows are read once, untimed,
 // before either is timed on it.
-void run_change_records(benchmark::State& state, velmora::sim::World world) {
-  const SessionFrames session = session_frames(std::move(world));
+void run_change_records_of(benchmark::State& state, velmora::sim::World world) {
+  const ObservedSessionFrames session = observed_session_frames(std::move(world));
   const ActivityFields fields = session.fields();
   // The records each frame makes, as drafts, from one run of the observers.
   std::vector<std::vector<CausalRecordDraft>> drafts(session.frames.size());
@@ -188,7 +188,7 @@ void run_change_records(benchmark::State& state, velmora::sim::World world) {
       const uint64_t first = store.next_seq();
       velmora::causality::observe_all_changes(b, store, session.frames[f], fields);
       for (const CausalRecord& r : store.durable()) {
-        if (r.seq >= first) drafts[f].push_back(draft_of(r));
+        if (r.seq >= first) drafts[f].push_back(draft_of_stored_record(r));
       }
     }
   }
@@ -203,9 +203,9 @@ void run_change_records(benchmark::State& state, velmora::sim::World world) {
     CausalStore floor_store;
     for (size_t f = 1; f < session.frames.size(); ++f) {
       const FrameSnapshot& frame = session.frames[f];
-      checksum += compared_values(frame);
+      checksum += compared_ant_values(frame);
       floor_seconds += velmora::bench::seconds_of([&] {
-        checksum += compared_values(frame);
+        checksum += compared_ant_values(frame);
         for (CausalRecordDraft& d : drafts[f]) floor_store.append_copy(d);
       });
       observe_seconds += velmora::bench::seconds_of(
@@ -230,13 +230,13 @@ void run_change_records(benchmark::State& state, velmora::sim::World world) {
 }
 
 void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
-  run_change_records(state, velmora::bench::standard_colony());
+  run_change_records_of(state, velmora::bench::standard_colony());
 }
 BENCHMARK(BM_ChangeRecordsOfSessionFrames)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same over the default world's few ants, where the items are most of what is compared.
 void BM_ChangeRecordsOfDefaultWorldFrames(benchmark::State& state) {
-  run_change_records(state, velmora::bench::standard_ground());
+  run_change_records_of(state, velmora::bench::standard_ground());
 }
 BENCHMARK(BM_ChangeRecordsOfDefaultWorldFrames)->Unit(benchmark::kMillisecond)->Iterations(50);
 

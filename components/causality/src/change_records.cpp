@@ -393,8 +393,8 @@ float units_value(std::optional<uint16_t> units) { return units ? u32_value(*uni
 // row is expected, else from the map; null when the map does not hold the key. A found entry
 // goes on the frame's list.
 template <typename K, typename V>
-Seen<V>* frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
-                     const K& key) {
+Seen<V>* baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                               const K& key) {
   Seen<V>* entry = cache.expected(row, key);
   if (entry == nullptr) {
     const auto found = map.find(key);
@@ -410,8 +410,8 @@ Seen<V>* frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size
 // Adds the entry of a frame's row `row` that the map did not hold, and puts it on the frame's
 // list.
 template <typename K, typename V>
-void add_frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
-                     const K& key, V value, uint64_t pass) {
+void add_baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                               const K& key, V value, uint64_t pass) {
   Seen<V>& entry = map.emplace(key, Seen<V>{std::move(value), pass}).first->second;
   entry.frame_slot = static_cast<uint32_t>(row);
   cache.add(key, &entry);
@@ -422,11 +422,11 @@ void add_frame_entry(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size
 // the row and read back at once stalls on its just-written pieces, and most items change nothing.
 bool observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame, size_t row_at,
                   const ItemRow& row, uint64_t pass) {
-  Seen<ItemBaseline>* const entry = frame_entry(b.item, b.item_entries, row_at, row.id);
+  Seen<ItemBaseline>* const entry = baseline_entry_at_row(b.item, b.item_entries, row_at, row.id);
   const SubjectRef subject = item_subject(row.id);
   if (entry == nullptr) {
     const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
-    add_frame_entry(b.item, b.item_entries, row_at, row.id, now, pass);
+    add_baseline_entry_at_row(b.item, b.item_entries, row_at, row.id, now, pass);
     out.begin();
     out.named("item ", row.kind, 1.0f, std::nullopt, 1.0f);
     if (row.units) out.factor({"remaining units"}, units_value(row.units), std::nullopt, 1.0f);
@@ -720,10 +720,10 @@ void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSna
   for (size_t i = 0; i < brood.size(); ++i) {
     const BroodRow& row = brood[i];
     const BroodKey key = key_of(row);
-    Seen<sim::BroodStage>* const entry = frame_entry(b.brood, b.brood_entries, i, key);
+    Seen<sim::BroodStage>* const entry = baseline_entry_at_row(b.brood, b.brood_entries, i, key);
     const SubjectRef subject{SubjectKind::Brood, row.id};
     if (entry == nullptr) {
-      add_frame_entry(b.brood, b.brood_entries, i, key, row.stage, pass);
+      add_baseline_entry_at_row(b.brood, b.brood_entries, i, key, row.stage, pass);
       ++stamped;
       out.begin();
       out.named("laid as ", row.stage, index_value(row.stage), std::nullopt, 1.0f);
