@@ -201,6 +201,7 @@ void run_change_records_of(benchmark::State& state, velmora::sim::World world) {
     CausalStore store;
     velmora::causality::fill_change_baselines(b, session.frames[0]);
     CausalStore floor_store;
+    const double observed_before = observe_seconds;
     for (size_t f = 1; f < session.frames.size(); ++f) {
       const FrameSnapshot& frame = session.frames[f];
       checksum += compared_ant_values(frame);
@@ -211,6 +212,8 @@ void run_change_records_of(benchmark::State& state, velmora::sim::World world) {
       observe_seconds += velmora::bench::seconds_of(
           [&] { velmora::causality::observe_all_changes(b, store, frame, fields); });
     }
+    // The time shown is the observers' alone.
+    state.SetIterationTime(observe_seconds - observed_before);
     records = store.next_seq() - 1;
     observed = velmora::causality::encode_causal_store(store);
     floored = velmora::causality::encode_causal_store(floor_store);
@@ -232,12 +235,18 @@ void run_change_records_of(benchmark::State& state, velmora::sim::World world) {
 void BM_ChangeRecordsOfSessionFrames(benchmark::State& state) {
   run_change_records_of(state, velmora::bench::standard_colony());
 }
-BENCHMARK(BM_ChangeRecordsOfSessionFrames)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChangeRecordsOfSessionFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseManualTime();
 
 // The same over the default world's few ants, where the items are most of what is compared.
 void BM_ChangeRecordsOfDefaultWorldFrames(benchmark::State& state) {
   run_change_records_of(state, velmora::bench::standard_ground());
 }
-BENCHMARK(BM_ChangeRecordsOfDefaultWorldFrames)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ChangeRecordsOfDefaultWorldFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseManualTime();
 
 }  // namespace
