@@ -44,8 +44,11 @@ std::optional<V> exchange_known(bool known, V& slot, const V& value) {
 }
 
 // The observer lets go of every ant its pass did not see; an ant no observer knows any more
-// leaves the baselines.
-void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t pass) {
+// leaves the baselines. `stamped` counts the entries the pass stamped, each once: when they are
+// all the map holds, there is nothing to let go and the map is not walked.
+void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t pass,
+                      size_t stamped) {
+  if (b.ants.size() == stamped) return;
   for (auto it = b.ants.begin(); it != b.ants.end();) {
     AntBaseline& ant = it->second;
     if (ant.*stamp != pass) ant.*stamp = 0;
@@ -599,10 +602,13 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
   baselines.ant_entries.clear();
   ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_activity(baselines.ants[key_of(ant)], out, frame, fields, ant, pass);
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    stamped += seen.activity_pass != pass;
+    observe_ant_activity(seen, out, frame, fields, ant, pass);
   }
-  drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass);
+  drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass, stamped);
 }
 
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -615,13 +621,16 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
   baselines.ant_entries.clear();
   ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    stamped += seen.condition_pass != pass;
     PendingConditionChange change;
-    if (take_ant_condition(baselines.ants[key_of(ant)], ant, pass, change)) {
+    if (take_ant_condition(seen, ant, pass, change)) {
       record_condition_change(out, frame, ant, change.from, change.to);
     }
   }
-  drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
+  drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass, stamped);
 }
 
 void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -630,10 +639,13 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeBaselines& b = baselines;
   ChangeSink out(store, b);
   const uint64_t pass = ++b.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
-    record_ant_state_changes(out, frame, ant, take_ant_state(b.ants[key_of(ant)], ant, pass));
+    AntBaseline& seen = b.ants[key_of(ant)];
+    stamped += seen.state_pass != pass;
+    record_ant_state_changes(out, frame, ant, take_ant_state(seen, ant, pass));
   }
-  drop_unseen_ants(b, &AntBaseline::state_pass, pass);
+  drop_unseen_ants(b, &AntBaseline::state_pass, pass, stamped);
   observe_brood_and_items(b, out, frame, pass);
 }
 

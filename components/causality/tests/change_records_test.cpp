@@ -726,5 +726,40 @@ TEST(ChangeObservers, EntriesFoundByTheirLastPlaceAreTheMapsOwn) {
   EXPECT_EQ(encode_causal_store(placed_store), encode_causal_store(mapped_store));
 }
 
+// An ant gone from the frame is let go by every observer, even when it is the only one gone, and
+// comes back as an ant seen for the first time: a changed activity makes no record.
+TEST(ChangeObservers, AnAntThatLeavesAloneIsForgotten) {
+  const struct {
+    const char* what;
+    bool fused;
+  } cases[] = {{"three observers", false}, {"one pass", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto observe_with = [&](ChangeBaselines& b, CausalStore& store, Frame& f) {
+      const FrameSnapshot& frame = f.build();
+      if (c.fused) {
+        observe_all_changes(b, store, frame, frame_activity_fields(frame));
+      } else {
+        observe(b, store, frame);
+      }
+    };
+    Frame all = two_queens();
+    ChangeBaselines b;
+    CausalStore store;
+    observe_with(b, store, all);
+    Frame without = all;
+    without.ants.erase(without.ants.begin() + 1);
+    observe_with(b, store, without);
+    for (AntFacet facet : {AntFacet::Activity, AntFacet::Condition, AntFacet::State}) {
+      EXPECT_EQ(known_ants(b, facet), without.ants.size());
+    }
+    EXPECT_EQ(b.ants.size(), without.ants.size());
+    const uint64_t before = store.next_seq();
+    all.ants[1].activity = sim::Activity::Feed;
+    observe_with(b, store, all);
+    EXPECT_EQ(store.next_seq(), before);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::causality
