@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "causal_record.h"
@@ -62,6 +63,8 @@ template <typename V>
 struct Seen {
   V value{};
   uint64_t pass = 0;
+  // Where the entity stood in the list of the last frame observed.
+  uint32_t frame_slot = 0;
 };
 
 template <typename K, typename V>
@@ -88,33 +91,89 @@ struct AntBaseline {
   uint32_t frame_slot = 0;
 };
 
-// The entries of the ants of the last frame observed by all three observers at once, in frame
-// order, with their keys. A frame lists mostly the ants of the one before in the same order, so
-// an ant found at its expected place takes its entry from here without a hash lookup. Entries of
-// the map stay where they are while others come and go, and a moved map keeps them; a copy of
-// the baselines holds entries of its own, so a copy starts with this list empty. Only the
-// three-observer pass fills it, and every other change to the map empties it first.
-struct AntEntryCache {
-  std::vector<AntKey> keys;
-  std::vector<AntBaseline*> entries;
+// The entries of the entities of the last frame observed, in frame order, with their keys. A
+// frame lists mostly the entities of the one before in the same order, so an entity found at its
+// expected place takes its entry from here without a hash lookup: its row then, moved by as many
+// places as the last entity found elsewhere had moved. Entries of a map stay where they are while
+// others come and go, and a moved map keeps them; a copy of the baselines holds entries of its
+// own, so a copy starts with this list empty. Every other change to the map empties it first.
+template <typename K, typename E>
+struct EntryCache {
+  std::vector<K> keys;
+  std::vector<E*> entries;
   // The lists of the frame being observed, swapped in at the end of the pass.
-  std::vector<AntKey> next_keys;
-  std::vector<AntBaseline*> next_entries;
+  std::vector<K> next_keys;
+  std::vector<E*> next_entries;
+  // The last frame's place of the row being observed, less the row's own place.
+  ptrdiff_t shift = 0;
 
-  AntEntryCache() = default;
-  AntEntryCache(const AntEntryCache&) {}
-  AntEntryCache& operator=(const AntEntryCache&) {
+  EntryCache() = default;
+  EntryCache(const EntryCache&) {}
+  EntryCache& operator=(const EntryCache&) {
     clear();
     return *this;
   }
-  AntEntryCache(AntEntryCache&&) = default;
-  AntEntryCache& operator=(AntEntryCache&&) = default;
-  ~AntEntryCache() = default;
+  EntryCache(EntryCache&&) = default;
+  EntryCache& operator=(EntryCache&&) = default;
+  ~EntryCache() = default;
 
   void clear() {
     keys.clear();
     entries.clear();
   }
+  void begin_frame() {
+    next_keys.clear();
+    next_entries.clear();
+    shift = 0;
+  }
+  // The entry at the place where the row `row` of the frame is expected in the last frame's list,
+  // when the key there is `key`, or null.
+  E* expected(size_t row, const K& key) const {
+    const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(row) + shift);
+    return at < keys.size() && keys[at] == key ? entries[at] : nullptr;
+  }
+  // The entry a frame's row took at the place it would be expected `ahead` rows later, for a
+  // prefetch, or null.
+  E* ahead(size_t row, size_t rows_ahead) const {
+    const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(row) + shift) + rows_ahead;
+    return at < entries.size() ? entries[at] : nullptr;
+  }
+  // Notes a row whose entry was found in the map: when the entry stood in the last frame's list
+  // at `was`, the rows after it are expected as far moved.
+  void found_elsewhere(size_t row, const K& key, uint32_t was) {
+    if (was < keys.size() && keys[was] == key) {
+      shift = static_cast<ptrdiff_t>(was) - static_cast<ptrdiff_t>(row);
+    }
+  }
+  // Puts the entry of the frame's next row on the frame's list.
+  void add(const K& key, E* entry) {
+    next_keys.push_back(key);
+    next_entries.push_back(entry);
+  }
+  // The frame's list becomes the one the next frame is looked up in.
+  void end_frame() {
+    std::swap(keys, next_keys);
+    std::swap(entries, next_entries);
+  }
+};
+
+// The ants' list is filled only by the three-observer pass, which stamps every listed entry with
+// all three passes, so no entry on it is let go before the next pass.
+using AntEntryCache = EntryCache<AntKey, AntBaseline>;
+
+// The condition and state changes of a frame's ants found while all three observers pass over
+// the ants at once, held back until the activity records of every ant are made, so that the
+// records come in the order of three passes one after another. `row` is the ant's place in the
+// frame; `due` holds one bit per state record to make, in the order they are made.
+struct PendingConditionChange {
+  uint32_t row = 0;
+  sim::Condition from{};
+  sim::Condition to{};
+};
+struct PendingStateChange {
+  uint32_t row = 0;
+  uint8_t due = 0;
+  sim::AntRole role_from{};
 };
 
 struct ChangeBaselines {
@@ -128,6 +187,10 @@ struct ChangeBaselines {
   std::vector<BroodKey> vanished_brood;
   std::vector<uint32_t> vanished_items;
   AntEntryCache ant_entries;
+  EntryCache<BroodKey, Seen<sim::BroodStage>> brood_entries;
+  EntryCache<uint32_t, Seen<ItemBaseline>> item_entries;
+  std::vector<PendingConditionChange> pending_conditions;
+  std::vector<PendingStateChange> pending_states;
   // The draft each observed change is written into, and factors set aside between records: kept
   // so that their texts' and lists' buffers serve the next record.
   CausalRecordDraft draft;

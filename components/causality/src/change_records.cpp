@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "command_subjects.h"
@@ -24,17 +25,6 @@ using sim::TilePos;
 
 AntKey key_of(const AntView& ant) { return {ant.colony_id, ant.id.index, ant.id.generation}; }
 BroodKey key_of(const BroodRow& row) { return {row.colony_id, row.id}; }
-
-// Puts the entity's new value into a baseline, stamped with this pass, and gives back the value
-// it replaced, or nothing for an entity the baseline did not know.
-template <typename K, typename V>
-std::optional<V> exchange(BaselineMap<K, V>& map, const K& key, const V& value, uint64_t pass) {
-  auto [it, inserted] = map.try_emplace(key, Seen<V>{value, pass});
-  if (inserted) return std::nullopt;
-  std::optional<V> previous = std::move(it->second.value);
-  it->second = Seen<V>{value, pass};
-  return previous;
-}
 
 void forget_unknown_ants(ChangeBaselines& b) {
   std::erase_if(b.ants, [](const auto& entry) {
@@ -54,8 +44,11 @@ std::optional<V> exchange_known(bool known, V& slot, const V& value) {
 }
 
 // The observer lets go of every ant its pass did not see; an ant no observer knows any more
-// leaves the baselines.
-void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t pass) {
+// leaves the baselines. `stamped` counts the entries the pass stamped, each once: when they are
+// all the map holds, there is nothing to let go and the map is not walked.
+void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t pass,
+                      size_t stamped) {
+  if (b.ants.size() == stamped) return;
   for (auto it = b.ants.begin(); it != b.ants.end();) {
     AntBaseline& ant = it->second;
     if (ant.*stamp != pass) ant.*stamp = 0;
@@ -65,6 +58,11 @@ void drop_unseen_ants(ChangeBaselines& b, uint64_t AntBaseline::*stamp, uint64_t
       ++it;
     }
   }
+}
+
+bool is_simulation_origin(const CauseOrigin& origin) {
+  const std::string* text = std::get_if<3>(&origin.value);
+  return text != nullptr && *text == SIMULATION_ORIGIN;
 }
 
 // Where the observers write their records: the store, through the baselines' draft. The draft's
@@ -119,8 +117,12 @@ class ChangeSink {
     draft_.causes.clear();
     if (auto previous = store_.indexed_seq(subject)) draft_.causes.push_back(*previous);
     draft_.confidence = confidence;
-    draft_.origins.resize(1);
-    draft_.origins[0] = CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN));
+    // Every record here names the same origin, so the draft keeps it from one record to the
+    // next; it is written again only when something else stands there.
+    if (draft_.origins.size() != 1 || !is_simulation_origin(draft_.origins[0])) {
+      draft_.origins.resize(1);
+      draft_.origins[0] = CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN));
+    }
     draft_.source = RecordSource::Simulation;
     draft_.stage = stage;
     draft_.severity = AuditSeverity::Information;
@@ -247,13 +249,6 @@ void record_onset(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& p
                     now ? started : ended, event_name);
 }
 
-// A remembered tile is worth a record when the ant is new to the baseline, had none, or had
-// another; forgetting one is not.
-bool hint_due(const std::optional<std::optional<TilePos>>& previous,
-              const std::optional<TilePos>& now) {
-  return now && (!previous || !*previous || !(**previous == *now));
-}
-
 void record_discovery(ChangeSink& out, const FrameSnapshot& frame, const AntPlace& place,
                       TilePos target, uint32_t memory_ticks, bool food) {
   out.begin();
@@ -275,73 +270,109 @@ void observe_ant_activity(AntBaseline& seen, ChangeSink& out, const FrameSnapsho
   if (from && *from != ant.activity) record_activity_change(out, frame, fields, ant, *from);
 }
 
-void observe_ant_condition(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
-                           const AntView& ant, uint64_t pass) {
+// Takes the ant's condition class into its baseline and says whether the observer knew the ant
+// with another class, `change` holding the classes then.
+bool take_ant_condition(AntBaseline& seen, const AntView& ant, uint64_t pass,
+                        PendingConditionChange& change) {
   const sim::Condition now = condition_class(ant.health, ant.bioburden);
-  const auto from = exchange_known(seen.condition_pass != 0, seen.condition, now);
+  const bool known = seen.condition_pass != 0;
   seen.condition_pass = pass;
-  if (from && *from != now) record_condition_change(out, frame, ant, *from, now);
+  change.from = seen.condition;
+  change.to = now;
+  seen.condition = now;
+  return known && change.from != now;
 }
 
 // The brood and item halves of the entity observer, stamped with its pass.
 void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass);
 
-void observe_ant_state(AntBaseline& seen, ChangeSink& out, const FrameSnapshot& frame,
-                       const AntView& ant, uint64_t pass) {
+// The records an ant's state calls for, one bit each, in the order they are made.
+constexpr uint8_t ANT_ROLE_RECORD_DUE = 1 << 0;
+constexpr uint8_t ANT_INFECTION_RECORD_DUE = 1 << 1;
+constexpr uint8_t ANT_STARVATION_RECORD_DUE = 1 << 2;
+constexpr uint8_t ANT_DEHYDRATION_RECORD_DUE = 1 << 3;
+constexpr uint8_t ANT_FOOD_HINT_RECORD_DUE = 1 << 4;
+constexpr uint8_t ANT_WATER_HINT_RECORD_DUE = 1 << 5;
+
+// Takes the ant's role, conditions and remembered tiles into its baseline and says which records
+// they call for. A change of role or condition counts only for an ant the observer knew; a
+// remembered tile is worth a record when the ant is new to the baseline, had none, or had
+// another, and forgetting one is not.
+PendingStateChange take_ant_state(AntBaseline& seen, const AntView& ant, uint64_t pass) {
+  PendingStateChange change;
+  const bool starving = ant.starving_ticks != 0;
+  const bool dehydrated = ant.dehydrated_ticks != 0;
   const bool known = seen.state_pass != 0;
   seen.state_pass = pass;
-  // Worked out for the first record only: most ants change none of these values in a frame.
-  std::optional<AntPlace> place_found;
-  const auto place = [&]() -> const AntPlace& {
-    if (!place_found) place_found = place_of(ant, frame);
-    return *place_found;
-  };
+  uint8_t due = 0;
+  if (known) {
+    if (seen.role != ant.role) {
+      due |= ANT_ROLE_RECORD_DUE;
+      change.role_from = seen.role;
+    }
+    if (seen.infected != ant.infected) due |= ANT_INFECTION_RECORD_DUE;
+    if (seen.starving != starving) due |= ANT_STARVATION_RECORD_DUE;
+    if (seen.dehydrated != dehydrated) due |= ANT_DEHYDRATION_RECORD_DUE;
+  }
+  if (ant.food_hint && (!known || seen.food_hint != ant.food_hint)) {
+    due |= ANT_FOOD_HINT_RECORD_DUE;
+  }
+  if (ant.water_hint && (!known || seen.water_hint != ant.water_hint)) {
+    due |= ANT_WATER_HINT_RECORD_DUE;
+  }
+  seen.role = ant.role;
+  seen.infected = ant.infected;
+  seen.starving = starving;
+  seen.dehydrated = dehydrated;
+  seen.food_hint = ant.food_hint;
+  seen.water_hint = ant.water_hint;
+  change.due = due;
+  return change;
+}
 
-  if (auto from = exchange_known(known, seen.role, ant.role); from && *from != ant.role) {
+// The records `take_ant_state` found due, from the ant as the frame shows it.
+void record_ant_state_changes(ChangeSink& out, const FrameSnapshot& frame, const AntView& ant,
+                              const PendingStateChange& change) {
+  const uint8_t due = change.due;
+  if (due == 0) return;
+  const AntPlace place = place_of(ant, frame);
+  if (due & ANT_ROLE_RECORD_DUE) {
     out.begin();
-    out.transition("role ", *from, ant.role, index_value(ant.role), std::nullopt, 1.0f);
+    out.transition("role ", change.role_from, ant.role, index_value(ant.role), std::nullopt, 1.0f);
     out.factor({"age ticks"}, u32_value(ant.age_ticks), std::nullopt, 0.75f);
     out.factor({"bioburden"}, ant.bioburden, 0.6f, 0.7f);
-    record_ant_change(out, frame, place(), AuditStage::Changed, CausalOutcome::RoleChanged,
+    record_ant_change(out, frame, place, AuditStage::Changed, CausalOutcome::RoleChanged,
                       "simulation.ant.role_changed");
   }
-
-  if (auto was = exchange_known(known, seen.infected, ant.infected); was && *was != ant.infected) {
+  if (due & ANT_INFECTION_RECORD_DUE) {
     out.begin();
     out.factor({"bioburden"}, ant.bioburden, 0.6f, 1.0f);
     out.factor({"immune reserve"}, ant.immune_reserve, 0.25f, 0.9f);
     out.factor({"infection ticks"}, u32_value(ant.infection_ticks), std::nullopt, 0.8f);
-    record_onset(out, frame, place(), ant.infected, CausalOutcome::InfectionStarted,
+    record_onset(out, frame, place, ant.infected, CausalOutcome::InfectionStarted,
                  CausalOutcome::InfectionRecovered, "simulation.ant.infection_changed");
   }
-
-  const bool starving = ant.starving_ticks != 0;
-  if (auto was = exchange_known(known, seen.starving, starving); was && *was != starving) {
+  if (due & ANT_STARVATION_RECORD_DUE) {
     out.begin();
     out.factor({"energy"}, ant.energy, 0.0f, 1.0f);
     out.factor({"crop"}, u32_value(ant.crop), 0.0f, 0.9f);
     out.factor({"starving ticks"}, u32_value(ant.starving_ticks), 1.0f, 0.9f);
-    record_onset(out, frame, place(), starving, CausalOutcome::StarvationStarted,
+    record_onset(out, frame, place, ant.starving_ticks != 0, CausalOutcome::StarvationStarted,
                  CausalOutcome::StarvationRecovered, "simulation.ant.starvation_changed");
   }
-
-  const bool dehydrated = ant.dehydrated_ticks != 0;
-  if (auto was = exchange_known(known, seen.dehydrated, dehydrated); was && *was != dehydrated) {
+  if (due & ANT_DEHYDRATION_RECORD_DUE) {
     out.begin();
     out.factor({"hydration"}, ant.hydration, 0.32f, 1.0f);
     out.factor({"dehydrated ticks"}, u32_value(ant.dehydrated_ticks), 1.0f, 0.9f);
-    record_onset(out, frame, place(), dehydrated, CausalOutcome::DehydrationStarted,
+    record_onset(out, frame, place, ant.dehydrated_ticks != 0, CausalOutcome::DehydrationStarted,
                  CausalOutcome::DehydrationRecovered, "simulation.ant.dehydration_changed");
   }
-
-  if (auto was = exchange_known(known, seen.food_hint, ant.food_hint);
-      hint_due(was, ant.food_hint)) {
-    record_discovery(out, frame, place(), *ant.food_hint, ant.food_hint_ticks, true);
+  if (due & ANT_FOOD_HINT_RECORD_DUE) {
+    record_discovery(out, frame, place, *ant.food_hint, ant.food_hint_ticks, true);
   }
-  if (auto was = exchange_known(known, seen.water_hint, ant.water_hint);
-      hint_due(was, ant.water_hint)) {
-    record_discovery(out, frame, place(), *ant.water_hint, ant.water_hint_ticks, false);
+  if (due & ANT_WATER_HINT_RECORD_DUE) {
+    record_discovery(out, frame, place, *ant.water_hint, ant.water_hint_ticks, false);
   }
 }
 
@@ -361,23 +392,68 @@ void relate_item_place(ChangeSink& out, uint16_t x, uint16_t y, std::optional<ui
 
 float units_value(std::optional<uint16_t> units) { return units ? u32_value(*units) : 0.0f; }
 
-void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
+// The baseline entry of a frame's row `row` with `key`: from the last frame's list where the
+// row is expected, else from the map; null when the map does not hold the key. A found entry
+// goes on the frame's list.
+template <typename K, typename V>
+Seen<V>* baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                               const K& key) {
+  Seen<V>* entry = cache.expected(row, key);
+  if (entry == nullptr) {
+    const auto found = map.find(key);
+    if (found == map.end()) return nullptr;
+    entry = &found->second;
+    cache.found_elsewhere(row, key, entry->frame_slot);
+  }
+  entry->frame_slot = static_cast<uint32_t>(row);
+  cache.add(key, entry);
+  return entry;
+}
+
+// Adds the entry of a frame's row `row` that the map did not hold, and puts it on the frame's
+// list.
+template <typename K, typename V>
+void add_baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
+                               const K& key, V value, uint64_t pass) {
+  Seen<V>& entry = map.emplace(key, Seen<V>{std::move(value), pass}).first->second;
+  entry.frame_slot = static_cast<uint32_t>(row);
+  cache.add(key, &entry);
+}
+
+// Observes the item at `row_at` of the frame; says whether its entry is one more stamped by
+// `pass`. The baseline is compared and updated value by value: a whole ItemBaseline built from
+// the row and read back at once stalls on its just-written pieces, and most items change nothing.
+bool observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame, size_t row_at,
                   const ItemRow& row, uint64_t pass) {
-  const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
-  auto [it, inserted] = b.item.try_emplace(row.id, Seen<ItemBaseline>{now, pass});
+  Seen<ItemBaseline>* const entry = baseline_entry_at_row(b.item, b.item_entries, row_at, row.id);
   const SubjectRef subject = item_subject(row.id);
-  if (inserted) {
+  if (entry == nullptr) {
+    const ItemBaseline now{row.claimant_colony, row.units, row.tile.x, row.tile.y, row.kind};
+    add_baseline_entry_at_row(b.item, b.item_entries, row_at, row.id, now, pass);
     out.begin();
     out.named("item ", row.kind, 1.0f, std::nullopt, 1.0f);
     if (row.units) out.factor({"remaining units"}, units_value(row.units), std::nullopt, 1.0f);
     relate_item_place(out, now.x, now.y, now.claimant);
     out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::ItemAppeared,
                "simulation.item.appeared", 1.0f);
-    return;
+    return true;
   }
+  const bool first_this_pass = entry->pass != pass;
+  Seen<ItemBaseline>& seen = *entry;
+  seen.pass = pass;
+  ItemBaseline& baseline = seen.value;
   // The baseline takes every new value, a changed kind included, whichever record is made.
-  const ItemBaseline old = it->second.value;
-  it->second = Seen<ItemBaseline>{now, pass};
+  baseline.kind = row.kind;
+  if (baseline.x == row.tile.x && baseline.y == row.tile.y && baseline.quantity == row.units &&
+      baseline.claimant == row.claimant_colony) {
+    return first_this_pass;
+  }
+  const ItemBaseline old = baseline;
+  baseline.claimant = row.claimant_colony;
+  baseline.quantity = row.units;
+  baseline.x = row.tile.x;
+  baseline.y = row.tile.y;
+  const ItemBaseline& now = baseline;
 
   if (old.x != now.x || old.y != now.y) {
     out.begin();
@@ -403,6 +479,7 @@ void observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& fram
     out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::ItemClaimChanged,
                "simulation.item.claim_changed", 1.0f);
   }
+  return first_this_pass;
 }
 
 void record_brood_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
@@ -446,12 +523,22 @@ void record_item_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapsh
 }
 
 template <typename K, typename V>
-void fill_from(BaselineMap<K, V>& map, uint64_t pass, const auto& rows, const auto& key_and_value) {
+void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t pass,
+               const auto& rows, const auto& key_and_value) {
   map.clear();
+  cache.clear();
+  cache.begin_frame();
+  size_t row_at = 0;
   for (const auto& row : rows) {
     auto [key, value] = key_and_value(row);
-    map.insert_or_assign(key, Seen<V>{std::move(value), pass});
+    Seen<V>& entry = map.insert_or_assign(key, Seen<V>{std::move(value), pass}).first->second;
+    entry.frame_slot = static_cast<uint32_t>(row_at++);
+    cache.add(key, &entry);
   }
+  cache.end_frame();
+  // The next frame most likely lists as many: its lists take their room now, not while observed.
+  cache.next_keys.reserve(cache.keys.size());
+  cache.next_entries.reserve(cache.entries.size());
 }
 
 }  // namespace
@@ -515,10 +602,13 @@ void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
   baselines.ant_entries.clear();
   ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_activity(baselines.ants[key_of(ant)], out, frame, fields, ant, pass);
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    stamped += seen.activity_pass != pass;
+    observe_ant_activity(seen, out, frame, fields, ant, pass);
   }
-  drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass);
+  drop_unseen_ants(baselines, &AntBaseline::activity_pass, pass, stamped);
 }
 
 void observe_activity_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -531,10 +621,16 @@ void observe_condition_changes(ChangeBaselines& baselines, CausalStore& store,
   baselines.ant_entries.clear();
   ChangeSink out(store, baselines);
   const uint64_t pass = ++baselines.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_condition(baselines.ants[key_of(ant)], out, frame, ant, pass);
+    AntBaseline& seen = baselines.ants[key_of(ant)];
+    stamped += seen.condition_pass != pass;
+    PendingConditionChange change;
+    if (take_ant_condition(seen, ant, pass, change)) {
+      record_condition_change(out, frame, ant, change.from, change.to);
+    }
   }
-  drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass);
+  drop_unseen_ants(baselines, &AntBaseline::condition_pass, pass, stamped);
 }
 
 void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
@@ -543,12 +639,18 @@ void observe_entity_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeBaselines& b = baselines;
   ChangeSink out(store, b);
   const uint64_t pass = ++b.pass;
+  size_t stamped = 0;
   for (const AntView& ant : records::rows(frame.ants)) {
-    observe_ant_state(b.ants[key_of(ant)], out, frame, ant, pass);
+    AntBaseline& seen = b.ants[key_of(ant)];
+    stamped += seen.state_pass != pass;
+    record_ant_state_changes(out, frame, ant, take_ant_state(seen, ant, pass));
   }
-  drop_unseen_ants(b, &AntBaseline::state_pass, pass);
+  drop_unseen_ants(b, &AntBaseline::state_pass, pass, stamped);
   observe_brood_and_items(b, out, frame, pass);
 }
+
+// How many ants ahead the pass asks for the baseline entry it expects to need.
+constexpr size_t ANT_ENTRY_PREFETCH_DISTANCE = 4;
 
 void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
                          const records::FrameSnapshot& frame, const ActivityFields& fields) {
@@ -556,44 +658,48 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
   ChangeSink out(store, b);
   AntEntryCache& cache = b.ant_entries;
   const std::span<const AntView> ants = records::rows(frame.ants);
-  // Each ant is looked up once for all three observers: in the last frame's list at the place
-  // it is expected (its row then, moved by as many places as the last ant found elsewhere had
-  // moved), else in the map. Entries of the map stay where they are while others come and go,
-  // and an entry of an ant in the frame is stamped by every pass, so it outlives the passes.
-  std::vector<AntKey>& keys = cache.next_keys;
-  std::vector<AntBaseline*>& entries = cache.next_entries;
-  keys.clear();
-  entries.clear();
+  // Each ant is looked up once for all three observers, in the last frame's list where it is
+  // expected, else in the map. An entry of an ant in the frame is stamped by every pass, so it
+  // outlives the passes.
+  cache.begin_frame();
   const uint64_t activity_pass = ++b.pass;
+  const uint64_t condition_pass = ++b.pass;
+  const uint64_t state_pass = ++b.pass;
+  b.pending_conditions.clear();
+  b.pending_states.clear();
   size_t seen_ants = 0;  // distinct entries stamped by this pass
-  ptrdiff_t shift = 0;
   for (size_t i = 0; i < ants.size(); ++i) {
     const AntView& ant = ants[i];
     const AntKey key = key_of(ant);
-    const size_t expected = static_cast<size_t>(static_cast<ptrdiff_t>(i) + shift);
-    AntBaseline* seen = nullptr;
-    if (expected < cache.keys.size() && cache.keys[expected] == key) {
-      seen = cache.entries[expected];
-    } else {
+    // The entries lie wherever the map put them; asking for one a few ants ahead hides the wait.
+    if (const AntBaseline* later = cache.ahead(i, ANT_ENTRY_PREFETCH_DISTANCE)) {
+      __builtin_prefetch(later, 1);
+    }
+    AntBaseline* seen = cache.expected(i, key);
+    if (seen == nullptr) {
       seen = &b.ants[key];
-      const size_t was = seen->frame_slot;
-      if (was < cache.keys.size() && cache.keys[was] == key) {
-        shift = static_cast<ptrdiff_t>(was) - static_cast<ptrdiff_t>(i);
-      }
+      cache.found_elsewhere(i, key, seen->frame_slot);
     }
     seen_ants += seen->activity_pass != activity_pass;
-    seen->frame_slot = static_cast<uint32_t>(i);
-    keys.push_back(key);
-    entries.push_back(seen);
+    const auto row = static_cast<uint32_t>(i);
+    seen->frame_slot = row;
+    cache.add(key, seen);
     observe_ant_activity(*seen, out, frame, fields, ant, activity_pass);
+    PendingConditionChange condition{row};
+    if (take_ant_condition(*seen, ant, condition_pass, condition)) {
+      b.pending_conditions.push_back(condition);
+    }
+    PendingStateChange state = take_ant_state(*seen, ant, state_pass);
+    if (state.due != 0) {
+      state.row = row;
+      b.pending_states.push_back(state);
+    }
   }
-  const uint64_t condition_pass = ++b.pass;
-  for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_condition(*entries[i], out, frame, ants[i], condition_pass);
+  for (const PendingConditionChange& c : b.pending_conditions) {
+    record_condition_change(out, frame, ants[c.row], c.from, c.to);
   }
-  const uint64_t state_pass = ++b.pass;
-  for (size_t i = 0; i < ants.size(); ++i) {
-    observe_ant_state(*entries[i], out, frame, ants[i], state_pass);
+  for (const PendingStateChange& c : b.pending_states) {
+    record_ant_state_changes(out, frame, ants[c.row], c);
   }
   // Every entry is an ant of this frame, stamped by all three passes, unless the map holds more
   // entries than the frame had distinct ants: only then is there anything to let go.
@@ -610,8 +716,7 @@ void observe_all_changes(ChangeBaselines& baselines, CausalStore& store,
       }
     }
   }
-  std::swap(cache.keys, keys);
-  std::swap(cache.entries, entries);
+  cache.end_frame();
   observe_brood_and_items(b, out, frame, state_pass);
 }
 
@@ -619,29 +724,51 @@ namespace {
 
 void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                              uint64_t pass) {
-  for (const BroodRow& row : records::rows(frame.brood)) {
-    const auto from = exchange(b.brood, key_of(row), row.stage, pass);
+  // Entries stamped by this pass, each counted once: when they are all the map holds, nothing
+  // left the frame and the map need not be searched for removals.
+  size_t stamped = 0;
+  const std::span<const BroodRow> brood = records::rows(frame.brood);
+  b.brood_entries.begin_frame();
+  for (size_t i = 0; i < brood.size(); ++i) {
+    const BroodRow& row = brood[i];
+    const BroodKey key = key_of(row);
+    Seen<sim::BroodStage>* const entry = baseline_entry_at_row(b.brood, b.brood_entries, i, key);
     const SubjectRef subject{SubjectKind::Brood, row.id};
-    if (!from) {
+    if (entry == nullptr) {
+      add_baseline_entry_at_row(b.brood, b.brood_entries, i, key, row.stage, pass);
+      ++stamped;
       out.begin();
       out.named("laid as ", row.stage, index_value(row.stage), std::nullopt, 1.0f);
       brood_factors(out, row);
       out.relate(colony_subject(row.colony_id));
       out.finish(frame.tick, subject, AuditStage::Started, CausalOutcome::BroodLaid,
                  "simulation.brood.laid", 1.0f);
-    } else if (*from != row.stage) {
+      continue;
+    }
+    stamped += entry->pass != pass;
+    const sim::BroodStage from = entry->value;
+    entry->value = row.stage;
+    entry->pass = pass;
+    if (from != row.stage) {
       out.begin();
-      out.transition("stage ", *from, row.stage, index_value(row.stage), std::nullopt, 1.0f);
+      out.transition("stage ", from, row.stage, index_value(row.stage), std::nullopt, 1.0f);
       brood_factors(out, row);
       out.relate(colony_subject(row.colony_id));
       out.finish(frame.tick, subject, AuditStage::Changed, CausalOutcome::BroodStageChanged,
                  "simulation.brood.stage_changed", 1.0f);
     }
   }
-  record_brood_removals(b, out, frame, pass);
+  b.brood_entries.end_frame();
+  if (b.brood.size() != stamped) record_brood_removals(b, out, frame, pass);
 
-  for (const ItemRow& row : records::rows(frame.items)) observe_item(b, out, frame, row, pass);
-  record_item_removals(b, out, frame, pass);
+  stamped = 0;
+  const std::span<const ItemRow> items = records::rows(frame.items);
+  b.item_entries.begin_frame();
+  for (size_t i = 0; i < items.size(); ++i) {
+    stamped += observe_item(b, out, frame, i, items[i], pass);
+  }
+  b.item_entries.end_frame();
+  if (b.item.size() != stamped) record_item_removals(b, out, frame, pass);
 }
 
 }  // namespace
@@ -662,10 +789,10 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
     seen.water_hint = a.water_hint;
   }
   forget_unknown_ants(b);
-  fill_from(b.brood, pass, records::rows(frame.brood), [](const BroodRow& r) {
+  fill_from(b.brood, b.brood_entries, pass, records::rows(frame.brood), [](const BroodRow& r) {
     return std::pair{key_of(r), r.stage};
   });
-  fill_from(b.item, pass, records::rows(frame.items), [](const ItemRow& r) {
+  fill_from(b.item, b.item_entries, pass, records::rows(frame.items), [](const ItemRow& r) {
     return std::pair{r.id, ItemBaseline{r.claimant_colony, r.units, r.tile.x, r.tile.y, r.kind}};
   });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -643,6 +644,121 @@ TEST(ChangeObservers, CopiedBaselinesObserveOnTheirOwn) {
     EXPECT_EQ(copy_store.record_count(), step * f.ants.size());
   }
   EXPECT_EQ(copy.ants.size(), original.ants.size());
+}
+
+// The observers find most entries by where their ant, brood item or item stood in the last
+// frame; baselines copied before each frame know no such places and find every entry in their
+// maps. Frames that rotate, reverse, grow in the middle, shrink at the front and list one key
+// twice must make the same records and leave the same baselines either way.
+TEST(ChangeObservers, EntriesFoundByTheirLastPlaceAreTheMapsOwn) {
+  const auto food = [](uint32_t n) { return records::item_frame_id(records::ItemFamily::Food, n); };
+  Frame f = two_queens();
+  for (uint32_t n = 0; n < 6; ++n) {
+    f.ants.push_back(Frame::ant(10 + n, 1, 1 + n % 2));
+    f.brood.push_back(brood_row(20 + n, 1 + n % 2));
+    f.items.push_back(item_row(food(30 + n), {uint16_t(n), 1}, uint16_t(n)));
+  }
+  ChangeBaselines placed;
+  ChangeBaselines mapped;
+  CausalStore placed_store;
+  CausalStore mapped_store;
+  fill_change_baselines(placed, f.build());
+  fill_change_baselines(mapped, f.frame);
+  for (uint32_t step = 1; step <= 24; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    switch (step % 6) {
+      case 0:  // every list turns one place
+        std::rotate(f.ants.begin(), f.ants.begin() + 1, f.ants.end());
+        std::rotate(f.brood.begin(), f.brood.begin() + 1, f.brood.end());
+        std::rotate(f.items.begin(), f.items.begin() + 1, f.items.end());
+        break;
+      case 1:  // newcomers in the middle
+        f.ants.insert(f.ants.begin() + 2, Frame::ant(40 + step, 1));
+        f.brood.insert(f.brood.begin() + 2, brood_row(40 + step, 2));
+        f.items.insert(f.items.begin() + 2, item_row(food(40 + step), {1, 1}, 3));
+        break;
+      case 2:  // the first entities leave
+        f.ants.erase(f.ants.begin());
+        f.brood.erase(f.brood.begin());
+        f.items.erase(f.items.begin());
+        break;
+      case 3:  // reversed
+        std::reverse(f.ants.begin(), f.ants.end());
+        std::reverse(f.brood.begin(), f.brood.end());
+        std::reverse(f.items.begin(), f.items.end());
+        break;
+      case 4:  // one key twice, with another value the second time
+        f.ants.push_back(f.ants[1]);
+        f.ants.back().role = sim::AntRole::Forager;
+        f.brood.push_back(f.brood[1]);
+        f.brood.back().stage = sim::BroodStage::Pupa;
+        f.items.push_back(f.items[1]);
+        f.items.back().units = 99;
+        break;
+      case 5:  // the duplicates go again
+        f.ants.pop_back();
+        f.brood.pop_back();
+        f.items.pop_back();
+        break;
+    }
+    for (size_t i = 0; i < f.ants.size(); ++i) {
+      f.ants[i].activity = static_cast<sim::Activity>((step + i) % 18);
+      f.ants[i].starving_ticks = (step + i) % 3 == 0 ? 1 : 0;
+    }
+    for (size_t i = 0; i < f.brood.size(); ++i) {
+      f.brood[i].stage = static_cast<sim::BroodStage>((step + i) % 3);
+    }
+    for (size_t i = 0; i < f.items.size(); ++i) {
+      f.items[i].units = static_cast<uint16_t>((step * 7 + i) % 5);
+    }
+    f.frame.tick = step;
+    const FrameSnapshot& frame = f.build();
+    observe_all_changes(placed, placed_store, frame, frame_activity_fields(frame));
+    ChangeBaselines fresh = mapped;  // a copy keeps no places
+    observe_all_changes(fresh, mapped_store, frame, frame_activity_fields(frame));
+    mapped = fresh;
+    ASSERT_EQ(placed_store.next_seq(), mapped_store.next_seq());
+    EXPECT_EQ(placed.ants.size(), mapped.ants.size());
+    EXPECT_EQ(placed.brood.size(), mapped.brood.size());
+    EXPECT_EQ(placed.item.size(), mapped.item.size());
+  }
+  EXPECT_GT(placed_store.record_count(), 100u);
+  EXPECT_EQ(encode_causal_store(placed_store), encode_causal_store(mapped_store));
+}
+
+// An ant gone from the frame is let go by every observer, even when it is the only one gone, and
+// comes back as an ant seen for the first time: a changed activity makes no record.
+TEST(ChangeObservers, AnAntThatLeavesAloneIsForgotten) {
+  const struct {
+    const char* what;
+    bool fused;
+  } cases[] = {{"three observers", false}, {"one pass", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto observe_with = [&](ChangeBaselines& b, CausalStore& store, Frame& f) {
+      const FrameSnapshot& frame = f.build();
+      if (c.fused) {
+        observe_all_changes(b, store, frame, frame_activity_fields(frame));
+      } else {
+        observe(b, store, frame);
+      }
+    };
+    Frame all = two_queens();
+    ChangeBaselines b;
+    CausalStore store;
+    observe_with(b, store, all);
+    Frame without = all;
+    without.ants.erase(without.ants.begin() + 1);
+    observe_with(b, store, without);
+    for (AntFacet facet : {AntFacet::Activity, AntFacet::Condition, AntFacet::State}) {
+      EXPECT_EQ(known_ants(b, facet), without.ants.size());
+    }
+    EXPECT_EQ(b.ants.size(), without.ants.size());
+    const uint64_t before = store.next_seq();
+    all.ants[1].activity = sim::Activity::Feed;
+    observe_with(b, store, all);
+    EXPECT_EQ(store.next_seq(), before);
+  }
 }
 
 }  // namespace
