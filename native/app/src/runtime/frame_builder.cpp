@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -545,63 +544,25 @@ void take_layers(const FrameSnapshot& source, FrameSnapshot& f) {
 
 // The mean moisture and the Water tiles of the 25 x 25 tiles around the nest entrance, clipped
 // to the grid. The sum runs row by row in 32-bit floats. Cells past the end of a grid cut short
-// read as dry stone.
-void sum_nest_surroundings_of_short_grids(const sim::SharedSite& site, uint32_t x0, uint32_t x1,
-                                          uint32_t y0, uint32_t y1, FrameSnapshot& f) {
+// read as dry stone; over whole grids (the usual case) no cell is checked.
+template <bool WHOLE>
+void sum_nest_surroundings(const sim::SharedSite& site, uint32_t x0, uint32_t x1, uint32_t y0,
+                           uint32_t y1, FrameSnapshot& f) {
   float sum = 0.0f;
   uint32_t water = 0;
   for (uint32_t y = y0; y <= y1; ++y) {
     for (uint32_t x = x0; x <= x1; ++x) {
       const size_t i = sim::tile_index(x, y);
-      sum += col(site.moisture, i);
-      if (col(site.tiles, i, TileMaterial::Stone) == TileMaterial::Water) ++water;
+      sum += at<WHOLE>(site.moisture, i);
+      if (at<WHOLE>(site.tiles, i, TileMaterial::Stone) == TileMaterial::Water) ++water;
     }
   }
-  f.nest_moisture = sum / static_cast<float>((x1 - x0 + 1) * (y1 - y0 + 1));
+  const uint32_t used = (x1 - x0 + 1) * (y1 - y0 + 1);
+  f.nest_moisture = sum / static_cast<float>(used);
   f.nest_water_tiles = water;
 }
 
-// The same over whole grids. The square is copied aside as it is read; when it holds the very
-// bits the last build summed, the sum would be the same and is taken over.
-void sum_nest_surroundings_of_whole_grids(const sim::SharedSite& site, uint32_t x0, uint32_t x1,
-                                          uint32_t y0, uint32_t y1, NestSurroundingsSeen& seen,
-                                          FrameSnapshot& f) {
-  const size_t width = x1 - x0 + 1;
-  const size_t cells = width * (y1 - y0 + 1);
-  if (!seen.valid || seen.x0 != x0 || seen.x1 != x1 || seen.y0 != y0 || seen.y1 != y1) {
-    seen = NestSurroundingsSeen{x0, x1, y0, y1, {}, {}, 0.0f, 0, false};
-    seen.moisture.assign(cells, 0.0f);
-    seen.tiles.assign(cells, TileMaterial::Stone);
-  }
-  bool same = seen.valid;
-  for (uint32_t y = y0; y <= y1; ++y) {
-    const size_t from = sim::tile_index(x0, y);
-    const size_t to = (y - y0) * width;
-    const float* moisture = site.moisture.data() + from;
-    const TileMaterial* tiles = site.tiles.data() + from;
-    if (std::memcmp(moisture, seen.moisture.data() + to, width * sizeof(float)) != 0 ||
-        std::memcmp(tiles, seen.tiles.data() + to, width * sizeof(TileMaterial)) != 0) {
-      same = false;
-      std::copy_n(moisture, width, seen.moisture.data() + to);
-      std::copy_n(tiles, width, seen.tiles.data() + to);
-    }
-  }
-  if (!same) {
-    float sum = 0.0f;
-    uint32_t water = 0;
-    for (size_t i = 0; i < cells; ++i) {
-      sum += seen.moisture[i];
-      if (seen.tiles[i] == TileMaterial::Water) ++water;
-    }
-    seen.mean_moisture = sum / static_cast<float>(cells);
-    seen.water_tiles = water;
-    seen.valid = true;
-  }
-  f.nest_moisture = seen.mean_moisture;
-  f.nest_water_tiles = seen.water_tiles;
-}
-
-void nest_surroundings(const sim::World& world, FrameSnapshot& f, NestSurroundingsSeen& seen) {
+void nest_surroundings(const sim::World& world, FrameSnapshot& f) {
   const auto clip = [](uint16_t centre, uint32_t size, uint32_t& lo, uint32_t& hi) {
     lo = centre < 12 ? 0 : centre - 12u;
     hi = std::min(uint32_t{centre} + 12u, size - 1);
@@ -617,9 +578,9 @@ void nest_surroundings(const sim::World& world, FrameSnapshot& f, NestSurroundin
   const sim::SharedSite& site = world.site;
   const size_t last = sim::tile_index(x1, y1);
   if (last < site.moisture.size() && last < site.tiles.size()) {
-    sum_nest_surroundings_of_whole_grids(site, x0, x1, y0, y1, seen, f);
+    sum_nest_surroundings<true>(site, x0, x1, y0, y1, f);
   } else {
-    sum_nest_surroundings_of_short_grids(site, x0, x1, y0, y1, f);
+    sum_nest_surroundings<false>(site, x0, x1, y0, y1, f);
   }
 }
 
@@ -853,7 +814,7 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   f.queen_reproductive_condition = world.queen_laying.laying_drive;
   f.colony_maturity =
       f.queen_alive ? colony_maturity(col(world.ants.age, world.queen.row)) : colony_maturity(0);
-  nest_surroundings(world, f, scratch.nest);
+  nest_surroundings(world, f);
 
   std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
   by_id.clear();

@@ -45,18 +45,6 @@ struct RowBuffers {
   }
 };
 
-// The squares of moisture and tiles around the nest entrance that the last build summed, over
-// whole grids, with what it found: a build that finds the same bits there (the moisture changes
-// a few times a day, the tiles when the nest is dug) takes the figures over.
-struct NestSurroundingsSeen {
-  uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  std::vector<float> moisture;  // the square row by row
-  std::vector<sim::TileMaterial> tiles;
-  float mean_moisture = 0.0f;
-  uint32_t water_tiles = 0;
-  bool valid = false;
-};
-
 // Work buffers of the layer build, owned by the caller (the runner) and kept between builds so
 // that a build allocates no grid. The activity grid is all zero between builds: a build resets
 // only the cells it touched.
@@ -91,7 +79,6 @@ struct FrameScratch {
   std::shared_ptr<const std::string> species;
   // The label the dormant colonies' ant views share: a label of their own, made once.
   std::shared_ptr<const std::string> dormant_species;
-  NestSurroundingsSeen nest;
   // The dormant colonies by ascending id, refilled by each build.
   std::vector<const sim::Colony*> colonies_by_id;
   // The last two frames `share_frame` handed out, taken back like the lists' buffers. A build

@@ -196,9 +196,9 @@ TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
   }
 }
 
-// A build takes the nest's surroundings over from the last build while the square holds the
-// same values; any change in it, and a move of the entrance, shows in the next frame. The
-// start's moisture is 0 everywhere and no tile is Water.
+// Every build shows the nest's surroundings as the square holds them then: any change in it,
+// and a move of the entrance, shows in the next frame. The start's moisture is 0 everywhere and
+// no tile is Water.
 TEST(FrameBuild, NestSurroundingsFollowEveryChangeOfTheirSquare) {
   World w = TestWorld::chamber_and_shaft().build();
   w.nest_entrance = sim::TilePos{100, 40};  // the square is x 88..112, y 28..52
