@@ -203,18 +203,24 @@ FillRepair dig_and_repair(std::vector<TileMaterial>& tiles, GroundMask& mask, Di
   return result;
 }
 
-TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
+// Ground of random materials below six rows of air, drawn from `gen`.
+NavGrid random_ground(std::mt19937& gen) {
   const M materials[] = {M::Tunnel, M::Tunnel, M::Chamber, M::Clay, M::Clay,
                          M::Clay,   M::Sand,   M::Stone,   M::Air};
+  NavGrid grid(M::Clay);
+  grid.rows(0, 6, M::Air);
+  for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
+    for (uint32_t x = 0; x < MAP_WIDTH; ++x)
+      grid.set(x, y, materials[gen() % std::size(materials)]);
+  }
+  return grid;
+}
+
+TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
   for (uint32_t seed = 1; seed <= 2; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 gen(seed);
-    NavGrid grid(M::Clay);
-    grid.rows(0, 6, M::Air);
-    for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
-      for (uint32_t x = 0; x < MAP_WIDTH; ++x)
-        grid.set(x, y, materials[gen() % std::size(materials)]);
-    }
+    NavGrid grid = random_ground(gen);
     GroundMask mask;
     mask.sync(grid.tiles());
     DistanceGrid fill;
@@ -235,19 +241,6 @@ TEST(FillRepair, MatchesAFreshFillAfterEachDig) {
                             [](uint16_t v) { return v > 1 && v != U; }),
               1000);
   }
-}
-
-// Ground of random materials below six rows of air, drawn from `gen`.
-NavGrid random_ground(std::mt19937& gen) {
-  const M materials[] = {M::Tunnel, M::Tunnel, M::Chamber, M::Clay, M::Clay,
-                         M::Clay,   M::Sand,   M::Stone,   M::Air};
-  NavGrid grid(M::Clay);
-  grid.rows(0, 6, M::Air);
-  for (uint32_t y = 6; y < MAP_HEIGHT; ++y) {
-    for (uint32_t x = 0; x < MAP_WIDTH; ++x)
-      grid.set(x, y, materials[gen() % std::size(materials)]);
-  }
-  return grid;
 }
 
 // The tiles of a rectangle row by row, as a window's seed list gives them.
