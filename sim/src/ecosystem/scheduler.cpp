@@ -37,19 +37,32 @@ void refresh_site_indexes(SharedSite& site, const std::vector<Colony>& list) {
 }
 
 // Each colony's foreign trail: the other colonies' trail grids added in list order onto zeros.
-// Each colony's grid from the last step is refilled in place.
+// Each colony's grid from the last step is refilled in place. The grids are walked a row at a
+// time, every colony's sum of a row before the next row, so each trail row is read from memory
+// once for all the sums it enters. A trail adds only the columns of its row that may hold
+// anything but +0.0: a sum started at +0.0 is never -0.0, so adding +0.0 leaves it as it is,
+// and each cell still gets its adds in list order.
 void sum_foreign_trails(std::vector<Colony>& list) {
-  for (size_t k = 0; k < list.size(); ++k) {
-    std::vector<float> sum =
-        list[k].foreign_trail ? std::move(*list[k].foreign_trail) : std::vector<float>();
-    sum.assign(GRID_CELLS, 0.0f);
-    for (size_t m = 0; m < list.size(); ++m) {
-      if (m == k) continue;
-      const std::vector<float>& trail = list[m].trail.values.vector();
-      const size_t cells = std::min(sum.size(), trail.size());
-      for (size_t i = 0; i < cells; ++i) sum[i] += trail[i];
+  for (Colony& c : list) {
+    if (!c.foreign_trail) c.foreign_trail.emplace();
+    c.foreign_trail->resize(GRID_CELLS);
+  }
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const size_t row = size_t{y} * MAP_WIDTH;
+    for (size_t k = 0; k < list.size(); ++k) {
+      float* sum = list[k].foreign_trail->data() + row;
+      std::fill(sum, sum + MAP_WIDTH, 0.0f);
+      for (size_t m = 0; m < list.size(); ++m) {
+        if (m == k) continue;
+        const PheromoneCells& trail = list[m].trail.values;
+        const auto [lo, hi] = trail.row_run(y);
+        // Cells past a short grid's end are not added.
+        const size_t end = std::min<size_t>(hi, trail.size() > row ? trail.size() - row : 0);
+        if (lo >= end) continue;
+        const float* from = trail.data() + row;
+        for (size_t x = lo; x < end; ++x) sum[x] += from[x];
+      }
     }
-    list[k].foreign_trail = std::move(sum);
   }
 }
 
