@@ -305,15 +305,11 @@ Result<EcosystemSession, std::string> EcosystemSession::decode(std::span<const u
 uint64_t extend_state_hash(uint64_t world_hash, const EcosystemSession& session) {
   auto bytes = session.encode();
   if (!bytes) fatal("ecosystem session state fits in memory");
-  uint64_t h = world_hash;
-  const auto step = [&h](uint8_t b) {
-    h ^= b;
-    h *= FNV1A_PRIME;
-  };
-  const uint64_t length = bytes->size();
-  for (int k = 0; k < 8; ++k) step(static_cast<uint8_t>(length >> (8 * k)));
-  for (uint8_t b : *bytes) step(b);
-  return h;
+  // The world's digest goes on over the length, as eight little-endian bytes, and the bytes.
+  Fnv1a h(world_hash);
+  h.word(bytes->size());
+  h.bytes(*bytes);
+  return h.value();
 }
 
 uint64_t ecosystem_state_hash(const EcosystemSession& session, const World& world) {

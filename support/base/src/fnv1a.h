@@ -39,6 +39,10 @@ inline constexpr std::array<uint64_t, 64> ZERO_WORD_POWERS = [] {
 
 class Fnv1a {
  public:
+  constexpr Fnv1a() = default;
+  // Goes on from a digest already taken, as if its bytes had been fed to this one.
+  explicit constexpr Fnv1a(uint64_t state) : h_(state) {}
+
   // The multiplication by the prime that follows a byte's xor is held back in `pending_` and
   // done just before the next xor, so that the zero bytes and words fed in between multiply
   // only `pending_`: off the chain of dependent multiplications through the state.
@@ -47,8 +51,15 @@ class Fnv1a {
     h_ ^= b;
     pending_ = FNV1A_PRIME;
   }
+  // Fed eight at a time as little-endian words, so that their zero bytes fold as a word's do.
   constexpr void bytes(std::span<const uint8_t> data) {
-    for (uint8_t b : data) byte(b);
+    size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+      uint64_t w = 0;
+      for (size_t k = 0; k < 8; ++k) w |= uint64_t{data[i + k]} << (8 * k);
+      word(w);
+    }
+    for (; i < data.size(); ++i) byte(data[i]);
   }
   // A 64-bit word as eight little-endian bytes.
   constexpr void word(uint64_t w) {

@@ -86,5 +86,31 @@ TEST(Fnv1a, BytesWordsAndRunsMixedAreTheBytesFedOneByOne) {
   EXPECT_EQ(Fnv1a().value(), FNV1A_OFFSET);
 }
 
+// Byte strings of every length around the eight-byte steps, with zero bytes inside, at either
+// end and in whole words, fed in one call and from a digest already taken.
+TEST(Fnv1a, ByteStringsAreTheBytesFedOneByOne) {
+  std::vector<uint8_t> pool;
+  for (int i = 0; i < 40; ++i)
+    pool.push_back(static_cast<uint8_t>(i % 3 == 0 || (i >= 16 && i < 24) ? 0 : 0x90 + i));
+  for (size_t start : {size_t{0}, size_t{3}}) {
+    for (size_t length = 0; length + start <= pool.size(); ++length) {
+      SCOPED_TRACE(testing::Message() << start << "+" << length);
+      const std::vector<uint8_t> bytes(pool.begin() + static_cast<ptrdiff_t>(start),
+                                       pool.begin() + static_cast<ptrdiff_t>(start + length));
+      Fnv1a h;
+      h.bytes(bytes);
+      EXPECT_EQ(h.value(), reference_digest(bytes));
+
+      std::vector<uint8_t> with_head = {0x11, 0};
+      Fnv1a head;
+      head.bytes(with_head);
+      Fnv1a after(head.value());
+      after.bytes(bytes);
+      with_head.insert(with_head.end(), bytes.begin(), bytes.end());
+      EXPECT_EQ(after.value(), reference_digest(with_head));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora
