@@ -12,6 +12,7 @@
 #include "core/tiles.h"
 #include "ground/nav.h"
 #include "ground/search_scratch.h"
+#include "world/pheromone_cells.h"
 #include "world/tick_scratch.h"
 
 namespace velmora::sim {
@@ -52,6 +53,8 @@ struct EcosystemScratch {
   // Sorted by id; the step's had-ants and food-before maps.
   std::vector<ColonyStart> starts;
   std::vector<TilePos> nests;
+  // The trails that make up one colony's foreign trail.
+  std::vector<const PheromoneCells*> trails;
   // The colony ids in the order their ticks ran in the last multi-colony step.
   std::vector<uint32_t> tick_order;
 

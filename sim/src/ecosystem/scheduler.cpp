@@ -37,32 +37,16 @@ void refresh_site_indexes(SharedSite& site, const std::vector<Colony>& list) {
 }
 
 // Each colony's foreign trail: the other colonies' trail grids added in list order onto zeros.
-// Each colony's grid from the last step is refilled in place. The grids are walked a row at a
-// time, every colony's sum of a row before the next row, so each trail row is read from memory
-// once for all the sums it enters. A trail adds only the columns of its row that may hold
-// anything but +0.0: a sum started at +0.0 is never -0.0, so adding +0.0 leaves it as it is,
-// and each cell still gets its adds in list order.
-void sum_foreign_trails(std::vector<Colony>& list) {
-  for (Colony& c : list) {
-    if (!c.foreign_trail) c.foreign_trail.emplace();
-    c.foreign_trail->resize(GRID_CELLS);
-  }
-  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    const size_t row = size_t{y} * MAP_WIDTH;
-    for (size_t k = 0; k < list.size(); ++k) {
-      float* sum = list[k].foreign_trail->data() + row;
-      std::fill(sum, sum + MAP_WIDTH, 0.0f);
-      for (size_t m = 0; m < list.size(); ++m) {
-        if (m == k) continue;
-        const PheromoneCells& trail = list[m].trail.values;
-        const auto [lo, hi] = trail.row_run(y);
-        // Cells past a short grid's end are not added.
-        const size_t end = std::min<size_t>(hi, trail.size() > row ? trail.size() - row : 0);
-        if (lo >= end) continue;
-        const float* from = trail.data() + row;
-        for (size_t x = lo; x < end; ++x) sum[x] += from[x];
-      }
+// Each colony's grid from the last step is refilled in place, over the runs of its rows and of
+// the trails only.
+void sum_foreign_trails(std::vector<Colony>& list, std::vector<const PheromoneCells*>& others) {
+  for (size_t k = 0; k < list.size(); ++k) {
+    others.clear();
+    for (size_t m = 0; m < list.size(); ++m) {
+      if (m != k) others.push_back(&list[m].trail.values);
     }
+    if (!list[k].foreign_trail) list[k].foreign_trail.emplace();
+    list[k].foreign_trail->become_sum_of(others);
   }
 }
 
@@ -166,7 +150,7 @@ Ecosystem Ecosystem::step_multi(Ecosystem eco) {
   site.field_step(scratch.positions, scratch.states);
   push_weather_season_events(list, site.tick, w0, site.current_weather(), s0, site.clock.season());
   refresh_site_indexes(site, list);
-  sum_foreign_trails(list);
+  sum_foreign_trails(list, scratch.trails);
 
   // The colonies tick in id order rotated by the site tick, so no colony always goes first;
   // each sees the site as the colonies before it left it. The list itself stays in id order.

@@ -85,7 +85,7 @@ struct Colony {
   PheromoneLayer nest;
   // On a shared site, the sum of the other colonies' trail grids, rebuilt before this colony's
   // tick; not saved.
-  std::optional<std::vector<float>> foreign_trail;
+  std::optional<PheromoneCells> foreign_trail;
 
   // Populations.
   AlateStore alates;

@@ -90,6 +90,40 @@ std::optional<size_t> PheromoneCells::first_above(float threshold) {
   return std::nullopt;
 }
 
+void PheromoneCells::become_sum_of(std::span<const PheromoneCells* const> grids) {
+  if (cells_.size() != GRID_CELLS) {
+    cells_.assign(GRID_CELLS, 0.0f);
+    runs_ = {};
+  }
+  float largest = 0.0f;
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const size_t start = size_t{y} * MAP_WIDTH;
+    float* row = cells_.data() + start;
+    // The row's cells outside its run are +0.0 already.
+    std::fill(row + runs_[y].lo, row + runs_[y].hi, 0.0f);
+    // A sum started at +0.0 is never -0.0, so the +0.0 cells outside a grid's run, left out,
+    // would have left it as it is.
+    uint32_t lo = MAP_WIDTH, hi = 0;
+    for (const PheromoneCells* g : grids) {
+      const Run r = g->runs_[y];
+      const size_t have = g->cells_.size() > start ? g->cells_.size() - start : 0;
+      const auto end = static_cast<uint32_t>(std::min<size_t>(r.hi, have));
+      if (r.lo >= end) continue;
+      const float* from = g->cells_.data() + start;
+      for (uint32_t x = r.lo; x < end; ++x) row[x] += from[x];
+      lo = std::min<uint32_t>(lo, r.lo);
+      hi = std::max(hi, end);
+    }
+    if (lo < hi) {
+      runs_[y] = Run{static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)};
+      largest = std::max(largest, pheromone_cells_largest(row + lo, hi - lo));
+    } else {
+      runs_[y] = Run{};
+    }
+  }
+  bound_ = largest;
+}
+
 bool PheromoneCells::knowledge_holds() const {
   if (!(bound_ >= 0.0f)) return false;
   const size_t n = cells_.size();

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,10 @@ class PheromoneCells {
   void deposit_capped(size_t i, float amount);
   // Replaces every cell, reading them all to learn their runs and bound.
   void assign(std::vector<float> cells);
+  // Makes this a whole grid whose every cell is +0.0 plus the same cell of each of `grids` in
+  // turn, in the order given; cells past a short grid's end add nothing. Reads and writes only
+  // the columns that this grid's runs and the grids' runs take in.
+  void become_sum_of(std::span<const PheromoneCells* const> grids);
 
   // False when every cell of row y is +0.0 (only rows of a whole grid are known).
   bool row_may_hold_values(uint32_t y) const {

@@ -145,7 +145,8 @@ TEST(MultiColonyStep, ForeignTrailIsTheOthersSummedInListOrder) {
 
 // Trails spread over whole rows and parts of rows, with values whose sums depend on the order
 // of the adds (large and tiny, -0.0, NaN, infinities), against the adds written out cell by
-// cell. The colonies' foreign trails before the step are stale, missing or the wrong size.
+// cell. The colonies' foreign trails before the first step are missing, short, long or hold
+// ones; before the second step every trail is another, so the first sums must be cleared.
 TEST(MultiColonyStep, ForeignTrailsAreTheOthersSummedCellByCell) {
   const float specials[] = {
       -0.0f,  0.0f,  1e-8f, 8.0f, -3.5f, std::nanf(""), std::numeric_limits<float>::infinity(),
@@ -156,44 +157,52 @@ TEST(MultiColonyStep, ForeignTrailsAreTheOthersSummedCellByCell) {
     for (uint32_t k = 1; k < colonies; ++k) setup.colony(k + 1, static_cast<uint16_t>(100 * k));
     Ecosystem eco = setup.build();
     ASSERT_EQ(eco.colonies.size(), colonies);
+    eco.colonies[0].foreign_trail.reset();
+    eco.colonies[1].foreign_trail = PheromoneCells(std::vector<float>(3, 2.0f));
+    if (colonies > 2) {
+      eco.colonies[2].foreign_trail = PheromoneCells(std::vector<float>(GRID_CELLS + 5, 1.0f));
+    }
     uint64_t draw = 0x9e3779b97f4a7c15ull * colonies;
-    for (size_t k = 0; k < colonies; ++k) {
-      Colony& c = eco.colonies[k];
-      // Colony k writes every (k + 2)th row, from a column of its own to the row's end.
-      for (uint32_t y = static_cast<uint32_t>(k); y < MAP_HEIGHT;
-           y += static_cast<uint32_t>(k + 2)) {
-        for (uint32_t x = static_cast<uint32_t>(37 * k) % MAP_WIDTH; x < MAP_WIDTH; x += 3) {
-          draw = draw * 6364136223846793005ull + 1442695040888963407ull;
-          const float v = (draw >> 60) < 3 ? specials[(draw >> 32) % std::size(specials)]
-                                           : static_cast<float>(draw >> 40) * 1e-6f;
-          c.trail.values.set(tile_index(x, y), v);
+    for (const uint32_t round : {0u, 1u}) {
+      SCOPED_TRACE(round);
+      for (size_t k = 0; k < colonies; ++k) {
+        // Colony k fills every (k + 2)th row, from a column of its own to the row's end; in the
+        // second round fewer rows and fewer columns.
+        std::vector<float> cells(GRID_CELLS, 0.0f);
+        const auto first_row = static_cast<uint32_t>(k + round);
+        const auto row_step = static_cast<uint32_t>(k + 2 + 3 * round);
+        const auto first_column = static_cast<uint32_t>((37 * k + 200 * round) % MAP_WIDTH);
+        for (uint32_t y = first_row; y < MAP_HEIGHT; y += row_step) {
+          for (uint32_t x = first_column; x < MAP_WIDTH; x += 3) {
+            draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+            cells[tile_index(x, y)] = (draw >> 60) < 3
+                                          ? specials[(draw >> 32) % std::size(specials)]
+                                          : static_cast<float>(draw >> 40) * 1e-6f;
+          }
+        }
+        eco.colonies[k].trail.values.assign(std::move(cells));
+      }
+      std::vector<std::vector<float>> expected(colonies, std::vector<float>(GRID_CELLS, 0.0f));
+      for (size_t k = 0; k < colonies; ++k) {
+        for (size_t m = 0; m < colonies; ++m) {
+          if (m == k) continue;
+          const PheromoneCells& trail = eco.colonies[m].trail.values;
+          for (size_t i = 0; i < GRID_CELLS; ++i) expected[k][i] += trail[i];
         }
       }
-      if (k == 0) c.foreign_trail.reset();
-      if (k == 1) c.foreign_trail = std::vector<float>(3, 2.0f);
-      if (k == 2) c.foreign_trail = std::vector<float>(GRID_CELLS + 5, 1.0f);
-    }
-    std::vector<std::vector<float>> expected(colonies, std::vector<float>(GRID_CELLS, 0.0f));
-    for (size_t k = 0; k < colonies; ++k) {
-      for (size_t m = 0; m < colonies; ++m) {
-        if (m == k) continue;
-        for (size_t i = 0; i < GRID_CELLS; ++i) expected[k][i] += eco.colonies[m].trail.values[i];
+      eco = Ecosystem::step_multi(std::move(eco));
+      for (size_t k = 0; k < colonies; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(eco.colonies[k].foreign_trail.has_value());
+        const PheromoneCells& got = *eco.colonies[k].foreign_trail;
+        ASSERT_EQ(got.size(), GRID_CELLS);
+        EXPECT_TRUE(got.knowledge_holds());
+        const auto same_bits = [](float a, float b) {
+          return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        };
+        const auto differ = std::mismatch(got.begin(), got.end(), expected[k].begin(), same_bits);
+        EXPECT_EQ(differ.first, got.end()) << "first differing cell " << differ.first - got.begin();
       }
-    }
-    eco = Ecosystem::step_multi(std::move(eco));
-    for (size_t k = 0; k < colonies; ++k) {
-      SCOPED_TRACE(k);
-      ASSERT_TRUE(eco.colonies[k].foreign_trail.has_value());
-      const std::vector<float>& got = *eco.colonies[k].foreign_trail;
-      ASSERT_EQ(got.size(), GRID_CELLS);
-      const size_t differ = static_cast<size_t>(
-          std::mismatch(got.begin(), got.end(), expected[k].begin(),
-                        [](float a, float b) {
-                          return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-                        })
-              .first -
-          got.begin());
-      EXPECT_EQ(differ, GRID_CELLS) << "first differing cell";
     }
   }
 }

@@ -185,7 +185,9 @@ TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
       {colony + "alarm",
        [](EcosystemSession& s) { s.dormant_colonies[0].alarm.scratch.assign({}); }},
       {colony + "foreign trail",
-       [](EcosystemSession& s) { s.dormant_colonies[0].foreign_trail = std::vector<float>(3); }},
+       [](EcosystemSession& s) {
+         s.dormant_colonies[0].foreign_trail = PheromoneCells(std::vector<float>(3));
+       }},
       {colony + "dig marks", [](EcosystemSession& s) { s.dormant_colonies[0].dig_marks.clear(); }},
       {colony + "position copies",
        [](EcosystemSession& s) { s.dormant_colonies[0].current_positions.push_back(0.0f); }},
