@@ -7,6 +7,7 @@
 
 #include "ecosystem/ecosystem.h"
 #include "ecosystem/lending.h"
+#include "ground/open_regions.h"
 #include "ground/relief.h"
 #include "ground/standable_search.h"
 #include "numeric.h"
@@ -100,13 +101,16 @@ void Ecosystem::prune_site_entities(Ecosystem& eco) {
 
 Ecosystem Ecosystem::finish_colonies(Ecosystem eco, std::span<const ColonyStart> starts,
                                      bool extinct) {
+  if (eco.colonies.empty()) return eco;
+  // Nothing here changes a tile, so one count of the site's open regions serves every colony.
+  const size_t open_regions = count_open_regions(eco.site.tiles, eco.scratch.tick.regions);
   for (Colony& c : eco.colonies) {
     const ColonyStart* start = start_of(starts, c.colony_id);
     const bool had = start != nullptr && start->had_ants != 0;
     const uint32_t granary = start != nullptr ? start->granary : c.granary;
     with_site_lent(eco, c, [&](World& w) {
       w.check_granary(granary);
-      w.post_step(had, extinct);
+      w.post_step(had, extinct, open_regions);
     });
   }
   return eco;
