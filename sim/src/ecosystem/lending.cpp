@@ -5,17 +5,22 @@
 
 namespace velmora::sim {
 
-World lend(EcosystemScratch& scratch, SharedSite site, Colony colony) {
-  World w = World::assemble(std::move(site), std::move(colony));
+// A colony record is some 11 KB in place, so a lend moves the site and the record straight into
+// the World and a take-back straight out of it, with no copy passed by value between.
+World lend(EcosystemScratch& scratch, SharedSite&& site, Colony&& colony) {
+  World w;
+  static_cast<Colony&>(w) = std::move(colony);
+  w.site = std::move(site);
   std::swap(w.tick_scratch, scratch.tick);
   std::swap(w.nav_queue, scratch.nav_queue);
   return w;
 }
 
-std::pair<SharedSite, Colony> take_back(EcosystemScratch& scratch, World world) {
+void take_back(EcosystemScratch& scratch, World&& world, SharedSite& site, Colony& colony) {
   std::swap(world.tick_scratch, scratch.tick);
   std::swap(world.nav_queue, scratch.nav_queue);
-  return World::split(std::move(world));
+  site = std::move(world.site);
+  colony = std::move(static_cast<Colony&>(world));
 }
 
 void note_starts(EcosystemScratch& scratch, const std::vector<Colony>& list) {

@@ -13,9 +13,9 @@
 namespace velmora::sim {
 
 // Assembles the colony with the site and lends it the kept tick buffers and fill queue.
-World lend(EcosystemScratch& scratch, SharedSite site, Colony colony);
-// Takes the buffers back and splits the World again.
-std::pair<SharedSite, Colony> take_back(EcosystemScratch& scratch, World world);
+World lend(EcosystemScratch& scratch, SharedSite&& site, Colony&& colony);
+// Takes the buffers back and splits the World again into `site` and `colony`.
+void take_back(EcosystemScratch& scratch, World&& world, SharedSite& site, Colony& colony);
 
 // Runs work(World&) on `colony`, one of the ecosystem's records, assembled with the ecosystem's
 // site and lent its buffers; afterwards the site is the ecosystem's again and the record is back
@@ -25,9 +25,7 @@ template <class Work>
 void with_site_lent(Ecosystem& eco, Colony& colony, Work&& work) {
   World w = lend(eco.scratch, std::move(eco.site), std::move(colony));
   work(w);
-  auto [site, record] = take_back(eco.scratch, std::move(w));
-  eco.site = std::move(site);
-  colony = std::move(record);
+  take_back(eco.scratch, std::move(w), eco.site, colony);
 }
 
 // Each colony's id, whether it has ants and its granary, in list order (the list sorted by id).
