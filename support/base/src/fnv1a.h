@@ -51,14 +51,23 @@ class Fnv1a {
     h_ ^= b;
     pending_ = FNV1A_PRIME;
   }
-  // Fed eight at a time as little-endian words, so that their zero bytes fold as a word's do.
+  // Fed eight at a time as little-endian words, so that their zero bytes fold as a word's do
+  // and a run of zero words as one run.
   constexpr void bytes(std::span<const uint8_t> data) {
     size_t i = 0;
+    uint64_t zeros = 0;
     for (; i + 8 <= data.size(); i += 8) {
       uint64_t w = 0;
       for (size_t k = 0; k < 8; ++k) w |= uint64_t{data[i + k]} << (8 * k);
+      if (w == 0) {
+        ++zeros;
+        continue;
+      }
+      zero_words(zeros);
+      zeros = 0;
       word(w);
     }
+    zero_words(zeros);
     for (; i < data.size(); ++i) byte(data[i]);
   }
   // A 64-bit word as eight little-endian bytes.

@@ -87,11 +87,11 @@ TEST(Fnv1a, BytesWordsAndRunsMixedAreTheBytesFedOneByOne) {
 }
 
 // Byte strings of every length around the eight-byte steps, with zero bytes inside, at either
-// end and in whole words, fed in one call and from a digest already taken.
+// end and in runs of whole words, fed in one call and from a digest already taken.
 TEST(Fnv1a, ByteStringsAreTheBytesFedOneByOne) {
   std::vector<uint8_t> pool;
-  for (int i = 0; i < 40; ++i)
-    pool.push_back(static_cast<uint8_t>(i % 3 == 0 || (i >= 16 && i < 24) ? 0 : 0x90 + i));
+  for (int i = 0; i < 64; ++i)
+    pool.push_back(static_cast<uint8_t>(i % 3 == 0 || (i >= 16 && i < 40) ? 0 : 0x90 + i));
   for (size_t start : {size_t{0}, size_t{3}}) {
     for (size_t length = 0; length + start <= pool.size(); ++length) {
       SCOPED_TRACE(testing::Message() << start << "+" << length);
