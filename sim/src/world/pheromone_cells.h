@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "core/tiles.h"
@@ -67,9 +66,6 @@ class PheromoneCells {
   bool row_may_hold_values(uint32_t y) const {
     return y >= MAP_HEIGHT || runs_[y].lo < runs_[y].hi;
   }
-  // The columns [lo, hi) of row y (below MAP_HEIGHT) outside which every cell the grid has in
-  // that row is +0.0; lo == hi when there are none.
-  std::pair<uint32_t, uint32_t> row_run(uint32_t y) const { return {runs_[y].lo, runs_[y].hi}; }
   // No cell holds a number above this; NaN cells are left out, as they pass no comparison. Never
   // negative and never NaN.
   float upper_bound() const { return bound_; }
