@@ -84,7 +84,7 @@ struct Colony {
   PheromoneLayer alarm;
   PheromoneLayer nest;
   // On a shared site, the sum of the other colonies' trail grids, rebuilt before this colony's
-  // tick; not saved.
+  // tick; saved with a dormant colony's record, not with the active World.
   std::optional<PheromoneCells> foreign_trail;
 
   // Populations.
