@@ -104,15 +104,20 @@ CausalStore CausalStore::create(std::vector<CausalRecord> records, uint64_t diag
 namespace {
 
 // The draft's fields into a record slot: with Copy the slot's texts and lists are assigned, so
-// they keep their buffers; with Exchange the slot and the draft swap them; else the slot takes
-// the draft's.
+// they keep their buffers; with Exchange the slot and the draft swap each one whose buffer in the
+// slot has room for the draft's, and the others are assigned (a slot not yet filled would hand the
+// draft empty lists, which it would then grow step by step); else the slot takes the draft's.
 template <bool Copy, bool Exchange>
 void write_record_slot(CausalRecord& slot, uint64_t seq, CausalRecordDraft& draft) {
   const auto put = [](auto& to, auto& from) {
     if constexpr (Copy) {
       to = from;
     } else if constexpr (Exchange) {
-      std::swap(to, from);
+      if (to.capacity() >= from.size()) {
+        std::swap(to, from);
+      } else {
+        to = from;
+      }
     } else {
       to = std::move(from);
     }

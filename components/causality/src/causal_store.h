@@ -60,9 +60,9 @@ class CausalStore {
   // stream of records neither side allocates.
   uint64_t append_copy(CausalRecordDraft& draft);
   // The same, exchanging the draft's texts and lists with the ones of the slot the record goes
-  // into rather than copying them: the draft is left holding what that slot held (a record the
-  // store had let go of, or nothing), for a producer that sets every field of its next record and
-  // refills the lists it finds in place. Neither side copies a text.
+  // into where the slot's have room for them, and copying the others: the draft is left holding
+  // its own buffers or the slot's (a record the store had let go of), for a producer that sets
+  // every field of its next record and refills the lists it finds in place.
   uint64_t append_exchange(CausalRecordDraft& draft);
 
   // Archives all but the newest 4,096 durable records once more than 8,192 are held.
