@@ -103,13 +103,21 @@ CausalStore CausalStore::create(std::vector<CausalRecord> records, uint64_t diag
 
 namespace {
 
-// The draft's fields into a record slot; with Copy the slot's texts and lists are assigned, so
-// they keep their buffers, else they take the draft's.
-template <bool Copy>
+// The draft's fields into a record slot: with Copy the slot's texts and lists are assigned, so
+// they keep their buffers; with Exchange the slot and the draft swap each one whose buffer in the
+// slot has room for the draft's, and the others are assigned (a slot not yet filled would hand the
+// draft empty lists, which it would then grow step by step); else the slot takes the draft's.
+template <bool Copy, bool Exchange>
 void write_record_slot(CausalRecord& slot, uint64_t seq, CausalRecordDraft& draft) {
   const auto put = [](auto& to, auto& from) {
     if constexpr (Copy) {
       to = from;
+    } else if constexpr (Exchange) {
+      if (to.capacity() >= from.size()) {
+        std::swap(to, from);
+      } else {
+        to = from;
+      }
     } else {
       to = std::move(from);
     }
@@ -134,12 +142,22 @@ void write_record_slot(CausalRecord& slot, uint64_t seq, CausalRecordDraft& draf
 
 }  // namespace
 
-uint64_t CausalStore::append(CausalRecordDraft draft) { return store_draft<false>(draft); }
+uint64_t CausalStore::append(CausalRecordDraft draft) {
+  return store_draft<SlotWrite::Move>(draft);
+}
 
-uint64_t CausalStore::append_copy(CausalRecordDraft& draft) { return store_draft<true>(draft); }
+uint64_t CausalStore::append_copy(CausalRecordDraft& draft) {
+  return store_draft<SlotWrite::Copy>(draft);
+}
 
-template <bool Copy>
+uint64_t CausalStore::append_exchange(CausalRecordDraft& draft) {
+  return store_draft<SlotWrite::Exchange>(draft);
+}
+
+template <CausalStore::SlotWrite How>
 uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
+  constexpr bool Copy = How == SlotWrite::Copy;
+  constexpr bool Exchange = How == SlotWrite::Exchange;
   order_factors(draft.factors);
   normalise_related(draft.related, draft.subject);
   normalise_origins(draft.origins);
@@ -153,19 +171,19 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   switch (draft.tier) {
     case RecordTier::Frame:
       queue = &frame_;
-      write_record_slot<Copy>(frame_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(frame_.push_slot(), seq, draft);
       evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
       break;
     case RecordTier::Diagnostic:
       queue = &diagnostic_;
-      write_record_slot<Copy>(diagnostic_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(diagnostic_.push_slot(), seq, draft);
       evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
       break;
     case RecordTier::Durable:
       // Room for as many records as compaction lets the queue hold, taken at once: the slots
       // then never move, and memory the queue does not reach is never touched.
       if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
-      write_record_slot<Copy>(durable_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(durable_.push_slot(), seq, draft);
       compact();
       break;
   }

@@ -59,6 +59,11 @@ class CausalStore {
   // buffers. The store copies into the buffers of a record it has let go of, so on a steady
   // stream of records neither side allocates.
   uint64_t append_copy(CausalRecordDraft& draft);
+  // The same, exchanging the draft's texts and lists with the ones of the slot the record goes
+  // into where the slot's have room for them, and copying the others: the draft is left holding
+  // its own buffers or the slot's (a record the store had let go of), for a producer that sets
+  // every field of its next record and refills the lists it finds in place.
+  uint64_t append_exchange(CausalRecordDraft& draft);
 
   // Archives all but the newest 4,096 durable records once more than 8,192 are held.
   void compact();
@@ -106,9 +111,12 @@ class CausalStore {
   friend class CausalRecordIter;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
 
-  // Numbers the normalised draft, writes it into a new slot of its tier (taking its buffers, or
-  // copying into the slot's own), lets the tier drop or archive its oldest and indexes it.
-  template <bool Copy>
+  // How a draft's texts and lists get into a record slot.
+  enum class SlotWrite : uint8_t { Move, Copy, Exchange };
+  // Numbers the normalised draft, writes it into a new slot of its tier (taking its buffers,
+  // copying into the slot's own, or exchanging the two), lets the tier drop or archive its oldest
+  // and indexes it.
+  template <SlotWrite How>
   uint64_t store_draft(CausalRecordDraft& draft);
   // Drops and unindexes a ring's oldest record when the ring is over capacity.
   void evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted);

@@ -65,10 +65,12 @@ bool is_simulation_origin(const CauseOrigin& origin) {
   return text != nullptr && *text == SIMULATION_ORIGIN;
 }
 
-// Where the observers write their records: the store, through the baselines' draft. The draft's
-// lists are emptied rather than released between records, and each factor label is overwritten
-// in place (a label a record does not need is set aside with its buffer), so that a steady
-// stream of changes allocates nothing here once the draft has seen the longest labels.
+// Where the observers write their records: the store, through the baselines' draft. The store
+// takes the draft's texts and lists in exchange for those of the record slot it fills, and the
+// draft's next record is written over what it got back: lists are emptied rather than released,
+// each factor label is overwritten in place (a label a record does not need is set aside with its
+// buffer), so that a steady stream of changes neither copies its texts into the store nor, once
+// the buffers have seen the longest labels, allocates.
 class ChangeSink {
  public:
   ChangeSink(CausalStore& store, ChangeBaselines& baselines)
@@ -130,7 +132,7 @@ class ChangeSink {
     draft_.event_name.assign(event_name);
     draft_.facts.clear();
     draft_.wall_clock_ms.reset();
-    return store_.append_copy(draft_);
+    return store_.append_exchange(draft_);
   }
 
  private:

@@ -316,33 +316,45 @@ TEST(CausalStoreCompaction, ArchivesAllButTheNewestBlockPastTheLimit) {
   EXPECT_EQ(descending_seqs(store), all);
 }
 
-// A draft of its own per record, or one draft refilled for every record, whose texts and lists
-// shrink and grow from one record to the next: every slot reused must hold only its new record.
+// A draft of its own per record, or one draft refilled for every record and copied into the store
+// or traded for a slot's buffers, whose texts and lists shrink and grow from one record to the
+// next: every slot reused must hold only its new record.
 TEST(CausalStoreAppend, ARefilledDraftStoresWhatNewDraftsStore) {
   CausalStore fresh;
   CausalStore refilled;
+  CausalStore exchanged;
   CausalRecordDraft draft;
+  // Refilled after each append like `draft`, over whatever the store gave back in exchange.
+  CausalRecordDraft traded;
+  const auto refill = [](CausalRecordDraft& d, uint64_t i) {
+    d.tick = i;
+    d.subject = ant_ref(i % 13);
+    d.factors.assign(i % 5,
+                     CausalFactor{std::string(i % 29, 'l'), float(i % 7), 0.5f, float(i % 3)});
+    d.causes.assign(i % 2, i);
+    d.related.assign(i % 4, tile_ref(i % 11));
+    d.origins.assign(1 + i % 2, CauseOrigin::subsystem(std::string(1 + i % 19, 'o')));
+    d.event_name.assign(i % 41, 'e');
+    d.facts.assign(i % 3 == 0, CausalFact{"k", std::string(i % 23, 'v')});
+    d.wall_clock_ms = i % 2 ? std::optional<uint64_t>(i) : std::nullopt;
+    d.tier = i % 17 == 0 ? RecordTier::Diagnostic : RecordTier::Durable;
+  };
   for (uint64_t i = 0; i < 12'000; ++i) {
-    draft.tick = i;
-    draft.subject = ant_ref(i % 13);
-    draft.factors.assign(i % 5,
-                         CausalFactor{std::string(i % 29, 'l'), float(i % 7), 0.5f, float(i % 3)});
-    draft.causes.assign(i % 2, i);
-    draft.related.assign(i % 4, tile_ref(i % 11));
-    draft.origins.assign(1 + i % 2, CauseOrigin::subsystem(std::string(1 + i % 19, 'o')));
-    draft.event_name.assign(i % 41, 'e');
-    draft.facts.assign(i % 3 == 0, CausalFact{"k", std::string(i % 23, 'v')});
-    draft.wall_clock_ms = i % 2 ? std::optional<uint64_t>(i) : std::nullopt;
-    draft.tier = i % 17 == 0 ? RecordTier::Diagnostic : RecordTier::Durable;
+    refill(draft, i);
+    refill(traded, i);
     CausalRecordDraft own = draft;
     fresh.append(std::move(own));
     refilled.append_copy(draft);
+    exchanged.append_exchange(traded);
   }
   ASSERT_FALSE(refilled.blocks().empty());
   EXPECT_EQ(encode_causal_store(refilled), encode_causal_store(fresh));
-  ASSERT_EQ(refilled.blocks().size(), fresh.blocks().size());
-  for (size_t i = 0; i < fresh.blocks().size(); ++i) {
-    EXPECT_EQ(refilled.blocks()[i].compressed, fresh.blocks()[i].compressed) << "block " << i;
+  EXPECT_EQ(encode_causal_store(exchanged), encode_causal_store(fresh));
+  for (const CausalStore* store : {&refilled, &exchanged}) {
+    ASSERT_EQ(store->blocks().size(), fresh.blocks().size());
+    for (size_t i = 0; i < fresh.blocks().size(); ++i) {
+      EXPECT_EQ(store->blocks()[i].compressed, fresh.blocks()[i].compressed) << "block " << i;
+    }
   }
 }
 

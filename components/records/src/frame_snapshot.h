@@ -173,6 +173,7 @@ struct EventView {
   uint8_t ant_role = FRAME_NONE_BYTE;
   sim::DeathCause cause = sim::DeathCause::None;
   EventCategory category = EventCategory::ColonyMilestone;
+  friend bool operator==(const EventView&, const EventView&) = default;
 };
 
 inline constexpr uint64_t NOTICE_ID_BIT = uint64_t{1} << 63;

@@ -32,6 +32,8 @@ struct ChartSample {
   friend bool operator==(const ChartSample&, const ChartSample&) = default;
 };
 
+// A chart sample is taken of the frame of every tick that is a multiple of this.
+inline constexpr uint64_t CHART_SAMPLE_TICKS = 600;
 inline constexpr size_t CHART_HOURS_KEPT = 240;
 inline constexpr size_t CHART_DAYS_KEPT = 360;
 inline constexpr size_t CHART_MONTHS_KEPT = 120;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "charts.h"
 #include "field_window.h"
 #include "numeric.h"
 
@@ -733,7 +734,9 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     scratch.species = std::make_shared<const std::string>(records::FRAME_SPECIES);
   const std::shared_ptr<const std::string>& label = scratch.species;
   f.species = label;
-  f.events = frame_events(world, notices, scratch);
+  // A frame over a layer source is read only by the observers and the chart sample, neither of
+  // which looks at the events: it shows the source's list.
+  f.events = layer_source ? layer_source->events : frame_events(world, notices, scratch);
 
   const std::span<const sim::Colony> dormant =
       ecosystem ? std::span<const sim::Colony>(ecosystem->dormant_colonies)
@@ -814,7 +817,9 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   f.queen_reproductive_condition = world.queen_laying.laying_drive;
   f.colony_maturity =
       f.queen_alive ? colony_maturity(col(world.ants.age, world.queen.row)) : colony_maturity(0);
-  nest_surroundings(world, f);
+  // Over a layer source only a chart sample reads the nest's surroundings; on other ticks they
+  // are left at zero.
+  if (!layer_source || site.tick % CHART_SAMPLE_TICKS == 0) nest_surroundings(world, f);
 
   std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
   by_id.clear();
@@ -840,6 +845,11 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
                              ? layer_source->dormant_pheromones
                              : dormant_pheromones(by_id, previous, scratch.dormant_pheromones);
 
+  // Nothing reads the tile edits of a frame over a layer source: it shows the source's list.
+  if (layer_source) {
+    f.recent_tile_edits = layer_source->recent_tile_edits;
+    return f;
+  }
   const std::vector<sim::TilePos>& changed = world.changed_tiles;
   const size_t from = changed.size() - std::min(changed.size(), records::FRAME_TILE_EDITS_KEPT);
   const auto shared_edits = scratch.tile_edits.next();

@@ -115,9 +115,10 @@ std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot
 // is one read only for its changes: every layer, the dormant colonies' pheromone grids included,
 // is taken over from it without looking at the World's grids, and the ant views carry exact
 // values only in the fields every frame carries (the first group of AntView; the others hold
-// whatever the refilled buffer held). Otherwise each layer is compared with `previous` and
-// reused when unchanged, and every field of every view is written. Never fails: columns shorter
-// than their store are read only as far as they reach.
+// whatever the refilled buffer held). Such a frame also shows the source's events and tile
+// edits, and sums the nest's surroundings only on a chart sample's tick (zero otherwise). Otherwise
+// each layer is compared with `previous` and reused when unchanged, and every field of every view
+// is written. Never fails: columns shorter than their store are read only as far as they reach.
 records::FrameSnapshot build_frame_snapshot(
     const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
     std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,

@@ -153,7 +153,7 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
   next = Clock::now();
   timings.snapshot_build = since(mark, next);
 
-  if (r.world.site.tick % 600 == 0) r.chart_history.push(sample_charts(*frame));
+  if (r.world.site.tick % CHART_SAMPLE_TICKS == 0) r.chart_history.push(sample_charts(*frame));
 
   mark = Clock::now();
   const sim::FieldGrids& grids = r.world.site.fields;

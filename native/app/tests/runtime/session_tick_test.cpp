@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,7 +239,8 @@ TEST(TickActive, CallThatChangesNothingAllocatesNothing) {
 // The frames of a call before its last carry exact values only in what the observers and the
 // chart samples read, and refill buffers whose other fields went stale. A call of many ticks
 // must record and chart what as many one-tick calls do, and end on the very frame they end on,
-// also when ants left rows that others moved into and new rows appeared before the last tick.
+// also when ants left rows that others moved into and new rows appeared before the last tick, and
+// when a command's notice showed only in a frame before the last.
 TEST(TickActive, FramesBeforeACallsLastReadAsWholeFramesAndTheLastIsWhole) {
   const auto start = [] {
     sim::WorldSetup setup = sandbox_setup();
@@ -257,10 +259,19 @@ TEST(TickActive, FramesBeforeACallsLastReadAsWholeFramesAndTheLastIsWhole) {
         ants.spawn(ants.position[0].x, ants.position[0].y, sim::AntRole::Forager,
                    sim::BehaviourState::Wander, 3, 50'000, {.boldness = 0.25f, .colony = 1});
       }
+      if (t == 2) r->submit_command(queued(overlay(records::OverlayField::Oxygen), 1));
       tick_active(*r, r == &whole || t == ticks, false, true);
     }
   }
   ASSERT_EQ(whole.world.site.tick, 1'206u);
+  const records::FrameSnapshot& whole_frame = *whole.frame();
+  const records::FrameSnapshot& partial_frame = *partial.frame();
+  EXPECT_TRUE(
+      std::ranges::equal(records::rows(partial_frame.events), records::rows(whole_frame.events)));
+  EXPECT_TRUE(std::ranges::equal(records::rows(partial_frame.recent_tile_edits),
+                                 records::rows(whole_frame.recent_tile_edits)));
+  EXPECT_EQ(partial_frame.nest_moisture, whole_frame.nest_moisture);
+  EXPECT_EQ(partial_frame.nest_water_tiles, whole_frame.nest_water_tiles);
   EXPECT_EQ(partial.world.state_hash(), whole.world.state_hash());
   EXPECT_EQ(causality::encode_causal_store(partial.causal.active_store),
             causality::encode_causal_store(whole.causal.active_store));
