@@ -43,7 +43,11 @@ function installInto(t) {
   const prefix = join(home, '.local');
   execFileSync(process.env.VELMORA_CMAKE,
     ['--install', process.env.VELMORA_BUILD_DIR, '--prefix', prefix], { stdio: 'pipe' });
-  assert.ok(existsSync(join(prefix, 'bin', 'velmora-mcp')), 'installed as <prefix>/bin/velmora-mcp');
+  const installed = join(prefix, 'bin', 'velmora-mcp');
+  assert.ok(existsSync(installed), 'installed as <prefix>/bin/velmora-mcp');
+  // Stripped: a section name such as .debug_info or .symtab would be left in the section names.
+  const bytes = readFileSync(installed);
+  assert.ok(!bytes.includes('.debug_info') && !bytes.includes('.symtab'), 'installed stripped');
   return home;
 }
 
