@@ -1,6 +1,5 @@
 #include "causal_record.h"
 
-#include <array>
 #include <charconv>
 
 #include "utf8.h"
@@ -8,14 +7,6 @@
 namespace velmora::causality {
 
 namespace {
-
-constexpr std::array<std::string_view, 9> STAGE_WORDS = {"requested", "validated", "applied",
-                                                         "rejected",  "started",   "changed",
-                                                         "completed", "failed",    "observed"};
-constexpr std::array<std::string_view, 6> SEVERITY_WORDS = {"trace",   "debug", "information",
-                                                            "warning", "error", "critical"};
-static_assert(STAGE_WORDS.size() == sim::enum_count<AuditStage>);
-static_assert(SEVERITY_WORDS.size() == sim::enum_count<AuditSeverity>);
 
 void append_hex_escape(std::string& out, unsigned code) {
   constexpr char DIGITS[] = "0123456789abcdef";
@@ -63,16 +54,6 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view stage_word(AuditStage stage) {
-  const auto i = static_cast<size_t>(stage);
-  return i < STAGE_WORDS.size() ? STAGE_WORDS[i] : std::string_view{};
-}
-
-std::string_view severity_word(AuditSeverity severity) {
-  const auto i = static_cast<size_t>(severity);
-  return i < SEVERITY_WORDS.size() ? SEVERITY_WORDS[i] : std::string_view{};
-}
 
 std::string origin_text(const CauseOrigin& origin) {
   std::string out(fmt_name(origin.kind()));

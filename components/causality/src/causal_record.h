@@ -72,11 +72,6 @@ VELMORA_DECLARE_ENUM_NAMES(CauseOriginKind, VELMORA_CAUSE_ORIGIN_KIND)
 enum class RecordSource : uint8_t { Simulation = 1, Backend = 4, LegacyImport = 6 };
 inline constexpr uint8_t RECORD_SOURCE_COUNT = 7;
 
-// The last segment of a stage's text key ("audit.stage.requested") and of a severity's
-// ("audit.severity.information").
-std::string_view stage_word(AuditStage stage);
-std::string_view severity_word(AuditSeverity severity);
-
 // The total order of 32-bit floats: negative NaN lowest, then -inf up to -0.0, then +0.0 up to
 // +inf, then positive NaN. Unlike <, it is a strict weak order with NaN present, so it may drive
 // a sort, and it tells -0.0 from +0.0.

@@ -566,27 +566,6 @@ TilePos ant_tile(sim::Vec2f position_px, uint8_t tile_size_px, uint16_t width, u
   return {tile_on_axis(position_px.x, size, width), tile_on_axis(position_px.y, size, height)};
 }
 
-uint64_t record_simulation_change(CausalStore& store, uint64_t tick, SubjectRef subject,
-                                  std::vector<SubjectRef> related, AuditStage stage,
-                                  CausalOutcome outcome, std::string_view event_name,
-                                  std::vector<CausalFactor> factors, float confidence) {
-  CausalRecordDraft draft;
-  draft.tick = tick;
-  draft.subject = subject;
-  draft.outcome = outcome;
-  draft.factors = std::move(factors);
-  if (auto previous = store.indexed_seq(subject)) draft.causes.push_back(*previous);
-  draft.confidence = confidence;
-  draft.related = std::move(related);
-  draft.origins.push_back(CauseOrigin::subsystem(std::string(SIMULATION_ORIGIN)));
-  draft.source = RecordSource::Simulation;
-  draft.stage = stage;
-  draft.severity = AuditSeverity::Information;
-  draft.tier = RecordTier::Durable;
-  draft.event_name = std::string(event_name);
-  return store.append(std::move(draft));
-}
-
 uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft) {
   if (draft.causes.empty()) {
     if (auto previous = store.indexed_seq(draft.subject)) draft.causes.push_back(*previous);

@@ -40,13 +40,6 @@ sim::Condition condition_class(float health, float bioburden);
 sim::TilePos ant_tile(sim::Vec2f position_px, uint8_t tile_size_px, uint16_t width,
                       uint16_t height);
 
-// Appends a durable simulation record about `subject`, caused by the subject's latest record
-// when the store has one, and returns its seq.
-uint64_t record_simulation_change(CausalStore& store, uint64_t tick, SubjectRef subject,
-                                  std::vector<SubjectRef> related, AuditStage stage,
-                                  CausalOutcome outcome, std::string_view event_name,
-                                  std::vector<CausalFactor> factors, float confidence);
-
 // Appends a ready record; when it names no causes it is linked to its subject's latest record.
 uint64_t append_linked_record(CausalStore& store, CausalRecordDraft draft);
 

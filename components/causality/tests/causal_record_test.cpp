@@ -77,20 +77,6 @@ TEST(CausalRecordEnums, OutcomeNamesInNumberOrder) {
   EXPECT_EQ(all_names<CauseOriginKind>(), (Names{"Command", "UiControl", "Surface", "Subsystem"}));
 }
 
-TEST(CausalRecordEnums, StageAndSeverityWords) {
-  Names stages;
-  for (uint8_t v = 0; v < sim::enum_count<AuditStage>; ++v) {
-    stages.emplace_back(stage_word(static_cast<AuditStage>(v)));
-  }
-  EXPECT_EQ(stages, (Names{"requested", "validated", "applied", "rejected", "started", "changed",
-                           "completed", "failed", "observed"}));
-  Names severities;
-  for (uint8_t v = 0; v < sim::enum_count<AuditSeverity>; ++v) {
-    severities.emplace_back(severity_word(static_cast<AuditSeverity>(v)));
-  }
-  EXPECT_EQ(severities, (Names{"trace", "debug", "information", "warning", "error", "critical"}));
-}
-
 template <typename E>
 bool converts(uint8_t raw) {
   return sim::enum_from_byte<E>(raw).has_value();

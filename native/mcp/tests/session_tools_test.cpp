@@ -630,6 +630,37 @@ TEST(SaveAndLoad, AMultiColonySaveIsCaughtUpForTheTimeAway) {
   }
 }
 
+// A Real save loaded within the hour, two time zones east of where it was written: nothing is
+// caught up, and the colony shows the calendar of the load's zone from the first status on.
+TEST(SaveAndLoad, ARealSaveLoadedWithinTheHourShowsTheCalendarInForce) {
+  TempSaveDir saves;
+  constexpr uint64_t SAVED_MS = 1'700'000'000'000;  // 2023-11-14 22:13:20 UTC
+  ServerState saver = test_server_state(saves.dir);
+  saver.runner.clocks = session_clocks_at(SAVED_MS);
+  ASSERT_FALSE(run(saver, "create_scenario", Json{{"world_seed", 7u}}).is_error);
+  const Json saved = payload(run(saver, "save", Json{{"name", "real"}}));
+  ASSERT_EQ(saved["status"]["worldMode"], "real");
+  ASSERT_EQ(saved["status"]["hourOfDay"], 22u);
+
+  ServerState state = test_server_state(saves.dir);
+  state.runner.clocks = session_clocks_at(SAVED_MS + 30 * 60'000);
+  // 2023-11-15 00:43:20 local, two hours ahead of UTC.
+  state.runner.clocks.local_now = [] {
+    return std::optional<platform::LocalTime>(
+        platform::LocalTime{2023, 11, 15, 0, 43, 20, 1'700'001'800});
+  };
+  const Json loaded = payload(run(state, "load", Json{{"name", "real"}}));
+  EXPECT_EQ(loaded["terminal"]["body"], "named save `real` restored");
+  const sim::SimClock& clock = state.runner.world.site.clock;
+  EXPECT_EQ(clock.utc_offset_minutes, 120);
+  EXPECT_EQ(loaded["status"]["tick"], saved["status"]["tick"]);
+  EXPECT_EQ(loaded["status"]["hourOfDay"], 0u);
+  EXPECT_EQ(loaded["status"]["hourOfDay"], clock.hour());
+  EXPECT_EQ(loaded["status"]["dayOfYear"], clock.day_of_year());
+  EXPECT_EQ(loaded["status"]["season"], std::string(sim::fmt_name(clock.season())));
+  EXPECT_EQ(status_now(state), loaded["status"]);
+}
+
 // A Real save loaded with the data folder's record of observed weather: the hours caught up take
 // the recorded weather and air temperature, and the world shows the last of them; without the
 // record the same time away runs on the natural weather.

@@ -53,11 +53,6 @@ uint64_t ColonyRng::next_index_u64(uint64_t n) {
   return n == 0 ? 0 : out % n;
 }
 
-uint32_t ColonyRng::next_index_u32(uint32_t n) {
-  const uint32_t out = static_cast<uint32_t>(next_u64());
-  return n == 0 ? 0 : out % n;
-}
-
 uint64_t splitmix_next(uint64_t& state) {
   state += GOLDEN_GAMMA;
   uint64_t z = state;

@@ -29,8 +29,6 @@ class ColonyRng {
   double next_unit_f64();
   // An index in [0, n): the whole output modulo n. n must not be 0 (0 is returned then).
   uint64_t next_index_u64(uint64_t n);
-  // An index in [0, n): the low 32 bits of the output modulo n. n must not be 0 (0 is returned).
-  uint32_t next_index_u32(uint32_t n);
 
   friend bool operator==(const ColonyRng&, const ColonyRng&) = default;
 

@@ -11,10 +11,6 @@
 namespace velmora::sim {
 namespace {
 
-constexpr uint64_t SANDBOX_PACE = 1;
-// A Real world's calendar moves one 6-second step per 60 ticks: a tick is a tenth of a second.
-constexpr uint64_t REAL_PACE = 60;
-
 // The live map a setup builds: a byte that names neither larger size builds the small map.
 MapDims built_dims(MapSize size) {
   return map_dims(size == MapSize::Standard || size == MapSize::Medium ? size : MapSize::Small);
@@ -120,7 +116,7 @@ Result<Ecosystem, BuildError> build_ecosystem_from_setup(const WorldSetup& setup
         w.was_winter = w.site.clock.season() == Season::Winter ? 1 : 0;
         break;
     }
-    w.site.pace_divisor = setup.mode == WorldMode::Sandbox ? SANDBOX_PACE : REAL_PACE;
+    w.site.pace_divisor = pace_of(setup.mode);
     auto [next_site, colony] = World::split(std::move(w));
     site = std::move(next_site);
     Ecosystem::push_colony(eco.colonies, std::move(colony));

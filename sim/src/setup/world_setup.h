@@ -16,6 +16,9 @@
 namespace velmora::sim {
 
 enum class WorldMode : uint8_t { Real = 0, Sandbox = 1 };
+// Site ticks per calendar step. A Real world's calendar moves one 6-second step per 60 ticks, a
+// tick being a tenth of a second; a Sandbox world's moves every tick.
+constexpr uint64_t pace_of(WorldMode mode) { return mode == WorldMode::Real ? 60 : 1; }
 enum class BroodPacing : uint8_t { Real = 0, Quickened = 1 };
 // Established colonies start with brood and workers; a claustral queen starts alone.
 enum class FoundingMode : uint8_t { Claustral = 0, Established = 1 };

@@ -35,7 +35,6 @@ TEST(ColonyRng, DerivedDraws) {
   ColonyRng r = ColonyRng::from_seed(0);
   EXPECT_EQ(r.next_index_u64(0), 0u);  // refused, but still one draw
   EXPECT_EQ(r.next_index_u64(10), 0x58F938E12BBF69FBull % 10);
-  EXPECT_EQ(r.next_index_u32(7), static_cast<uint32_t>(0xB5B235D60CF8E231ull) % 7);
 }
 
 TEST(KeyedRandom, KnownDraws) {

@@ -70,9 +70,6 @@ constexpr int64_t floor_mod(int64_t a, int64_t d) {
 }
 
 // Wrapping signed 64-bit arithmetic, done in unsigned and converted back (well defined).
-constexpr int64_t wrap_add(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
 constexpr int64_t wrap_sub(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }

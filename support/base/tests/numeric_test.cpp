@@ -98,7 +98,6 @@ TEST(FloorDivision, SignsAndExtremes) {
 }
 
 TEST(Wrapping, SignedArithmeticWraps) {
-  EXPECT_EQ(wrap_add(INT64_MAX, 1), INT64_MIN);
   EXPECT_EQ(wrap_sub(INT64_MIN, 1), INT64_MAX);
   EXPECT_EQ(wrap_mul(INT64_MAX, 2), -2);
 }

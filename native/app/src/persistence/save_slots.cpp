@@ -138,14 +138,4 @@ Result<std::vector<uint8_t>, SlotReadFailure> read_slot(const std::filesystem::p
   return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
-Result<std::vector<uint8_t>, std::string> read_save_slot(const std::filesystem::path& save_dir,
-                                                         std::string_view name, uint64_t cap) {
-  auto bytes = read_slot(save_dir, name, cap);
-  if (bytes) return std::move(*bytes);
-  if (bytes.error().not_found) {
-    return Fail{"read save metadata: " + platform::os_error_reason(ENOENT)};
-  }
-  return Fail{std::move(bytes.error().message)};
-}
-
 }  // namespace velmora::app

@@ -60,9 +60,4 @@ struct SlotReadFailure {
 Result<std::vector<uint8_t>, SlotReadFailure> read_slot(const std::filesystem::path& save_dir,
                                                         std::string_view name, uint64_t cap);
 
-// read_slot with a missing file reported as a failure text like any other.
-Result<std::vector<uint8_t>, std::string> read_save_slot(const std::filesystem::path& save_dir,
-                                                         std::string_view name,
-                                                         uint64_t cap = SLOT_BYTES_MAX);
-
 }  // namespace velmora::app

@@ -176,7 +176,6 @@ Runner runner_from_save(DecodedSave save, Runner&& previous) {
   r.active_introduced = env.active_introduced;
   r.scenario = std::move(env.scenario);
   if (r.scenario) r.colony_seeds = colony_seeds_of(*r.scenario);
-  publish_fresh_frame(r, FrameBaselines::Fill, false);
   return r;
 }
 

@@ -12,6 +12,7 @@ namespace velmora::app {
 namespace {
 
 namespace keys = localisation::keys;
+using causality::CausalOutcome;
 using command::TargetKind;
 using localisation::Localiser;
 using records::ReplySeverity;
@@ -34,6 +35,53 @@ std::optional<SubjectKind> numbered_kind(TargetKind kind) {
   }
 }
 
+struct OutcomeWord {
+  std::string_view word;
+  CausalOutcome outcome;
+};
+
+// Every word why accepts for an outcome, already in the "_" and lower-case form.
+constexpr OutcomeWord OUTCOME_WORDS[] = {
+    {"action", CausalOutcome::Action},
+    {"ui", CausalOutcome::UiTransition},
+    {"ui_transition", CausalOutcome::UiTransition},
+    {"backend", CausalOutcome::BackendOperation},
+    {"backend_operation", CausalOutcome::BackendOperation},
+    {"diagnostic", CausalOutcome::Diagnostic},
+    {"frame", CausalOutcome::FrameSample},
+    {"frame_sample", CausalOutcome::FrameSample},
+    {"command_applied", CausalOutcome::CommandApplied},
+    {"command_rejected", CausalOutcome::CommandRejected},
+    {"task_changed", CausalOutcome::TaskChanged},
+    {"route_abandoned", CausalOutcome::RouteAbandoned},
+    {"impaired", CausalOutcome::ConditionImpaired},
+    {"condition_impaired", CausalOutcome::ConditionImpaired},
+    {"recovered", CausalOutcome::ConditionRecovered},
+    {"condition_recovered", CausalOutcome::ConditionRecovered},
+    {"injury", CausalOutcome::Injury},
+    {"death", CausalOutcome::Death},
+    {"milestone", CausalOutcome::ColonyMilestone},
+    {"colony_milestone", CausalOutcome::ColonyMilestone},
+    {"birth", CausalOutcome::Eclosion},
+    {"eclosion", CausalOutcome::Eclosion},
+    {"predator_arrival", CausalOutcome::PredatorArrival},
+    {"predator_departure", CausalOutcome::PredatorDeparture},
+    {"predator_attack", CausalOutcome::PredatorAttack},
+    {"predator_killed", CausalOutcome::PredatorKilled},
+    {"colony_loss", CausalOutcome::ColonyExtinct},
+    {"colony_extinct", CausalOutcome::ColonyExtinct},
+    {"ecosystem_loss", CausalOutcome::EcosystemExtinct},
+    {"ecosystem_extinct", CausalOutcome::EcosystemExtinct},
+    {"weather", CausalOutcome::WeatherChanged},
+    {"weather_changed", CausalOutcome::WeatherChanged},
+    {"season", CausalOutcome::SeasonChanged},
+    {"season_changed", CausalOutcome::SeasonChanged},
+    {"granary_full", CausalOutcome::GranaryFull},
+    {"granary_empty", CausalOutcome::GranaryEmpty},
+    {"spoilage", CausalOutcome::FoodSpoiled},
+    {"food_spoiled", CausalOutcome::FoodSpoiled},
+};
+
 }  // namespace
 
 Result<SubjectRef, WhySubjectError> why_subject(const command::Subject& subject) {
@@ -54,6 +102,19 @@ Result<SubjectRef, WhySubjectError> why_subject(const command::Subject& subject)
     return SubjectRef{*kind, *number};
   }
   return Fail{WhySubjectError::Unavailable};
+}
+
+std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  std::string folded(word);
+  for (char& ch : folded) {
+    if (ch == '-') ch = '_';
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  for (const OutcomeWord& entry : OUTCOME_WORDS) {
+    if (entry.word == folded) return entry.outcome;
+  }
+  return std::nullopt;
 }
 
 TerminalReply why_view(const SubjectRef& subject,

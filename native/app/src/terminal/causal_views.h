@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "causal_record.h"
 #include "explain.h"
@@ -26,6 +27,10 @@ enum class WhySubjectError : uint8_t {
 // 32 bits), a brood, food, corpse, item or predator by an unsigned 64-bit decimal with an
 // optional "+", a tile as x + y * 65,536.
 Result<records::SubjectRef, WhySubjectError> why_subject(const command::Subject& subject);
+
+// The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or none
+// (any outcome) for an empty or unlisted word.
+std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word);
 
 // The newest record of the colony's store that names `subject`, lies at or before `at_tick` (the
 // world's current tick) and has the outcome `outcome_filter` (none: any outcome of the simulation

@@ -7,7 +7,6 @@
 #include <utility>
 #include <variant>
 
-#include "causal_queries.h"
 #include "command_parser.h"
 #include "message_keys.h"
 #include "numeric.h"
@@ -20,60 +19,12 @@ namespace velmora::app {
 namespace {
 
 namespace keys = localisation::keys;
-using causality::CausalOutcome;
 using command::CommandTag;
 using command::TerminalCommand;
 using localisation::Localiser;
 using records::ReplySeverity;
 using records::TerminalOutcome;
 using records::TerminalReply;
-
-struct OutcomeWord {
-  std::string_view word;
-  causality::CausalOutcome outcome;
-};
-
-// Every word why accepts for an outcome, already in the "_" and lower-case form.
-constexpr OutcomeWord OUTCOME_WORDS[] = {
-    {"action", CausalOutcome::Action},
-    {"ui", CausalOutcome::UiTransition},
-    {"ui_transition", CausalOutcome::UiTransition},
-    {"backend", CausalOutcome::BackendOperation},
-    {"backend_operation", CausalOutcome::BackendOperation},
-    {"diagnostic", CausalOutcome::Diagnostic},
-    {"frame", CausalOutcome::FrameSample},
-    {"frame_sample", CausalOutcome::FrameSample},
-    {"command_applied", CausalOutcome::CommandApplied},
-    {"command_rejected", CausalOutcome::CommandRejected},
-    {"task_changed", CausalOutcome::TaskChanged},
-    {"route_abandoned", CausalOutcome::RouteAbandoned},
-    {"impaired", CausalOutcome::ConditionImpaired},
-    {"condition_impaired", CausalOutcome::ConditionImpaired},
-    {"recovered", CausalOutcome::ConditionRecovered},
-    {"condition_recovered", CausalOutcome::ConditionRecovered},
-    {"injury", CausalOutcome::Injury},
-    {"death", CausalOutcome::Death},
-    {"milestone", CausalOutcome::ColonyMilestone},
-    {"colony_milestone", CausalOutcome::ColonyMilestone},
-    {"birth", CausalOutcome::Eclosion},
-    {"eclosion", CausalOutcome::Eclosion},
-    {"predator_arrival", CausalOutcome::PredatorArrival},
-    {"predator_departure", CausalOutcome::PredatorDeparture},
-    {"predator_attack", CausalOutcome::PredatorAttack},
-    {"predator_killed", CausalOutcome::PredatorKilled},
-    {"colony_loss", CausalOutcome::ColonyExtinct},
-    {"colony_extinct", CausalOutcome::ColonyExtinct},
-    {"ecosystem_loss", CausalOutcome::EcosystemExtinct},
-    {"ecosystem_extinct", CausalOutcome::EcosystemExtinct},
-    {"weather", CausalOutcome::WeatherChanged},
-    {"weather_changed", CausalOutcome::WeatherChanged},
-    {"season", CausalOutcome::SeasonChanged},
-    {"season_changed", CausalOutcome::SeasonChanged},
-    {"granary_full", CausalOutcome::GranaryFull},
-    {"granary_empty", CausalOutcome::GranaryEmpty},
-    {"spoilage", CausalOutcome::FoodSpoiled},
-    {"food_spoiled", CausalOutcome::FoodSpoiled},
-};
 
 TerminalOutcome reply_only(TerminalReply reply) { return TerminalOutcome{std::move(reply), {}}; }
 
@@ -126,50 +77,6 @@ std::optional<TerminalCommand> colony_add_as_rival_add(const TerminalCommand& co
   using command::SetupAction;
   return TerminalCommand{command::SetupCommand{SetupAction{
       SetupAction::Rival{RivalAction{RivalAction::Add{add->species, add->x, add->y}}}}}};
-}
-
-TerminalOutcome start_world(TerminalState& terminal, Runner& runner, const std::string& c) {
-  const Localiser& loc = terminal.localiser;
-  if (!terminal.pending_results.empty() || !runner.command_queue.empty()) {
-    terminal.reset_input();
-    return answer(loc, keys::TERMINAL_WORLD_START_PENDING,
-                  message_text(loc, keys::TERMINAL_WORLD_START_PENDING_BODY), c,
-                  ReplySeverity::Error);
-  }
-  // Stored before the attempt, so the setup tried stays pending whether or not it starts.
-  if (!terminal.pending_setup) terminal.pending_setup = default_world_setup();
-  const sim::WorldSetup setup = *terminal.pending_setup;
-  auto built = Runner::from_setup(setup, runner.clocks);
-  terminal.reset_input();
-  if (!built) {
-    return answer(loc, keys::TERMINAL_SETUP_REJECTED,
-                  loc.translate_with(keys::TERMINAL_SETUP_REJECTED_BODY.key,
-                                     {{"reason", start_error_text(loc, built.error())}}),
-                  c, ReplySeverity::Error);
-  }
-  runner = std::move(*built);
-  terminal.notebook.pins.clear();
-  terminal.notebook.watches.clear();
-  const uint64_t colonies = sat_add<uint64_t>(setup.rivals.size(), 1);
-  const keys::PluralKey& stem = setup.mode == sim::WorldMode::Sandbox
-                                    ? keys::TERMINAL_WORLD_STARTED_SANDBOX_BODY
-                                    : keys::TERMINAL_WORLD_STARTED_REAL_BODY;
-  const std::string species =
-      localisation::species_display_name(loc, sim::fmt_name(sim::Species::LasiusNiger));
-  const std::string count = loc.format_integer(colonies);
-  return answer(
-      loc, keys::TERMINAL_WORLD_STARTED,
-      loc.translate_plural(stem.stem, colonies, {{"species", species}, {"colonies", count}}), c,
-      ReplySeverity::Success);
-}
-
-TerminalOutcome open_wizard(TerminalState& terminal, const std::string& c) {
-  if (!terminal.wizard_open) terminal.wizard_step = 0;
-  terminal.wizard_open = true;
-  terminal.reset_input();
-  return answer(terminal.localiser, keys::TERMINAL_WIZARD_OPENED,
-                message_text(terminal.localiser, keys::TERMINAL_WIZARD_OPENED_BODY), c,
-                ReplySeverity::Informational);
 }
 
 // One call of the front door: what its routes read and change. `submitted` is the canonical text
@@ -302,13 +209,14 @@ TerminalOutcome colony_route(FrontDoorCall& call) {
                                call.terminal.localiser));
 }
 
-// Setup start and the wizard are answered here; every other setup form is the setup command's.
+// Setup start and the wizard have handlers of their own; every other setup form is the setup
+// command's.
 TerminalOutcome setup_route(FrontDoorCall& call) {
   if (is_setup_form<command::SetupAction::Start>(call.command)) {
-    return start_world(call.terminal, call.runner, call.canonical);
+    return replied(call, start_world(call.terminal, call.runner, call.canonical));
   }
   if (is_setup_form<command::SetupAction::Wizard>(call.command)) {
-    return open_wizard(call.terminal, call.canonical);
+    return replied(call, open_wizard(call.terminal, call.canonical));
   }
   return replied_or_world(call, run_setup_command(call.terminal, call.command, call.runner.clocks));
 }
@@ -427,19 +335,6 @@ std::string conversion_refusal_text(const Localiser& localiser,
                                     command::ConversionRefusal refusal) {
   const std::string key = command::catalogue_key(refusal);
   return std::string(localiser.translate(key));
-}
-
-std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  std::string folded(word);
-  for (char& ch : folded) {
-    if (ch == '-') ch = '_';
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  for (const OutcomeWord& entry : OUTCOME_WORDS) {
-    if (entry.word == folded) return entry.outcome;
-  }
-  return std::nullopt;
 }
 
 void settle_pending_results(TerminalState& terminal, const Runner& runner) {

@@ -3,8 +3,8 @@
 // runner and always answers with one outcome. It parses the line, then sends the command by its
 // kind to one route: a view, a handler (setup, colony, notebook, save and load, settings,
 // legend), why, or the world, which refuses it in Real mode where the world contract forbids it,
-// runs advance at once, or numbers and queues it. Setup start and wizard, and a colony add (a
-// rival of the setup), are answered by their routes.
+// runs advance at once, or numbers and queues it. A colony add, a rival of the setup, goes to the
+// setup command.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "autostart_backend.h"
-#include "causal_record.h"
 #include "command_error.h"
 #include "conversion_refusal.h"
 #include "localiser.h"
@@ -37,10 +36,6 @@ std::string parse_error_details(const localisation::Localiser& localiser,
 // The localised reason a command has no world command.
 std::string conversion_refusal_text(const localisation::Localiser& localiser,
                                     command::ConversionRefusal refusal);
-
-// The causal outcome an outcome word of why names ("-" read as "_", ASCII case ignored), or none
-// (any outcome) for an empty or unlisted word.
-std::optional<causality::CausalOutcome> parse_outcome_filter(std::string_view word);
 
 // Drops every pending result whose sequence the runner no longer queues: a tick has applied or
 // rejected it, so nothing waits for it any more. The rest keep their order.

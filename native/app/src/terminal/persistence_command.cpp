@@ -7,15 +7,12 @@
 #include <variant>
 #include <vector>
 
-#include "load_time.h"
 #include "message_keys.h"
 #include "numeric.h"
-#include "offline_catch_up.h"
 #include "os_error.h"
-#include "real_weather.h"
+#include "session_load.h"
 #include "session_save.h"
 #include "session_tick.h"
-#include "unicode_text.h"
 
 namespace velmora::app {
 
@@ -95,6 +92,49 @@ TerminalReply run_save(PersistenceTerminalView terminal, const command::Terminal
 
 // ---- load ----
 
+// What a name finds: no save under it (telling whether the folder holds any other), or why the
+// folder could not tell.
+struct NoSave {
+  bool others_present = false;
+};
+using SaveLookup = std::variant<std::span<const uint8_t>, NoSave, LoadFailure>;
+
+// The bytes of the named save where they lie: in the session's cache, or read from its slot
+// into `slot_bytes`.
+SaveLookup find_save(const Runner& r, const std::optional<std::filesystem::path>& save_dir,
+                     const std::string& name, uint64_t slot_cap, std::vector<uint8_t>& slot_bytes) {
+  if (auto key = validate_save_name(name)) {
+    if (auto cached = r.save_cache.find(*key); cached != r.save_cache.end()) {
+      return std::span<const uint8_t>(cached->second);
+    }
+  }
+  if (!save_dir) return NoSave{};
+  auto slot = read_slot(*save_dir, name, slot_cap);
+  if (slot) {
+    slot_bytes = std::move(*slot);
+    return std::span<const uint8_t>(slot_bytes);
+  }
+  if (!slot.error().not_found) return LoadFailure{std::move(slot.error().message)};
+  std::error_code ec;
+  std::filesystem::directory_iterator listing(*save_dir, ec);
+  if (ec) return LoadFailure{"read save directory: " + platform::os_error_reason(ec.value())};
+  return NoSave{listing != std::filesystem::directory_iterator()};
+}
+
+std::string restored_body(const localisation::Localiser& loc, const std::string& name,
+                          const sim::OfflineSummary& away) {
+  if (away.hours == 0) {
+    return loc.translate_owned_args(keys::TERMINAL_PERSISTENCE_RESTORED.key, {{"name", name}});
+  }
+  return loc.translate_plural(keys::TERMINAL_PERSISTENCE_RESTORED_OFFLINE.stem, away.hours,
+                              {{"name", name},
+                               {"hours", loc.format_integer(away.hours)},
+                               {"eggs", loc.format_integer(away.eggs_laid)},
+                               {"workers", loc.format_integer(away.workers_emerged)},
+                               {"food", loc.format_integer(away.food_delivered)},
+                               {"deaths", loc.format_integer(away.ant_deaths)}});
+}
+
 TerminalReply run_load(PersistenceTerminalView terminal, const command::TerminalCommand& command,
                        const std::string& name, Runner& r, const PersistenceOptions& options) {
   const localisation::Localiser& loc = terminal.localiser;
@@ -116,99 +156,36 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
                                  {{"name", name}, {"reason", load_failure_reason(loc, failure)}}),
         ReplySeverity::Error, loc);
   };
-  const auto absent = [&](bool others_present) {
+
+  std::vector<uint8_t> slot_bytes;
+  const SaveLookup found =
+      find_save(r, terminal.save_dir, name, options.slot_bytes_max, slot_bytes);
+  if (const auto* failure = std::get_if<LoadFailure>(&found)) return failed(*failure);
+  if (const auto* none = std::get_if<NoSave>(&found)) {
     r.log_backend("backend.load.rejected", AuditStage::Rejected, AuditSeverity::Warning,
                   {slot_fact(name)});
-    if (others_present) {
+    if (!none->others_present) {
       return persistence_reply(
-          command, keys::TERMINAL_PERSISTENCE_LOAD_UNAVAILABLE,
-          loc.translate_owned_args(keys::TERMINAL_PERSISTENCE_LOAD_UNAVAILABLE_BODY.key,
-                                   {{"name", name}}),
-          ReplySeverity::Warning, loc);
+          command, keys::TERMINAL_PERSISTENCE_NO_SAVES,
+          std::string(loc.translate(keys::TERMINAL_PERSISTENCE_NO_SAVES_BODY.key)),
+          ReplySeverity::Informational, loc);
     }
     return persistence_reply(
-        command, keys::TERMINAL_PERSISTENCE_NO_SAVES,
-        std::string(loc.translate(keys::TERMINAL_PERSISTENCE_NO_SAVES_BODY.key)),
-        ReplySeverity::Informational, loc);
-  };
-
-  // The container is read where it lies: in the session's cache, or as read from its slot.
-  std::vector<uint8_t> slot_bytes;
-  std::span<const uint8_t> bytes;
-  const std::string key = localisation::is_valid_utf8(name)
-                              ? std::string(localisation::trim_white_space(name))
-                              : std::string();
-  if (auto cached = r.save_cache.find(key); !key.empty() && cached != r.save_cache.end()) {
-    bytes = cached->second;
-  } else if (!terminal.save_dir) {
-    return absent(false);
-  } else {
-    auto slot = read_slot(*terminal.save_dir, name, options.slot_bytes_max);
-    if (slot) {
-      slot_bytes = std::move(*slot);
-      bytes = slot_bytes;
-    } else if (!slot.error().not_found) {
-      return failed(LoadFailure{std::move(slot.error().message)});
-    } else {
-      std::error_code ec;
-      std::filesystem::directory_iterator listing(*terminal.save_dir, ec);
-      if (ec) {
-        return failed(LoadFailure{"read save directory: " + platform::os_error_reason(ec.value())});
-      }
-      return absent(listing != std::filesystem::directory_iterator());
-    }
+        command, keys::TERMINAL_PERSISTENCE_LOAD_UNAVAILABLE,
+        loc.translate_owned_args(keys::TERMINAL_PERSISTENCE_LOAD_UNAVAILABLE_BODY.key,
+                                 {{"name", name}}),
+        ReplySeverity::Warning, loc);
   }
 
-  auto decoded = decode_save(bytes);
-  if (!decoded) return failed(decoded.error());
-  const uint16_t schema = decoded->envelope.schema;
-  const uint64_t saved_at_ms = decoded->envelope.saved_at_ms;
-  terminal_ui::Notebook notebook = std::move(decoded->notebook);
-  std::optional<uint64_t> last_replayed;
-  if (!decoded->replay_log.commands.empty()) {
-    last_replayed = decoded->replay_log.commands.back().sequence;
-  }
-  r = runner_from_save(std::move(*decoded), std::move(r));
-
-  sim::SharedSite& site = r.world.site;
-  if (r.scenario && r.scenario->mode == sim::WorldMode::Real) {
-    site.pace_divisor = 60;
-    site.clock = local_time_offset(r.clocks, saved_at_ms, site.clock.tick);
-  } else {
-    site.pace_divisor = 1;
-  }
-  if (site.clock.mode != sim::ClockMode::Sandbox) {
-    site.weather_hours = convert_real_weather_rows(load_real_weather(options.env));
-  }
-  sim::OfflineSummary summary;
-  if (schema != 0) summary = apply_offline(r, elapsed_ms_since(r.clocks, saved_at_ms));
-  r.world.site.weather_hours.clear();
-
-  terminal.notebook = std::move(notebook);
-  const uint64_t after_log = last_replayed ? sat_inc(*last_replayed) : 1;
+  auto loaded = load_session(std::get<std::span<const uint8_t>>(found), r, options.env);
+  if (!loaded) return failed(loaded.error());
+  terminal.notebook = std::move(loaded->notebook);
+  const uint64_t after_log = r.last_sequence ? sat_inc(*r.last_sequence) : 1;
   terminal.next_sequence = std::max(terminal.next_sequence, after_log);
-
   r.log_backend("backend.load.completed", AuditStage::Completed, AuditSeverity::Information,
                 {slot_fact(name)});
-  std::string body;
-  if (summary.hours > 0) {
-    const std::string hours = loc.format_integer(summary.hours);
-    const std::string eggs = loc.format_integer(summary.eggs_laid);
-    const std::string workers = loc.format_integer(summary.workers_emerged);
-    const std::string food = loc.format_integer(summary.food_delivered);
-    const std::string deaths = loc.format_integer(summary.ant_deaths);
-    body = loc.translate_plural(keys::TERMINAL_PERSISTENCE_RESTORED_OFFLINE.stem, summary.hours,
-                                {{"name", name},
-                                 {"hours", hours},
-                                 {"eggs", eggs},
-                                 {"workers", workers},
-                                 {"food", food},
-                                 {"deaths", deaths}});
-  } else {
-    body = loc.translate_owned_args(keys::TERMINAL_PERSISTENCE_RESTORED.key, {{"name", name}});
-  }
-  return persistence_reply(command, keys::TERMINAL_PERSISTENCE_SAVE_LOADED, std::move(body),
-                           ReplySeverity::Success, loc);
+  return persistence_reply(command, keys::TERMINAL_PERSISTENCE_SAVE_LOADED,
+                           restored_body(loc, name, loaded->away), ReplySeverity::Success, loc);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/enums.h"
 #include "load_time.h"
 #include "message_keys.h"
+#include "numeric.h"
 #include "query_rows.h"
 #include "real_start_tick.h"
 #include "reply_text.h"
@@ -344,6 +345,47 @@ std::optional<TerminalReply> run_setup_command(TerminalState& terminal,
   }
   const auto& rival = std::get<SetupAction::Rival>(form);
   return run_rival_action(terminal, rival.action, std::move(canonical));
+}
+
+TerminalReply start_world(TerminalState& terminal, Runner& runner, std::string canonical) {
+  const Localiser& loc = terminal.localiser;
+  if (!terminal.pending_results.empty() || !runner.command_queue.empty()) {
+    return titled_reply(loc, keys::TERMINAL_WORLD_START_PENDING,
+                        message_text(loc, keys::TERMINAL_WORLD_START_PENDING_BODY),
+                        std::move(canonical), ReplySeverity::Error);
+  }
+  // Stored before the attempt, so the setup tried stays pending whether or not it starts.
+  if (!terminal.pending_setup) terminal.pending_setup = default_world_setup();
+  const sim::WorldSetup setup = *terminal.pending_setup;
+  auto built = Runner::from_setup(setup, runner.clocks);
+  if (!built) {
+    return titled_reply(loc, keys::TERMINAL_SETUP_REJECTED,
+                        loc.translate_with(keys::TERMINAL_SETUP_REJECTED_BODY.key,
+                                           {{"reason", start_error_text(loc, built.error())}}),
+                        std::move(canonical), ReplySeverity::Error);
+  }
+  runner = std::move(*built);
+  terminal.notebook.pins.clear();
+  terminal.notebook.watches.clear();
+  const uint64_t colonies = sat_add<uint64_t>(setup.rivals.size(), 1);
+  const keys::PluralKey& stem = setup.mode == sim::WorldMode::Sandbox
+                                    ? keys::TERMINAL_WORLD_STARTED_SANDBOX_BODY
+                                    : keys::TERMINAL_WORLD_STARTED_REAL_BODY;
+  const std::string species =
+      localisation::species_display_name(loc, sim::fmt_name(sim::Species::LasiusNiger));
+  const std::string count = loc.format_integer(colonies);
+  return titled_reply(
+      loc, keys::TERMINAL_WORLD_STARTED,
+      loc.translate_plural(stem.stem, colonies, {{"species", species}, {"colonies", count}}),
+      std::move(canonical), ReplySeverity::Success);
+}
+
+TerminalReply open_wizard(TerminalState& terminal, std::string canonical) {
+  if (!terminal.wizard_open) terminal.wizard_step = 0;
+  terminal.wizard_open = true;
+  return titled_reply(terminal.localiser, keys::TERMINAL_WIZARD_OPENED,
+                      message_text(terminal.localiser, keys::TERMINAL_WIZARD_OPENED_BODY),
+                      std::move(canonical), ReplySeverity::Informational);
 }
 
 }  // namespace velmora::app

@@ -13,12 +13,12 @@ using localisation::Localiser;
 using localisation::OwnedMessageArg;
 
 constexpr uint64_t STEPS_PER_DAY = 14'400;
-constexpr uint64_t REAL_TICKS_PER_STEP = 60;
 
 }  // namespace
 
 uint64_t fallen_colony_days(uint64_t tick, std::optional<sim::WorldMode> scenario_mode) {
-  const uint64_t ticks_per_step = scenario_mode == sim::WorldMode::Real ? REAL_TICKS_PER_STEP : 1;
+  // A world without a scenario keeps the Sandbox pace.
+  const uint64_t ticks_per_step = sim::pace_of(scenario_mode.value_or(sim::WorldMode::Sandbox));
   return tick / (STEPS_PER_DAY * ticks_per_step);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The handlers the command front door routes a parsed command to, in one place. Each answers the
-// commands that are its own with a reply and gives no reply for every other command; the front
-// door sends each kind to one handler only, and only the front door calls them.
+// The handlers the command front door routes a parsed command to, in one place. The front door
+// sends each kind to one handler only, and only the front door calls them. A handler that gives
+// no reply leaves the command to the world route: it becomes a world command, refused, run or
+// queued there like any other.
 
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,18 @@
 namespace velmora::app {
 
 // The setup command: shows and edits the pending setup (every form but start and wizard, which
-// the front door answers itself). `clocks` gives the local time a change of mode reads.
+// have handlers of their own). `clocks` gives the local time a change of mode reads.
 std::optional<records::TerminalReply> run_setup_command(TerminalState& terminal,
                                                         const command::TerminalCommand& command,
                                                         const platform::Clocks& clocks);
+
+// Setup start: the pending setup (the default, stored as pending first, when none is) built into
+// a new world that replaces the runner, with the notebook's pins and watches emptied. Waits while
+// world commands are unsettled; a setup that cannot be built leaves the runner as it was.
+records::TerminalReply start_world(TerminalState& terminal, Runner& runner, std::string canonical);
+
+// Setup wizard: opens the wizard, at its first step unless it is open already.
+records::TerminalReply open_wizard(TerminalState& terminal, std::string canonical);
 
 // Why a setup could not become a world, as the setup-rejected reply shows it.
 std::string start_error_text(const localisation::Localiser& localiser,

@@ -81,12 +81,15 @@ TEST(RemoveTemporarySave, ReportsOnlyARealFailure) {
 TEST(ReadSaveSlot, SizeLimitAndMissingFile) {
   TempFolder folder;
   platform::write_file(folder / "x.velmora-save", std::string(100, 'v'));
-  EXPECT_EQ(read_save_slot(folder.path(), "x", 100)->size(), 100u);
-  EXPECT_EQ(read_save_slot(folder.path(), "x", 99).error(),
+  EXPECT_EQ(read_slot(folder.path(), "x", 100)->size(), 100u);
+  EXPECT_EQ(read_slot(folder.path(), "x", 99).error().message,
             "durable save exceeds the 64 MiB slot limit");
-  EXPECT_EQ(read_save_slot(folder.path(), "y").error(),
-            "read save metadata: No such file or directory (os error 2)");
-  EXPECT_EQ(read_save_slot(folder.path(), "a/b").error(), SAVE_NAME_RULES_TEXT);
+  const auto missing = read_slot(folder.path(), "y", SLOT_BYTES_MAX);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().not_found);
+  EXPECT_EQ(missing.error().message, "");
+  EXPECT_FALSE(read_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().not_found);
+  EXPECT_EQ(read_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().message, SAVE_NAME_RULES_TEXT);
 }
 
 // A slot that claims more than the limit is turned away on its size alone: nothing is read or
@@ -97,7 +100,7 @@ TEST(ReadSaveSlot, AnOversizedSlotIsRefusedBeforeItIsRead) {
   platform::write_file(path, "");
   std::filesystem::resize_file(path, SLOT_BYTES_MAX + 1);
   velmora::test::AllocationCounter counter;
-  EXPECT_EQ(read_save_slot(folder.path(), "big").error(),
+  EXPECT_EQ(read_slot(folder.path(), "big", SLOT_BYTES_MAX).error().message,
             "durable save exceeds the 64 MiB slot limit");
   EXPECT_LT(counter.bytes(), size_t{1} << 20);
 }

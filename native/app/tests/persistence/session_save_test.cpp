@@ -9,6 +9,7 @@
 #include "../runtime/runner_fixtures.h"
 #include "causal_store.h"
 #include "envelope_fixtures.h"
+#include "session_load.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
 
@@ -26,10 +27,12 @@ std::vector<uint8_t> saved_session_bytes() {
   return bytes.value_or(std::vector<uint8_t>{});
 }
 
+// The runner a load of `bytes` leaves in place of `previous`.
 Runner loaded_into(std::span<const uint8_t> bytes, Runner& previous) {
-  auto decoded = decode_save(bytes);
-  EXPECT_TRUE(decoded) << decoded.error().message;
-  return runner_from_save(std::move(*decoded), std::move(previous));
+  const auto loaded =
+      load_session(bytes, previous, [](std::string_view) { return std::optional<std::string>(); });
+  EXPECT_TRUE(loaded) << loaded.error().message;
+  return std::move(previous);
 }
 
 // A runner whose every part differs from a new one's: the parts a load replaces, and the parts

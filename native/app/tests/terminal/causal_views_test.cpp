@@ -80,6 +80,30 @@ TEST(WhySubject, RefusesWhatHistoryCannotName) {
   }
 }
 
+TEST(WhyOutcomeFilter, ReadsOutcomeWords) {
+  const struct {
+    const char* word;
+    std::optional<CausalOutcome> outcome;
+  } cases[] = {
+      {"eclosion", CausalOutcome::Eclosion},
+      {"birth", CausalOutcome::Eclosion},
+      {"Colony-Loss", CausalOutcome::ColonyExtinct},
+      {"colony_extinct", CausalOutcome::ColonyExtinct},
+      {"UI-Transition", CausalOutcome::UiTransition},
+      {"action", CausalOutcome::Action},
+      {"spoilage", CausalOutcome::FoodSpoiled},
+      {"route_abandoned", CausalOutcome::RouteAbandoned},
+      {"nonsense", std::nullopt},
+      {"", std::nullopt},
+      {"colony loss", std::nullopt},
+      {"role_changed", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(parse_outcome_filter(c.word), c.outcome);
+  }
+}
+
 constexpr SubjectRef TILE{SubjectKind::Tile, 262147};
 
 CausalRecordDraft draft(uint64_t tick, CausalOutcome outcome, SubjectRef subject = TILE) {

@@ -76,31 +76,6 @@ TEST(FrontDoor, TransportErrorTexts) {
   }
 }
 
-TEST(FrontDoor, OutcomeWords) {
-  using causality::CausalOutcome;
-  const struct {
-    const char* word;
-    std::optional<CausalOutcome> outcome;
-  } cases[] = {
-      {"eclosion", CausalOutcome::Eclosion},
-      {"birth", CausalOutcome::Eclosion},
-      {"Colony-Loss", CausalOutcome::ColonyExtinct},
-      {"colony_extinct", CausalOutcome::ColonyExtinct},
-      {"UI-Transition", CausalOutcome::UiTransition},
-      {"action", CausalOutcome::Action},
-      {"spoilage", CausalOutcome::FoodSpoiled},
-      {"route_abandoned", CausalOutcome::RouteAbandoned},
-      {"nonsense", std::nullopt},
-      {"", std::nullopt},
-      {"colony loss", std::nullopt},
-      {"role_changed", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
-    EXPECT_EQ(parse_outcome_filter(c.word), c.outcome);
-  }
-}
-
 TEST(FrontDoor, WorldCommandsAreNumberedAndQueued) {
   FrontDoor f;
   for (uint64_t sequence : {1u, 2u}) {

@@ -517,7 +517,8 @@ TEST_F(PersistenceTest, SlotThatIsNotAFile) {
     const TerminalReply reply = failed_load("x", r);
     EXPECT_EQ(reply.title, "Load failed");
     EXPECT_EQ(detail_text(last_entry(r), "error"), "save slot path is not a file");
-    EXPECT_EQ(read_save_slot(folder.path(), "x").error(), "save slot path is not a file");
+    EXPECT_EQ(read_slot(folder.path(), "x", SLOT_BYTES_MAX).error().message,
+              "save slot path is not a file");
   }
 }
 
@@ -688,6 +689,7 @@ TEST_F(PersistenceTest, CalendarAfterALoad) {
     save("real", real);
     real.world.site.pace_divisor = 1;
     real.world.site.clock.start_epoch = 0;
+    const uint64_t generation = real.snapshot_generation;
     ASSERT_EQ(load("real", real).severity, ReplySeverity::Success);
     const sim::SimClock& clock = real.world.site.clock;
     EXPECT_EQ(real.world.site.pace_divisor, 60u);
@@ -696,6 +698,15 @@ TEST_F(PersistenceTest, CalendarAfterALoad) {
     EXPECT_EQ(clock.start_tick, static_cast<int64_t>(clock.tick));
     EXPECT_EQ(clock.utc_offset_minutes, 60);
     EXPECT_TRUE(real.world.site.weather_hours.empty());
+    // Loaded the moment it was written, so nothing is caught up: the one frame the load
+    // publishes shows the calendar anchored today, not the one the save was written under.
+    const auto frame = real.frame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->generation, generation + 1);
+    EXPECT_EQ(frame->clock_tick, clock.tick);
+    EXPECT_EQ(frame->hour_of_day, clock.hour());
+    EXPECT_EQ(frame->day_of_year, clock.day_of_year());
+    EXPECT_EQ(frame->season, clock.season());
   }
   {
     Runner sandbox = shared_runner(sim::WorldMode::Sandbox, local);
