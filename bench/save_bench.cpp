@@ -11,6 +11,7 @@
 #include "floor.h"
 #include "fnv1a.h"
 #include "heap_peak.h"
+#include "runner.h"
 #include "save_container.h"
 #include "snapshot/snapshot_world.h"
 #include "zlib_stream.h"
@@ -20,7 +21,15 @@ namespace {
 using velmora::app::decode_native_save;
 using velmora::app::encode_native_envelope;
 using velmora::app::encode_native_save;
-using velmora::app::EnvelopeSource;
+using velmora::app::Runner;
+using velmora::app::SessionToSave;
+
+// A wall clock that always reads `unix_ms`, so the saved bytes are the same on every run.
+velmora::platform::Clocks clocks_at(uint64_t unix_ms) {
+  velmora::platform::Clocks clocks;
+  clocks.unix_time_ms = [unix_ms] { return unix_ms; };
+  return clocks;
+}
 
 constexpr size_t SNAPSHOT_BYTES = 6 << 20;
 constexpr size_t CAUSAL_RECORDS = 100'000;
@@ -29,10 +38,10 @@ constexpr size_t CAUSAL_RECORDS = 100'000;
 // long causal history, most of it archived.
 struct SaveSession {
   std::vector<uint8_t> snapshot;
-  velmora::causality::CausalStore store;
-  velmora::app::ReplayLog log;
+  Runner runner;
 
   SaveSession() : snapshot(SNAPSHOT_BYTES) {
+    runner.clocks = clocks_at(1'700'000'000'000);
     uint64_t x = 12345;
     for (size_t i = 0; i < snapshot.size(); ++i) {
       x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -46,19 +55,12 @@ struct SaveSession {
       d.event_name = "simulation.ant.activity_changed";
       d.factors = {velmora::causality::CausalFactor{"energy", 0.5f, std::nullopt, 1.0f}};
       d.confidence = 0.8f;
-      store.append(std::move(d));
+      runner.causal.active_store.append(std::move(d));
     }
-    log.seed = 12345;
+    runner.replay_log.seed = 12345;
   }
 
-  EnvelopeSource source() const {
-    EnvelopeSource s;
-    s.saved_at_ms = 1'700'000'000'000;
-    s.world_snapshot = snapshot;
-    s.replay_log = &log;
-    s.causal_store = &store;
-    return s;
-  }
+  SessionToSave source() const { return SessionToSave{runner, snapshot, {}, std::nullopt}; }
 };
 
 const SaveSession& session() {
@@ -67,7 +69,7 @@ const SaveSession& session() {
 }
 
 std::vector<uint8_t> save_bytes() {
-  const EnvelopeSource src = session().source();
+  const SessionToSave src = session().source();
   auto bytes = encode_native_save(
       [&](velmora::app::ByteSink& sink) { return encode_native_envelope(src, sink); });
   return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
@@ -110,8 +112,10 @@ std::vector<uint8_t> inflating_save_bytes() {
   constexpr size_t SNAPSHOT_ZEROS = (size_t{1} << 30) - 4096;
   const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
       static_cast<uint8_t*>(std::calloc(SNAPSHOT_ZEROS, 1)), &std::free);
-  EnvelopeSource s;
-  s.world_snapshot = std::span<const uint8_t>(zeros.get(), SNAPSHOT_ZEROS);
+  Runner runner;
+  runner.clocks = clocks_at(0);
+  const SessionToSave s{
+      runner, std::span<const uint8_t>(zeros.get(), SNAPSHOT_ZEROS), {}, std::nullopt};
   auto bytes = encode_native_save(
       [&](velmora::app::ByteSink& sink) { return encode_native_envelope(s, sink); });
   return bytes ? std::move(*bytes) : std::vector<uint8_t>{};

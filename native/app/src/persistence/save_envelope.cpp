@@ -4,6 +4,7 @@
 
 #include "encoding/compact_codec.h"
 #include "legacy_causal.h"
+#include "runner.h"
 #include "save_records.h"
 #include "scenario_context.h"
 
@@ -63,13 +64,9 @@ void write_store(EnvelopeStream& out, const causality::CausalStore& store) {
 
 // A map in ascending key order, passed on entry by entry.
 template <class V, class WriteValue>
-void write_map(EnvelopeStream& out, const std::map<uint32_t, V>* map, WriteValue write_value) {
-  if (!map) {
-    out.w().write_length(0);
-    return;
-  }
-  out.w().write_length(map->size());
-  for (const auto& [key, value] : *map) {
+void write_map(EnvelopeStream& out, const std::map<uint32_t, V>& map, WriteValue write_value) {
+  out.w().write_length(map.size());
+  for (const auto& [key, value] : map) {
     out.w().write_unsigned(key);
     write_value(value);
     out.settle();
@@ -78,7 +75,7 @@ void write_map(EnvelopeStream& out, const std::map<uint32_t, V>* map, WriteValue
 }
 
 template <class V>
-void write_value_map(EnvelopeStream& out, const std::map<uint32_t, V>* map) {
+void write_value_map(EnvelopeStream& out, const std::map<uint32_t, V>& map) {
   write_map(out, map, [&](const V& value) { sim::compact_write(out.w(), value); });
 }
 
@@ -156,15 +153,8 @@ void read_value_map(CompactReader& r, std::map<uint32_t, V>& out) {
   read_map(r, out, [](CompactReader& rr, V& value) { sim::compact_read(rr, value); });
 }
 
-// The value a source points at, or the empty value a save writes where it points at none.
-template <class T>
-const T& value_or_empty(const T* value) {
-  static const T empty{};
-  return value ? *value : empty;
-}
-
 using FieldReader = void (*)(CompactReader&, Draft&);
-using FieldWriter = void (*)(EnvelopeStream&, const EnvelopeSource&);
+using FieldWriter = void (*)(EnvelopeStream&, const SessionToSave&);
 
 // Present in layouts [since, until); layout 0 is the bare form. Fields of the written layout
 // have a writer; the writers' settle() calls pass the buffer on where a long field ends.
@@ -182,32 +172,32 @@ constexpr uint16_t OPEN = ENVELOPE_SCHEMA + 1;
 constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"schema", 1, OPEN,
      [](CompactReader& r, Draft& d) { d.env.schema = r.read_unsigned<uint16_t>(); },
-     [](EnvelopeStream& out, const EnvelopeSource&) { out.w().write_unsigned(ENVELOPE_SCHEMA); }},
+     [](EnvelopeStream& out, const SessionToSave&) { out.w().write_unsigned(ENVELOPE_SCHEMA); }},
     {"saved_at_ms", 1, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.saved_at_ms); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.saved_at_ms);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.clocks.unix_time_ms());
      }},
     {"world_snapshot", 0, OPEN,
      [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_view(); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) { out.write_bytes(s.world_snapshot); }},
+     [](EnvelopeStream& out, const SessionToSave& s) { out.write_bytes(s.world_snapshot); }},
     {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_view(); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
+     [](EnvelopeStream& out, const SessionToSave& s) {
        out.write_bytes(s.notebook);
        out.settle();
      }},
     {"replay_log", 8, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.replay_log); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_replay_log(out, value_or_empty(s.replay_log));
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_replay_log(out, s.runner.replay_log);
      }},
     {"causal_store", 7, OPEN,
      [](CompactReader& r, Draft& d) {
        skim_store(r, d.active_store);
        d.has_active_store = true;
      },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_store(out, value_or_empty(s.causal_store));
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_store(out, s.runner.causal.active_store);
      }},
     {"legacy_causal_list", 2, 7,
      [](CompactReader& r, Draft& d) {
@@ -218,13 +208,13 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      nullptr},
     {"causal_store_intact", 8, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.causal_store_intact); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.causal_store_intact);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.causal_store_intact);
      }},
     {"dormant_causal_stores", 7, OPEN,
      [](CompactReader& r, Draft& d) { read_map(r, d.dormant_stores, skim_store); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_map(out, s.dormant_causal_stores,
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_map(out, s.runner.causal.dormant_stores,
                  [&](const causality::CausalStore& store) { write_store(out, store); });
      }},
     {"legacy_dormant_causal_lists", 6, 7,
@@ -232,61 +222,63 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      nullptr},
     {"dormant_causal_flags", 8, OPEN,
      [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_causal_flags); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_value_map(out, s.dormant_causal_flags);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_value_map(out, s.runner.dormant_causal_flags);
      }},
     {"dormant_event_watermarks", 6, OPEN,
      [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_event_watermarks); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_value_map(out, s.dormant_event_watermarks);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_value_map(out, s.runner.causal.dormant_watermarks);
        out.settle();
      }},
     {"active_colony_id", 3, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_colony_id); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.active_colony_id);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.active_colony_id);
      }},
     {"active_lineage", 3, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_lineage); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.active_lineage);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.active_lineage);
      }},
     {"active_introduced", 3, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.active_introduced); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.active_introduced);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.active_introduced);
      }},
     {"next_colony_id", 3, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.next_colony_id); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), s.next_colony_id);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.next_colony_id);
      }},
     {"colony_records", 3, OPEN,
      [](CompactReader& r, Draft& d) { read_value_map(r, d.env.colony_records); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) { write_value_map(out, s.colony_records); }},
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_value_map(out, s.runner.colony_records);
+     }},
     {"ecosystem", 4, OPEN,
      [](CompactReader& r, Draft& d) {
        if (r.read_presence()) d.env.ecosystem = r.read_byte_view();
      },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
+     [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_presence(s.ecosystem.has_value());
        if (s.ecosystem) out.write_bytes(*s.ecosystem);
        out.settle();
      }},
     {"scenario", 5, OPEN, [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.scenario); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       out.w().write_presence(s.scenario != nullptr);
-       if (s.scenario) sim::compact_write(out.w(), *s.scenario);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       out.w().write_presence(s.runner.scenario.has_value());
+       if (s.runner.scenario) sim::compact_write(out.w(), *s.runner.scenario);
      }},
     {"chart_history", 9, OPEN,
      [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.chart_history); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       sim::compact_write(out.w(), value_or_empty(s.chart_history));
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       sim::compact_write(out.w(), s.runner.chart_history);
      }},
     {"dormant_chart_histories", 9, OPEN,
      [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_chart_histories); },
-     [](EnvelopeStream& out, const EnvelopeSource& s) {
-       write_value_map(out, s.dormant_chart_histories);
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       write_value_map(out, s.runner.dormant_chart_histories);
      }},
 };
 
@@ -380,7 +372,7 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
 
 }  // namespace
 
-Result<Unit, sim::EncodingError> encode_native_envelope(const EnvelopeSource& s, ByteSink& sink) {
+Result<Unit, sim::EncodingError> encode_native_envelope(const SessionToSave& s, ByteSink& sink) {
   EnvelopeStream out(sink);
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (!in_layout(f, ENVELOPE_SCHEMA)) continue;

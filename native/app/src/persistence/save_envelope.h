@@ -60,28 +60,18 @@ struct NativeSaveEnvelope {
   std::map<uint32_t, Charts> dormant_chart_histories;
 };
 
-// What a save writes, read-only. The snapshot, notebook and ecosystem bytes are encoded by the
-// caller; a null pointer writes the empty value of its field (no commands, a fresh store, no
-// entries, no charts).
-struct EnvelopeSource {
-  uint64_t saved_at_ms = 0;
+struct Runner;
+
+// What a save writes: the session the runner holds, read where it lies, and the three parts
+// encoded before the envelope (the World's snapshot, the terminal's notebook and, on a shared
+// site, the ecosystem session). The envelope's field rows read the runner themselves, so they
+// are the one list that says which part of a session each field holds; the time of the save is
+// the runner's wall clock.
+struct SessionToSave {
+  const Runner& runner;
   std::span<const uint8_t> world_snapshot;
   std::span<const uint8_t> notebook;
-  const ReplayLog* replay_log = nullptr;
-  const causality::CausalStore* causal_store = nullptr;
-  bool causal_store_intact = true;
-  const std::map<uint32_t, causality::CausalStore>* dormant_causal_stores = nullptr;
-  const std::map<uint32_t, bool>* dormant_causal_flags = nullptr;
-  const std::map<uint32_t, uint64_t>* dormant_event_watermarks = nullptr;
-  uint32_t active_colony_id = 1;
-  std::optional<uint32_t> active_lineage;
-  bool active_introduced = false;
-  uint32_t next_colony_id = 2;
-  const std::map<uint32_t, ColonyRecord>* colony_records = nullptr;
   std::optional<std::span<const uint8_t>> ecosystem;
-  const sim::WorldSetup* scenario = nullptr;
-  const Charts* chart_history = nullptr;
-  const std::map<uint32_t, Charts>* dormant_chart_histories = nullptr;
 };
 
 // Where an envelope's bytes go. A refused write ends the envelope.
@@ -95,7 +85,7 @@ class ByteSink {
 
 // Writes the nineteen fields of layout 9 into the sink, in pieces, never holding the whole
 // envelope. A refused write gives BufferFull and nothing after it is written.
-Result<Unit, sim::EncodingError> encode_native_envelope(const EnvelopeSource& source,
+Result<Unit, sim::EncodingError> encode_native_envelope(const SessionToSave& session,
                                                         ByteSink& sink);
 
 // The outcome of reading the body as one layout.

@@ -64,27 +64,10 @@ Result<std::vector<uint8_t>, std::string> encode_session(const Runner& r,
     ecosystem_bytes = std::move(*encoded);
   }
 
-  EnvelopeSource source;
-  source.saved_at_ms = r.clocks.unix_time_ms();
-  source.world_snapshot = *snapshot;
-  source.notebook = notebook_bytes;
-  source.replay_log = &r.replay_log;
-  source.causal_store = &r.causal.active_store;
-  source.causal_store_intact = r.causal_store_intact;
-  source.dormant_causal_stores = &r.causal.dormant_stores;
-  source.dormant_causal_flags = &r.dormant_causal_flags;
-  source.dormant_event_watermarks = &r.causal.dormant_watermarks;
-  source.active_colony_id = r.active_colony_id;
-  source.active_lineage = r.active_lineage;
-  source.active_introduced = r.active_introduced;
-  source.next_colony_id = r.next_colony_id;
-  source.colony_records = &r.colony_records;
-  if (ecosystem_bytes) source.ecosystem = std::span<const uint8_t>(*ecosystem_bytes);
-  source.scenario = r.scenario ? &*r.scenario : nullptr;
-  source.chart_history = &r.chart_history;
-  source.dormant_chart_histories = &r.dormant_chart_histories;
+  SessionToSave session{r, *snapshot, notebook_bytes, std::nullopt};
+  if (ecosystem_bytes) session.ecosystem = std::span<const uint8_t>(*ecosystem_bytes);
   return encode_native_save(
-      [&source](ByteSink& sink) { return encode_native_envelope(source, sink); }, envelope_limit);
+      [&session](ByteSink& sink) { return encode_native_envelope(session, sink); }, envelope_limit);
 }
 
 Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {

@@ -79,65 +79,74 @@ ChartSample sample(uint64_t tick) {
 
 }  // namespace
 
+platform::Clocks clocks_at(uint64_t unix_ms) {
+  platform::Clocks clocks;
+  clocks.unix_time_ms = [unix_ms] { return unix_ms; };
+  return clocks;
+}
+
 SessionState SessionState::full(size_t durable_records) {
   SessionState s;
   s.snapshot.assign(70'000, 0x5A);
   s.notebook = {2, 0, 0};
-  s.scenario.world_seed = 99;
-  s.scenario.start_tick = 1'200;
-  s.scenario.primary = sim::ColonySetup{1, 1, 5, 277, 40, sim::FoundingMode::Established};
-  s.scenario.rivals = {sim::ColonySetup{2, 1, 6, 100, 40, sim::FoundingMode::Claustral}};
-  s.scenario.landscape = sim::Landscape::SandyHeath;
-  s.scenario.mode = sim::WorldMode::Sandbox;
-  s.replay_log.seed = 99;
-  s.replay_log.commands.push_back(scenario_prologue_command(s.scenario));
-  for (auto& q : every_command_kind()) s.replay_log.commands.push_back(q);
-  s.store = store_with(durable_records, 600);
-  s.dormant_stores.emplace(2, store_with(3, 10));
-  s.dormant_stores.emplace(5, causality::CausalStore{});
-  s.dormant_flags = {{2, true}, {5, false}};
-  s.watermarks = {{2, 77}, {5, 0}};
-  s.colony_records = {{2, ColonyRecord{7, 8, "Colony 2", 1u, true, {9, 9}}}, {5, ColonyRecord{}}};
   s.ecosystem = {1, 2, 3, 4};
-  for (uint64_t t = 0; t < 30; ++t) s.charts.push(sample(600 * t));
-  s.dormant_charts[2].push(sample(0));
-  s.dormant_charts[5] = Charts{};
+  Runner& r = s.runner;
+  r.clocks = clocks_at(1'700'000'000'123);
+  sim::WorldSetup& scenario = r.scenario.emplace();
+  scenario.world_seed = 99;
+  scenario.start_tick = 1'200;
+  scenario.primary = sim::ColonySetup{1, 1, 5, 277, 40, sim::FoundingMode::Established};
+  scenario.rivals = {sim::ColonySetup{2, 1, 6, 100, 40, sim::FoundingMode::Claustral}};
+  scenario.landscape = sim::Landscape::SandyHeath;
+  scenario.mode = sim::WorldMode::Sandbox;
+  r.replay_log.seed = 99;
+  r.replay_log.commands.push_back(scenario_prologue_command(scenario));
+  for (auto& q : every_command_kind()) r.replay_log.commands.push_back(q);
+  r.causal.active_store = store_with(durable_records, 600);
+  r.causal_store_intact = false;
+  r.causal.dormant_stores.emplace(2, store_with(3, 10));
+  r.causal.dormant_stores.emplace(5, causality::CausalStore{});
+  r.dormant_causal_flags = {{2, true}, {5, false}};
+  r.causal.dormant_watermarks = {{2, 77}, {5, 0}};
+  r.active_colony_id = 2;
+  r.active_lineage = 4;
+  r.active_introduced = true;
+  r.next_colony_id = 6;
+  r.colony_records = {{2, ColonyRecord{7, 8, "Colony 2", 1u, true, {9, 9}}}, {5, ColonyRecord{}}};
+  for (uint64_t t = 0; t < 30; ++t) r.chart_history.push(sample(600 * t));
+  r.dormant_chart_histories[2].push(sample(0));
+  r.dormant_chart_histories[5] = Charts{};
   return s;
 }
 
-EnvelopeSource SessionState::source() const {
-  EnvelopeSource src;
-  src.saved_at_ms = 1'700'000'000'123;
-  src.world_snapshot = snapshot;
-  src.notebook = notebook;
-  src.replay_log = &replay_log;
-  src.causal_store = &store;
-  src.causal_store_intact = false;
-  src.dormant_causal_stores = &dormant_stores;
-  src.dormant_causal_flags = &dormant_flags;
-  src.dormant_event_watermarks = &watermarks;
-  src.active_colony_id = 2;
-  src.active_lineage = 4;
-  src.active_introduced = true;
-  src.next_colony_id = 6;
-  src.colony_records = &colony_records;
-  src.ecosystem = std::span<const uint8_t>(ecosystem);
-  src.scenario = &scenario;
-  src.chart_history = &charts;
-  src.dormant_chart_histories = &dormant_charts;
-  return src;
+SessionToSave SessionState::source() const {
+  return SessionToSave{runner, snapshot, notebook, std::span<const uint8_t>(ecosystem)};
 }
 
-EnvelopeSource default_runner_source(const ReplayLog& log) {
-  EnvelopeSource src;
-  src.replay_log = &log;
-  return src;
-}
-
-std::vector<uint8_t> envelope_bytes(const EnvelopeSource& source) {
+std::vector<uint8_t> envelope_bytes(const SessionToSave& session) {
   VectorSink sink;
-  EXPECT_TRUE(encode_native_envelope(source, sink));
+  EXPECT_TRUE(encode_native_envelope(session, sink));
   return sink.out;
+}
+
+std::vector<uint8_t> envelope_bytes(const NativeSaveEnvelope& e) {
+  Runner r;
+  r.clocks = clocks_at(e.saved_at_ms);
+  if (e.replay_log) r.replay_log = *e.replay_log;
+  r.causal.active_store = e.causal_store;
+  r.causal_store_intact = e.causal_store_intact;
+  r.causal.dormant_stores = e.dormant_causal_stores;
+  r.dormant_causal_flags = e.dormant_causal_flags;
+  r.causal.dormant_watermarks = e.dormant_event_watermarks;
+  r.active_colony_id = e.active_colony_id;
+  r.active_lineage = e.active_lineage;
+  r.active_introduced = e.active_introduced;
+  r.next_colony_id = e.next_colony_id;
+  r.colony_records = e.colony_records;
+  r.scenario = e.scenario;
+  r.chart_history = e.chart_history;
+  r.dormant_chart_histories = e.dormant_chart_histories;
+  return envelope_bytes(SessionToSave{r, e.world_snapshot, e.notebook, e.ecosystem});
 }
 
 void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope& b) {
@@ -167,29 +176,6 @@ void expect_same_envelope(const NativeSaveEnvelope& a, const NativeSaveEnvelope&
   EXPECT_EQ(a.scenario, b.scenario);
   EXPECT_EQ(a.chart_history, b.chart_history);
   EXPECT_EQ(a.dormant_chart_histories, b.dormant_chart_histories);
-}
-
-EnvelopeSource source_of(const NativeSaveEnvelope& e) {
-  EnvelopeSource s;
-  s.saved_at_ms = e.saved_at_ms;
-  s.world_snapshot = e.world_snapshot;
-  s.notebook = e.notebook;
-  s.replay_log = e.replay_log ? &*e.replay_log : nullptr;
-  s.causal_store = &e.causal_store;
-  s.causal_store_intact = e.causal_store_intact;
-  s.dormant_causal_stores = &e.dormant_causal_stores;
-  s.dormant_causal_flags = &e.dormant_causal_flags;
-  s.dormant_event_watermarks = &e.dormant_event_watermarks;
-  s.active_colony_id = e.active_colony_id;
-  s.active_lineage = e.active_lineage;
-  s.active_introduced = e.active_introduced;
-  s.next_colony_id = e.next_colony_id;
-  s.colony_records = &e.colony_records;
-  if (e.ecosystem) s.ecosystem = std::span<const uint8_t>(*e.ecosystem);
-  s.scenario = e.scenario ? &*e.scenario : nullptr;
-  s.chart_history = &e.chart_history;
-  s.dormant_chart_histories = &e.dormant_chart_histories;
-  return s;
 }
 
 }  // namespace velmora::app::test

@@ -1,6 +1,6 @@
 #pragma once
-// Session state for save tests: a source that fills every field of the envelope, and a
-// comparison of two decoded envelopes (causal stores compare by their saved bytes).
+// Sessions for save tests: a runner that fills every field of the envelope, and a comparison of
+// two decoded envelopes (causal stores compare by their saved bytes).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "causal_store.h"
+#include "clocks.h"
+#include "runner.h"
 #include "save_envelope.h"
 
 namespace velmora::app::test {
@@ -27,33 +29,27 @@ class VectorSink final : public ByteSink {
 // One command of every kind, in kind order, after the scenario prologue.
 std::vector<records::QueuedWorldCommand> every_command_kind();
 
-// Owns what an EnvelopeSource points at.
+// A wall clock that always reads `unix_ms`, for the time a save records.
+platform::Clocks clocks_at(uint64_t unix_ms);
+
+// A runner whose saved parts are all set, with the three parts a save encodes apart beside it:
+// made-up bytes, which the envelope carries without looking inside.
 struct SessionState {
   std::vector<uint8_t> snapshot;
   std::vector<uint8_t> notebook;
-  ReplayLog replay_log;
-  causality::CausalStore store;
-  std::map<uint32_t, causality::CausalStore> dormant_stores;
-  std::map<uint32_t, bool> dormant_flags;
-  std::map<uint32_t, uint64_t> watermarks;
-  std::map<uint32_t, ColonyRecord> colony_records;
   std::vector<uint8_t> ecosystem;
-  sim::WorldSetup scenario;
-  Charts charts;
-  std::map<uint32_t, Charts> dormant_charts;
+  Runner runner;
 
   // Every field filled: all command kinds, a store with archived records, two dormant colonies.
   static SessionState full(size_t durable_records);
-  EnvelopeSource source() const;
+  SessionToSave source() const;
 };
 
-// What a default runner saves: no ecosystem, no scenario, one colony, fresh store, empty maps.
-EnvelopeSource default_runner_source(const ReplayLog& log);
+std::vector<uint8_t> envelope_bytes(const SessionToSave& session);
 
-std::vector<uint8_t> envelope_bytes(const EnvelopeSource& source);
-
-// The fields of a decoded envelope as a source to write again.
-EnvelopeSource source_of(const NativeSaveEnvelope& e);
+// A decoded envelope written again: its fields set in a runner, its byte views as the encoded
+// parts.
+std::vector<uint8_t> envelope_bytes(const NativeSaveEnvelope& e);
 
 // The bytes a decoded envelope's field views, to compare by value.
 inline std::vector<uint8_t> bytes_of(std::span<const uint8_t> view) {

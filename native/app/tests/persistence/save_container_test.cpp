@@ -17,8 +17,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using test::SessionState;
 
-EnvelopeWriter writer_of(const EnvelopeSource& source) {
-  return [source](ByteSink& sink) { return encode_native_envelope(source, sink); };
+EnvelopeWriter writer_of(const SessionToSave& session) {
+  return [session](ByteSink& sink) { return encode_native_envelope(session, sink); };
 }
 
 // A container around any body: the header as given, then the zlib stream of `content`.
@@ -39,7 +39,7 @@ std::string failure(std::span<const uint8_t> bytes) {
 
 TEST(SaveContainer, RoundTripOfAFullSession) {
   const SessionState state = SessionState::full(8'300);
-  ASSERT_GT(state.store.archived_count(), 0u);
+  ASSERT_GT(state.runner.causal.active_store.archived_count(), 0u);
   auto saved = encode_native_save(writer_of(state.source()));
   ASSERT_TRUE(saved) << saved.error();
   const Bytes& bytes = *saved;
@@ -59,20 +59,20 @@ TEST(SaveContainer, RoundTripOfAFullSession) {
   ASSERT_EQ(direct.kind, LayoutRead::Kind::Decoded);
   test::expect_same_envelope(*decoded, *direct.envelope);
   // Field by field against what was saved.
-  EXPECT_EQ(decoded->replay_log, state.replay_log);
+  EXPECT_EQ(decoded->replay_log, state.runner.replay_log);
   EXPECT_EQ(decoded->replay_log->commands.size(), 20u);
   EXPECT_EQ(causality::encode_causal_store(decoded->causal_store),
-            causality::encode_causal_store(state.store));
+            causality::encode_causal_store(state.runner.causal.active_store));
   // The store archives again by its own rule; its records and numbering are unchanged.
-  EXPECT_EQ(decoded->causal_store.record_count(), state.store.record_count());
+  EXPECT_EQ(decoded->causal_store.record_count(), state.runner.causal.active_store.record_count());
   EXPECT_GT(decoded->causal_store.archived_count(), 0u);
-  EXPECT_EQ(decoded->dormant_causal_flags, state.dormant_flags);
-  EXPECT_EQ(decoded->dormant_event_watermarks, state.watermarks);
-  EXPECT_EQ(decoded->colony_records, state.colony_records);
+  EXPECT_EQ(decoded->dormant_causal_flags, state.runner.dormant_causal_flags);
+  EXPECT_EQ(decoded->dormant_event_watermarks, state.runner.causal.dormant_watermarks);
+  EXPECT_EQ(decoded->colony_records, state.runner.colony_records);
   EXPECT_EQ(test::bytes_of(decoded->ecosystem), state.ecosystem);
-  EXPECT_EQ(decoded->scenario, state.scenario);
-  EXPECT_EQ(decoded->chart_history, state.charts);
-  EXPECT_EQ(decoded->dormant_chart_histories, state.dormant_charts);
+  EXPECT_EQ(decoded->scenario, state.runner.scenario);
+  EXPECT_EQ(decoded->chart_history, state.runner.chart_history);
+  EXPECT_EQ(decoded->dormant_chart_histories, state.runner.dormant_chart_histories);
   EXPECT_EQ(test::bytes_of(decoded->world_snapshot), state.snapshot);
   EXPECT_EQ(decoded->active_lineage, 4u);
   EXPECT_EQ(decoded->saved_at_ms, 1'700'000'000'123u);
@@ -135,7 +135,7 @@ TEST(SaveContainer, ReadingFailuresHaveTheirFixedTexts) {
 
 TEST(SaveContainer, EnvelopeLimitIsInclusive) {
   const SessionState state = SessionState::full(3);
-  const EnvelopeSource source = state.source();
+  const SessionToSave source = state.source();
   const uint64_t length = test::envelope_bytes(source).size();
   auto at_limit = encode_native_save(writer_of(source), length);
   ASSERT_TRUE(at_limit) << at_limit.error();

@@ -33,13 +33,11 @@ TEST(SaveEnvelope, EmptyChartsAreFiveZeroBytes) {
 }
 
 TEST(SaveEnvelope, DefaultRunnerBytes) {
-  ReplayLog log;
-  log.seed = 7;
-  EnvelopeSource source = test::default_runner_source(log);
-  source.saved_at_ms = 5;
+  Runner runner;
+  runner.replay_log.seed = 7;
+  runner.clocks = test::clocks_at(5);
   const Bytes snapshot = {0xAA, 0xBB};
-  source.world_snapshot = snapshot;
-  EXPECT_EQ(test::envelope_bytes(source),
+  EXPECT_EQ(test::envelope_bytes(SessionToSave{runner, snapshot, {}, std::nullopt}),
             concat({{0x09, 0x05},              // schema, saved_at_ms
                     {0x02, 0xAA, 0xBB},        // world snapshot
                     {0x00},                    // notebook
@@ -129,8 +127,8 @@ TEST(SaveEnvelope, SchemaEightFallsThroughToLayoutEight) {
   const auto eight = decode_older_layout(8, body);
   ASSERT_EQ(eight.kind, LayoutRead::Kind::Decoded);
   EXPECT_EQ(eight.envelope->schema, 8);
-  EXPECT_EQ(eight.envelope->replay_log, state.replay_log);
-  EXPECT_EQ(eight.envelope->scenario, state.scenario);
+  EXPECT_EQ(eight.envelope->replay_log, state.runner.replay_log);
+  EXPECT_EQ(eight.envelope->scenario, state.runner.scenario);
   EXPECT_EQ(eight.envelope->chart_history, Charts{});
   EXPECT_TRUE(eight.envelope->dormant_chart_histories.empty());
 }
@@ -204,7 +202,7 @@ RoundTrip envelope_round_trip(const test::SessionState& state) {
   const LayoutRead read = decode_native_envelope(out.written);
   out.failed = read.kind != LayoutRead::Kind::Decoded;
   if (out.failed) return out;
-  out.rewritten = test::envelope_bytes(test::source_of(*read.envelope));
+  out.rewritten = test::envelope_bytes(*read.envelope);
   out.same_value = true;
   return out;
 }
@@ -214,9 +212,9 @@ RoundTrip envelope_round_trip(const test::SessionState& state) {
 // short they are given too.
 TEST(SaveEnvelope, EveryRecordKeepsItsBytesThroughARoundTrip) {
   test::SessionState state = test::SessionState::full(8'300);
-  state.scenario.brood_pacing = sim::BroodPacing::Quickened;
-  state.scenario.map_size = sim::MapSize::Medium;
-  state.replay_log.schema = 2;
+  state.runner.scenario->brood_pacing = sim::BroodPacing::Quickened;
+  state.runner.scenario->map_size = sim::MapSize::Medium;
+  state.runner.replay_log.schema = 2;
   ChartSample sample{5'000'000'000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   Charts charts;
   // Past a month of hours, so every ring and both pending lists hold samples and the hour ring
@@ -238,9 +236,9 @@ TEST(SaveEnvelope, EveryRecordKeepsItsBytesThroughARoundTrip) {
       {"colony record",
        round_trip(ColonyRecord{7, 5'000'000'000, "Colony 2", 70'000u, true, {9, 8}}),
        hex("07 80 E4 97 D0 12 08 43 6F 6C 6F 6E 79 20 32 01 F0 A2 04 01 02 09 08")},
-      {"replay log", round_trip(state.replay_log), {}},
-      {"world setup", round_trip(state.scenario), {}},
-      {"causal store", store_round_trip(state.store), {}},
+      {"replay log", round_trip(state.runner.replay_log), {}},
+      {"world setup", round_trip(*state.runner.scenario), {}},
+      {"causal store", store_round_trip(state.runner.causal.active_store), {}},
       {"envelope", envelope_round_trip(state), {}},
   };
   for (const auto& c : cases) {

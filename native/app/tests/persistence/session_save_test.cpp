@@ -124,8 +124,9 @@ TEST(RunnerFromSave, KeepsOnlyWhatALoadKeeps) {
 
 TEST(DecodeSave, FailuresCarryTheirKind) {
   const std::vector<uint8_t> notebook = terminal_ui::Notebook{}.encode();
-  EnvelopeSource source;
-  source.notebook = notebook;
+  Runner saved;
+  saved.clocks = test::clocks_at(0);
+  const SessionToSave source{saved, {}, notebook, std::nullopt};
   std::vector<uint8_t> newer = test::envelope_bytes(source);
   newer[0] = 10;  // the schema, the envelope's first byte
   const std::vector<uint8_t> short_container = {'V', 'L', 'S', 'C', 1, 0, 0, 0, 0, 0, 0};

@@ -535,7 +535,7 @@ TEST_F(PersistenceTest, DamagedSaves) {
   const auto rebuilt = [&](const std::function<void(NativeSaveEnvelope&)>& change) {
     NativeSaveEnvelope e = base;
     change(e);
-    return test::envelope_bytes(test::source_of(e));  // a bare envelope loads as well
+    return test::envelope_bytes(e);  // a bare envelope loads as well
   };
   const auto command_at = [](uint64_t sequence) {
     return queued(overlay(records::OverlayField::None), sequence);
@@ -633,9 +633,9 @@ TEST_F(PersistenceTest, ASmallSaveThatInflatesHugeIsRefusedHoldingItOnce) {
       static_cast<uint8_t*>(std::calloc(zeros_size, 1)), &std::free);
   ASSERT_TRUE(zeros);
   const std::vector<uint8_t> notebook_bytes = terminal_ui::Notebook{}.encode();
-  EnvelopeSource source;
-  source.world_snapshot = std::span<const uint8_t>(zeros.get(), zeros_size);
-  source.notebook = notebook_bytes;
+  const Runner saved;
+  const SessionToSave source{saved, std::span<const uint8_t>(zeros.get(), zeros_size),
+                             notebook_bytes, std::nullopt};
   auto container =
       encode_native_save([&](ByteSink& sink) { return encode_native_envelope(source, sink); });
   ASSERT_TRUE(container) << container.error();
@@ -768,7 +768,7 @@ TEST_F(PersistenceTest, MutatedSavesAlwaysAnswer) {
   save("x", r);
   auto envelope = decode_native_save(r.save_cache["x"]);
   ASSERT_TRUE(envelope);
-  const std::vector<uint8_t> bare = test::envelope_bytes(test::source_of(*envelope));
+  const std::vector<uint8_t> bare = test::envelope_bytes(*envelope);
   const std::vector<uint8_t> container = r.save_cache["x"];
   std::mt19937_64 rng(35);
   const int rounds = velmora::test::long_test_size(80, 12);
