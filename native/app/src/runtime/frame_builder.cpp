@@ -244,16 +244,16 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
 
 // Writes the colony's views into `out` from `first` on. The list is refilled in place: views
 // left from an earlier frame are overwritten field by field rather than destroyed and built
-// again, and the list grows only past its old length. With `observed_only`, only the fields every
-// frame carries exact are written.
+// again, and the list grows only past its old length. In a frame read only for its changes, only
+// the fields every frame carries exact are written.
 size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std::string>& label,
-                     bool observed_only, std::vector<AntView>& out, size_t first) {
+                     FrameMode mode, std::vector<AntView>& out, size_t first) {
   const sim::AntStore& a = colony.ants;
   const size_t end = first + a.size();
   if (out.size() < end) out.resize(end);
   AntView* views = out.data() + first;
   const bool whole_columns = a.has_equal_columns();
-  if (observed_only) {
+  if (mode == FrameMode::ChangesOnly) {
     if (whole_columns) {
       for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<true>(a, r, views[r]);
     } else {
@@ -721,8 +721,9 @@ std::shared_ptr<const FrameSnapshot> share_frame(FrameSnapshot frame, FrameScrat
 FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::EcosystemSession* ecosystem,
                                    uint64_t generation,
                                    std::span<const records::CommandReceipt> notices,
-                                   const FrameSnapshot* layer_source, const FrameSnapshot* previous,
-                                   FrameScratch& scratch) {
+                                   FrameBasis basis, FrameScratch& scratch) {
+  const bool changes_only = basis.mode() == FrameMode::ChangesOnly;
+  const FrameSnapshot* previous = basis.previous();
   if (scratch.older_frame && scratch.older_frame.use_count() == 1) {
     // Lets go of the lists it holds, so that this build refills them in place.
     std::atomic_thread_fence(std::memory_order_acquire);
@@ -734,9 +735,9 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     scratch.species = std::make_shared<const std::string>(records::FRAME_SPECIES);
   const std::shared_ptr<const std::string>& label = scratch.species;
   f.species = label;
-  // A frame over a layer source is read only by the observers and the chart sample, neither of
-  // which looks at the events: it shows the source's list.
-  f.events = layer_source ? layer_source->events : frame_events(world, notices, scratch);
+  // A frame read only for its changes is read only by the observers and the chart sample,
+  // neither of which looks at the events: it shows the previous frame's list.
+  f.events = changes_only ? previous->events : frame_events(world, notices, scratch);
 
   const std::span<const sim::Colony> dormant =
       ecosystem ? std::span<const sim::Colony>(ecosystem->dormant_colonies)
@@ -751,14 +752,11 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
     const auto shared_ants = scratch.ants.next(/*keep_rows=*/true);
     std::vector<AntView>& ants = *shared_ants;
     ants.reserve(ant_count);
-    // A frame over a layer source is read only for its changes: its views carry the observed
-    // fields alone.
-    const bool observed_only = layer_source != nullptr;
-    size_t filled = put_ant_views(world, label, observed_only, ants, 0);
+    size_t filled = put_ant_views(world, label, basis.mode(), ants, 0);
     if (!dormant.empty() && !scratch.dormant_species)
       scratch.dormant_species = std::make_shared<const std::string>(records::FRAME_SPECIES);
     for (const sim::Colony& c : dormant) {
-      filled = put_ant_views(c, scratch.dormant_species, observed_only, ants, filled);
+      filled = put_ant_views(c, scratch.dormant_species, basis.mode(), ants, filled);
     }
     ants.resize(filled);
     f.ants = shared_ants;
@@ -781,8 +779,8 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   f.tick = site.tick;
   f.generation = generation;
 
-  if (layer_source) {
-    take_layers(*layer_source, f);
+  if (changes_only) {
+    take_layers(*previous, f);
   } else {
     build_layers(world, previous, f, scratch);
   }
@@ -817,9 +815,9 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
   f.queen_reproductive_condition = world.queen_laying.laying_drive;
   f.colony_maturity =
       f.queen_alive ? colony_maturity(col(world.ants.age, world.queen.row)) : colony_maturity(0);
-  // Over a layer source only a chart sample reads the nest's surroundings; on other ticks they
-  // are left at zero.
-  if (!layer_source || site.tick % CHART_SAMPLE_TICKS == 0) nest_surroundings(world, f);
+  // In a frame read only for its changes only a chart sample reads the nest's surroundings; on
+  // other ticks they are left at zero.
+  if (!changes_only || site.tick % CHART_SAMPLE_TICKS == 0) nest_surroundings(world, f);
 
   std::vector<const sim::Colony*>& by_id = scratch.colonies_by_id;
   by_id.clear();
@@ -840,14 +838,15 @@ FrameSnapshot build_frame_snapshot(const sim::World& world, const sim::Ecosystem
         ColonyBrief{std::string(records::FRAME_SPECIES), c->colony_id, sat_u32(c->ants.size())});
   }
   f.colony_roster = shared_roster;
-  // The dormant grids are layers too: a frame over a layer source takes them with the rest.
-  f.dormant_pheromones = layer_source
-                             ? layer_source->dormant_pheromones
+  // The dormant grids are layers too: a frame read only for its changes takes them with the rest.
+  f.dormant_pheromones = changes_only
+                             ? previous->dormant_pheromones
                              : dormant_pheromones(by_id, previous, scratch.dormant_pheromones);
 
-  // Nothing reads the tile edits of a frame over a layer source: it shows the source's list.
-  if (layer_source) {
-    f.recent_tile_edits = layer_source->recent_tile_edits;
+  // Nothing reads the tile edits of a frame read only for its changes: it shows the previous
+  // frame's list.
+  if (changes_only) {
+    f.recent_tile_edits = previous->recent_tile_edits;
     return f;
   }
   const std::vector<sim::TilePos>& changed = world.changed_tiles;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
+#include "frame_mode.h"
 #include "frame_snapshot.h"
 #include "world/world.h"
 #include "world_command.h"
@@ -110,18 +111,13 @@ uint32_t colony_maturity(uint32_t queen_age_ticks);
 std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
                                                           FrameScratch& scratch);
 
-// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
-// their texts are not kept. With a `layer_source` (always the same frame as `previous`) the frame
-// is one read only for its changes: every layer, the dormant colonies' pheromone grids included,
-// is taken over from it without looking at the World's grids, and the ant views carry exact
-// values only in the fields every frame carries (the first group of AntView; the others hold
-// whatever the refilled buffer held). Such a frame also shows the source's events and tile
-// edits, and sums the nest's surroundings only on a chart sample's tick (zero otherwise). Otherwise
-// each layer is compared with `previous` and reused when unchanged, and every field of every view
-// is written. Never fails: columns shorter than their store are read only as far as they reach.
-records::FrameSnapshot build_frame_snapshot(
-    const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
-    std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,
-    const records::FrameSnapshot* previous, FrameScratch& scratch);
+// Builds the frame in the mode `basis` gives (see FrameMode). `notices` are the receipts of the
+// commands applied since the last frame; their texts are not kept. Never fails: columns shorter
+// than their store are read only as far as they reach.
+records::FrameSnapshot build_frame_snapshot(const sim::World& world,
+                                            const sim::EcosystemSession* ecosystem,
+                                            uint64_t generation,
+                                            std::span<const records::CommandReceipt> notices,
+                                            FrameBasis basis, FrameScratch& scratch);
 
 }  // namespace velmora::app

@@ -37,7 +37,7 @@ FrameSnapshot build(const World& w, const sim::EcosystemSession* eco = nullptr,
                     std::span<const CommandReceipt> notices = {},
                     const FrameSnapshot* previous = nullptr) {
   static FrameScratch scratch;
-  return build_frame_snapshot(w, eco, 1, notices, nullptr, previous, scratch);
+  return build_frame_snapshot(w, eco, 1, notices, FrameBasis::whole(previous), scratch);
 }
 
 float at(const records::FieldWindow<float>& window, const FrameSnapshot& f, uint32_t x,
@@ -101,8 +101,9 @@ TEST(FrameBuild, AntViewIdIsRowAndAntIdLikeTheEventsSubject) {
 TEST(FrameBuild, UnchangedWorldSharesAllFourteenLayers) {
   const World w = TestWorld::chamber_and_shaft().ant_at(101, 41).build();
   FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
+  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
+  const FrameSnapshot second =
+      build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::whole(&first), scratch);
   for (auto member : records::FRAME_FLOAT_LAYERS) EXPECT_EQ(first.*member, second.*member);
   EXPECT_EQ(first.flooded, second.flooded);
   EXPECT_EQ(first.tiles, second.tiles);
@@ -118,7 +119,7 @@ TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
   FrameScratch scratch;
   const auto publish = [&](const std::shared_ptr<const FrameSnapshot>& previous, uint64_t g) {
     return std::make_shared<const FrameSnapshot>(
-        build_frame_snapshot(w, nullptr, g, {}, nullptr, previous.get(), scratch));
+        build_frame_snapshot(w, nullptr, g, {}, FrameBasis::whole(previous.get()), scratch));
   };
   std::shared_ptr<const FrameSnapshot> current = publish(nullptr, 0);
   const std::shared_ptr<const FrameSnapshot> reader = current;
@@ -183,14 +184,14 @@ TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
       },
   };
   FrameScratch scratch;
-  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   for (size_t i = 0; i < std::size(changes); ++i) {
     SCOPED_TRACE(i);
     changes[i]();
-    last = build_frame_snapshot(w, nullptr, i + 1, {}, nullptr, &last, scratch);
+    last = build_frame_snapshot(w, nullptr, i + 1, {}, FrameBasis::whole(&last), scratch);
     FrameScratch fresh_scratch;
     const FrameSnapshot fresh =
-        build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, fresh_scratch);
+        build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), fresh_scratch);
     EXPECT_TRUE(std::ranges::equal(rows(last.items), rows(fresh.items)));
     EXPECT_TRUE(std::ranges::equal(rows(last.brood), rows(fresh.brood)));
   }
@@ -228,11 +229,11 @@ TEST(FrameBuild, NestSurroundingsFollowEveryChangeOfTheirSquare) {
        [&] { w.site.moisture.resize(sim::GRID_CELLS, 1.0f); }, 200.0f, 0},
   };
   FrameScratch scratch;
-  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    last = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &last, scratch);
+    last = build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::whole(&last), scratch);
     EXPECT_EQ(last.nest_moisture, step.moisture_sum / 625.0f);
     EXPECT_EQ(last.nest_water_tiles, step.water);
   }
@@ -244,9 +245,10 @@ TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
   const size_t cell = sim::tile_index(10, 10);
   w.site.fields.oxygen[cell] = 0.0f;
   w.site.fields.soil_stress[cell] = std::numeric_limits<float>::quiet_NaN();
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   w.site.fields.oxygen[cell] = -0.0f;
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
+  const FrameSnapshot second =
+      build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::whole(&first), scratch);
   EXPECT_EQ(first.oxygen, second.oxygen);
   EXPECT_NE(first.soil_stress, second.soil_stress);
   EXPECT_EQ(first.moisture, second.moisture);
@@ -255,15 +257,17 @@ TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
 TEST(FrameBuild, ChangedTileRecomputesOnlyWhatItMust) {
   World w = TestWorld::layered().build();
   FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   w.site.tiles[sim::tile_index(50, 8)] = sim::TileMaterial::Tunnel;
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
+  const FrameSnapshot second =
+      build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::whole(&first), scratch);
   EXPECT_NE(first.tiles, second.tiles);
   EXPECT_NE(first.topology_depth, second.topology_depth);
   EXPECT_EQ(first.moisture, second.moisture);
-  // A layer source is taken over whole, whatever the World now holds.
+  // A frame read only for its changes takes the layers over whole, whatever the World now holds.
   w.site.fields.oxygen[0] = 0.5f;
-  const FrameSnapshot third = build_frame_snapshot(w, nullptr, 2, {}, &second, &second, scratch);
+  const FrameSnapshot third =
+      build_frame_snapshot(w, nullptr, 2, {}, FrameBasis::changes_only(second), scratch);
   for (auto member : records::FRAME_FLOAT_LAYERS) EXPECT_EQ(third.*member, second.*member);
   EXPECT_EQ(third.tiles, second.tiles);
 }
@@ -377,13 +381,13 @@ TEST(FrameBuild, EventListIsSharedOnlyWhileItsEventsHold) {
   std::shared_ptr<const FrameSnapshot> last;
   const auto build = [&](std::span<const CommandReceipt> notices) {
     last = std::make_shared<const FrameSnapshot>(
-        build_frame_snapshot(w, nullptr, 1, notices, nullptr, last.get(), scratch));
+        build_frame_snapshot(w, nullptr, 1, notices, FrameBasis::whole(last.get()), scratch));
     return last;
   };
   const auto fresh_ids = [&](std::span<const CommandReceipt> notices) {
     FrameScratch own;
     std::vector<std::pair<uint64_t, std::optional<uint32_t>>> ids;
-    const FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, notices, nullptr, nullptr, own);
+    const FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, notices, FrameBasis::whole(), own);
     for (const records::EventView& v : rows(f.events)) ids.emplace_back(v.id, v.colony_id);
     return ids;
   };
@@ -707,7 +711,7 @@ TEST(FrameBuild, EdgeCases) {
     c.setup(w, eco, notices);
     FrameScratch scratch;
     const FrameSnapshot f = build_frame_snapshot(w, eco.dormant_colonies.empty() ? nullptr : &eco,
-                                                 3, notices, nullptr, nullptr, scratch);
+                                                 3, notices, FrameBasis::whole(), scratch);
     EXPECT_EQ(f.generation, 3u);
     c.check(f, w);
   }
