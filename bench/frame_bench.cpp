@@ -8,6 +8,7 @@
 namespace {
 
 using velmora::app::build_frame_snapshot;
+using velmora::app::FrameBasis;
 using velmora::app::FrameScratch;
 using velmora::records::FrameSnapshot;
 using velmora::sim::World;
@@ -32,7 +33,7 @@ void BM_FrameFirstBuild(benchmark::State& state) {
   const World w = frame_world();
   FrameScratch scratch;
   for (auto _ : state) {
-    FrameSnapshot f = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+    FrameSnapshot f = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
     benchmark::DoNotOptimize(f.tiles.get());
   }
   velmora::bench::label_with_digest(state, w);
@@ -42,9 +43,9 @@ BENCHMARK(BM_FrameFirstBuild)->Unit(benchmark::kMillisecond);
 void BM_FrameRebuildUnchanged(benchmark::State& state) {
   const World w = frame_world();
   FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   for (auto _ : state) {
-    FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
+    FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::whole(&first), scratch);
     benchmark::DoNotOptimize(f.tiles.get());
   }
   velmora::bench::label_with_digest(state, w);
@@ -55,29 +56,31 @@ BENCHMARK(BM_FrameRebuildUnchanged)->Unit(benchmark::kMillisecond);
 void BM_FrameRebuildAfterTick(benchmark::State& state) {
   World w = frame_world();
   FrameScratch scratch;
-  FrameSnapshot previous = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  FrameSnapshot previous = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   uint64_t generation = 1;
   for (auto _ : state) {
     state.PauseTiming();
     w.tick(true, true);
     state.ResumeTiming();
-    previous = build_frame_snapshot(w, nullptr, generation++, {}, nullptr, &previous, scratch);
+    previous =
+        build_frame_snapshot(w, nullptr, generation++, {}, FrameBasis::whole(&previous), scratch);
     benchmark::DoNotOptimize(previous.tiles.get());
   }
   velmora::bench::label_with_digest(state, w);
 }
 BENCHMARK(BM_FrameRebuildAfterTick)->Unit(benchmark::kMillisecond);
 
-void BM_FrameBuildWithLayerSource(benchmark::State& state) {
+void BM_FrameBuildChangesOnly(benchmark::State& state) {
   const World w = frame_world();
   FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
+  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, FrameBasis::whole(), scratch);
   for (auto _ : state) {
-    FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, {}, &first, &first, scratch);
+    FrameSnapshot f =
+        build_frame_snapshot(w, nullptr, 1, {}, FrameBasis::changes_only(first), scratch);
     benchmark::DoNotOptimize(f.tiles.get());
   }
   velmora::bench::label_with_digest(state, w);
 }
-BENCHMARK(BM_FrameBuildWithLayerSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameBuildChangesOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,127 +1,31 @@
 #pragma once
 // Building the frame the runner publishes from the live World and the dormant colonies.
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "ecosystem/ecosystem.h"
+#include "frame_mode.h"
+#include "frame_scratch.h"
 #include "frame_snapshot.h"
 #include "world/world.h"
 #include "world_command.h"
 
 namespace velmora::app {
 
-// The buffers of one of a frame's lists, from the last two builds. A build takes the older one
-// back when nothing else holds it any more (the frame it went into has been replaced and no
-// reader kept it), so that on a settled tick the lists are refilled in place. Only buffers made
-// here are ever refilled: a frame from anywhere else is never written to.
-template <class T>
-struct RowBuffers {
-  std::shared_ptr<std::vector<T>> older;
-  std::shared_ptr<std::vector<T>> newer;
-
-  // A list to fill for the frame being built: empty, or with `keep_rows` the rows of the frame
-  // before last when its buffer is taken back, for a caller that overwrites rows in place and
-  // trims the list to its own length afterwards.
-  std::shared_ptr<std::vector<T>> next(bool keep_rows = false) {
-    std::shared_ptr<std::vector<T>> rows;
-    if (older && older.use_count() == 1) {
-      // The count fell to one when the last other holder let go; the fence orders its reads of
-      // the list before the writes of this build.
-      std::atomic_thread_fence(std::memory_order_acquire);
-      rows = std::move(older);
-      if (!keep_rows) rows->clear();
-    } else {
-      rows = std::make_shared<std::vector<T>>();
-    }
-    older = std::move(newer);
-    newer = rows;
-    return rows;
-  }
-};
-
-// Work buffers of the layer build, owned by the caller (the runner) and kept between builds so
-// that a build allocates no grid. The activity grid is all zero between builds: a build resets
-// only the cells it touched.
-struct FrameScratch {
-  std::vector<float> activity;
-  std::vector<uint32_t> touched;
-  std::vector<uint32_t> distance;
-  std::vector<uint32_t> queue;
-
-  // The lists of the last frames, and the species label the active colony's ant views share.
-  RowBuffers<records::AntView> ants;
-  RowBuffers<records::BroodRow> brood;
-  RowBuffers<records::ItemRow> items;
-  RowBuffers<records::PredatorRow> predators;
-  RowBuffers<records::EventView> events;
-  // The log events the newest event list was built from, when it was built without notices: a
-  // build that finds the same events and no notices hands that list out again.
-  std::vector<sim::WorldEvent> events_shown;
-  uint32_t events_colony = 0;
-  bool events_reusable = false;
-  RowBuffers<records::TileRect> tile_edits;
-  RowBuffers<records::ColonyBrief> roster;
-  RowBuffers<records::DormantPheromones> dormant_pheromones;
-  // The buffers of the layers cut from the World's grids, taken back like the lists' buffers, so
-  // that a frame whose layers changed copies them into memory the build before last used: the
-  // ten float grids in the order they are built, then the activity layer; the topology depth,
-  // the flooded flags and the tiles.
-  std::array<RowBuffers<float>, 11> float_windows;
-  RowBuffers<float> topology_window;
-  RowBuffers<uint8_t> flooded_window;
-  RowBuffers<sim::TileMaterial> tiles_window;
-  std::shared_ptr<const std::string> species;
-  // The label the dormant colonies' ant views share: a label of their own, made once.
-  std::shared_ptr<const std::string> dormant_species;
-  // The dormant colonies by ascending id, refilled by each build.
-  std::vector<const sim::Colony*> colonies_by_id;
-  // The last two frames `share_frame` handed out, taken back like the lists' buffers. A build
-  // empties the older one first when nothing else holds it, so that its lists are free again.
-  std::shared_ptr<records::FrameSnapshot> older_frame;
-  std::shared_ptr<records::FrameSnapshot> newer_frame;
-};
-
-// How much an ant of each activity adds to its tile's activity before the sum is scaled by 1/3.
-float activity_weight(sim::Activity a);
-
-// The calendar and sky of a clock, as a frame shows them.
-struct FrameCalendar {
-  uint8_t hour_of_day = 0;
-  uint16_t day_of_year = 0;
-  uint16_t year = 0;
-  sim::Season season = sim::Season::Spring;
-  records::SkyPhase sky_phase = records::SkyPhase::Night;
-  float moon_phase = 0.0f;
-};
-FrameCalendar frame_calendar(const sim::SimClock& clock);
-
-// 200 for a colony whose queen is 60 days old or younger, rising along a smoothstep to 2,000 at
-// 300 days.
-uint32_t colony_maturity(uint32_t queen_age_ticks);
-
 // The built frame as one to publish: moved into the frame before last when nothing but the
 // scratch holds that any more, else into a new one.
 std::shared_ptr<const records::FrameSnapshot> share_frame(records::FrameSnapshot frame,
                                                           FrameScratch& scratch);
 
-// Builds the frame. `notices` are the receipts of the commands applied since the last frame;
-// their texts are not kept. With a `layer_source` (always the same frame as `previous`) the frame
-// is one read only for its changes: every layer, the dormant colonies' pheromone grids included,
-// is taken over from it without looking at the World's grids, and the ant views carry exact
-// values only in the fields every frame carries (the first group of AntView; the others hold
-// whatever the refilled buffer held). Such a frame also shows the source's events and tile
-// edits, and sums the nest's surroundings only on a chart sample's tick (zero otherwise). Otherwise
-// each layer is compared with `previous` and reused when unchanged, and every field of every view
-// is written. Never fails: columns shorter than their store are read only as far as they reach.
-records::FrameSnapshot build_frame_snapshot(
-    const sim::World& world, const sim::EcosystemSession* ecosystem, uint64_t generation,
-    std::span<const records::CommandReceipt> notices, const records::FrameSnapshot* layer_source,
-    const records::FrameSnapshot* previous, FrameScratch& scratch);
+// Builds the frame in the mode `basis` gives (see FrameMode). `notices` are the receipts of the
+// commands applied since the last frame; their texts are not kept. Never fails: columns shorter
+// than their store are read only as far as they reach.
+records::FrameSnapshot build_frame_snapshot(const sim::World& world,
+                                            const sim::EcosystemSession* ecosystem,
+                                            uint64_t generation,
+                                            std::span<const records::CommandReceipt> notices,
+                                            FrameBasis basis, FrameScratch& scratch);
 
 }  // namespace velmora::app

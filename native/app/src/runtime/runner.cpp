@@ -40,12 +40,11 @@ namespace {
 
 std::shared_ptr<const records::FrameSnapshot> build_frame_of_generation(
     Runner& r, uint64_t generation, std::span<const records::CommandReceipt> notices,
-    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous) {
+    FrameBasis basis) {
   r.snapshot_generation = generation;
-  return share_frame(
-      build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr, generation, notices,
-                           layer_source, previous, r.frame_scratch),
-      r.frame_scratch);
+  return share_frame(build_frame_snapshot(r.world, r.ecosystem ? &*r.ecosystem : nullptr,
+                                          generation, notices, basis, r.frame_scratch),
+                     r.frame_scratch);
 }
 
 void publish_with_baselines(Runner& r, std::shared_ptr<const records::FrameSnapshot> frame,
@@ -67,16 +66,14 @@ void publish_with_baselines(Runner& r, std::shared_ptr<const records::FrameSnaps
 }  // namespace
 
 std::shared_ptr<const records::FrameSnapshot> build_next_frame(
-    Runner& r, std::span<const records::CommandReceipt> notices,
-    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous) {
-  return build_frame_of_generation(r, sat_inc(r.snapshot_generation), notices, layer_source,
-                                   previous);
+    Runner& r, std::span<const records::CommandReceipt> notices, FrameBasis basis) {
+  return build_frame_of_generation(r, sat_inc(r.snapshot_generation), notices, basis);
 }
 
 void publish_fresh_frame(Runner& r, FrameBaselines baselines, bool compare_previous) {
   const std::shared_ptr<const records::FrameSnapshot> previous =
       compare_previous ? r.snapshot_slot.load() : nullptr;
-  publish_with_baselines(r, build_next_frame(r, {}, nullptr, previous.get()), baselines);
+  publish_with_baselines(r, build_next_frame(r, {}, FrameBasis::whole(previous.get())), baselines);
 }
 
 std::map<uint32_t, uint64_t> colony_seeds_of(const sim::WorldSetup& setup) {
@@ -96,7 +93,7 @@ Runner Runner::holding(sim::World world, platform::Clocks clocks) {
 
 Runner Runner::from_world(sim::World world, platform::Clocks clocks) {
   Runner r = holding(std::move(world), std::move(clocks));
-  publish_with_baselines(r, build_frame_of_generation(r, 0, {}, nullptr, nullptr),
+  publish_with_baselines(r, build_frame_of_generation(r, 0, {}, FrameBasis::whole()),
                          FrameBaselines::Fill);
   return r;
 }

@@ -244,10 +244,9 @@ enum class FrameBaselines : uint8_t {
 
 // The runner's next frame, not yet published: its generation is one above the last (saturating)
 // and becomes the runner's, and it is built from the runner's World and ecosystem with the
-// receipts, layer source and previous frame that build_frame_snapshot takes.
+// receipts and basis that build_frame_snapshot takes.
 std::shared_ptr<const records::FrameSnapshot> build_next_frame(
-    Runner& runner, std::span<const records::CommandReceipt> notices,
-    const records::FrameSnapshot* layer_source, const records::FrameSnapshot* previous);
+    Runner& runner, std::span<const records::CommandReceipt> notices, FrameBasis basis);
 
 // Publishes the next frame with no receipts after moving the change baselines to it, for a
 // change outside a tick. `compare_previous` lets it share the layers that did not change with the

@@ -147,9 +147,10 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
 
   const std::shared_ptr<const records::FrameSnapshot> previous = r.snapshot_slot.load();
   // The grids stand in for windows only where a window row is a prefix of a grid row.
-  const bool take_layers = !full_frame && previous && r.world.map_width <= sim::MAP_WIDTH;
-  auto frame =
-      build_next_frame(r, r.notices, take_layers ? previous.get() : nullptr, previous.get());
+  const bool changes_only = !full_frame && previous && r.world.map_width <= sim::MAP_WIDTH;
+  auto frame = build_next_frame(
+      r, r.notices,
+      changes_only ? FrameBasis::changes_only(*previous) : FrameBasis::whole(previous.get()));
   next = Clock::now();
   timings.snapshot_build = since(mark, next);
 
@@ -159,7 +160,7 @@ void tick_active(Runner& r, bool full_frame, bool ignore_rate, bool advance) {
   const sim::FieldGrids& grids = r.world.site.fields;
   observe_frame_changes(
       r, *frame,
-      take_layers
+      changes_only
           ? causality::ActivityFields{grids.oxygen, grids.carbon_dioxide, grids.organic_load,
                                       grids.microbial_pressure, sim::MAP_WIDTH}
           : causality::frame_activity_fields(*frame));

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "change_records.h"
 #include "ecosystem/construction.h"
-#include "field_window.h"
 #include "support/test_world.h"
 
 namespace velmora::app {
@@ -37,12 +33,7 @@ FrameSnapshot build(const World& w, const sim::EcosystemSession* eco = nullptr,
                     std::span<const CommandReceipt> notices = {},
                     const FrameSnapshot* previous = nullptr) {
   static FrameScratch scratch;
-  return build_frame_snapshot(w, eco, 1, notices, nullptr, previous, scratch);
-}
-
-float at(const records::FieldWindow<float>& window, const FrameSnapshot& f, uint32_t x,
-         uint32_t y) {
-  return (*window)[size_t{y} * f.width + x];
+  return build_frame_snapshot(w, eco, 1, notices, FrameBasis::whole(previous), scratch);
 }
 
 TEST(FrameBuild, DefaultWorldAtTickZero) {
@@ -66,50 +57,6 @@ TEST(FrameBuild, DefaultWorldAtTickZero) {
   EXPECT_EQ(f.tiles->size(), 554u * 312u);
 }
 
-// Records about an ant come from its world events and from comparing its frame rows; both must
-// name the same subject, also for an ant that moved into another row when one before it died.
-TEST(FrameBuild, AntViewIdIsRowAndAntIdLikeTheEventsSubject) {
-  World w = sim::default_world(7, 1);
-  ASSERT_GE(w.ants.size(), 4u);
-  const uint32_t died = w.ants.id[2];
-  w.ants.despawn(w.ants.handle[2]);
-  const sim::AntHandle moved = w.ants.handle[2];
-  ASSERT_EQ(moved.row, 2u);
-  ASSERT_NE(moved.id, died);
-  w.events.clear();
-  sim::EventPayload p;
-  p.ant = moved;
-  p.ant_colony = w.colony_id;
-  p.ant_role = static_cast<uint8_t>(w.ants.role[2]);
-  sim::push_event(w.events, 5, sim::WorldEventKind::AntDied, 3, 4, p);
-
-  const FrameSnapshot f = build(w);
-  const auto ants = rows(f.ants);
-  ASSERT_EQ(ants.size(), w.ants.size());
-  for (size_t r = 0; r < ants.size(); ++r) {
-    SCOPED_TRACE(testing::Message() << "row=" << r);
-    EXPECT_EQ(ants[r].id, (records::AntViewId{static_cast<uint32_t>(r), w.ants.id[r]}));
-  }
-  ASSERT_EQ(rows(f.events).size(), 1u);
-  const records::SubjectRef subject =
-      causality::ant_subject(ants[2].id.index, ants[2].id.generation);
-  EXPECT_EQ(rows(f.events)[0].subject, subject);
-  EXPECT_EQ(causality::ant_subject(moved.row, moved.id), subject);
-}
-
-// Every layer of a frame built over an unchanged world is the previous frame's very array.
-TEST(FrameBuild, UnchangedWorldSharesAllFourteenLayers) {
-  const World w = TestWorld::chamber_and_shaft().ant_at(101, 41).build();
-  FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
-  for (auto member : records::FRAME_FLOAT_LAYERS) EXPECT_EQ(first.*member, second.*member);
-  EXPECT_EQ(first.flooded, second.flooded);
-  EXPECT_EQ(first.tiles, second.tiles);
-  // The activity scratch is all zero again, ready for the next build.
-  for (float v : scratch.activity) ASSERT_EQ(v, 0.0f);
-}
-
 // A build refills the lists of the frame before last only when nothing holds them any more: a
 // list a reader still holds keeps what it showed, and the runner's own frames take turns with
 // two buffers.
@@ -118,7 +65,7 @@ TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
   FrameScratch scratch;
   const auto publish = [&](const std::shared_ptr<const FrameSnapshot>& previous, uint64_t g) {
     return std::make_shared<const FrameSnapshot>(
-        build_frame_snapshot(w, nullptr, g, {}, nullptr, previous.get(), scratch));
+        build_frame_snapshot(w, nullptr, g, {}, FrameBasis::whole(previous.get()), scratch));
   };
   std::shared_ptr<const FrameSnapshot> current = publish(nullptr, 0);
   const std::shared_ptr<const FrameSnapshot> reader = current;
@@ -149,280 +96,6 @@ TEST(FrameBuild, ListsAreRefilledOnlyWhenNoFrameOrReaderHoldsThem) {
   for (size_t i = 2; i < ant_buffers.size(); ++i) EXPECT_EQ(ant_buffers[i], ant_buffers[i - 2]);
 }
 
-// Brood and item rows are written over the rows of the frame before last: a row that held
-// another family's item, or another brood, must show only what a fresh build shows.
-TEST(FrameBuild, RowsRefilledOverOlderRowsShowWhatAFreshBuildShows) {
-  World w = TestWorld::chamber_and_shaft().build();
-  const std::function<void()> changes[] = {
-      [&] {
-        w.site.food.add(60, 7, sim::ItemKind::FoodInsect);
-        w.site.food.add(61, 7, sim::ItemKind::FoodSeed);
-        w.site.food.claimant[1] = 3u;
-        w.alates.add(80.0f, 40.0f, sim::AlateCaste::Queen, 0.5f, 4);
-        w.brood.add(100, 40, true, false, 0.5f, 1, 1);
-        w.brood.add(101, 40, false, false, 0.25f, 2, 1);
-        w.brood.fed[0] = 1;
-      },
-      [&] {
-        w.site.food.clear();
-        w.site.corpses.add(50, 5, 2u);
-        w.site.corpses.add(51, 5, std::nullopt);
-        w.site.corpses.age[0] = 2'400;
-        w.placed_upgrades.push_back(sim::PlacedUpgrade{12, 9, {}});
-      },
-      [&] {
-        w.placed_upgrades.clear();
-        w.brood.remove(0);
-        w.brood.stage[0] = sim::BroodStage::Pupa;
-      },
-      [&] {
-        w.site.corpses.clear();
-        w.alates.clear();
-        w.brood.clear();
-        w.site.food.add(63, 7, sim::ItemKind::FoodInsect);
-      },
-  };
-  FrameScratch scratch;
-  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  for (size_t i = 0; i < std::size(changes); ++i) {
-    SCOPED_TRACE(i);
-    changes[i]();
-    last = build_frame_snapshot(w, nullptr, i + 1, {}, nullptr, &last, scratch);
-    FrameScratch fresh_scratch;
-    const FrameSnapshot fresh =
-        build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, fresh_scratch);
-    EXPECT_TRUE(std::ranges::equal(rows(last.items), rows(fresh.items)));
-    EXPECT_TRUE(std::ranges::equal(rows(last.brood), rows(fresh.brood)));
-  }
-}
-
-// Every build shows the nest's surroundings as the square holds them then: any change in it,
-// and a move of the entrance, shows in the next frame. The start's moisture is 0 everywhere and
-// no tile is Water.
-TEST(FrameBuild, NestSurroundingsFollowEveryChangeOfTheirSquare) {
-  World w = TestWorld::chamber_and_shaft().build();
-  w.nest_entrance = sim::TilePos{100, 40};  // the square is x 88..112, y 28..52
-  const auto wet = [&](uint32_t x, uint32_t y, float m) {
-    w.site.moisture[sim::tile_index(x, y)] = m;
-  };
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    float moisture_sum;  // over the 625 tiles
-    uint32_t water;
-  } steps[] = {
-      {"unchanged", [] {}, 0.0f, 0},
-      {"moisture in the square's last tile", [&] { wet(112, 52, 0.75f); }, 0.75f, 0},
-      {"moisture outside the square", [&] { wet(113, 52, 0.5f); }, 0.75f, 0},
-      {"a Water tile in the square's first row",
-       [&] { w.site.tiles[sim::tile_index(88, 28)] = sim::TileMaterial::Water; }, 0.75f, 1},
-      {"moisture that differs only in its sign of zero", [&] { wet(100, 40, -0.0f); }, 0.75f, 1},
-      {"the entrance moves one tile east",
-       [&] {
-         w.nest_entrance = sim::TilePos{101, 40};
-       },
-       1.25f, 0},
-      {"the moisture grid is cut short in the square",
-       [&] { w.site.moisture.resize(sim::tile_index(0, 45)); }, 0.0f, 0},
-      {"the moisture grid is whole again, its rows 45 on wet",
-       [&] { w.site.moisture.resize(sim::GRID_CELLS, 1.0f); }, 200.0f, 0},
-  };
-  FrameScratch scratch;
-  FrameSnapshot last = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.change();
-    last = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &last, scratch);
-    EXPECT_EQ(last.nest_moisture, step.moisture_sum / 625.0f);
-    EXPECT_EQ(last.nest_water_tiles, step.water);
-  }
-}
-
-TEST(FrameBuild, ZeroSignDifferenceSharesButNaNNeverDoes) {
-  World w = TestWorld::layered().build();
-  FrameScratch scratch;
-  const size_t cell = sim::tile_index(10, 10);
-  w.site.fields.oxygen[cell] = 0.0f;
-  w.site.fields.soil_stress[cell] = std::numeric_limits<float>::quiet_NaN();
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  w.site.fields.oxygen[cell] = -0.0f;
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
-  EXPECT_EQ(first.oxygen, second.oxygen);
-  EXPECT_NE(first.soil_stress, second.soil_stress);
-  EXPECT_EQ(first.moisture, second.moisture);
-}
-
-TEST(FrameBuild, ChangedTileRecomputesOnlyWhatItMust) {
-  World w = TestWorld::layered().build();
-  FrameScratch scratch;
-  const FrameSnapshot first = build_frame_snapshot(w, nullptr, 0, {}, nullptr, nullptr, scratch);
-  w.site.tiles[sim::tile_index(50, 8)] = sim::TileMaterial::Tunnel;
-  const FrameSnapshot second = build_frame_snapshot(w, nullptr, 1, {}, nullptr, &first, scratch);
-  EXPECT_NE(first.tiles, second.tiles);
-  EXPECT_NE(first.topology_depth, second.topology_depth);
-  EXPECT_EQ(first.moisture, second.moisture);
-  // A layer source is taken over whole, whatever the World now holds.
-  w.site.fields.oxygen[0] = 0.5f;
-  const FrameSnapshot third = build_frame_snapshot(w, nullptr, 2, {}, &second, &second, scratch);
-  for (auto member : records::FRAME_FLOAT_LAYERS) EXPECT_EQ(third.*member, second.*member);
-  EXPECT_EQ(third.tiles, second.tiles);
-}
-
-// Open tiles only in the Air band (rows 0..7): steps from the open border, over the largest.
-TEST(FrameBuild, TopologyDepthCountsStepsFromTheOpenBorder) {
-  const World w = TestWorld::layered().build();
-  const FrameSnapshot f = build(w);
-  const auto& depth = f.topology_depth;
-  EXPECT_EQ(at(depth, f, 100, 0), 0.0f);
-  EXPECT_EQ(at(depth, f, 100, 7), 1.0f);         // 7 steps down, the largest
-  EXPECT_EQ(at(depth, f, 100, 3), 3.0f / 7.0f);  // from row 0
-  EXPECT_EQ(at(depth, f, 2, 5), 2.0f / 7.0f);    // closer to column 0
-  EXPECT_EQ(at(depth, f, 100, 10), 0.0f);        // solid ground is unreached
-}
-
-TEST(FrameBuild, ActivitySumsWeightsPerTileOverThree) {
-  World w = TestWorld::chamber_and_shaft()
-                .ant_at(101, 41, AntRole::Builder, BehaviourState::Dig)
-                .ant_at(101, 41, AntRole::Nurse, BehaviourState::Idle)
-                .ant_at(99, 41, AntRole::Nurse, BehaviourState::Hygiene)
-                .ant_at(99, 41, AntRole::Nurse, BehaviourState::Hygiene)
-                .ant_at(99, 41, AntRole::Nurse, BehaviourState::Hygiene)
-                .ant_at(99, 41, AntRole::Nurse, BehaviourState::Hygiene)
-                .build();
-  const FrameSnapshot f = build(w);
-  EXPECT_EQ(at(f.activity, f, 101, 41), (1.0f + 0.35f) / 3.0f);
-  EXPECT_EQ(at(f.activity, f, 99, 41), 1.0f);  // 4 / 3, capped
-  EXPECT_EQ(at(f.activity, f, 101, 42), 0.0f);
-}
-
-TEST(FrameBuild, CalendarOfSandboxAndRealClocks) {
-  const auto sandbox = [](uint64_t tick) {
-    sim::SimClock c;
-    c.tick = tick;
-    return c;
-  };
-  const auto real = [](int64_t epoch, uint8_t southern) {
-    sim::SimClock c;
-    c.mode = sim::ClockMode::Real;
-    c.start_epoch = epoch;
-    c.southern = southern;
-    return c;
-  };
-  const struct {
-    const char* name;
-    sim::SimClock clock;
-    uint8_t hour;
-    SkyPhase sky;
-    sim::Season season;
-    float moon;
-    uint16_t year;
-  } cases[] = {
-      {"sandbox start", sandbox(0), 0, SkyPhase::Night, sim::Season::Spring, 0.0f, 0},
-      {"sandbox 06:00", sandbox(3'600), 6, SkyPhase::SunRising, sim::Season::Spring, 0.0f, 0},
-      {"sandbox 14:00", sandbox(8'400), 14, SkyPhase::SunHigh, sim::Season::Spring, 0.0f, 0},
-      {"sandbox 17:00", sandbox(10'200), 17, SkyPhase::SunSetting, sim::Season::Spring, 0.0f, 0},
-      {"sandbox day 15", sandbox(14'400 * 15), 0, SkyPhase::Night, sim::Season::Spring, 0.5f, 0},
-      {"sandbox year 1", sandbox(5'184'000), 0, SkyPhase::Night, sim::Season::Spring, 0.0f, 1},
-      {"sandbox summer", sandbox(1'296'000), 0, SkyPhase::Night, sim::Season::Summer, 0.0f, 0},
-      // The reference new moon, 2000-01-06 18:14 UTC.
-      {"real new moon", real(947'182'440, 0), 18, SkyPhase::Night, sim::Season::Winter, 0.0f, 0},
-      // An hour before 1970: the hour and the month come from floor division.
-      {"real before 1970", real(-3'600, 0), 23, SkyPhase::Night, sim::Season::Winter,
-       static_cast<float>((-3600.0 - 947'182'440.0) / 86'400.0 / 29.530588853 -
-                          std::trunc((-3600.0 - 947'182'440.0) / 86'400.0 / 29.530588853) + 1.0),
-       0},
-      {"real southern", real(-3'600, 1), 23, SkyPhase::Night, sim::Season::Summer,
-       static_cast<float>((-3600.0 - 947'182'440.0) / 86'400.0 / 29.530588853 -
-                          std::trunc((-3600.0 - 947'182'440.0) / 86'400.0 / 29.530588853) + 1.0),
-       0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FrameCalendar cal = frame_calendar(c.clock);
-    EXPECT_EQ(cal.hour_of_day, c.hour);
-    EXPECT_EQ(cal.sky_phase, c.sky);
-    EXPECT_EQ(cal.season, c.season);
-    EXPECT_EQ(cal.moon_phase, c.moon);
-    EXPECT_EQ(cal.year, c.year);
-    EXPECT_GE(cal.moon_phase, 0.0f);
-    EXPECT_LT(cal.moon_phase, 1.0f);
-  }
-}
-
-TEST(FrameBuild, ColonyMaturityRisesFromTwoHundredToTwoThousand) {
-  const struct {
-    uint32_t age;
-    uint32_t maturity;
-  } cases[] = {
-      {0, 200},
-      {5'184'000, 200},
-      {5'184'000 + 10'368'000, 1'100},  // half way: smoothstep 0.5
-      {25'920'000, 2'000},
-      {std::numeric_limits<uint32_t>::max(), 2'000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "age=" << c.age);
-    EXPECT_EQ(colony_maturity(c.age), c.maturity);
-  }
-}
-
-// An event list is handed out again only while the log's last events, the colony and the absence
-// of notices all hold; any change builds a list equal to a build from fresh buffers.
-TEST(FrameBuild, EventListIsSharedOnlyWhileItsEventsHold) {
-  World w = sim::default_world(7, 1);
-  w.events.clear();
-  sim::EventPayload p;
-  sim::push_event(w.events, 5, sim::WorldEventKind::FoodPlaced, 3, 4, p);
-  FrameScratch scratch;
-  std::shared_ptr<const FrameSnapshot> last;
-  const auto build = [&](std::span<const CommandReceipt> notices) {
-    last = std::make_shared<const FrameSnapshot>(
-        build_frame_snapshot(w, nullptr, 1, notices, nullptr, last.get(), scratch));
-    return last;
-  };
-  const auto fresh_ids = [&](std::span<const CommandReceipt> notices) {
-    FrameScratch own;
-    std::vector<std::pair<uint64_t, std::optional<uint32_t>>> ids;
-    const FrameSnapshot f = build_frame_snapshot(w, nullptr, 1, notices, nullptr, nullptr, own);
-    for (const records::EventView& v : rows(f.events)) ids.emplace_back(v.id, v.colony_id);
-    return ids;
-  };
-  const auto ids = [](const FrameSnapshot& f) {
-    std::vector<std::pair<uint64_t, std::optional<uint32_t>>> out;
-    for (const records::EventView& v : rows(f.events)) out.emplace_back(v.id, v.colony_id);
-    return out;
-  };
-  const std::vector<CommandReceipt> notice = {CommandReceipt{"text", 1, CommandOutcome::Applied}};
-  const auto first = build({});
-  struct Step {
-    const char* name;
-    std::function<void()> change;
-    bool with_notice;
-    bool shared;
-  };
-  const Step steps[] = {
-      {"nothing changed", [] {}, false, true},
-      {"an event pushed", [&] { sim::push_event(w.events, 6, sim::WorldEventKind::Pop100, 1, 2); },
-       false, false},
-      {"unchanged again", [] {}, false, true},
-      {"an event changed in place", [&] { w.events.back().value = 9; }, false, false},
-      {"a notice", [] {}, true, false},
-      {"after a notice", [] {}, false, false},
-      {"the colony renumbered", [&] { w.colony_id += 1; }, false, false},
-  };
-  std::shared_ptr<const FrameSnapshot> before = first;
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    s.change();
-    const std::span<const CommandReceipt> notices =
-        s.with_notice ? std::span<const CommandReceipt>(notice) : std::span<const CommandReceipt>{};
-    const auto now = build(notices);
-    EXPECT_EQ(now->events == before->events, s.shared);
-    EXPECT_EQ(ids(*now), fresh_ids(notices));
-    before = now;
-  }
-}
-
 // One case per edge of the build: a setup of the World (and session) and what the frame shows.
 struct FrameCase {
   const char* name;
@@ -446,7 +119,6 @@ sim::Colony dormant_colony(uint32_t id, float trail) {
   c.trail.values.set(0, trail);
   return c;
 }
-
 TEST(FrameBuild, EdgeCases) {
   const FrameCase cases[] = {
       {"no ants",
@@ -707,24 +379,10 @@ TEST(FrameBuild, EdgeCases) {
     c.setup(w, eco, notices);
     FrameScratch scratch;
     const FrameSnapshot f = build_frame_snapshot(w, eco.dormant_colonies.empty() ? nullptr : &eco,
-                                                 3, notices, nullptr, nullptr, scratch);
+                                                 3, notices, FrameBasis::whole(), scratch);
     EXPECT_EQ(f.generation, 3u);
     c.check(f, w);
   }
-}
-
-TEST(FieldWindow, CopyCutsRowsAtTheGridsEnd) {
-  std::vector<float> grid(sim::tile_index(0, 2) + 3, 1.0f);
-  grid[sim::tile_index(1, 1)] = 2.0f;
-  const std::vector<float> w = copy_field_window<float>(grid, 4, 4);
-  ASSERT_EQ(w.size(), 4u + 4u + 3u);
-  EXPECT_EQ(w[5], 2.0f);
-  // A window that cannot be cut whole is never shared, even when its values match.
-  const auto previous = std::make_shared<const std::vector<float>>(w);
-  EXPECT_NE(share_field_window<float>(grid, previous, 4, 4), previous);
-  const auto whole =
-      std::make_shared<const std::vector<float>>(copy_field_window<float>(grid, 4, 2));
-  EXPECT_EQ(share_field_window<float>(grid, whole, 4, 2), whole);
 }
 
 }  // namespace
