@@ -280,18 +280,20 @@ StageSettings scan_stages(const std::vector<PipelineStage>& stages, bool ants) {
   return s;
 }
 
-// Steps 2 to 5: the family's rows that pass every predicate, in frame order, then sorted.
+// Steps 2 to 5: the family's rows that pass every predicate, in frame order, then sorted. The
+// rows are picked by address: a frame may hold hundreds of thousands of them, and an answer
+// copies only the few it lists.
 template <typename Row, size_t N, typename Keep>
-std::vector<Row> working_list(std::span<const Row> rows, Keep keep,
-                              const std::vector<QueryPredicate>& predicates,
-                              const std::optional<std::string>& sort_key,
-                              const FieldAccess<Row> (&fields)[N]) {
-  std::vector<Row> kept;
+std::vector<const Row*> working_list(std::span<const Row> rows, Keep keep,
+                                     const std::vector<QueryPredicate>& predicates,
+                                     const std::optional<std::string>& sort_key,
+                                     const FieldAccess<Row> (&fields)[N]) {
+  std::vector<const Row*> kept;
   for (const Row& row : rows) {
     if (!keep(row)) continue;
     const bool pass = std::all_of(predicates.begin(), predicates.end(),
                                   [&](const QueryPredicate& p) { return holds(row, p, fields); });
-    if (pass) kept.push_back(row);
+    if (pass) kept.push_back(&row);
   }
   const FieldAccess<Row>* field = sort_key ? find_field(fields, *sort_key) : nullptr;
   if (field == nullptr || field->sort_key == nullptr) return kept;
@@ -302,13 +304,23 @@ std::vector<Row> working_list(std::span<const Row> rows, Keep keep,
   };
   std::vector<Keyed> order;
   order.reserve(kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) order.push_back({field->sort_key(kept[i]), i});
+  for (size_t i = 0; i < kept.size(); ++i) order.push_back({field->sort_key(*kept[i]), i});
   std::stable_sort(order.begin(), order.end(),
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  std::vector<Row> sorted;
+  std::vector<const Row*> sorted;
   sorted.reserve(kept.size());
-  for (const Keyed& k : order) sorted.push_back(std::move(kept[k.position]));
+  for (const Keyed& k : order) sorted.push_back(kept[k.position]);
   return sorted;
+}
+
+// Copies of the first `limit` picked rows, for the row formatters.
+template <typename Row>
+std::vector<Row> first_rows(const std::vector<const Row*>& picked, size_t limit) {
+  std::vector<Row> rows;
+  const size_t n = std::min(limit, picked.size());
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) rows.push_back(*picked[i]);
+  return rows;
 }
 
 std::string plain_or_absent(const Localiser& localiser, const std::optional<uint32_t>& n) {
@@ -343,24 +355,24 @@ std::string format_rows(std::span<const ItemRow> rows, size_t limit, const Local
 TerminalReply answer_ants(const command::TerminalCommand& command, const command::QuerySpec& query,
                           const records::FrameSnapshot& frame, const Localiser& localiser) {
   const StageSettings s = scan_stages(query.stages, true);
-  const std::vector<AntView> ants = working_list(
+  const std::vector<const AntView*> ants = working_list(
       records::rows(frame.ants), [](const AntView&) { return true; }, query.predicates, s.sort_key,
       ANT_FIELDS);
   std::string body;
   if (s.count) {
     body = ant_count_text(ants.size(), localiser);
   } else if (s.by_role) {
-    body = group_ants_by_role(ants, localiser);
+    body = group_ants_by_role(AntRows(ants), localiser);
   } else if (s.by_class) {
-    body = group_ants_by_class(ants, localiser);
+    body = group_ants_by_class(AntRows(ants), localiser);
   } else if (s.by_lineage) {
-    body = group_ants_by_lineage(ants, localiser);
+    body = group_ants_by_lineage(AntRows(ants), localiser);
   } else if (s.by_colony) {
-    body = group_ants_by_colony(ants, localiser);
+    body = group_ants_by_colony(AntRows(ants), localiser);
   } else if (s.chart) {
-    body = energy_distribution(ants, localiser);
+    body = energy_distribution(AntRows(ants), localiser);
   } else {
-    body = format_ant_rows(ants, s.limit, localiser);
+    body = format_ant_rows(first_rows(ants, s.limit), s.limit, localiser);
   }
   TerminalReply reply;
   reply.canonical = command.fmt();
@@ -381,16 +393,17 @@ TerminalReply answer_entities(const command::TerminalCommand& command,
                               const FieldAccess<Row> (&fields)[N], keys::MessageKey title,
                               keys::MessageKey subject, const Localiser& localiser) {
   const StageSettings s = scan_stages(query.stages, false);
-  const std::vector<Row> kept = working_list(rows, keep, query.predicates, s.sort_key, fields);
+  const std::vector<const Row*> kept =
+      working_list(rows, keep, query.predicates, s.sort_key, fields);
   std::string body;
   if (s.count) {
     body = entity_count_text(kept.size(), subject, localiser);
   } else if (s.group) {
     GroupCounts groups;
-    for (const Row& row : kept) ++groups[group_label(row, *s.group, localiser)];
+    for (const Row* row : kept) ++groups[group_label(*row, *s.group, localiser)];
     body = format_group_count_rows(groups, localiser);
   } else {
-    body = format_rows(std::span<const Row>(kept), s.limit, localiser);
+    body = format_rows(std::span<const Row>(first_rows(kept, s.limit)), s.limit, localiser);
   }
   return finish_query_reply(command, std::move(body), title, subject, localiser);
 }

@@ -96,19 +96,17 @@ std::string format_rows(std::span<const Row> rows, size_t limit, Format format) 
 }
 
 template <typename Label>
-std::string group_by_text(std::span<const AntView> ants, const Localiser& localiser,
-                          Label label_of) {
+std::string group_by_text(AntRows ants, const Localiser& localiser, Label label_of) {
   GroupCounts groups;
-  for (const AntView& ant : ants) ++groups[std::string(label_of(ant))];
+  for (size_t i = 0; i < ants.size(); ++i) ++groups[std::string(label_of(ants[i]))];
   return format_group_count_rows(groups, localiser);
 }
 
 template <typename Number>
-std::string group_by_number(std::span<const AntView> ants, const Localiser& localiser,
-                            keys::MessageKey row_key, std::string_view number_name,
-                            Number number_of) {
+std::string group_by_number(AntRows ants, const Localiser& localiser, keys::MessageKey row_key,
+                            std::string_view number_name, Number number_of) {
   std::map<uint32_t, uint64_t> groups;
-  for (const AntView& ant : ants) ++groups[number_of(ant)];
+  for (size_t i = 0; i < ants.size(); ++i) ++groups[number_of(ants[i])];
   LineJoiner lines;
   for (const auto& [number, count] : groups) {
     const std::string n = plain(number);
@@ -268,30 +266,30 @@ std::string format_group_count_rows(const GroupCounts& groups, const Localiser& 
   return lines.take();
 }
 
-std::string group_ants_by_role(std::span<const AntView> ants, const Localiser& localiser) {
+std::string group_ants_by_role(AntRows ants, const Localiser& localiser) {
   return group_by_text(ants, localiser,
                        [&](const AntView& ant) { return ant_role_text(localiser, ant.role); });
 }
 
-std::string group_ants_by_class(std::span<const AntView> ants, const Localiser& localiser) {
+std::string group_ants_by_class(AntRows ants, const Localiser& localiser) {
   return group_by_text(ants, localiser, [&](const AntView& ant) {
     return ant_class_text(localiser, ant.ant_class);
   });
 }
 
-std::string group_ants_by_colony(std::span<const AntView> ants, const Localiser& localiser) {
+std::string group_ants_by_colony(AntRows ants, const Localiser& localiser) {
   return group_by_number(ants, localiser, keys::TERMINAL_QUERY_COLONY_ROW, "colony",
                          [](const AntView& ant) { return ant.colony_id; });
 }
 
-std::string group_ants_by_lineage(std::span<const AntView> ants, const Localiser& localiser) {
+std::string group_ants_by_lineage(AntRows ants, const Localiser& localiser) {
   return group_by_number(ants, localiser, keys::TERMINAL_QUERY_LINEAGE_ROW, "lineage",
                          [](const AntView& ant) { return ant.lineage_id; });
 }
 
-std::string energy_distribution(std::span<const AntView> ants, const Localiser& localiser) {
+std::string energy_distribution(AntRows ants, const Localiser& localiser) {
   std::array<uint64_t, ENERGY_BUCKETS> counts{};
-  for (const AntView& ant : ants) ++counts[energy_bucket(ant.energy)];
+  for (size_t i = 0; i < ants.size(); ++i) ++counts[energy_bucket(ants[i].energy)];
   LineJoiner lines;
   for (size_t b = 0; b < ENERGY_BUCKETS; ++b) {
     lines.add(localiser.format_integer(20 * b) + "-" + localiser.format_integer(20 * b + 19) +

@@ -8,6 +8,8 @@
 // the last line. Ids, colony and lineage numbers and tile coordinates are plain digits; counts,
 // ages and hit points are grouped by the locale.
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -58,21 +60,39 @@ using GroupCounts = std::map<std::string, uint64_t>;
 std::string format_group_count_rows(const GroupCounts& groups,
                                     const localisation::Localiser& localiser);
 
+// The ants a count or chart reads: a frame's rows in place, or the rows a query picked from one,
+// by address, so that counting a large pick copies no row.
+class AntRows {
+ public:
+  AntRows() = default;
+  template <class Rows>
+  requires std::convertible_to<const Rows&, std::span<const records::AntView>> AntRows(
+      const Rows& rows)
+      : rows_(rows) {}
+  explicit AntRows(std::span<const records::AntView* const> picked)
+      : picked_(picked), by_address_(true) {}
+
+  size_t size() const { return by_address_ ? picked_.size() : rows_.size(); }
+  const records::AntView& operator[](size_t i) const {
+    return by_address_ ? *picked_[i] : rows_[i];
+  }
+
+ private:
+  std::span<const records::AntView> rows_;
+  std::span<const records::AntView* const> picked_;
+  bool by_address_ = false;
+};
+
 // Ants counted per translated role or class text: two values sharing a text share a line.
-std::string group_ants_by_role(std::span<const records::AntView> ants,
-                               const localisation::Localiser& localiser);
-std::string group_ants_by_class(std::span<const records::AntView> ants,
-                                const localisation::Localiser& localiser);
+std::string group_ants_by_role(AntRows ants, const localisation::Localiser& localiser);
+std::string group_ants_by_class(AntRows ants, const localisation::Localiser& localiser);
 
 // Ants counted per colony or lineage number, in ascending numeric order (9 before 10).
-std::string group_ants_by_colony(std::span<const records::AntView> ants,
-                                 const localisation::Localiser& localiser);
-std::string group_ants_by_lineage(std::span<const records::AntView> ants,
-                                  const localisation::Localiser& localiser);
+std::string group_ants_by_colony(AntRows ants, const localisation::Localiser& localiser);
+std::string group_ants_by_lineage(AntRows ants, const localisation::Localiser& localiser);
 
 // Five lines "0-19%: n" to "80-99%: n" over the ants' energy; always five, zeros included.
-std::string energy_distribution(std::span<const records::AntView> ants,
-                                const localisation::Localiser& localiser);
+std::string energy_distribution(AntRows ants, const localisation::Localiser& localiser);
 
 // "{count} ant(s) match(es)".
 std::string ant_count_text(uint64_t count, const localisation::Localiser& localiser);

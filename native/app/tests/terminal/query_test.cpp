@@ -10,6 +10,7 @@
 
 #include "command_parser.h"
 #include "query_fixtures.h"
+#include "query_rows.h"
 #include "view_test_support.h"
 
 namespace velmora::app {
@@ -283,6 +284,90 @@ TEST(RunQuery, OneOutputByFixedPrecedence) {
     const TerminalReply reply = query(frame, c.line);
     EXPECT_EQ(reply.title, c.title);
     EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+// A large frame of varied rows. A query picks its rows by address rather than copying them; what
+// it answers must be what the same outputs give on copies of the picked rows: the helpers on a
+// copy of every row, and the query on a frame that holds only the rows a predicate keeps.
+FrameSnapshot large_frame(uint32_t count) {
+  FrameSnapshot frame;
+  std::vector<AntView> ants;
+  std::vector<BroodRow> brood;
+  std::vector<ItemRow> items;
+  const sim::AntRole roles[] = {sim::AntRole::Soldier, sim::AntRole::Nurse, sim::AntRole::Forager,
+                                sim::AntRole::Builder};
+  for (uint32_t i = 0; i < count; ++i) {
+    ants.push_back(query_fixtures::ant(i, static_cast<float>((i * 37) % 101) / 100.0f));
+    ants.back().role = roles[(i * 7) % 4];
+    ants.back().colony_id = 1 + (i * 5) % 3;
+    ants.back().lineage_id = (i * 11) % 17;
+    brood.push_back(query_fixtures::brood(i, 1 + i % 2));
+    brood.back().stage = i % 3 == 0 ? sim::BroodStage::Pupa : sim::BroodStage::Egg;
+    items.push_back(query_fixtures::item(i));
+    if (i % 4 == 0) items.back().claimant_colony = 1 + (i * 3) % 5;
+  }
+  frame.ants = shared(std::move(ants));
+  frame.brood = shared(std::move(brood));
+  frame.items = shared(std::move(items));
+  return frame;
+}
+
+TEST(RunQuery, PicksOfALargeFrameAnswerAsCopiesOfThem) {
+  const FrameSnapshot frame = large_frame(5000);
+  const std::vector<AntView> all(records::rows(frame.ants).begin(),
+                                 records::rows(frame.ants).end());
+  const struct {
+    const char* line;
+    std::string body;
+  } whole[] = {
+      {"query ants | group role", group_ants_by_role(all, builtin())},
+      {"query ants | group class", group_ants_by_class(all, builtin())},
+      {"query ants | group colony", group_ants_by_colony(all, builtin())},
+      {"query ants | group lineage", group_ants_by_lineage(all, builtin())},
+      {"query ants | chart", energy_distribution(all, builtin())},
+      {"query ants | limit 128", format_ant_rows(all, 128, builtin())},
+      {"query ants | count", ant_count_text(all.size(), builtin())},
+  };
+  for (const auto& c : whole) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(query(frame, c.line).body, c.body);
+  }
+
+  // The rows of colony 2 alone, copied in frame order.
+  FrameSnapshot colony_two;
+  std::vector<AntView> kept_ants;
+  for (const AntView& a : all) {
+    if (a.colony_id == 2) kept_ants.push_back(a);
+  }
+  std::vector<BroodRow> kept_brood;
+  for (const BroodRow& b : records::rows(frame.brood)) {
+    if (b.colony_id == 2) kept_brood.push_back(b);
+  }
+  colony_two.ants = shared(std::move(kept_ants));
+  colony_two.brood = shared(std::move(kept_brood));
+  colony_two.items = frame.items;
+  const struct {
+    const char* picked;
+    const char* copied;
+  } filtered[] = {
+      {"query ants where colony = 2 | sort energy | limit 128",
+       "query ants | sort energy | limit 128"},
+      {"query ants where colony = 2 | group role", "query ants | group role"},
+      {"query ants where colony = 2 | group lineage", "query ants | group lineage"},
+      {"query ants where colony = 2 | chart", "query ants | chart"},
+      {"query ants where colony = 2 | count", "query ants | count"},
+      {"query brood where colony = 2 | group stage", "query brood | group stage"},
+      {"query brood where colony = 2 | limit 50", "query brood | limit 50"},
+      {"query items | sort claimant | limit 128", "query items | sort claimant | limit 128"},
+  };
+  for (const auto& c : filtered) {
+    SCOPED_TRACE(c.picked);
+    const TerminalReply picked = query(frame, c.picked);
+    const TerminalReply copied = query(colony_two, c.copied);
+    EXPECT_EQ(picked.title, copied.title);
+    EXPECT_EQ(picked.body, copied.body);
+    EXPECT_FALSE(picked.body.empty());
   }
 }
 
