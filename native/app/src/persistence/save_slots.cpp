@@ -102,8 +102,8 @@ Result<Unit, std::string> write_slot(const std::filesystem::path& save_dir, std:
   return Unit{};
 }
 
-Result<std::vector<uint8_t>, SlotReadFailure> read_slot(const std::filesystem::path& save_dir,
-                                                        std::string_view name, uint64_t cap) {
+Result<std::vector<uint8_t>, SlotReadFailure> read_save_slot(const std::filesystem::path& save_dir,
+                                                             std::string_view name, uint64_t cap) {
   auto path = save_slot_path(save_dir, name);
   if (!path) return Fail{SlotReadFailure{false, path.error()}};
   struct stat meta {};

@@ -57,7 +57,7 @@ struct SlotReadFailure {
 
 // The bytes of a slot file: only a regular file (never through a link at the slot), at most
 // `cap` bytes.
-Result<std::vector<uint8_t>, SlotReadFailure> read_slot(const std::filesystem::path& save_dir,
-                                                        std::string_view name, uint64_t cap);
+Result<std::vector<uint8_t>, SlotReadFailure> read_save_slot(const std::filesystem::path& save_dir,
+                                                             std::string_view name, uint64_t cap);
 
 }  // namespace velmora::app

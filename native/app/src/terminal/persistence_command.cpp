@@ -109,7 +109,7 @@ SaveLookup find_save(const Runner& r, const std::optional<std::filesystem::path>
     }
   }
   if (!save_dir) return NoSave{};
-  auto slot = read_slot(*save_dir, name, slot_cap);
+  auto slot = read_save_slot(*save_dir, name, slot_cap);
   if (slot) {
     slot_bytes = std::move(*slot);
     return std::span<const uint8_t>(slot_bytes);

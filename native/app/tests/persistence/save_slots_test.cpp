@@ -81,15 +81,16 @@ TEST(RemoveTemporarySave, ReportsOnlyARealFailure) {
 TEST(ReadSaveSlot, SizeLimitAndMissingFile) {
   TempFolder folder;
   platform::write_file(folder / "x.velmora-save", std::string(100, 'v'));
-  EXPECT_EQ(read_slot(folder.path(), "x", 100)->size(), 100u);
-  EXPECT_EQ(read_slot(folder.path(), "x", 99).error().message,
+  EXPECT_EQ(read_save_slot(folder.path(), "x", 100)->size(), 100u);
+  EXPECT_EQ(read_save_slot(folder.path(), "x", 99).error().message,
             "durable save exceeds the 64 MiB slot limit");
-  const auto missing = read_slot(folder.path(), "y", SLOT_BYTES_MAX);
+  const auto missing = read_save_slot(folder.path(), "y", SLOT_BYTES_MAX);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
   EXPECT_EQ(missing.error().message, "");
-  EXPECT_FALSE(read_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().not_found);
-  EXPECT_EQ(read_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().message, SAVE_NAME_RULES_TEXT);
+  EXPECT_FALSE(read_save_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().not_found);
+  EXPECT_EQ(read_save_slot(folder.path(), "a/b", SLOT_BYTES_MAX).error().message,
+            SAVE_NAME_RULES_TEXT);
 }
 
 // A slot that claims more than the limit is turned away on its size alone: nothing is read or
@@ -100,7 +101,7 @@ TEST(ReadSaveSlot, AnOversizedSlotIsRefusedBeforeItIsRead) {
   platform::write_file(path, "");
   std::filesystem::resize_file(path, SLOT_BYTES_MAX + 1);
   velmora::test::AllocationCounter counter;
-  EXPECT_EQ(read_slot(folder.path(), "big", SLOT_BYTES_MAX).error().message,
+  EXPECT_EQ(read_save_slot(folder.path(), "big", SLOT_BYTES_MAX).error().message,
             "durable save exceeds the 64 MiB slot limit");
   EXPECT_LT(counter.bytes(), size_t{1} << 20);
 }

@@ -517,7 +517,7 @@ TEST_F(PersistenceTest, SlotThatIsNotAFile) {
     const TerminalReply reply = failed_load("x", r);
     EXPECT_EQ(reply.title, "Load failed");
     EXPECT_EQ(detail_text(last_entry(r), "error"), "save slot path is not a file");
-    EXPECT_EQ(read_slot(folder.path(), "x", SLOT_BYTES_MAX).error().message,
+    EXPECT_EQ(read_save_slot(folder.path(), "x", SLOT_BYTES_MAX).error().message,
               "save slot path is not a file");
   }
 }
