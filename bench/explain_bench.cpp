@@ -73,8 +73,8 @@ const CausalStore& out_of_order_history(uint64_t count) {
   return *slot;
 }
 
-// The tree as explain builds it, with records found by `find`: the same depth, cycle and node cap
-// rules as CausalStore::cause_tree.
+// The tree as explain builds it, with records found by `find` (null for none): the same depth,
+// cycle and node cap rules as CausalStore::cause_tree.
 template <typename Find>
 CauseNode tree_with(Find& find, uint64_t seq, uint64_t depth, std::vector<uint64_t>& path,
                     size_t& budget) {
@@ -83,15 +83,15 @@ CauseNode tree_with(Find& find, uint64_t seq, uint64_t depth, std::vector<uint64
   node.kind = CauseNode::Kind::Truncated;
   if (--budget == 0 || depth == 0) return node;
   if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
-  std::optional<CausalRecord> record = find(seq);
+  std::shared_ptr<const CausalRecord> record = find(seq);
   if (!record) {
     node.kind = CauseNode::Kind::Missing;
     return node;
   }
   node.kind = CauseNode::Kind::Record;
-  node.record = std::move(*record);
+  node.record = std::move(record);
   path.push_back(seq);
-  for (uint64_t cause : node.record.causes) {
+  for (uint64_t cause : node.record->causes) {
     if (budget == 0) break;
     node.children.push_back(tree_with(find, cause, depth - 1, path, budget));
   }
@@ -110,7 +110,7 @@ void digest_tree(velmora::Fnv1a& h, const CauseNode& node, uint64_t& nodes) {
   ++nodes;
   h.word(static_cast<uint64_t>(node.kind));
   h.word(node.seq);
-  h.word(node.record.tick);
+  h.word(node.record ? node.record->tick : 0);
   for (const CauseNode& child : node.children) digest_tree(h, child, nodes);
 }
 
@@ -128,11 +128,11 @@ TreeSummary summarise(const CauseNode& root) {
 }
 
 // The floor: the same tree over the few records it reaches, found once beforehand by one read
-// of the store and then looked up in a flat list. What remains is the tree's own work (copying a
-// record into every node), which no lookup can avoid.
+// of the store and then looked up in a flat list. What remains is the tree's own work (a node
+// for each cause, sharing its record), which no lookup can avoid.
 struct ReachedRecords {
   uint64_t first = 0;
-  std::vector<std::optional<CausalRecord>> records;
+  std::vector<std::shared_ptr<const CausalRecord>> records;
 
   ReachedRecords(const CausalStore& store, uint64_t root) {
     first = root > EXPLAIN_DEPTH ? root - EXPLAIN_DEPTH : 0;
@@ -141,12 +141,12 @@ struct ReachedRecords {
     while (const CausalRecord* r = it.next()) {
       if (r->seq < first || r->seq > root) continue;
       auto& slot = records[r->seq - first];
-      if (!slot) slot = r->clone();
+      if (!slot) slot = std::make_shared<const CausalRecord>(r->clone());
     }
   }
-  std::optional<CausalRecord> find(uint64_t seq) const {
-    if (seq < first || seq - first >= records.size() || !records[seq - first]) return std::nullopt;
-    return records[seq - first]->clone();
+  std::shared_ptr<const CausalRecord> find(uint64_t seq) const {
+    if (seq < first || seq - first >= records.size()) return nullptr;
+    return records[seq - first];
   }
 };
 
@@ -219,7 +219,12 @@ void BM_ExplainNewestByWalk(benchmark::State& state) {
   TreeSummary walked;
   for (auto _ : state) {
     walked = summarise(explain_with(
-        [&](uint64_t seq) { return velmora::causality::find_record_by_walk(store, seq); }, root));
+        [&](uint64_t seq) -> std::shared_ptr<const CausalRecord> {
+          auto record = velmora::causality::find_record_by_walk(store, seq);
+          if (!record) return nullptr;
+          return std::make_shared<const CausalRecord>(std::move(*record));
+        },
+        root));
   }
   std::vector<uint64_t> path;
   if (summarise(store.cause_tree(root, EXPLAIN_DEPTH, path)).digest != walked.digest) {
