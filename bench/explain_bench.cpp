@@ -5,6 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "causal_store.h"
@@ -12,6 +15,7 @@
 #include "floor.h"
 #include "fnv1a.h"
 #include "record_lookup.h"
+#include "zlib_stream.h"
 
 namespace {
 
@@ -238,5 +242,105 @@ BENCHMARK(BM_ExplainNewestByWalk)
     ->Arg(100'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A history a crafted save can hold, restored from its saved form as a load restores it:
+// `blocks` archive blocks of 4,096 records whose event names are `name_bytes` long, 4,096 kept
+// records after them, the newest of which cites 4,095 archived records taking turns over the
+// blocks, so that no two causes in a row lie in the same block.
+const CausalStore& turn_taking_history(uint64_t blocks, size_t name_bytes) {
+  static std::map<std::pair<uint64_t, size_t>, std::unique_ptr<CausalStore>> built;
+  auto& slot = built[{blocks, name_bytes}];
+  if (!slot) {
+    const uint64_t count = (blocks + 1) * velmora::causality::ARCHIVE_BLOCK_RECORDS;
+    CausalStore appended;
+    for (uint64_t seq = 1; seq <= count; ++seq) {
+      CausalRecordDraft d = citing_draft(seq);
+      d.causes.clear();
+      d.event_name.assign(name_bytes, 'e');
+      if (seq == count) {
+        for (uint64_t i = 0; i + 1 < MAX_CAUSE_TREE_NODES; ++i) {
+          d.causes.push_back(1 + (i % blocks) * velmora::causality::ARCHIVE_BLOCK_RECORDS +
+                             i / blocks);
+        }
+      }
+      appended.append(std::move(d));
+    }
+    auto restored =
+        velmora::causality::decode_causal_store(velmora::causality::encode_causal_store(appended));
+    slot = std::make_unique<CausalStore>(std::move(*restored));
+  }
+  return *slot;
+}
+
+// explain of the newest record of `store` against the floor of a tree over archived records:
+// each block the tree reads inflated once, and the tree built over its records, found
+// beforehand and looked up by seq. The counters give the tree's nodes and digest, and the blocks
+// it reads.
+void explain_against_block_floor(benchmark::State& state, const CausalStore& store) {
+  const uint64_t root = store.next_seq() - 1;
+  std::map<uint64_t, std::shared_ptr<const CausalRecord>> records;
+  std::set<size_t> read;
+  {
+    velmora::causality::RecordLookup lookup(store);
+    std::vector<uint64_t> path;
+    const CauseNode tree = store.cause_tree(root, EXPLAIN_DEPTH, path);
+    std::vector<const CauseNode*> open = {&tree};
+    while (!open.empty()) {
+      const CauseNode* node = open.back();
+      open.pop_back();
+      if (node->kind == CauseNode::Kind::Truncated) continue;
+      if (const auto block = lookup.archive_block_of(node->seq)) read.insert(*block);
+      if (node->record) records.emplace(node->seq, node->record);
+      for (const CauseNode& child : node->children) open.push_back(&child);
+    }
+  }
+  const auto find = [&](uint64_t seq) -> std::shared_ptr<const CausalRecord> {
+    const auto it = records.find(seq);
+    return it == records.end() ? nullptr : it->second;
+  };
+  double explain_seconds = 0.0, floor_seconds = 0.0;
+  TreeSummary subject, floor;
+  for (auto _ : state) {
+    explain_seconds += velmora::bench::seconds_of([&] {
+      std::vector<uint64_t> path;
+      subject = summarise(store.cause_tree(root, EXPLAIN_DEPTH, path));
+    });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (size_t b : read) {
+        const velmora::causality::ArchiveBlock& block = store.blocks()[b];
+        auto bytes =
+            velmora::causality::inflate_bytes(block.compressed, block.raw_len, block.raw_len);
+        benchmark::DoNotOptimize(bytes);
+      }
+      floor = summarise(explain_with(find, root));
+    });
+    state.ResumeTiming();
+  }
+  if (subject.digest != floor.digest) state.SkipWithError("explain differs from its floor");
+  velmora::bench::report_floor(state, explain_seconds, floor_seconds);
+  state.counters["nodes"] = static_cast<double>(subject.nodes);
+  state.counters["digest_low32"] = static_cast<double>(subject.digest & 0xFFFFFFFFu);
+  state.counters["blocks_read"] = static_cast<double>(read.size());
+}
+
+// Causes taking turns between two blocks of records with 8,000-byte event names.
+void BM_ExplainTwoBlocksInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(2, 8000));
+}
+BENCHMARK(BM_ExplainTwoBlocksInTurn)->Unit(benchmark::kMillisecond);
+
+// Causes rotating over five blocks of records with 2,000-byte event names: more blocks than any
+// small cache of inflated blocks would keep.
+void BM_ExplainFiveBlocksInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(5, 2000));
+}
+BENCHMARK(BM_ExplainFiveBlocksInTurn)->Unit(benchmark::kMillisecond);
+
+// Causes taking turns between two blocks of records with 16,000-byte event names.
+void BM_ExplainLongRecordsInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(2, 16000));
+}
+BENCHMARK(BM_ExplainLongRecordsInTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
