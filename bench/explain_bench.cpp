@@ -5,6 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "causal_store.h"
@@ -12,6 +15,7 @@
 #include "floor.h"
 #include "fnv1a.h"
 #include "record_lookup.h"
+#include "zlib_stream.h"
 
 namespace {
 
@@ -73,8 +77,8 @@ const CausalStore& out_of_order_history(uint64_t count) {
   return *slot;
 }
 
-// The tree as explain builds it, with records found by `find`: the same depth, cycle and node cap
-// rules as CausalStore::cause_tree.
+// The tree as explain builds it, with records found by `find` (null for none): the same depth,
+// cycle and node cap rules as CausalStore::cause_tree.
 template <typename Find>
 CauseNode tree_with(Find& find, uint64_t seq, uint64_t depth, std::vector<uint64_t>& path,
                     size_t& budget) {
@@ -83,15 +87,15 @@ CauseNode tree_with(Find& find, uint64_t seq, uint64_t depth, std::vector<uint64
   node.kind = CauseNode::Kind::Truncated;
   if (--budget == 0 || depth == 0) return node;
   if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
-  std::optional<CausalRecord> record = find(seq);
+  std::shared_ptr<const CausalRecord> record = find(seq);
   if (!record) {
     node.kind = CauseNode::Kind::Missing;
     return node;
   }
   node.kind = CauseNode::Kind::Record;
-  node.record = std::move(*record);
+  node.record = std::move(record);
   path.push_back(seq);
-  for (uint64_t cause : node.record.causes) {
+  for (uint64_t cause : node.record->causes) {
     if (budget == 0) break;
     node.children.push_back(tree_with(find, cause, depth - 1, path, budget));
   }
@@ -110,7 +114,7 @@ void digest_tree(velmora::Fnv1a& h, const CauseNode& node, uint64_t& nodes) {
   ++nodes;
   h.word(static_cast<uint64_t>(node.kind));
   h.word(node.seq);
-  h.word(node.record.tick);
+  h.word(node.record ? node.record->tick : 0);
   for (const CauseNode& child : node.children) digest_tree(h, child, nodes);
 }
 
@@ -128,11 +132,11 @@ TreeSummary summarise(const CauseNode& root) {
 }
 
 // The floor: the same tree over the few records it reaches, found once beforehand by one read
-// of the store and then looked up in a flat list. What remains is the tree's own work (copying a
-// record into every node), which no lookup can avoid.
+// of the store and then looked up in a flat list. What remains is the tree's own work (a node
+// for each cause, sharing its record), which no lookup can avoid.
 struct ReachedRecords {
   uint64_t first = 0;
-  std::vector<std::optional<CausalRecord>> records;
+  std::vector<std::shared_ptr<const CausalRecord>> records;
 
   ReachedRecords(const CausalStore& store, uint64_t root) {
     first = root > EXPLAIN_DEPTH ? root - EXPLAIN_DEPTH : 0;
@@ -141,12 +145,12 @@ struct ReachedRecords {
     while (const CausalRecord* r = it.next()) {
       if (r->seq < first || r->seq > root) continue;
       auto& slot = records[r->seq - first];
-      if (!slot) slot = r->clone();
+      if (!slot) slot = std::make_shared<const CausalRecord>(r->clone());
     }
   }
-  std::optional<CausalRecord> find(uint64_t seq) const {
-    if (seq < first || seq - first >= records.size() || !records[seq - first]) return std::nullopt;
-    return records[seq - first]->clone();
+  std::shared_ptr<const CausalRecord> find(uint64_t seq) const {
+    if (seq < first || seq - first >= records.size()) return nullptr;
+    return records[seq - first];
   }
 };
 
@@ -219,7 +223,12 @@ void BM_ExplainNewestByWalk(benchmark::State& state) {
   TreeSummary walked;
   for (auto _ : state) {
     walked = summarise(explain_with(
-        [&](uint64_t seq) { return velmora::causality::find_record_by_walk(store, seq); }, root));
+        [&](uint64_t seq) -> std::shared_ptr<const CausalRecord> {
+          auto record = velmora::causality::find_record_by_walk(store, seq);
+          if (!record) return nullptr;
+          return std::make_shared<const CausalRecord>(std::move(*record));
+        },
+        root));
   }
   std::vector<uint64_t> path;
   if (summarise(store.cause_tree(root, EXPLAIN_DEPTH, path)).digest != walked.digest) {
@@ -233,5 +242,105 @@ BENCHMARK(BM_ExplainNewestByWalk)
     ->Arg(100'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A history a crafted save can hold, restored from its saved form as a load restores it:
+// `blocks` archive blocks of 4,096 records whose event names are `name_bytes` long, 4,096 kept
+// records after them, the newest of which cites 4,095 archived records taking turns over the
+// blocks, so that no two causes in a row lie in the same block.
+const CausalStore& turn_taking_history(uint64_t blocks, size_t name_bytes) {
+  static std::map<std::pair<uint64_t, size_t>, std::unique_ptr<CausalStore>> built;
+  auto& slot = built[{blocks, name_bytes}];
+  if (!slot) {
+    const uint64_t count = (blocks + 1) * velmora::causality::ARCHIVE_BLOCK_RECORDS;
+    CausalStore appended;
+    for (uint64_t seq = 1; seq <= count; ++seq) {
+      CausalRecordDraft d = citing_draft(seq);
+      d.causes.clear();
+      d.event_name.assign(name_bytes, 'e');
+      if (seq == count) {
+        for (uint64_t i = 0; i + 1 < MAX_CAUSE_TREE_NODES; ++i) {
+          d.causes.push_back(1 + (i % blocks) * velmora::causality::ARCHIVE_BLOCK_RECORDS +
+                             i / blocks);
+        }
+      }
+      appended.append(std::move(d));
+    }
+    auto restored =
+        velmora::causality::decode_causal_store(velmora::causality::encode_causal_store(appended));
+    slot = std::make_unique<CausalStore>(std::move(*restored));
+  }
+  return *slot;
+}
+
+// explain of the newest record of `store` against the floor of a tree over archived records:
+// each block the tree reads inflated once, and the tree built over its records, found
+// beforehand and looked up by seq. The counters give the tree's nodes and digest, and the blocks
+// it reads.
+void explain_against_block_floor(benchmark::State& state, const CausalStore& store) {
+  const uint64_t root = store.next_seq() - 1;
+  std::map<uint64_t, std::shared_ptr<const CausalRecord>> records;
+  std::set<size_t> read;
+  {
+    velmora::causality::RecordLookup lookup(store);
+    std::vector<uint64_t> path;
+    const CauseNode tree = store.cause_tree(root, EXPLAIN_DEPTH, path);
+    std::vector<const CauseNode*> open = {&tree};
+    while (!open.empty()) {
+      const CauseNode* node = open.back();
+      open.pop_back();
+      if (node->kind == CauseNode::Kind::Truncated) continue;
+      if (const auto block = lookup.archive_block_of(node->seq)) read.insert(*block);
+      if (node->record) records.emplace(node->seq, node->record);
+      for (const CauseNode& child : node->children) open.push_back(&child);
+    }
+  }
+  const auto find = [&](uint64_t seq) -> std::shared_ptr<const CausalRecord> {
+    const auto it = records.find(seq);
+    return it == records.end() ? nullptr : it->second;
+  };
+  double explain_seconds = 0.0, floor_seconds = 0.0;
+  TreeSummary subject, floor;
+  for (auto _ : state) {
+    explain_seconds += velmora::bench::seconds_of([&] {
+      std::vector<uint64_t> path;
+      subject = summarise(store.cause_tree(root, EXPLAIN_DEPTH, path));
+    });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (size_t b : read) {
+        const velmora::causality::ArchiveBlock& block = store.blocks()[b];
+        auto bytes =
+            velmora::causality::inflate_bytes(block.compressed, block.raw_len, block.raw_len);
+        benchmark::DoNotOptimize(bytes);
+      }
+      floor = summarise(explain_with(find, root));
+    });
+    state.ResumeTiming();
+  }
+  if (subject.digest != floor.digest) state.SkipWithError("explain differs from its floor");
+  velmora::bench::report_floor(state, explain_seconds, floor_seconds);
+  state.counters["nodes"] = static_cast<double>(subject.nodes);
+  state.counters["digest_low32"] = static_cast<double>(subject.digest & 0xFFFFFFFFu);
+  state.counters["blocks_read"] = static_cast<double>(read.size());
+}
+
+// Causes taking turns between two blocks of records with 8,000-byte event names.
+void BM_ExplainTwoBlocksInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(2, 8000));
+}
+BENCHMARK(BM_ExplainTwoBlocksInTurn)->Unit(benchmark::kMillisecond);
+
+// Causes rotating over five blocks of records with 2,000-byte event names: more blocks than any
+// small cache of inflated blocks would keep.
+void BM_ExplainFiveBlocksInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(5, 2000));
+}
+BENCHMARK(BM_ExplainFiveBlocksInTurn)->Unit(benchmark::kMillisecond);
+
+// Causes taking turns between two blocks of records with 16,000-byte event names.
+void BM_ExplainLongRecordsInTurn(benchmark::State& state) {
+  explain_against_block_floor(state, turn_taking_history(2, 16000));
+}
+BENCHMARK(BM_ExplainLongRecordsInTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct CauseNode {
   };
   Kind kind = Kind::Missing;
   uint64_t seq = 0;
-  CausalRecord record;              // a Record node's record
+  // A Record node's record, shared by every node of the tree that reaches it: a crafted history
+  // can cite one large record thousands of times.
+  std::shared_ptr<const CausalRecord> record;
   std::vector<CauseNode> children;  // a Record node's causes, in the order of its causes list
 };
 

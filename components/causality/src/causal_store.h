@@ -36,7 +36,6 @@ inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;
-class RecordLookup;
 
 class CausalStore {
  public:
@@ -132,9 +131,6 @@ class CausalStore {
   void trim_rings();
   // Builds the subject index afresh from every record, oldest first.
   void index_all();
-  // cause_tree with what remains of the tree's node budget, finding records through `lookup`.
-  CauseNode cause_subtree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path, size_t& budget,
-                          RecordLookup& lookup) const;
 
   std::vector<ArchiveBlock> blocks_;
   uint64_t archived_count_ = 0;

@@ -1,7 +1,9 @@
 #include "record_lookup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "causal_store.h"
 #include "fatal.h"
@@ -106,12 +108,10 @@ std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint
     // Narrowed to one block or to the durable queue first, so at most one block is inflated.
     const std::vector<ArchiveBlock>& blocks = store_->blocks();
     if (!blocks.empty() && seq <= blocks.back().last_seq) {
-      // The first block reaching the seq holds its first record, if any record has it.
-      const auto block = std::partition_point(
-          blocks.begin(), blocks.end(), [&](const ArchiveBlock& b) { return b.last_seq < seq; });
-      if (block->first_seq > seq) return std::nullopt;
-      low = block == blocks.begin() ? 0 : std::prev(block)->cumulative_count;
-      high = block->cumulative_count;
+      const auto block = ascending_block_of(seq);
+      if (!block) return std::nullopt;
+      low = *block == 0 ? 0 : blocks[*block - 1].cumulative_count;
+      high = blocks[*block].cumulative_count;
     } else {
       low = store_->archived_count();
     }
@@ -127,6 +127,33 @@ std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint
   }
   if (low == end || seq_at(source, low) != seq) return std::nullopt;
   return low;
+}
+
+std::optional<size_t> RecordLookup::ascending_block_of(uint64_t seq) const {
+  const std::vector<ArchiveBlock>& blocks = store_->blocks();
+  if (blocks.empty() || seq > blocks.back().last_seq) return std::nullopt;
+  // The first block reaching the seq holds its first record, if any record has it.
+  const auto block = std::partition_point(blocks.begin(), blocks.end(),
+                                          [&](const ArchiveBlock& b) { return b.last_seq < seq; });
+  if (block->first_seq > seq) return std::nullopt;
+  return static_cast<size_t>(block - blocks.begin());
+}
+
+std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
+  const Source& kept = state_of(LookupSource::Kept);
+  if (kept.ascending) return ascending_block_of(seq);
+  // Only the kept source's own first record of the seq is ever read from the archive.
+  const auto it = std::lower_bound(kept.firsts.begin(), kept.firsts.end(), seq,
+                                   [](const FirstOfSeq& f, uint64_t s) { return f.seq < s; });
+  if (it == kept.firsts.end() || it->seq != seq || it->position >= store_->archived_count()) {
+    return std::nullopt;
+  }
+  // Cumulative counts ascend strictly: the first block whose count passes the position holds it.
+  const std::vector<ArchiveBlock>& blocks = store_->blocks();
+  const auto block = std::upper_bound(
+      blocks.begin(), blocks.end(), it->position,
+      [](uint64_t position, const ArchiveBlock& b) { return position < b.cumulative_count; });
+  return static_cast<size_t>(block - blocks.begin());
 }
 
 std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
@@ -169,6 +196,19 @@ std::optional<CausalRecord> RecordLookup::find(uint64_t seq) {
   }
   if (!best) return std::nullopt;
   return record_at(*best);
+}
+
+std::vector<std::optional<CausalRecord>> RecordLookup::find_each(std::span<const uint64_t> seqs) {
+  // (block, index into seqs): a total order, blocks ascending, seqs reading no block last.
+  std::vector<std::pair<size_t, size_t>> order;
+  order.reserve(seqs.size());
+  for (size_t i = 0; i < seqs.size(); ++i) {
+    order.emplace_back(archive_block_of(seqs[i]).value_or(SIZE_MAX), i);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::optional<CausalRecord>> found(seqs.size());
+  for (const auto& [block, i] : order) found[i] = find(seqs[i]);
+  return found;
 }
 
 }  // namespace velmora::causality

@@ -1,5 +1,5 @@
 #pragma once
-// Finding a store's record by its seq, as explain does for every node of a cause tree.
+// Finding a store's record by its seq, as explain does for the nodes of a cause tree.
 //
 // The record meant by a seq is the first one an ascending read of the store (CausalRecordIter)
 // yields with that seq. That read merges three sources, each in its stored order: the kept
@@ -19,9 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "archive.h"
+#include "causal_queries.h"
 #include "causal_record.h"
 
 namespace velmora::causality {
@@ -44,6 +46,16 @@ class RecordLookup {
   explicit RecordLookup(const CausalStore& store);
 
   std::optional<CausalRecord> find(uint64_t seq);
+
+  // The answers of find for each of `seqs`, in the same order. The lookups run grouped by the
+  // archive block each one reads, so that seqs alternating between blocks, or rotating over more
+  // blocks than the cache keeps, inflate each block once rather than once per seq.
+  std::vector<std::optional<CausalRecord>> find_each(std::span<const uint64_t> seqs);
+
+  // The position among the store's blocks of the one archive block find(seq) may inflate, or
+  // none when it reads no block; told from the blocks' bounds or this lookup's index, inflating
+  // nothing.
+  std::optional<size_t> archive_block_of(uint64_t seq) const;
 
   // Whether `source` was found in ascending seq order (and so is searched, not indexed).
   bool ascending(LookupSource source) const {
@@ -76,13 +88,24 @@ class RecordLookup {
   bool check_ascending(LookupSource source);
   void index_firsts(LookupSource source);
   std::optional<uint64_t> search_ascending(LookupSource source, uint64_t seq);
+  // The block a binary search for `seq` in the ascending kept source narrows to: the first block
+  // reaching the seq, or none when the seq lies past every block or before that block's first.
+  std::optional<size_t> ascending_block_of(uint64_t seq) const;
   std::optional<Hit> first_in(LookupSource source, uint64_t seq);
   CausalRecord record_at(const Hit& hit);
   Source& state_of(LookupSource source) { return sources_[static_cast<size_t>(source)]; }
+  const Source& state_of(LookupSource source) const {
+    return sources_[static_cast<size_t>(source)];
+  }
 
   const CausalStore* store_;
   ArchiveCache cache_;
   std::array<Source, 3> sources_;
 };
+
+// CausalStore::cause_tree of `lookup`'s store, every record found through `lookup`: a test reads
+// the lookup's inflations afterwards.
+CauseNode cause_tree_with(RecordLookup& lookup, uint64_t seq, uint64_t depth,
+                          std::vector<uint64_t>& path);
 
 }  // namespace velmora::causality

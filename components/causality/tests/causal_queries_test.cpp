@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "causal_store.h"
+#include "causality_test_support.h"
+#include "encoding/compact_codec.h"
+#include "record_lookup.h"
 
 namespace velmora::causality {
 namespace {
@@ -41,7 +48,7 @@ std::string shape(const CauseNode& node) {
     case CauseNode::Kind::Record:
       break;
   }
-  std::string out = std::to_string(node.record.seq);
+  std::string out = std::to_string(node.record->seq);
   if (node.children.empty()) return out;
   out += "[";
   for (size_t i = 0; i < node.children.size(); ++i) {
@@ -106,6 +113,191 @@ TEST(CauseTree, StopsAtTheNodeCap) {
   const CauseNode* last = &root;
   while (!last->children.empty()) last = &last->children.back();
   EXPECT_EQ(last->kind, CauseNode::Kind::Truncated);
+}
+
+// The tree as explain built it before records were looked up in passes: each node's record found
+// on its own through `lookup`, in pre-order, under the same depth, cycle and node cap rules.
+CauseNode tree_by_node(RecordLookup& lookup, uint64_t seq, uint64_t depth,
+                       std::vector<uint64_t>& path, size_t& budget) {
+  CauseNode node;
+  node.seq = seq;
+  node.kind = CauseNode::Kind::Truncated;
+  if (--budget == 0 || depth == 0) return node;
+  if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
+  std::optional<CausalRecord> record = lookup.find(seq);
+  if (!record) {
+    node.kind = CauseNode::Kind::Missing;
+    return node;
+  }
+  node.kind = CauseNode::Kind::Record;
+  node.record = std::make_shared<const CausalRecord>(std::move(*record));
+  path.push_back(seq);
+  for (uint64_t cause : node.record->causes) {
+    if (budget == 0) break;
+    node.children.push_back(tree_by_node(lookup, cause, depth - 1, path, budget));
+  }
+  path.pop_back();
+  return node;
+}
+
+CauseNode reference_tree(const CausalStore& store, uint64_t seq) {
+  RecordLookup lookup(store);
+  std::vector<uint64_t> path;
+  size_t budget = MAX_CAUSE_TREE_NODES;
+  return tree_by_node(lookup, seq, EXPLAIN_DEPTH, path, budget);
+}
+
+// Where two trees first differ, in pre-order, or empty when they are equal, records included.
+std::string first_difference(const CauseNode& a, const CauseNode& b, const std::string& at) {
+  const bool same_record = a.record && b.record ? *a.record == *b.record : a.record == b.record;
+  if (a.kind != b.kind || a.seq != b.seq || !same_record) return "node " + at;
+  if (a.children.size() != b.children.size()) return "children of " + at;
+  for (size_t i = 0; i < a.children.size(); ++i) {
+    std::string d = first_difference(a.children[i], b.children[i], at + "." + std::to_string(i));
+    if (!d.empty()) return d;
+  }
+  return {};
+}
+
+// Seqs of a history whose records lie in the same archive block whether the history was
+// appended (blocks of 4,096 and of 1 in turn) or restored (blocks of 4,096): 3,800 seqs of block
+// `region` of either cut, from `offset` on.
+uint64_t in_region(uint64_t region, uint64_t offset) { return 200 + region * 4097 + offset % 3800; }
+
+// A history whose newest record, seq `count`, cites `root_causes` and whose other records cite
+// `causes_of(seq)`; event names of `name_bytes` bytes. Records of `regions` regions are archived
+// however the history is made.
+struct CitingHistory {
+  uint64_t regions;
+  size_t name_bytes;
+  std::vector<uint64_t> root_causes;
+  std::function<std::vector<uint64_t>(uint64_t)> causes_of;
+
+  uint64_t count() const { return (regions + 2) * 4096 + 1; }
+
+  CausalStore appended() const {
+    CausalStore store;
+    const std::string name(name_bytes, 'e');
+    for (uint64_t seq = 1; seq <= count(); ++seq) {
+      CausalRecordDraft d = draft_citing(seq, seq == count() ? root_causes : causes_of(seq));
+      d.event_name = name;
+      store.append(std::move(d));
+    }
+    return store;
+  }
+};
+
+// A store restored from a saved form holding `records` in the order given.
+CausalStore restored_from(const std::vector<CausalRecord>& records, uint64_t next_seq) {
+  sim::CompactWriter w;
+  for (uint64_t v :
+       {DEFAULT_DIAGNOSTIC_CAPACITY, DEFAULT_FRAME_CAPACITY, uint64_t{0}, uint64_t{0}, next_seq}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(records.size());
+  for (const CausalRecord& r : records) sim::compact_write(w, r);
+  auto store = decode_causal_store(std::move(w).take());
+  EXPECT_TRUE(store);
+  return store ? std::move(*store) : CausalStore();
+}
+
+// The same history three ways: appended; restored from its saved form; and restored with the
+// records of regions 0 and 1 exchanged pairwise, so that the kept records are out of order.
+std::vector<std::pair<std::string, CausalStore>> three_ways(const CitingHistory& history) {
+  std::vector<std::pair<std::string, CausalStore>> out;
+  CausalStore appended = history.appended();
+  auto saved = decode_causal_store(encode_causal_store(appended));
+  EXPECT_TRUE(saved);
+  std::vector<CausalRecord> records = test::all_records(appended);
+  for (uint64_t offset = 0; offset < 3800; offset += 7) {
+    std::swap(records[in_region(0, offset) - 1], records[in_region(1, offset) - 1]);
+  }
+  CausalStore disordered = restored_from(records, history.count() + 1);
+  EXPECT_FALSE(RecordLookup(disordered).ascending(LookupSource::Kept));
+  out.emplace_back("appended", std::move(appended));
+  out.emplace_back("restored", std::move(*saved));
+  out.emplace_back("restored out of order", std::move(disordered));
+  return out;
+}
+
+// `count` seqs taking turns over `regions` regions, each region's seqs ascending from `offset`.
+std::vector<uint64_t> rotating(uint64_t count, uint64_t regions, uint64_t offset = 0) {
+  std::vector<uint64_t> seqs;
+  for (uint64_t i = 0; i < count; ++i) seqs.push_back(in_region(i % regions, offset + i / regions));
+  return seqs;
+}
+
+// Causes that take turns between archive blocks, at the root and below it, make every node of
+// a tree built one lookup at a time read another block than the node before.
+TEST(CauseTree, AgreesWithTheLookupOfEachNode) {
+  const auto none = [](uint64_t) { return std::vector<uint64_t>{}; };
+  const auto previous = [](uint64_t seq) { return std::vector<uint64_t>{seq - 1}; };
+  // Each record cites the record as far into the next region, and the one before it: every
+  // level of the tree changes blocks, and its first branches reach the node cap.
+  const auto next_region = [](uint64_t seq) { return std::vector<uint64_t>{seq + 4097, seq - 1}; };
+  // A record and the one as far into the next region cite each other, and a seq none has.
+  const auto cycle = [](uint64_t seq) {
+    return std::vector<uint64_t>{seq % 2 == 0 ? seq + 4097 : seq - 4097, 99'999'999};
+  };
+  // Every record cites 60 records of one of three regions: the node cap is reached a level down.
+  const auto spread = [](uint64_t seq) {
+    std::vector<uint64_t> seqs;
+    for (uint64_t i = 0; i < 60; ++i) seqs.push_back(in_region(seq % 3, seq % 1000 + i));
+    return seqs;
+  };
+
+  std::vector<uint64_t> with_missing = rotating(300, 2);
+  with_missing.insert(with_missing.begin() + 150, {0, 99'999'999, 3'000'000});
+
+  const struct {
+    const char* what;
+    CitingHistory history;
+  } cases[] = {
+      {"two blocks in turn, each cause a chain", {2, 8, rotating(4095, 2), previous}},
+      {"five blocks in turn at every level", {4, 8, rotating(4095, 5), next_region}},
+      {"long records in two blocks", {2, 500, rotating(40, 2), none}},
+      {"long records in five blocks, chains", {5, 400, rotating(50, 5), previous}},
+      {"cycles across blocks, missing seqs", {2, 8, with_missing, cycle}},
+      {"the node cap a level down", {3, 8, rotating(20, 3), spread}},
+  };
+  for (const auto& c : cases) {
+    const uint64_t root_seq = c.history.count();
+    for (const auto& [how, store] : three_ways(c.history)) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << how);
+      std::vector<uint64_t> path;
+      const CauseNode root = store.cause_tree(root_seq, EXPLAIN_DEPTH, path);
+      EXPECT_EQ(first_difference(root, reference_tree(store, root_seq), "root"), "");
+      EXPECT_TRUE(path.empty());
+    }
+  }
+}
+
+// However a tree's causes take turns between blocks, each pass over it inflates a block at most
+// once, where one lookup per node would inflate one for nearly every node.
+TEST(CauseTree, InflatesEachBlockAtMostOncePerPass) {
+  const auto none = [](uint64_t) { return std::vector<uint64_t>{}; };
+  const auto next_region = [](uint64_t seq) { return std::vector<uint64_t>{seq + 4097}; };
+  const struct {
+    const char* what;
+    CitingHistory history;
+  } cases[] = {
+      {"two blocks in turn", {2, 8, rotating(4095, 2), none}},
+      {"five blocks in turn", {4, 8, rotating(4095, 5), none}},
+      {"two blocks in turn, each cause a chain across blocks",
+       {2, 8, rotating(4095, 2), next_region}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [how, store] : three_ways(c.history)) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << how);
+      // An out-of-order source is indexed first, inflating every block once.
+      RecordLookup lookup(store);
+      const uint64_t indexing = lookup.archive_inflations();
+      std::vector<uint64_t> path;
+      const CauseNode root = cause_tree_with(lookup, c.history.count(), EXPLAIN_DEPTH, path);
+      EXPECT_EQ(count_nodes(root), MAX_CAUSE_TREE_NODES);
+      EXPECT_LE(lookup.archive_inflations() - indexing, EXPLAIN_DEPTH * store.blocks().size());
+    }
+  }
 }
 
 TEST(LatestForSubject, FindsTheNewestMatchingRecord) {

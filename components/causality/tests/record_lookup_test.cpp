@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "causal_store.h"
@@ -218,6 +220,70 @@ TEST(RecordLookup, InflatesABlockOnlyForSeqsWithinIt) {
     // Every seq from 1 to 9,000 has a record, in one tier or another.
     for (uint64_t seq : c.seqs) EXPECT_EQ(lookup.find(seq).has_value(), seq >= 1 && seq <= 9000);
     EXPECT_EQ(lookup.archive_inflations(), c.inflations);
+  }
+}
+
+// A store restored with seqs 11 and 5,001 swapped: the kept source is out of order, with 5,001
+// archived in the first block and 11 queued. Blocks of 4,096 and 808 records.
+CausalStore swapped_store() {
+  SavedStore saved;
+  saved.add_run(RecordTier::Durable, 1, 9000);
+  std::swap(saved.records[10], saved.records[5000]);
+  return saved.restore();
+}
+
+TEST(RecordLookup, TellsTheBlockALookupReads) {
+  const std::optional<size_t> none;
+  const struct {
+    const char* what;
+    const CausalStore store;
+    std::vector<std::pair<uint64_t, std::optional<size_t>>> blocks_of;
+  } cases[] = {
+      {"appended",
+       appended_store(),
+       // A ring seq within a block's bounds is searched for in that block.
+       {{0, none}, {1, 0}, {97, 0}, {4186, 0}, {4187, 1}, {4188, none}, {GREATEST_SEQ, none}}},
+      {"restored out of order",
+       swapped_store(),
+       {{0, none}, {1, 0}, {11, none}, {5001, 0}, {4096, 0}, {4097, 1}, {4904, 1}, {4905, none}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecordLookup lookup(c.store);
+    for (const auto& [seq, block] : c.blocks_of) {
+      SCOPED_TRACE(testing::Message() << "seq=" << seq);
+      EXPECT_EQ(lookup.archive_block_of(seq), block);
+    }
+  }
+}
+
+// Seqs taking turns between two blocks and the queue, some twice, some held by no record: each
+// answer is find's, and each block is inflated once where one find after another inflates a
+// block for nearly every seq.
+TEST(RecordLookup, FindsEachSeqReadingEachBlockOnce) {
+  const struct {
+    const char* what;
+    const CausalStore store;
+    std::vector<uint64_t> seqs;
+  } cases[] = {
+      {"appended", appended_store(), {1, 4187, 2, 9000, 4187, 3, 0, 4186, 9001, 1, 97, 4187}},
+      {"restored out of order",
+       swapped_store(),
+       {5001, 4097, 11, 4098, 5001, 2, 4904, 0, 4905, 4096, 9001, 4097}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordLookup one_by_one(c.store);
+    const uint64_t indexing = one_by_one.archive_inflations();
+    std::vector<std::string> expected;
+    for (uint64_t seq : c.seqs) expected.push_back(answer_of(one_by_one.find(seq)));
+    EXPECT_GE(one_by_one.archive_inflations() - indexing, 6u);
+
+    RecordLookup grouped(c.store);
+    std::vector<std::string> answers;
+    for (const auto& r : grouped.find_each(c.seqs)) answers.push_back(answer_of(r));
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(grouped.archive_inflations() - indexing, 2u);
   }
 }
 

@@ -62,7 +62,7 @@ void format_explain_tree(const CauseNode& node, uint64_t depth, std::vector<std:
     case CauseNode::Kind::Record:
       break;
   }
-  const causality::CausalRecord& record = node.record;
+  const causality::CausalRecord& record = *node.record;
   std::string joined;
   const std::string_view separator = localiser.translate(keys::COMMON_LIST_SEPARATOR.key);
   for (size_t i = 0; i < record.factors.size(); ++i) {
