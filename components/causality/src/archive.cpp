@@ -37,7 +37,10 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
   const ArchiveBlock& block = *it;
 
   if (!cache.bytes || cache.block != position) {
-    auto inflated = inflate_bytes(block.compressed, block.raw_len, block.raw_len);
+    // Inflated straight into room left uninitialised: a block holds up to 4,096 records of any
+    // length, and filling its room with zeros first cost as much as inflating it.
+    size_t produced = 0;
+    auto inflated = inflate_reserved(block.compressed, block.raw_len, block.raw_len, produced);
     if (!inflated) {
       if (inflated.error() != ZlibError::TooLong) {
         fatal("causal archive bytes were compressed in memory");
@@ -51,14 +54,14 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
       fatal("causal archive block must decode to its recorded length (decoded " +
             std::to_string(inflated->size()) + ", recorded " + std::to_string(block.raw_len) + ")");
     }
-    cache.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*inflated));
+    cache.bytes = std::make_shared<const InflatedBytes>(std::move(*inflated));
     cache.block = position;
     ++cache.inflations;
   }
 
   const uint64_t first = position == 0 ? 0 : blocks[position - 1].cumulative_count;
   const uint64_t k = index - first;
-  const std::vector<uint8_t>& bytes = *cache.bytes;
+  const InflatedBytes& bytes = *cache.bytes;
   if (k >= block.end_offsets.size())
     fatal("causal archive end offsets must lie within their block");
   const size_t begin = k == 0 ? 0 : block.end_offsets[k - 1];

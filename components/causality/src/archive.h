@@ -32,7 +32,7 @@ struct ArchiveBlock {
 // list; empty when `bytes` is null. A walk through consecutive archived records inflates each
 // block once.
 struct ArchiveCache {
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::shared_ptr<const InflatedBytes> bytes;
   size_t block = 0;
   // How many times a block was inflated into this cache; tests read it to see the cache work.
   uint64_t inflations = 0;
