@@ -236,7 +236,20 @@ void CausalStore::compact() {
   archive_oldest(durable_.size() - KEPT_DURABLE_RECORDS);
 }
 
-void CausalStore::archive_oldest(size_t count) {
+struct CausalStore::ArchivedSubjects {
+  std::vector<uint64_t> seqs;
+  std::vector<size_t> subject_ends;  // per record: where its subjects end in `subjects`
+  std::vector<SubjectRef> subjects;  // per record: its subject, then its related subjects
+
+  void note(const CausalRecord& r) {
+    seqs.push_back(r.seq);
+    subjects.push_back(r.subject);
+    subjects.insert(subjects.end(), r.related.begin(), r.related.end());
+    subject_ends.push_back(subjects.size());
+  }
+};
+
+void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
   // A first block is given room for records of a typical size up front rather than growing by
   // doubling, which would copy what it held each time; memory it does not reach is not touched.
   if (archive_scratch_.raw.capacity() == 0) {
@@ -246,7 +259,9 @@ void CausalStore::archive_oldest(size_t count) {
   std::vector<uint32_t> end_offsets;
   end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
   for (size_t i = 0; i < count; ++i) {
-    sim::compact_write(block, durable_.pop_front());
+    const CausalRecord& oldest = durable_.pop_front();
+    if (noted != nullptr) noted->note(oldest);
+    sim::compact_write(block, oldest);
     // End offsets are 32-bit.
     if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
       fatal("one causal archive block must remain smaller than 4 GiB");
@@ -302,6 +317,63 @@ void CausalStore::index_all() {
     for (const SubjectRef& s : r->related) index.set(s, r->seq);
   }
   subject_index_ = std::move(index);
+}
+
+void CausalStore::index_all(const ArchivedSubjects& archived) {
+  // The merge of CausalRecordIter::next over the same four sources, with the archived side read
+  // from `archived`: the index keeps, for each subject, the seq of the last record naming it in
+  // that order, which is not the greatest seq when saved records came out of order.
+  SubjectIndex index;
+  const size_t archived_count = archived.seqs.size();
+  size_t archive = 0;
+  size_t durable = 0;
+  size_t diagnostic = 0;
+  size_t frame = 0;
+  for (;;) {
+    enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+    uint64_t best = 0;
+    if (archive < archived_count) {
+      best = archived.seqs[archive];
+      from = From::Archive;
+    } else if (durable < durable_.size()) {
+      best = durable_[durable].seq;
+      from = From::Durable;
+    }
+    // Strictly smaller only, as the iterator does.
+    if (diagnostic < diagnostic_.size() &&
+        (from == From::None || diagnostic_[diagnostic].seq < best)) {
+      best = diagnostic_[diagnostic].seq;
+      from = From::Diagnostic;
+    }
+    if (frame < frame_.size() && (from == From::None || frame_[frame].seq < best)) {
+      best = frame_[frame].seq;
+      from = From::Frame;
+    }
+    const CausalRecord* r = nullptr;
+    switch (from) {
+      case From::None:
+        subject_index_ = std::move(index);
+        return;
+      case From::Archive: {
+        const size_t begin = archive == 0 ? 0 : archived.subject_ends[archive - 1];
+        const size_t end = archived.subject_ends[archive];
+        for (size_t i = begin; i < end; ++i) index.set(archived.subjects[i], best);
+        ++archive;
+        continue;
+      }
+      case From::Durable:
+        r = &durable_[durable++];
+        break;
+      case From::Diagnostic:
+        r = &diagnostic_[diagnostic++];
+        break;
+      case From::Frame:
+        r = &frame_[frame++];
+        break;
+    }
+    index.set(r->subject, r->seq);
+    for (const SubjectRef& s : r->related) index.set(s, r->seq);
+  }
 }
 
 void CausalStore::rebuild() {
@@ -478,6 +550,7 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   restored.diagnostic_evicted_ = head.diagnostic_evicted;
   restored.frame_evicted_ = head.frame_evicted;
   restored.next_seq_ = head.next_seq;
+  CausalStore::ArchivedSubjects archived;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
@@ -491,14 +564,24 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     restored.route_by_tier(std::move(record));
     restored.trim_rings();
     if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
-      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS);
+      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS, &archived);
     }
   }
   if (reader.failed()) return;
-  if (restored.archived_count_ > 0) {
-    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS);
+  // What rebuild() would do now, without its work that the reading above has already done: the
+  // records are routed and the rings trimmed, and the archived records were read just before
+  // they were encoded, so the index takes their subjects from there rather than inflating every
+  // block again.
+  if (restored.archived_count_ > 0 || restored.durable_.size() > MAX_DURABLE_RECORDS) {
+    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS, &archived);
+    // The archived records stay in the ring's slots for reuse; a restored store starts without
+    // them, as a freshly routed one would.
+    RecordRing live;
+    live.reserve(restored.durable_.size());
+    while (!restored.durable_.empty()) live.push_back(restored.durable_.take_front());
+    restored.durable_ = std::move(live);
   }
-  restored.rebuild();
+  restored.index_all(archived);
   store = std::move(restored);
 }
 
