@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "encoding/compact_codec.h"
@@ -508,6 +509,33 @@ const CausalRecord* CausalRecordIter::next_back() {
 
 namespace {
 
+// Moves past one saved record with the refusals of a skip, keeping only its tier in the record
+// it visits. The event name is passed over by its length alone: the read that follows checks it.
+class TierPeek {
+ public:
+  explicit TierPeek(sim::CompactReader& r) : r_(r), skip_(r) {}
+  template <class T>
+  void operator()(T& field) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!r_.failed()) r_.skip_byte_string();
+    } else {
+      skip_(field);
+    }
+  }
+  template <class T, class Form>
+  void operator()(T& field, const Form& form) {
+    if constexpr (std::is_same_v<T, RecordTier>) {
+      if (!r_.failed()) sim::compact_read(r_, field, form);
+    } else {
+      skip_(field, form);
+    }
+  }
+
+ private:
+  sim::CompactReader& r_;
+  sim::CompactFieldSkipper skip_;
+};
+
 // The saved form's head, in wire order.
 struct SavedStoreHead {
   uint64_t diagnostic_capacity = 0;
@@ -550,6 +578,31 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   restored.diagnostic_evicted_ = head.diagnostic_evicted;
   restored.frame_evicted_ = head.frame_evicted;
   restored.next_seq_ = head.next_seq;
+  // Each queue is given room at once for the records of its tier that the input holds, as many
+  // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
+  // them, and the longest ring a save can ask for would take twice its memory. The room comes
+  // from a pass over the records themselves, never from the declared count alone.
+  {
+    sim::CompactReader ahead = reader;
+    uint64_t held[3] = {0, 0, 0};
+    CausalRecord scratch;
+    for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
+      TierPeek peek(ahead);
+      scratch.visit(peek);
+      if (!ahead.failed()) ++held[static_cast<size_t>(scratch.tier)];
+    }
+    if (!ahead.failed()) {
+      const auto room = [&](RecordTier tier, uint64_t most) {
+        return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
+      };
+      restored.durable_.reserve(
+          room(RecordTier::Durable, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS));
+      // A ring holds one record past its capacity between a push and its trim.
+      restored.diagnostic_.reserve(
+          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
+      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)));
+    }
+  }
   CausalStore::ArchivedSubjects archived;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.

@@ -728,6 +728,31 @@ TEST(CausalStoreRestore, IndexesWithoutReadingTheArchiveBack) {
   EXPECT_LT(taken, floor + archived_text);
 }
 
+// A long ring is given its room once: growing it by doubling would take, over its growth, about
+// twice the memory its records need, and hold its records twice while moving them. The room
+// follows the records the input holds, up to the ring's capacity.
+TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
+  const struct {
+    const char* what;
+    uint64_t frame_capacity;
+    uint64_t kept;
+  } cases[] = {{"every record kept", 100'000, 100'000}, {"ring trimmed", 30'000, 30'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CausalRecord> records;
+    for (uint64_t seq = 1; seq <= 100'000; ++seq) records.push_back(record(seq, RecordTier::Frame));
+    Counters counters;
+    counters.frame_capacity = c.frame_capacity;
+    const Bytes saved = saved_form(counters, records);
+    velmora::test::AllocationCounter allocated;
+    auto store = decode_causal_store(saved);
+    const size_t taken = allocated.bytes();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->frame().size(), c.kept);
+    EXPECT_LT(taken, 5 * (c.kept + 1) * sizeof(CausalRecord) / 4);
+  }
+}
+
 TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   const Bytes good = saved_form({}, {record(1, RecordTier::Durable)});
   Bytes bad_tier = good;
