@@ -267,4 +267,86 @@ void BM_ReadSavedHistory(benchmark::State& state) { saved_history_pass(state, fa
 BENCHMARK(BM_SkipSavedHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSavedHistory)->Unit(benchmark::kMillisecond);
 
+// Saved stores shaped as a save from outside may shape them, restored against their floor
+// (vs_floor): decoding the same records once into a list of their exact size, with nothing
+// routed, archived or indexed. The long-text shape archives most of its records, whose compression
+// stays part of the restore.
+enum class RestoreShape : int64_t { LongTexts = 0, ManySmallStores = 1, LongFrameRing = 2 };
+
+std::vector<std::vector<uint8_t>> saved_stores(RestoreShape shape) {
+  const auto saved = [](uint64_t frame_capacity, uint64_t count, uint64_t name_bytes,
+                        velmora::causality::RecordTier tier) {
+    velmora::sim::CompactWriter w;
+    for (uint64_t v : {uint64_t{2048}, frame_capacity, uint64_t{0}, uint64_t{0}, count + 1}) {
+      w.write_unsigned(v);
+    }
+    w.write_length(count);
+    CausalRecord r;
+    r.subject = {SubjectKind::Ant, 1};
+    r.tier = tier;
+    r.confidence = 1.0f;
+    r.event_name.assign(name_bytes, 'x');
+    for (uint64_t seq = 1; seq <= count; ++seq) {
+      r.seq = seq;
+      r.related = {{SubjectKind::Tile, seq % 97}};
+      velmora::sim::compact_write(w, r);
+    }
+    return std::move(w).take();
+  };
+  using velmora::causality::RecordTier;
+  switch (shape) {
+    case RestoreShape::LongTexts:
+      return {saved(43200, 20'000, 2'000, RecordTier::Durable)};
+    case RestoreShape::ManySmallStores:
+      return std::vector<std::vector<uint8_t>>(20'000, saved(43200, 1, 1, RecordTier::Durable));
+    case RestoreShape::LongFrameRing:
+      return {saved(500'000, 500'000, 1, RecordTier::Frame)};
+  }
+  return {};
+}
+
+void BM_RestoreCraftedStores(benchmark::State& state) {
+  const auto shape = static_cast<RestoreShape>(state.range(0));
+  const std::vector<std::vector<uint8_t>> stores = saved_stores(shape);
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  bool ok = true;
+  velmora::Fnv1a h;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      std::vector<CausalStore> restored;
+      restored.reserve(stores.size());
+      for (const std::vector<uint8_t>& bytes : stores) {
+        auto store = velmora::causality::decode_causal_store(bytes);
+        ok = ok && store.has_value();
+        if (store) restored.push_back(std::move(*store));
+      }
+      for (const CausalStore& s : restored) h.word(s.subject_index().size());
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      std::vector<std::vector<CausalRecord>> decoded;
+      decoded.reserve(stores.size());
+      for (const std::vector<uint8_t>& bytes : stores) {
+        velmora::sim::CompactReader r(bytes);
+        for (int counter = 0; counter < 5; ++counter) (void)r.read_unsigned<uint64_t>();
+        const uint64_t count = r.read_length();
+        std::vector<CausalRecord>& records = decoded.emplace_back();
+        records.reserve(count);
+        for (uint64_t i = 0; i < count && !r.failed(); ++i) {
+          velmora::sim::compact_read(r, records.emplace_back());
+        }
+      }
+      benchmark::DoNotOptimize(decoded.data());
+    });
+  }
+  if (!ok) state.SkipWithError("a crafted store did not read");
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["stores"] = static_cast<double>(stores.size());
+  state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_RestoreCraftedStores)
+    ->Arg(static_cast<int64_t>(RestoreShape::LongTexts))
+    ->Arg(static_cast<int64_t>(RestoreShape::ManySmallStores))
+    ->Arg(static_cast<int64_t>(RestoreShape::LongFrameRing))
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

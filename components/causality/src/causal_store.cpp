@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "encoding/compact_codec.h"
@@ -236,7 +237,20 @@ void CausalStore::compact() {
   archive_oldest(durable_.size() - KEPT_DURABLE_RECORDS);
 }
 
-void CausalStore::archive_oldest(size_t count) {
+struct CausalStore::ArchivedSubjects {
+  std::vector<uint64_t> seqs;
+  std::vector<size_t> subject_ends;  // per record: where its subjects end in `subjects`
+  std::vector<SubjectRef> subjects;  // per record: its subject, then its related subjects
+
+  void note(const CausalRecord& r) {
+    seqs.push_back(r.seq);
+    subjects.push_back(r.subject);
+    subjects.insert(subjects.end(), r.related.begin(), r.related.end());
+    subject_ends.push_back(subjects.size());
+  }
+};
+
+void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
   // A first block is given room for records of a typical size up front rather than growing by
   // doubling, which would copy what it held each time; memory it does not reach is not touched.
   if (archive_scratch_.raw.capacity() == 0) {
@@ -246,7 +260,9 @@ void CausalStore::archive_oldest(size_t count) {
   std::vector<uint32_t> end_offsets;
   end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
   for (size_t i = 0; i < count; ++i) {
-    sim::compact_write(block, durable_.pop_front());
+    const CausalRecord& oldest = durable_.pop_front();
+    if (noted != nullptr) noted->note(oldest);
+    sim::compact_write(block, oldest);
     // End offsets are 32-bit.
     if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
       fatal("one causal archive block must remain smaller than 4 GiB");
@@ -302,6 +318,63 @@ void CausalStore::index_all() {
     for (const SubjectRef& s : r->related) index.set(s, r->seq);
   }
   subject_index_ = std::move(index);
+}
+
+void CausalStore::index_all(const ArchivedSubjects& archived) {
+  // The merge of CausalRecordIter::next over the same four sources, with the archived side read
+  // from `archived`: the index keeps, for each subject, the seq of the last record naming it in
+  // that order, which is not the greatest seq when saved records came out of order.
+  SubjectIndex index;
+  const size_t archived_count = archived.seqs.size();
+  size_t archive = 0;
+  size_t durable = 0;
+  size_t diagnostic = 0;
+  size_t frame = 0;
+  for (;;) {
+    enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+    uint64_t best = 0;
+    if (archive < archived_count) {
+      best = archived.seqs[archive];
+      from = From::Archive;
+    } else if (durable < durable_.size()) {
+      best = durable_[durable].seq;
+      from = From::Durable;
+    }
+    // Strictly smaller only, as the iterator does.
+    if (diagnostic < diagnostic_.size() &&
+        (from == From::None || diagnostic_[diagnostic].seq < best)) {
+      best = diagnostic_[diagnostic].seq;
+      from = From::Diagnostic;
+    }
+    if (frame < frame_.size() && (from == From::None || frame_[frame].seq < best)) {
+      best = frame_[frame].seq;
+      from = From::Frame;
+    }
+    const CausalRecord* r = nullptr;
+    switch (from) {
+      case From::None:
+        subject_index_ = std::move(index);
+        return;
+      case From::Archive: {
+        const size_t begin = archive == 0 ? 0 : archived.subject_ends[archive - 1];
+        const size_t end = archived.subject_ends[archive];
+        for (size_t i = begin; i < end; ++i) index.set(archived.subjects[i], best);
+        ++archive;
+        continue;
+      }
+      case From::Durable:
+        r = &durable_[durable++];
+        break;
+      case From::Diagnostic:
+        r = &diagnostic_[diagnostic++];
+        break;
+      case From::Frame:
+        r = &frame_[frame++];
+        break;
+    }
+    index.set(r->subject, r->seq);
+    for (const SubjectRef& s : r->related) index.set(s, r->seq);
+  }
 }
 
 void CausalStore::rebuild() {
@@ -436,6 +509,33 @@ const CausalRecord* CausalRecordIter::next_back() {
 
 namespace {
 
+// Moves past one saved record with the refusals of a skip, keeping only its tier in the record
+// it visits. The event name is passed over by its length alone: the read that follows checks it.
+class TierPeek {
+ public:
+  explicit TierPeek(sim::CompactReader& r) : r_(r), skip_(r) {}
+  template <class T>
+  void operator()(T& field) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!r_.failed()) r_.skip_byte_string();
+    } else {
+      skip_(field);
+    }
+  }
+  template <class T, class Form>
+  void operator()(T& field, const Form& form) {
+    if constexpr (std::is_same_v<T, RecordTier>) {
+      if (!r_.failed()) sim::compact_read(r_, field, form);
+    } else {
+      skip_(field, form);
+    }
+  }
+
+ private:
+  sim::CompactReader& r_;
+  sim::CompactFieldSkipper skip_;
+};
+
 // The saved form's head, in wire order.
 struct SavedStoreHead {
   uint64_t diagnostic_capacity = 0;
@@ -478,6 +578,32 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   restored.diagnostic_evicted_ = head.diagnostic_evicted;
   restored.frame_evicted_ = head.frame_evicted;
   restored.next_seq_ = head.next_seq;
+  // Each queue is given room at once for the records of its tier that the input holds, as many
+  // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
+  // them, and the longest ring a save can ask for would take twice its memory. The room comes
+  // from a pass over the records themselves, never from the declared count alone.
+  {
+    sim::CompactReader ahead = reader;
+    uint64_t held[3] = {0, 0, 0};
+    CausalRecord scratch;
+    for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
+      TierPeek peek(ahead);
+      scratch.visit(peek);
+      if (!ahead.failed()) ++held[static_cast<size_t>(scratch.tier)];
+    }
+    if (!ahead.failed()) {
+      const auto room = [&](RecordTier tier, uint64_t most) {
+        return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
+      };
+      restored.durable_.reserve(
+          room(RecordTier::Durable, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS));
+      // A ring holds one record past its capacity between a push and its trim.
+      restored.diagnostic_.reserve(
+          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
+      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)));
+    }
+  }
+  CausalStore::ArchivedSubjects archived;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
@@ -491,14 +617,24 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     restored.route_by_tier(std::move(record));
     restored.trim_rings();
     if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
-      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS);
+      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS, &archived);
     }
   }
   if (reader.failed()) return;
-  if (restored.archived_count_ > 0) {
-    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS);
+  // What rebuild() would do now, without its work that the reading above has already done: the
+  // records are routed and the rings trimmed, and the archived records were read just before
+  // they were encoded, so the index takes their subjects from there rather than inflating every
+  // block again.
+  if (restored.archived_count_ > 0 || restored.durable_.size() > MAX_DURABLE_RECORDS) {
+    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS, &archived);
+    // The archived records stay in the ring's slots for reuse; a restored store starts without
+    // them, as a freshly routed one would.
+    RecordRing live;
+    live.reserve(restored.durable_.size());
+    while (!restored.durable_.empty()) live.push_back(restored.durable_.take_front());
+    restored.durable_ = std::move(live);
   }
-  restored.rebuild();
+  restored.index_all(archived);
   store = std::move(restored);
 }
 

@@ -122,15 +122,21 @@ class CausalStore {
   // Repoints the index entries that named `evicted` (just dropped from a ring) at the newest
   // remaining record naming the same subject, or removes them when none does.
   void unindex_evicted(const CausalRecord& evicted);
+  // What the subject index needs of each record archived during a restore: its seq and the
+  // subjects it names, in archive order.
+  struct ArchivedSubjects;
   // Encodes the oldest `count` durable records into archive blocks of 4,096 (the last may hold
-  // fewer).
-  void archive_oldest(size_t count);
+  // fewer), noting each record's seq and subjects in `noted` when one is given.
+  void archive_oldest(size_t count, ArchivedSubjects* noted = nullptr);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.
   void route_by_tier(CausalRecord record);
   // Drops ring records beyond the capacities, counting them, without touching the index.
   void trim_rings();
   // Builds the subject index afresh from every record, oldest first.
   void index_all();
+  // The same index, with the archived records read from `archived` (every one of them, in
+  // archive order) rather than inflated from their blocks.
+  void index_all(const ArchivedSubjects& archived);
 
   std::vector<ArchiveBlock> blocks_;
   uint64_t archived_count_ = 0;

@@ -131,7 +131,7 @@ class SubjectIndex {
     records::SubjectRef subject() const { return {kind, id}; }
   };
 
-  static constexpr size_t FIRST_SLOTS = 64;
+  static constexpr size_t FIRST_SLOTS = 8;
 
   size_t home_of(const records::SubjectRef& subject) const {
     return std::hash<records::SubjectRef>{}(subject)&mask_;

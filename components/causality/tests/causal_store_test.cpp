@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -631,6 +633,124 @@ TEST(CausalStoreRestore, RecordsOutOfOrderAreKeptAndReadOnce) {
   std::sort(down.begin(), down.end());
   EXPECT_EQ(up, (std::vector<uint64_t>{1, 2, 3, 3, 4, 5, 9, 12, 20}));
   EXPECT_EQ(down, up);
+}
+
+// Records as a save from outside may hold them: seqs out of order and repeated, every tier,
+// subjects shared between records and related lists.
+std::vector<CausalRecord> scrambled_records(uint64_t count, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<CausalRecord> out;
+  out.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t pick = rng() % 20;
+    const RecordTier tier = pick == 0   ? RecordTier::Frame
+                            : pick <= 2 ? RecordTier::Diagnostic
+                                        : RecordTier::Durable;
+    CausalRecord r = record(1 + rng() % (count / 2 + 1), tier, ant_ref(rng() % 40));
+    for (uint64_t k = rng() % 3; k > 0; --k) r.related.push_back(tile_ref(rng() % 25));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// A restore reads its records once: the blocks, the rings and the index are those of routing
+// every record and rebuilding the store in one go, which reads the archive back to index it.
+TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
+  const struct {
+    const char* what;
+    uint64_t records;
+  } cases[] = {{"nothing archived", 3000},
+               {"archived at the end of the read", 11000},
+               {"archived while reading and at the end", 30000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CausalRecord> records = scrambled_records(c.records, c.records);
+    Counters counters;
+    counters.diagnostic_capacity = 300;
+    counters.next_seq = c.records + 1;
+    const CausalStore read = restored(counters, records);
+    const CausalStore built =
+        CausalStore::create(records, counters.diagnostic_capacity, counters.next_seq);
+    ASSERT_EQ(read.blocks().size(), built.blocks().size());
+    for (size_t b = 0; b < read.blocks().size(); ++b) {
+      SCOPED_TRACE(testing::Message() << "block " << b);
+      const ArchiveBlock& x = read.blocks()[b];
+      const ArchiveBlock& y = built.blocks()[b];
+      EXPECT_EQ(x.compressed, y.compressed);
+      EXPECT_EQ(x.end_offsets, y.end_offsets);
+      EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
+                std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+    }
+    for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
+                               std::pair{&read.diagnostic(), &built.diagnostic()},
+                               std::pair{&read.frame(), &built.frame()}}) {
+      EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
+    }
+    EXPECT_EQ(read.diagnostic_evicted(), built.diagnostic_evicted());
+    EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
+    EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
+  }
+}
+
+// Indexing a restored store must not inflate its archive again nor decode the archived records a
+// second time: beyond what the records decoded once take, the restore allocates less than the
+// archived records' texts (inflating every block and decoding its records again would take more
+// than twice as much).
+TEST(CausalStoreRestore, IndexesWithoutReadingTheArchiveBack) {
+  std::vector<CausalRecord> records = durable_records(20000);
+  uint64_t archived_text = 0;
+  for (CausalRecord& r : records) {
+    r.event_name.assign(1000, 'e');
+    if (r.seq <= 15904) archived_text += r.event_name.size();
+  }
+  const Bytes saved = saved_form({}, records);
+
+  size_t floor = 0;
+  {
+    sim::CompactReader reader(saved);
+    std::vector<CausalRecord> decoded;
+    velmora::test::AllocationCounter allocated;
+    for (int counter = 0; counter < 5; ++counter) (void)reader.read_unsigned<uint64_t>();
+    const uint64_t count = reader.read_length();
+    for (uint64_t i = 0; i < count; ++i) {
+      CausalRecord r;
+      sim::compact_read(reader, r);
+      decoded.push_back(std::move(r));
+    }
+    floor = allocated.bytes();
+    ASSERT_FALSE(reader.failed());
+  }
+  velmora::test::AllocationCounter allocated;
+  auto store = decode_causal_store(saved);
+  const size_t taken = allocated.bytes();
+  ASSERT_TRUE(store);
+  ASSERT_EQ(store->archived_count(), 15904u);
+  EXPECT_LT(taken, floor + archived_text);
+}
+
+// A long ring is given its room once: growing it by doubling would take, over its growth, about
+// twice the memory its records need, and hold its records twice while moving them. The room
+// follows the records the input holds, up to the ring's capacity.
+TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
+  const struct {
+    const char* what;
+    uint64_t frame_capacity;
+    uint64_t kept;
+  } cases[] = {{"every record kept", 100'000, 100'000}, {"ring trimmed", 30'000, 30'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CausalRecord> records;
+    for (uint64_t seq = 1; seq <= 100'000; ++seq) records.push_back(record(seq, RecordTier::Frame));
+    Counters counters;
+    counters.frame_capacity = c.frame_capacity;
+    const Bytes saved = saved_form(counters, records);
+    velmora::test::AllocationCounter allocated;
+    auto store = decode_causal_store(saved);
+    const size_t taken = allocated.bytes();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->frame().size(), c.kept);
+    EXPECT_LT(taken, 5 * (c.kept + 1) * sizeof(CausalRecord) / 4);
+  }
 }
 
 TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
