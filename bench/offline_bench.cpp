@@ -1,8 +1,12 @@
-// Time away: the brood's coarse hour, which a catch-up of two years runs 8,784 times.
+// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, and a
+// day's catch-up of the standard colony against its floor.
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench_world.h"
+#include "floor.h"
 #include "tick/offline.h"
 #include "world/world.h"
 
@@ -37,5 +41,39 @@ void BM_OfflineBroodHour500(benchmark::State& state) {
 }
 // A fixed number of hours, so the digest in the label names one state.
 BENCHMARK(BM_OfflineBroodHour500)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A day away for the standard colony (500 ants) at real pacing, each iteration from the same
+// start, against its floor (vs_floor): one pass over a grid an hour, reading and writing every
+// cell, as the organic load's decay must; the copy of the start is not timed. Argument 0 leaves
+// the grid work nothing reads to the last hour, 1 runs it hour by hour; both end in one digest.
+void BM_OfflineCatchUpDay(benchmark::State& state) {
+  const OfflineGridWork grids =
+      state.range(0) == 0 ? OfflineGridWork::InTheLastHour : OfflineGridWork::HourByHour;
+  constexpr uint32_t HOURS = 24;
+  World start = velmora::bench::standard_colony();
+  start.site.pace_divisor = 60;
+  const double elapsed_ms = HOURS * 3'600'000.0;
+  std::vector<float> grid(start.site.fields.organic_load);
+  World w;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w = start;
+    state.ResumeTiming();
+    subject_seconds += velmora::bench::seconds_of([&] { w.catch_up_offline(elapsed_ms, grids); });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (uint32_t h = 0; h < HOURS; ++h) {
+        for (float& v : grid) v *= 0.999f;
+        benchmark::ClobberMemory();
+      }
+    });
+    benchmark::DoNotOptimize(grid.data());
+    state.ResumeTiming();
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  velmora::bench::label_with_digest(state, w);
+}
+BENCHMARK(BM_OfflineCatchUpDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -126,8 +126,9 @@ struct Ecosystem {
   // Replays the whole hours in `elapsed_ms` for every colony of the site, the environment once
   // per hour, and shares out the site's surface food among the foragers at the end. A time that
   // is not a positive number, or shorter than an hour, changes nothing.
-  static std::pair<World, OfflineReport> catch_up_offline(EcosystemSession& session, World world,
-                                                          double elapsed_ms);
+  static std::pair<World, OfflineReport> catch_up_offline(
+      EcosystemSession& session, World world, double elapsed_ms,
+      OfflineGridWork grids = OfflineGridWork::InTheLastHour);
 };
 
 // The site's own passes of a multi-colony step, each over the list sorted by id.

@@ -109,7 +109,8 @@ void share_out_food(Ecosystem& eco, uint32_t hours, uint32_t active_id, OfflineR
 }  // namespace
 
 std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& session, World world,
-                                                            double elapsed_ms) {
+                                                            double elapsed_ms,
+                                                            OfflineGridWork grids) {
   if (!std::isfinite(elapsed_ms) || !(elapsed_ms > 0.0)) return {std::move(world), {}};
   const uint32_t hours = offline_hours(elapsed_ms, world.site.pace());
   if (hours == 0) return {std::move(world), {}};
@@ -130,7 +131,7 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
     const Weather w0 = s.current_weather();
     const Season s0 = s.clock.season();
     gather_ants(scratch, eco.colonies);
-    s.offline_hour(scratch.positions, scratch.states);
+    s.offline_hour(scratch.positions, scratch.states, offline_settle_hours(h, hours, grids));
     push_weather_season_events(eco.colonies, s.tick, w0, s.current_weather(), s0, s.clock.season());
 
     for (Colony& c : eco.colonies) {

@@ -157,7 +157,8 @@ constexpr std::array<float, 256> SOIL_STRESS_TARGET_OF_BYTE = [] {
   return table;
 }();
 
-void settle_soil_and_decay(FieldGrids& f, Tiles tiles) {
+// Relaxes the soil stress `times` times towards the targets of the tiles as they stand.
+void relax_soil(FieldGrids& f, Tiles tiles, uint32_t times) {
   const size_t stress_cells = std::min(f.soil_stress.size(), GRID_CELLS);
   // As the gases: a row's targets first, then the arithmetic over the whole row.
   std::array<float, MAP_WIDTH> target;
@@ -170,8 +171,21 @@ void settle_soil_and_decay(FieldGrids& f, Tiles tiles) {
                                    : OPEN_SOIL_STRESS;
     }
     float* __restrict stress = f.soil_stress.data() + begin;
-    for (size_t x = 0; x < count; ++x) stress[x] += (target[x] - stress[x]) * SOIL_RELAXATION;
+    for (uint32_t k = 0; k < times; ++k) {
+      uint32_t moved = 0;
+      for (size_t x = 0; x < count; ++x) {
+        const float s = stress[x] + (target[x] - stress[x]) * SOIL_RELAXATION;
+        moved |= std::bit_cast<uint32_t>(s) ^ std::bit_cast<uint32_t>(stress[x]);
+        stress[x] = s;
+      }
+      // A relaxation that changed no bit of the row changes none the next time either: the
+      // targets hold while the tiles do.
+      if (moved == 0) break;
+    }
   }
+}
+
+void decay_organics(FieldGrids& f) {
   const size_t load_cells = std::min(f.organic_load.size(), GRID_CELLS);
   for (size_t i = 0; i < load_cells; ++i) f.organic_load[i] *= ORGANIC_DECAY;
 }
@@ -258,7 +272,8 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   // The flags are read as they stood before this step only until the last pass, which alone
   // writes them, so they need no copy.
   const std::span<const uint8_t> prev = flood_flags;
-  std::vector<uint8_t> reached(n, 0);
+  // Sized at the first source: most steps have none, and then no cell is reached.
+  std::vector<uint8_t> reached;
   std::vector<uint32_t> queue;
 
   auto tunnel = [&](size_t i) { return i < n && is_tunnel_or_chamber(tiles[i]); };
@@ -285,6 +300,7 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
       if (!flooded_tunnel(i)) continue;
       const Sides s = sides(x, y);
       if (water(s.left) || water(s.right) || water(s.up) || rained_on(y)) {
+        if (reached.empty()) reached.assign(n, 0);
         reached[i] = 1;
         queue.push_back(static_cast<uint32_t>(i));
       }
@@ -301,7 +317,9 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
       }
     }
   }
-  auto wet_side = [&](size_t j) { return j != NONE && ((j < n && reached[j] != 0) || water(j)); };
+  auto wet_side = [&](size_t j) {
+    return j != NONE && ((j < reached.size() && reached[j] != 0) || water(j));
+  };
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
     // A row without a tunnel is exposed nowhere: all its counts and flags drop to zero.
     const size_t row = tile_index(0, y);
@@ -347,7 +365,8 @@ void SharedSite::field_step(std::span<const Vec2f> positions,
   if (step % BREATHING_EVERY == 0) breathe(fields, positions, states);
   const bool organics = step % SOIL_AND_ORGANICS_EVERY == 0;
   if (organics) {
-    settle_soil_and_decay(fields, tiles);
+    relax_soil(fields, tiles, 1);
+    decay_organics(fields);
     deposit_organics(fields, food.tile);
     deposit_organics(fields, corpses.tile);
     clean_organics(fields, positions, states);
@@ -359,7 +378,7 @@ void SharedSite::field_step(std::span<const Vec2f> positions,
 }
 
 void SharedSite::offline_hour(std::span<const Vec2f> positions,
-                              std::span<const BehaviourState> states) {
+                              std::span<const BehaviourState> states, uint32_t settle_hours) {
   clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
   if (!clock.is_sandbox()) {
     // Recorded hours are keyed by their start in UTC.
@@ -377,15 +396,17 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions,
   update_surface_moisture();
   const Weather w = current_weather();
 
-  fields.write_temperature(clock, temperature_inputs());
+  const bool settles = settle_hours != 0;
+  if (settles) fields.write_temperature(clock, temperature_inputs());
   relax_gases(fields, tiles);
   breathe(fields, positions, states);
-  settle_soil_and_decay(fields, tiles);
+  if (settles) relax_soil(fields, tiles, settle_hours);
+  decay_organics(fields);
   deposit_organics(fields, food.tile);
   deposit_organics(fields, corpses.tile);
   clean_organics(fields, positions, states);
   flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
-  grow_microbes(fields, moisture, tiles);
+  if (settles) grow_microbes(fields, moisture, tiles);
   weather_hour();
 }
 

@@ -86,7 +86,13 @@ struct SharedSite {
   // tile; a missing state counts as no state. The site tick is left to the caller.
   void field_step(std::span<const Vec2f> positions, std::span<const BehaviourState> states);
   // One whole simulated hour of the environment for offline catch-up, with the ants still.
-  void offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states);
+  // `settle_hours` is the number of soil relaxations the hour runs: 1 for a plain hour; 0 leaves
+  // the relaxation, and the temperature and microbe grids, to a later hour of the same
+  // catch-up, which runs the relaxations left to it as well. Nothing an offline hour runs reads
+  // those three grids or changes a tile, and the two grids are rewritten whole from the hour's
+  // state, so only the catch-up's last hour needs them.
+  void offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states,
+                    uint32_t settle_hours = 1);
 };
 
 // Whether floodwater stands on the tile; a tile off the map is dry.

@@ -17,6 +17,12 @@ inline constexpr uint32_t OFFLINE_UNITS_PER_FORAGER_HOUR = 2;
 // where it takes a calendar step every tick.
 uint32_t offline_hours(double elapsed_ms, uint64_t pace);
 
+// The soil relaxations hour `h` of `hours` runs (SharedSite::offline_hour's `settle_hours`).
+constexpr uint32_t offline_settle_hours(uint32_t h, uint32_t hours, OfflineGridWork grids) {
+  if (grids == OfflineGridWork::HourByHour) return 1;
+  return h == hours ? hours : 0;
+}
+
 struct OfflineBroodHour {
   uint32_t eggs_laid = 0;
   uint32_t workers_emerged = 0;

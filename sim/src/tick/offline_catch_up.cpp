@@ -65,7 +65,7 @@ uint32_t offline_hours(double elapsed_ms, uint64_t pace) {
   return std::min(sat_cast<uint32_t>(hours), pace < 2 ? MAX_HOURS_FAST : MAX_HOURS);
 }
 
-OfflineReport World::catch_up_offline(double elapsed_ms) {
+OfflineReport World::catch_up_offline(double elapsed_ms, OfflineGridWork grids) {
   if (!std::isfinite(elapsed_ms) || !(elapsed_ms > 0.0)) return {};
   const uint32_t hours = offline_hours(elapsed_ms, site.pace());
   if (hours == 0) return {};
@@ -76,7 +76,7 @@ OfflineReport World::catch_up_offline(double elapsed_ms) {
     const uint32_t granary_at_start = granary;
     const Weather weather_before = site.current_weather();
     const Season season_before = site.clock.season();
-    site.offline_hour(ants.position, ants.behaviour_state);
+    site.offline_hour(ants.position, ants.behaviour_state, offline_settle_hours(h, hours, grids));
     push_weather_season_events(*this, site.tick, weather_before, site.current_weather(),
                                season_before, site.clock.season());
 

@@ -75,7 +75,8 @@ struct World : Colony {
   // Replays whole hours of time away (a pace's hour of wall-clock milliseconds each, at most 12
   // at a calendar step a tick and a leap year's 8,784 otherwise) with the coarse offline rules.
   // A time that is not a positive number, or shorter than an hour, changes nothing.
-  OfflineReport catch_up_offline(double elapsed_ms);
+  OfflineReport catch_up_offline(double elapsed_ms,
+                                 OfflineGridWork grids = OfflineGridWork::InTheLastHour);
 
   // Puts ant `row` at (x, y), eighths of a tile, clamped to the live map, and makes that its
   // previous position too (its heading is kept). The live queen takes the laying site and the

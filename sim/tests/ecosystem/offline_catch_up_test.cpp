@@ -144,5 +144,47 @@ TEST(EcosystemOffline, TheDormantListComesBackSorted) {
   EXPECT_EQ(report.hours, 1u);
 }
 
+TEST(EcosystemOffline, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
+  // Two colonies on wet, dirty ground with soil at rest in the upper rows and far from it below;
+  // hygiene ants in both, some of them near the end of their lives.
+  const uint32_t hours = velmora::test::long_test_size<uint32_t>(300, 30);
+  const auto setup = [] {
+    auto built = TestEcosystem(TestWorld::layered().natural_weather().clock_at(7'250))
+                     .colony(2, 300)
+                     .build_session();
+    World& w = built.world;
+    w.site.pace_divisor = 60;
+    for (Colony* c : {static_cast<Colony*>(&w), &built.session.dormant_colonies[0]}) {
+      foragers(*c, 2);
+      const Vec2f p = tile_centre(c->nest_entrance.x, c->nest_entrance.y);
+      c->ants.spawn(p.x, p.y, AntRole::Nurse, BehaviourState::Hygiene, 0, 6'000,
+                    {0.5f, 1, c->colony_id});
+    }
+    for (uint32_t y = 0; y < 60; ++y) {
+      for (uint32_t x = 90; x < 310; ++x) {
+        w.site.moisture[tile_index(x, y)] = 0.8f;
+        w.site.fields.organic_load[tile_index(x, y)] = 0.5f;
+      }
+    }
+    FieldGrids& f = w.site.fields;
+    for (size_t i = 0; i < GRID_CELLS / 2; ++i)
+      f.soil_stress[i] = is_open(w.site.tiles[i]) ? 0.12f : 0.72f;
+    return built;
+  };
+  auto [wa, sa] = setup();
+  auto [wb, sb] = setup();
+  const double ms = hours * 60.0 * 60'000.0;
+  auto [a, ra] = Ecosystem::catch_up_offline(sa, std::move(wa), ms);
+  auto [b, rb] = Ecosystem::catch_up_offline(sb, std::move(wb), ms, OfflineGridWork::HourByHour);
+  EXPECT_EQ(ra.hours, hours);
+  EXPECT_EQ(ra, rb);
+  EXPECT_GT(ra.ant_deaths, 0u);
+  EXPECT_TRUE(a.site.fields == b.site.fields);
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+  ASSERT_EQ(sa.dormant_colonies.size(), sb.dormant_colonies.size());
+  EXPECT_EQ(sa.dormant_colonies[0].ants.age, sb.dormant_colonies[0].ants.age);
+  EXPECT_EQ(sa.dormant_colonies[0].events.size(), sb.dormant_colonies[0].events.size());
+}
+
 }  // namespace
 }  // namespace velmora::sim

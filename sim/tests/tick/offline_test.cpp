@@ -257,5 +257,49 @@ TEST(OfflineCatchUp, TheSameWorldCatchesUpTheSameWay) {
   EXPECT_GT(ra.workers_emerged, 0u);
 }
 
+// A colony whose grids all move over hours away: wet, dirty tunnels that flood and grow
+// microbes, soil at rest in the upper rows and far from it below, hygiene ants, food, ants that
+// die of old age (leaving corpses) and brood that emerges on the way.
+World busy_colony() {
+  auto t = TestWorld::chamber_and_shaft().natural_weather().clock_at(12 * 600 + 250);
+  for (uint32_t i = 0; i < 6; ++i) {
+    t.ant_at(99 + i % 3, 41, i % 2 ? AntRole::Forager : AntRole::Nurse,
+             i < 2 ? BehaviourState::Hygiene : BehaviourState::Idle);
+  }
+  for (uint16_t i = 0; i < 6; ++i) t.brood_at(uint16_t(99 + i % 3), 40, BroodStage(i % 3));
+  t.food_at(50, 7).food_at(60, 7, ItemKind::FoodInsect);
+  World w = t.build();
+  w.site.pace_divisor = 60;
+  w.brood_pacing = 1;
+  for (uint32_t& d : w.brood.development) d = 30'000;
+  for (uint32_t j = 1; j < w.ants.size(); j += 2) w.ants.age[j] = w.ants.lifespan[j] - 600 * j;
+  for (uint32_t y = 8; y < 44; ++y) {
+    for (uint32_t x = 96; x < 104; ++x) {
+      w.site.moisture[tile_index(x, y)] = 0.8f;
+      w.site.fields.organic_load[tile_index(x, y)] = 0.5f;
+    }
+  }
+  FieldGrids& f = w.site.fields;
+  for (size_t i = 0; i < GRID_CELLS / 2; ++i)
+    f.soil_stress[i] = is_open(w.site.tiles[i]) ? 0.12f : 0.72f;
+  return w;
+}
+
+TEST(OfflineCatchUp, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
+  const uint32_t hours = velmora::test::long_test_size<uint32_t>(300, 30);
+  World a = busy_colony(), b = busy_colony();
+  const double ms = hours * 60.0 * HOUR_MS;
+  const OfflineReport ra = a.catch_up_offline(ms);
+  const OfflineReport rb = b.catch_up_offline(ms, OfflineGridWork::HourByHour);
+  EXPECT_EQ(ra.hours, hours);
+  EXPECT_EQ(ra, rb);
+  EXPECT_TRUE(a.site.fields == b.site.fields);
+  EXPECT_EQ(a.site.flood_counters, b.site.flood_counters);
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+  EXPECT_EQ(test::event_kinds(a), test::event_kinds(b));
+  EXPECT_GT(ra.ant_deaths, 0u);
+  EXPECT_NE(a.site.fields.soil_stress, busy_colony().site.fields.soil_stress);
+}
+
 }  // namespace
 }  // namespace velmora::sim
