@@ -187,20 +187,6 @@ struct CitingHistory {
   }
 };
 
-// A store restored from a saved form holding `records` in the order given.
-CausalStore restored_from(const std::vector<CausalRecord>& records, uint64_t next_seq) {
-  sim::CompactWriter w;
-  for (uint64_t v :
-       {DEFAULT_DIAGNOSTIC_CAPACITY, DEFAULT_FRAME_CAPACITY, uint64_t{0}, uint64_t{0}, next_seq}) {
-    w.write_unsigned(v);
-  }
-  w.write_length(records.size());
-  for (const CausalRecord& r : records) sim::compact_write(w, r);
-  auto store = decode_causal_store(std::move(w).take());
-  EXPECT_TRUE(store);
-  return store ? std::move(*store) : CausalStore();
-}
-
 // The same history three ways: appended; restored from its saved form; and restored with the
 // records of regions 0 and 1 exchanged pairwise, so that the kept records are out of order.
 std::vector<std::pair<std::string, CausalStore>> three_ways(const CitingHistory& history) {
@@ -212,7 +198,7 @@ std::vector<std::pair<std::string, CausalStore>> three_ways(const CitingHistory&
   for (uint64_t offset = 0; offset < 3800; offset += 7) {
     std::swap(records[in_region(0, offset) - 1], records[in_region(1, offset) - 1]);
   }
-  CausalStore disordered = restored_from(records, history.count() + 1);
+  CausalStore disordered = test::restored_store(records, history.count() + 1);
   EXPECT_FALSE(RecordLookup(disordered).ascending(LookupSource::Kept));
   out.emplace_back("appended", std::move(appended));
   out.emplace_back("restored", std::move(*saved));

@@ -1,17 +1,36 @@
 #pragma once
-// Helpers the causality tests share: a tile subject by its coordinates, and a store's records and
-// a record's factor labels as plain values to compare.
+// Helpers the causality tests share: a tile subject by its coordinates, a store restored from a
+// saved form, and a store's records and a record's factor labels as plain values to compare.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "causal_store.h"
+#include "encoding/compact_codec.h"
 
 namespace velmora::causality::test {
 
 inline records::SubjectRef tile_subject(uint64_t x, uint64_t y) {
   return {records::SubjectKind::Tile, x + 65536 * y};
+}
+
+// A store restored from a saved form holding `records` in the order given, with these ring
+// capacities and next seq and no evictions counted.
+inline CausalStore restored_store(const std::vector<CausalRecord>& records, uint64_t next_seq,
+                                  uint64_t diagnostic_capacity = DEFAULT_DIAGNOSTIC_CAPACITY,
+                                  uint64_t frame_capacity = DEFAULT_FRAME_CAPACITY) {
+  sim::CompactWriter w;
+  for (uint64_t v : {diagnostic_capacity, frame_capacity, uint64_t{0}, uint64_t{0}, next_seq}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(records.size());
+  for (const CausalRecord& r : records) sim::compact_write(w, r);
+  auto store = decode_causal_store(std::move(w).take());
+  EXPECT_TRUE(store);
+  return store ? std::move(*store) : CausalStore();
 }
 
 // Every record the store holds, in ascending seq.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "causal_store.h"
+#include "causality_test_support.h"
 #include "encoding/compact_codec.h"
 
 namespace velmora::causality {
@@ -48,15 +49,7 @@ struct SavedStore {
   }
 
   CausalStore restore() const {
-    sim::CompactWriter w;
-    for (uint64_t v : {diagnostic_capacity, frame_capacity, uint64_t{0}, uint64_t{0}, next_seq}) {
-      w.write_unsigned(v);
-    }
-    w.write_length(records.size());
-    for (const CausalRecord& r : records) sim::compact_write(w, r);
-    auto store = decode_causal_store(std::move(w).take());
-    EXPECT_TRUE(store);
-    return store ? std::move(*store) : CausalStore();
+    return test::restored_store(records, next_seq, diagnostic_capacity, frame_capacity);
   }
 };
 
