@@ -1,6 +1,8 @@
 #include "utf8.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace velmora::text {
 namespace {
@@ -79,6 +81,15 @@ constexpr std::string_view REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
 bool is_valid_utf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
+    // Saved texts run to hundreds of megabytes and are mostly ASCII: a run of eight bytes with no
+    // high bit is eight whole characters.
+    while (bytes.size() - pos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+      pos += 8;
+    }
+    if (pos == bytes.size()) break;
     const Prefix p = well_formed_prefix(bytes, pos);
     if (!p.whole) return false;
     pos += p.length;

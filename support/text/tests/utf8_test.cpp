@@ -63,6 +63,36 @@ TEST(Utf8, ReadersAgreeAtEveryBoundary) {
   }
 }
 
+// Long runs of ASCII are checked a word at a time: a sequence in any position against those
+// words, and at the very end of the text, gets the verdict it gets on its own.
+TEST(Utf8, VerdictHoldsAtEveryPlaceInALongText) {
+  const struct {
+    std::string seq;
+    bool valid;
+  } cases[] = {
+      {"\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},
+      {"\xF0\x9F\x90\x9C", true},
+      {"\x80", false},
+      {"\xC3", false},
+      {"\xE2\x82", false},
+      {"\xED\xA0\x80", false},
+      {"\xC0\x80", false},
+      {"\xFF", false},
+      {"\xE2\x82\xAC\x80", false},
+  };
+  for (const auto& c : cases) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{20}}) {
+        const std::string text = std::string(before, 'a') + c.seq + std::string(after, 'b');
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.seq) << " before=" << before
+                                        << " after=" << after);
+        EXPECT_EQ(is_valid_utf8(text), c.valid);
+      }
+    }
+  }
+}
+
 TEST(Utf8, EveryScalarValueRoundTrips) {
   std::string encoded;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
