@@ -147,13 +147,32 @@ uint32_t CompactReader::read_variant_index(uint32_t variants) {
 uint64_t CompactReader::read_length() { return read_unsigned<uint64_t>(); }
 
 std::string CompactReader::read_text() {
-  std::vector<uint8_t> bytes = read_byte_string();
+  const uint64_t count = read_length();
   if (error_) return {};
-  if (!text::is_valid_utf8(bytes)) {
+  if (count > remaining()) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  // A text may run to hundreds of megabytes: it is checked where it lies and copied once, straight
+  // into the string, with no staging buffer and no zero fill ahead of the copy.
+  const size_t start = pos_;
+  const size_t n = static_cast<size_t>(count);
+  const size_t from_input = start < in_.size() ? std::min(n, in_.size() - start) : 0;
+  pos_ += n;
+  // Bytes in the zero tail are whole characters, so the text is valid exactly when the part
+  // that lies in the input is.
+  const std::string_view lying =
+      from_input > 0
+          ? std::string_view(reinterpret_cast<const char*>(in_.data()) + start, from_input)
+          : std::string_view();
+  if (!text::is_valid_utf8(lying)) {
     fail(EncodingError::BadUtf8);
     return {};
   }
-  return std::string(bytes.begin(), bytes.end());
+  std::string out(lying);
+  out.append(n - from_input, '\0');
+  return out;
 }
 
 std::vector<uint8_t> CompactReader::read_byte_string() {
@@ -164,8 +183,16 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
     fail(EncodingError::UnexpectedEnd);
     return {};
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(count));
-  copy_out(bytes.data(), bytes.size());
+  // Copied once from the input, without a zero fill ahead of the copy; only a zero tail is filled.
+  const size_t n = static_cast<size_t>(count);
+  const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(n);
+  if (from_input > 0)
+    bytes.assign(in_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                 in_.begin() + static_cast<std::ptrdiff_t>(pos_ + from_input));
+  bytes.resize(n);
+  pos_ += n;
   return bytes;
 }
 

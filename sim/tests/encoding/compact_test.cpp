@@ -624,6 +624,18 @@ TEST(CompactReader, ZeroTailReadsAsAppendedZeros) {
     expect_tail_reads_as_zeros<std::string>({0x03, 'a'}, 2);
   }
   {
+    SCOPED_TRACE("text with a character whole before the end");
+    expect_tail_reads_as_zeros<std::string>({0x05, 'a', 0xC3, 0xA9}, 2);
+  }
+  {
+    SCOPED_TRACE("text cut inside a character by the end");
+    expect_tail_reads_as_zeros<std::string>({0x03, 'a', 0xC3}, 1);
+  }
+  {
+    SCOPED_TRACE("text wholly in the tail");
+    expect_tail_reads_as_zeros<std::string>({0x02}, 2);
+  }
+  {
     SCOPED_TRACE("floats across the end");
     expect_tail_reads_as_zeros<std::vector<float>>({0x02, 0x00, 0x00, 0x80, 0x3F, 0x00}, 3);
   }
