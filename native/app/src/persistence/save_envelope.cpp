@@ -47,6 +47,13 @@ class EnvelopeStream {
     if (failed_ || bytes.empty()) return;
     if (!sink_.write(bytes)) failed_ = true;
   }
+  // The same for a run inside a record: a short one stays in the buffer with its neighbours,
+  // a long one (a colony record's text may run to hundreds of megabytes) is not copied.
+  void write_run(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= FLUSH_BYTES) return write_bytes(bytes);
+    w_.write_length(bytes.size());
+    w_.write_raw(bytes);
+  }
 
  private:
   ByteSink& sink_;
@@ -80,7 +87,8 @@ void write_value_map(EnvelopeStream& out, const std::map<uint32_t, V>& map) {
 }
 
 // Walks a record's field list into the stream; a list of commands is passed on command by
-// command, so a long replay log is never held whole.
+// command, so a long replay log is never held whole, and a long text or byte string goes to the
+// sink where it lies.
 class StreamedFieldWriter {
  public:
   explicit StreamedFieldWriter(EnvelopeStream& out) : out_(out) {}
@@ -88,6 +96,10 @@ class StreamedFieldWriter {
   void operator()(const T& value) {
     sim::compact_write(out_.w(), value);
   }
+  void operator()(const std::string& text) {
+    out_.write_run({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  }
+  void operator()(const std::vector<uint8_t>& bytes) { out_.write_run(bytes); }
   void operator()(const std::vector<QueuedWorldCommand>& commands) {
     out_.w().write_length(commands.size());
     for (const QueuedWorldCommand& q : commands) {
@@ -254,7 +266,10 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"colony_records", 3, OPEN,
      [](CompactReader& r, Draft& d) { read_value_map(r, d.env.colony_records); },
      [](EnvelopeStream& out, const SessionToSave& s) {
-       write_value_map(out, s.runner.colony_records);
+       write_map(out, s.runner.colony_records, [&](const ColonyRecord& record) {
+         StreamedFieldWriter v(out);
+         sim::CompactFields<ColonyRecord>::visit(v, const_cast<ColonyRecord&>(record));
+       });
      }},
     {"ecosystem", 4, OPEN,
      [](CompactReader& r, Draft& d) {

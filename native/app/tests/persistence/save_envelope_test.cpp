@@ -72,6 +72,44 @@ TEST(SaveEnvelope, FullSessionBytesAreFixed) {
   }
 }
 
+// A colony record's text and bytes pass the envelope's buffer by when they are long: the saved
+// bytes are still the record's own, each side of the size at which a run is passed on whole, and
+// read back as the record.
+TEST(SaveEnvelope, LongColonyRecordsAreWrittenAsTheirOwnBytes) {
+  const struct {
+    size_t text;
+    size_t bytes;
+  } cases[] = {{0, 0}, {32'767, 1}, {32'768, 32'768}, {1, 32'769}, {200'000, 70'000}};
+  Runner runner;
+  runner.replay_log.seed = 7;
+  runner.clocks = test::clocks_at(5);
+  const Bytes snapshot = {0xAA, 0xBB};
+  const Bytes without = test::envelope_bytes(SessionToSave{runner, snapshot, {}, std::nullopt});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text " << c.text << ", bytes " << c.bytes);
+    std::string text(c.text, 'x');
+    if (!text.empty()) text.front() = 'a';
+    Bytes bytes(c.bytes, 0x5A);
+    if (!bytes.empty()) bytes.back() = 0x01;
+    runner.colony_records = {{2, ColonyRecord{7, 8, text, 1u, true, bytes}},
+                             {5, ColonyRecord{1, 2, "short", std::nullopt, false, {3}}}};
+    const Bytes with = test::envelope_bytes(SessionToSave{runner, snapshot, {}, std::nullopt});
+    // The two envelopes differ only where the records are: an empty map there, one byte.
+    size_t at = 0;
+    while (at < without.size() && at < with.size() && without[at] == with[at]) ++at;
+    ASSERT_LT(at, without.size());
+    Bytes expected(without.begin(), without.begin() + static_cast<std::ptrdiff_t>(at));
+    const Bytes records = sim::to_compact_bytes(runner.colony_records);
+    expected.insert(expected.end(), records.begin(), records.end());
+    expected.insert(expected.end(), without.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                    without.end());
+    EXPECT_EQ(with, expected);
+    const auto read = decode_native_envelope(with);
+    ASSERT_EQ(read.kind, LayoutRead::Kind::Decoded);
+    EXPECT_EQ(read.envelope->colony_records, runner.colony_records);
+  }
+}
+
 // Builds layout-9 bytes by hand around a replaceable map of watermarks.
 Bytes layout9_with_watermarks(const Bytes& watermark_map, uint8_t schema = 9) {
   return concat({{schema, 0x00, 0x00, 0x00, 0x00},
