@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "causal_store.h"
+#include "colony_record.h"
 #include "floor.h"
 #include "fnv1a.h"
 #include "heap_peak.h"
@@ -152,5 +153,95 @@ void BM_RefuseInflatingSave(benchmark::State& state) {
   label(state, bytes);
 }
 BENCHMARK(BM_RefuseInflatingSave)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A session whose one colony record holds a long text, as a colony's notes may: the envelope is
+// little besides that text.
+constexpr size_t LONG_TEXT_BYTES = 128 << 20;
+
+const Runner& long_text_runner() {
+  static const Runner r = [] {
+    Runner runner;
+    runner.clocks = clocks_at(1'700'000'000'000);
+    runner.replay_log.seed = 12345;
+    std::string text(LONG_TEXT_BYTES, 't');
+    for (size_t i = 0; i < text.size(); i += 4096)
+      text[i] = static_cast<char>('a' + (i >> 12) % 26);
+    runner.colony_records[2] = velmora::app::ColonyRecord{7, 8, std::move(text), 1u, true, {9}};
+    return runner;
+  }();
+  return r;
+}
+
+std::vector<uint8_t> long_text_save_bytes() {
+  const std::vector<uint8_t> snapshot = {0xAA, 0xBB};
+  const SessionToSave s{long_text_runner(), snapshot, {}, std::nullopt};
+  auto bytes = encode_native_save(
+      [&](velmora::app::ByteSink& sink) { return encode_native_envelope(s, sink); });
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
+}
+
+// Decoding that save against its floor (vs_floor): inflating the stream once into a buffer of
+// the declared length. What lies between is the text's one copy into its own string.
+void BM_DecodeLongTextSave(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = long_text_save_bytes();
+  const auto stream = std::span<const uint8_t>(bytes).subspan(velmora::app::CONTAINER_HEADER_BYTES);
+  size_t declared = 0;
+  for (size_t i = 0; i < 8; ++i) declared |= size_t{bytes[8 + i]} << (8 * i);
+  bool decoded = true;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      auto envelope = decode_native_save(bytes);
+      decoded = envelope && envelope->colony_records.size() == 1;
+      benchmark::DoNotOptimize(envelope);
+    });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      auto inflated = velmora::causality::inflate_bytes(stream, declared, declared);
+      benchmark::DoNotOptimize(inflated);
+    });
+    state.ResumeTiming();
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["decoded"] = decoded ? 1 : 0;
+  label(state, bytes);
+}
+BENCHMARK(BM_DecodeLongTextSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving it against its floor (vs_floor): compressing the envelope's bytes once, at the level
+// saves use.
+void BM_EncodeLongTextSave(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = long_text_save_bytes();
+  const auto stream = std::span<const uint8_t>(bytes).subspan(velmora::app::CONTAINER_HEADER_BYTES);
+  size_t declared = 0;
+  for (size_t i = 0; i < 8; ++i) declared |= size_t{bytes[8 + i]} << (8 * i);
+  const auto envelope = velmora::causality::inflate_bytes(stream, declared, declared);
+  if (!envelope) {
+    state.SkipWithError("the long-text save does not inflate");
+    return;
+  }
+  const std::vector<uint8_t> snapshot = {0xAA, 0xBB};
+  const SessionToSave s{long_text_runner(), snapshot, {}, std::nullopt};
+  bool same = true;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      auto saved = encode_native_save(
+          [&](velmora::app::ByteSink& sink) { return encode_native_envelope(s, sink); });
+      same = saved && *saved == bytes;
+      benchmark::DoNotOptimize(saved);
+    });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      auto deflated = velmora::causality::deflate_bytes(*envelope, 3);
+      benchmark::DoNotOptimize(deflated);
+    });
+    state.ResumeTiming();
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["same_bytes"] = same ? 1 : 0;
+  label(state, bytes);
+}
+BENCHMARK(BM_EncodeLongTextSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
