@@ -376,9 +376,12 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= n) return;
-      const Sides s = sides(x, y);
-      const bool exposed =
-          tunnel(i) && (wet_side(s.left) || wet_side(s.right) || wet_side(s.up) || rained_on(y));
+      // Most cells of a row are not dug; their sides need no look.
+      bool exposed = false;
+      if (tunnel(i)) {
+        const Sides s = sides(x, y);
+        exposed = rained_on(y) || wet_side(s.left) || wet_side(s.right) || wet_side(s.up);
+      }
       uint32_t& counter = flood_counters[i];
       uint8_t& flag = flood_flags[i];
       if (!exposed) {
