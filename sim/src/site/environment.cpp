@@ -309,7 +309,7 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   };
   auto rained_on = [&](uint32_t y) { return raining && y < SURFACE_ROWS; };
 
-  // A row only partly inside the lists is read cell by cell, as a whole row would be.
+  // Only whole rows are judged by these; a row the lists end in goes cell by cell.
   std::array<FloodRow, MAP_HEIGHT> rows{};
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
     const size_t row = tile_index(0, y);
