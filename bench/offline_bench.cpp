@@ -1,5 +1,5 @@
 // Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, and a
-// day's catch-up of the standard colony against its floor.
+// day's and a leap year's catch-up of the standard colony against their floor.
 
 #include <benchmark/benchmark.h>
 
@@ -42,17 +42,13 @@ void BM_OfflineBroodHour500(benchmark::State& state) {
 // A fixed number of hours, so the digest in the label names one state.
 BENCHMARK(BM_OfflineBroodHour500)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// A day away for the standard colony (500 ants) at real pacing, each iteration from the same
+// `hours` away for the standard colony (500 ants) at real pacing, each iteration from the same
 // start, against its floor (vs_floor): one pass over a grid an hour, reading and writing every
-// cell, as the organic load's decay must; the copy of the start is not timed. Argument 0 leaves
-// the grid work nothing reads to the last hour, 1 runs it hour by hour; both end in one digest.
-void BM_OfflineCatchUpDay(benchmark::State& state) {
-  const OfflineGridWork grids =
-      state.range(0) == 0 ? OfflineGridWork::InTheLastHour : OfflineGridWork::HourByHour;
-  constexpr uint32_t HOURS = 24;
+// cell, as the organic load's decay must; the copy of the start is not timed.
+void catch_up_against_floor(benchmark::State& state, uint32_t hours, OfflineGridWork grids) {
   World start = velmora::bench::standard_colony();
   start.site.pace_divisor = 60;
-  const double elapsed_ms = HOURS * 3'600'000.0;
+  const double elapsed_ms = hours * 3'600'000.0;
   std::vector<float> grid(start.site.fields.organic_load);
   World w;
   double subject_seconds = 0.0, floor_seconds = 0.0;
@@ -63,7 +59,7 @@ void BM_OfflineCatchUpDay(benchmark::State& state) {
     subject_seconds += velmora::bench::seconds_of([&] { w.catch_up_offline(elapsed_ms, grids); });
     state.PauseTiming();
     floor_seconds += velmora::bench::seconds_of([&] {
-      for (uint32_t h = 0; h < HOURS; ++h) {
+      for (uint32_t h = 0; h < hours; ++h) {
         for (float& v : grid) v *= 0.999f;
         benchmark::ClobberMemory();
       }
@@ -74,6 +70,20 @@ void BM_OfflineCatchUpDay(benchmark::State& state) {
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
   velmora::bench::label_with_digest(state, w);
 }
+
+// A day away. Argument 0 leaves the grid work nothing reads to the last hour, 1 runs it hour by
+// hour; both end in one digest.
+void BM_OfflineCatchUpDay(benchmark::State& state) {
+  catch_up_against_floor(
+      state, 24,
+      state.range(0) == 0 ? OfflineGridWork::InTheLastHour : OfflineGridWork::HourByHour);
+}
 BENCHMARK(BM_OfflineCatchUpDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The longest time away a save of Real pacing replays: a leap year of hours, as a load runs it.
+void BM_OfflineCatchUpYear(benchmark::State& state) {
+  catch_up_against_floor(state, 8'784, OfflineGridWork::InTheLastHour);
+}
+BENCHMARK(BM_OfflineCatchUpYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

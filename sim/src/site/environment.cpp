@@ -245,29 +245,47 @@ void grow_microbes(FieldGrids& f, std::span<const float> moisture, Tiles tiles) 
   }
 }
 
-// Whether a row of the grid holds `value`, checked without a branch per byte.
-bool row_holds_byte(const uint8_t* row, uint8_t value) {
-  uint8_t found = 0;
-  for (size_t x = 0; x < MAP_WIDTH; ++x) found |= static_cast<uint8_t>(row[x] == value);
-  return found != 0;
-}
+// What the flood update reads of a row before it looks at its cells, each gathered without a
+// branch per byte.
+struct FloodRow {
+  uint8_t tunnel = 0;   // holds a tunnel or a chamber
+  uint8_t water = 0;    // holds water
+  uint8_t flagged = 0;  // holds a flag that is not zero
+  uint8_t flooded = 0;  // holds a flag of 1
+  uint8_t reached = 0;  // water reaches one of its cells this hour
+};
 
-// Whether a row of the grid holds a tunnel or a chamber, checked as above.
-bool row_holds_tunnel(const TileMaterial* row) {
+// The first `count` tiles of a row; a whole row takes the loop of a fixed length.
+template <size_t COUNT = 0>
+void read_row_tiles(const TileMaterial* row, size_t count, FloodRow& info) {
   constexpr auto TUNNEL = static_cast<uint8_t>(TileMaterial::Tunnel);
   constexpr auto CHAMBER = static_cast<uint8_t>(TileMaterial::Chamber);
+  constexpr auto WATER = static_cast<uint8_t>(TileMaterial::Water);
   const auto* bytes = reinterpret_cast<const uint8_t*>(row);
-  uint8_t found = 0;
-  for (size_t x = 0; x < MAP_WIDTH; ++x) {
-    found |= static_cast<uint8_t>((bytes[x] == TUNNEL) | (bytes[x] == CHAMBER));
+  const size_t end = COUNT != 0 ? COUNT : count;
+  uint8_t tunnel = 0, water = 0;
+  for (size_t x = 0; x < end; ++x) {
+    tunnel |= static_cast<uint8_t>((bytes[x] == TUNNEL) | (bytes[x] == CHAMBER));
+    water |= static_cast<uint8_t>(bytes[x] == WATER);
   }
-  return found != 0;
+  info.tunnel = tunnel;
+  info.water = water;
+}
+
+void read_row_flags(const uint8_t* row, FloodRow& info) {
+  uint8_t flagged = 0, flooded = 0;
+  for (size_t x = 0; x < MAP_WIDTH; ++x) {
+    flagged |= row[x];
+    flooded |= static_cast<uint8_t>(row[x] == 1);
+  }
+  info.flagged = static_cast<uint8_t>(flagged != 0);
+  info.flooded = flooded;
 }
 
 }  // namespace
 
 void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,
-                   std::span<const float> moisture, Tiles tiles, bool raining) {
+                   std::span<const float> moisture, Tiles tiles, bool raining, FloodRest& rest) {
   const size_t n = std::min({flood_flags.size(), flood_counters.size(), tiles.size(), GRID_CELLS});
   // The flags are read as they stood before this step only until the last pass, which alone
   // writes them, so they need no copy.
@@ -275,6 +293,7 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   // Sized at the first source: most steps have none, and then no cell is reached.
   std::vector<uint8_t> reached;
   std::vector<uint32_t> queue;
+  if (rest.clear.size() != MAP_HEIGHT) rest.clear.assign(MAP_HEIGHT, 0);
 
   auto tunnel = [&](size_t i) { return i < n && is_tunnel_or_chamber(tiles[i]); };
   auto water = [&](size_t i) { return i < tiles.size() && tiles[i] == TileMaterial::Water; };
@@ -290,10 +309,27 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
   };
   auto rained_on = [&](uint32_t y) { return raining && y < SURFACE_ROWS; };
 
+  // Only whole rows are judged by these; a row the lists end in goes cell by cell.
+  std::array<FloodRow, MAP_HEIGHT> rows{};
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const size_t row = tile_index(0, y);
+    if (row + MAP_WIDTH <= tiles.size()) {
+      read_row_tiles<MAP_WIDTH>(&tiles[row], MAP_WIDTH, rows[y]);
+    } else if (row < tiles.size()) {
+      read_row_tiles(&tiles[row], tiles.size() - row, rows[y]);
+    }
+    if (row + MAP_WIDTH <= n) read_row_flags(&prev[row], rows[y]);
+  }
+  auto reach = [&](size_t i) {
+    reached[i] = 1;
+    rows[i / MAP_WIDTH].reached = 1;
+    queue.push_back(static_cast<uint32_t>(i));
+  };
+
   // Sources: flooded tunnels that still touch water, or lie under the rain.
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
     const size_t row = tile_index(0, y);
-    if (row + MAP_WIDTH <= n && !row_holds_byte(&prev[row], 1)) continue;
+    if (row + MAP_WIDTH <= n && rows[y].flooded == 0) continue;
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= n) break;
@@ -301,8 +337,7 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
       const Sides s = sides(x, y);
       if (water(s.left) || water(s.right) || water(s.up) || rained_on(y)) {
         if (reached.empty()) reached.assign(n, 0);
-        reached[i] = 1;
-        queue.push_back(static_cast<uint32_t>(i));
+        reach(i);
       }
     }
   }
@@ -311,29 +346,42 @@ void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_cou
     const uint32_t i = queue[head];
     const Sides s = sides(i % MAP_WIDTH, i / MAP_WIDTH);
     for (const size_t j : {s.left, s.right, s.down}) {
-      if (j != NONE && flooded_tunnel(j) && reached[j] == 0) {
-        reached[j] = 1;
-        queue.push_back(static_cast<uint32_t>(j));
-      }
+      if (j != NONE && flooded_tunnel(j) && reached[j] == 0) reach(j);
     }
   }
   auto wet_side = [&](size_t j) {
     return j != NONE && ((j < reached.size() && reached[j] != 0) || water(j));
   };
+  // A cell is wet from its left, right or upper side, so a row can hold an exposed cell only
+  // under the rain or where it or the row above holds water or a reached cell.
+  auto wet_near = [&](uint32_t y) {
+    const auto wet = [&](const FloodRow& r) { return r.water != 0 || r.reached != 0; };
+    return rained_on(y) || wet(rows[y]) || (y >= 1 && wet(rows[y - 1]));
+  };
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    // A row without a tunnel is exposed nowhere: all its counts and flags drop to zero.
     const size_t row = tile_index(0, y);
-    if (row + MAP_WIDTH <= n && !row_holds_tunnel(&tiles[row])) {
-      std::fill_n(&flood_counters[row], MAP_WIDTH, 0u);
-      std::fill_n(&flood_flags[row], MAP_WIDTH, uint8_t{0});
-      continue;
+    if (row + MAP_WIDTH <= n) {
+      if (rows[y].tunnel == 0 || !wet_near(y)) {
+        // Exposed nowhere: all its counts and flags drop to zero, which a row left clear by the
+        // last update, with no flag set since, already holds.
+        if (rest.clear[y] == 0 || rows[y].flagged != 0) {
+          std::fill_n(&flood_counters[row], MAP_WIDTH, 0u);
+          std::fill_n(&flood_flags[row], MAP_WIDTH, uint8_t{0});
+        }
+        rest.clear[y] = 1;
+        continue;
+      }
     }
+    rest.clear[y] = 0;
     for (uint32_t x = 0; x < MAP_WIDTH; ++x) {
       const size_t i = tile_index(x, y);
       if (i >= n) return;
-      const Sides s = sides(x, y);
-      const bool exposed =
-          tunnel(i) && (wet_side(s.left) || wet_side(s.right) || wet_side(s.up) || rained_on(y));
+      // Most cells of a row are not dug; their sides need no look.
+      bool exposed = false;
+      if (tunnel(i)) {
+        const Sides s = sides(x, y);
+        exposed = rained_on(y) || wet_side(s.left) || wet_side(s.right) || wet_side(s.up);
+      }
       uint32_t& counter = flood_counters[i];
       uint8_t& flag = flood_flags[i];
       if (!exposed) {
@@ -372,7 +420,8 @@ void SharedSite::field_step(std::span<const Vec2f> positions,
     clean_organics(fields, positions, states);
   }
   if (step % FLOODING_EVERY == 0) {
-    flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
+    flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0,
+                  flood_rest);
   }
   if (organics) grow_microbes(fields, moisture, tiles);
 }
@@ -405,7 +454,8 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions,
   deposit_organics(fields, food.tile);
   deposit_organics(fields, corpses.tile);
   clean_organics(fields, positions, states);
-  flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
+  flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0,
+                flood_rest);
   if (settles) grow_microbes(fields, moisture, tiles);
   weather_hour();
 }

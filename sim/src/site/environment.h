@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/tiles.h"
+#include "site/flood_rest.h"
 
 namespace velmora::sim {
 
@@ -19,8 +20,8 @@ inline constexpr uint64_t FLOODING_EVERY = 600;
 // it rains, are exposed; water spreads from such sources sideways and down through tunnels that
 // were already flooded. An exposed cell floods after three wet hours in a row and dries as its
 // counter counts down. Cells past the end of any of the lists are left alone; a cell without a
-// moisture value counts as dry.
+// moisture value counts as dry. `rest` notes the rows left all zero (FloodRest).
 void flood_tunnels(std::span<uint8_t> flood_flags, std::span<uint32_t> flood_counters,
-                   std::span<const float> moisture, Tiles tiles, bool raining);
+                   std::span<const float> moisture, Tiles tiles, bool raining, FloodRest& rest);
 
 }  // namespace velmora::sim

@@ -14,6 +14,7 @@
 #include "setup/terrain.h"
 #include "site/clock.h"
 #include "site/fields.h"
+#include "site/flood_rest.h"
 #include "site/weather.h"
 #include "stores/corpse_store.h"
 #include "stores/food_store.h"
@@ -30,6 +31,7 @@ struct SharedSite {
   PredatorStore predators;
   std::vector<uint8_t> flood_flags;      // 1 = flooded tunnel
   std::vector<uint32_t> flood_counters;  // consecutive wet exposed hours
+  FloodRest flood_rest;
   std::vector<SiteWeatherHour> weather_hours;
   std::optional<float> real_air_temp;  // degrees C, the current hour
   std::optional<float> real_air_mean;  // running mean of real_air_temp

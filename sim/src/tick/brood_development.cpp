@@ -5,7 +5,10 @@
 #include "tick/brood_development.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <span>
 
 #include "ants/ant_turn.h"
 #include "numeric.h"
@@ -39,6 +42,17 @@ constexpr float CLIMB_PER_TICK = 8.0f;
 
 uint64_t stage_threshold(float ticks, float pacing) {
   return std::max<uint64_t>(sat_cast<uint64_t>(ticks * pacing), 1);
+}
+
+// The development each stage needs at the world's pacing.
+struct StageThresholds {
+  uint64_t egg = 0, larva = 0, pupa = 0;
+};
+
+StageThresholds stage_thresholds(const World& w) {
+  const float pacing = w.brood_pacing != 0 ? QUICKENED_PACING : 1.0f;
+  return {stage_threshold(EGG_TICKS, pacing), stage_threshold(LARVA_TICKS, pacing),
+          stage_threshold(PUPA_TICKS, pacing)};
 }
 
 // A larva's condition wears in cold or heat, foul air, dry soil and microbes.
@@ -89,10 +103,7 @@ template <typename IncrementOf>
 void develop(World& w, ColonyLifeScratch& s, IncrementOf increment_of) {
   BroodStore& b = w.brood;
   b.sync_columns();
-  const float pacing = w.brood_pacing != 0 ? QUICKENED_PACING : 1.0f;
-  const uint64_t egg_threshold = stage_threshold(EGG_TICKS, pacing);
-  const uint64_t larva_threshold = stage_threshold(LARVA_TICKS, pacing);
-  const uint64_t pupa_threshold = stage_threshold(PUPA_TICKS, pacing);
+  const StageThresholds th = stage_thresholds(w);
 
   uint64_t hatched = 0, pupated = 0;
   s.emerged_rows.clear();
@@ -102,7 +113,7 @@ void develop(World& w, ColonyLifeScratch& s, IncrementOf increment_of) {
     const auto reaches = [&](uint64_t threshold) { return uint64_t{dev} + inc >= threshold; };
     switch (b.stage[i]) {
       case BroodStage::Egg:
-        if (reaches(egg_threshold)) {
+        if (reaches(th.egg)) {
           b.stage[i] = BroodStage::Larva;
           dev = 0;
           ++hatched;
@@ -119,7 +130,7 @@ void develop(World& w, ColonyLifeScratch& s, IncrementOf increment_of) {
           b.care_debt[i] = sat_inc(b.care_debt[i]);
         }
         if (b.fed[i] != 1 || !(b.condition[i] >= LARVA_DEVELOPS_FROM)) break;
-        if (reaches(larva_threshold)) {
+        if (reaches(th.larva)) {
           b.stage[i] = BroodStage::Pupa;
           dev = 0;
           ++pupated;
@@ -128,7 +139,7 @@ void develop(World& w, ColonyLifeScratch& s, IncrementOf increment_of) {
         }
         break;
       default:
-        if (reaches(pupa_threshold)) {
+        if (reaches(th.pupa)) {
           s.emergences.push_back(Emergence{b.tile[i], b.boldness[i], b.lineage[i], b.colony[i],
                                            b.alate[i], b.caste[i]});
           s.emerged_rows.push_back(static_cast<uint32_t>(i));
@@ -169,6 +180,156 @@ uint32_t emerge(World& w, std::span<const Emergence> emergences) {
     push_event(w.events, w.site.tick, WorldEventKind::WorkerEclosed, e.tile.x, e.tile.y, payload);
   }
   return workers;
+}
+
+// One item as a stretch of development steps without an emergence sees it. Its feeding and its
+// increment hold through the stretch.
+struct BroodItem {
+  BroodStage stage;
+  uint32_t development;
+  float condition;
+  uint32_t care_debt;
+};
+
+// What a stretch of steps did to an item.
+struct ItemRun {
+  uint64_t steps = 0;    // steps run
+  bool emerges = false;  // the last of them finished the pupa stage
+  uint64_t hatched = 0;  // stage changes on the way
+  uint64_t pupated = 0;
+};
+
+constexpr uint64_t NEVER = UINT64_MAX;
+
+// The step, counting from 1, at which development growing by `inc` a step reaches `threshold`.
+uint64_t steps_to_reach(uint32_t development, uint32_t inc, uint64_t threshold) {
+  if (uint64_t{development} + inc >= threshold) return 1;
+  if (inc == 0) return NEVER;
+  return (threshold - development + inc - 1) / inc;
+}
+
+// `steps` steps of development that stay below the threshold: no step saturates.
+uint32_t grown(uint32_t development, uint32_t inc, uint64_t steps) {
+  return static_cast<uint32_t>(development + uint64_t{inc} * steps);
+}
+
+float larva_condition_after_step(float condition, uint8_t fed) {
+  return fed != 0 ? std::min(condition + FED_RECOVERY, 1.0f)
+                  : std::max(condition - UNFED_LOSS, 0.0f);
+}
+
+uint32_t care_debt_after(uint32_t debt, uint8_t fed, uint64_t steps) {
+  if (fed != 0) return debt > steps ? static_cast<uint32_t>(debt - steps) : 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{debt} + steps, UINT32_MAX));
+}
+
+// Up to `steps` development steps of one item exactly as develop() runs them, stopping after the
+// step in which it emerges. Whole stretches are taken at once where the outcome is a count: the
+// stages' development always, a larva's condition once a step leaves it as it was (from then on
+// every step does, and whether it develops holds as well). A condition still moving is stepped.
+ItemRun run_item(BroodItem& item, uint8_t fed, uint32_t inc, const StageThresholds& th,
+                 uint64_t steps) {
+  ItemRun run;
+  while (run.steps < steps) {
+    const uint64_t left = steps - run.steps;
+    if (item.stage == BroodStage::Egg) {
+      const uint64_t j = steps_to_reach(item.development, inc, th.egg);
+      if (j > left) {
+        item.development = grown(item.development, inc, left);
+        run.steps = steps;
+        break;
+      }
+      item.stage = BroodStage::Larva;
+      item.development = 0;
+      ++run.hatched;
+      run.steps += j;
+    } else if (item.stage == BroodStage::Larva) {
+      const float next = larva_condition_after_step(item.condition, fed);
+      if (std::bit_cast<uint32_t>(next) != std::bit_cast<uint32_t>(item.condition)) {
+        item.condition = next;
+        item.care_debt = care_debt_after(item.care_debt, fed, 1);
+        ++run.steps;
+        if (fed != 1 || !(next >= LARVA_DEVELOPS_FROM)) continue;
+        if (uint64_t{item.development} + inc >= th.larva) {
+          item.stage = BroodStage::Pupa;
+          item.development = 0;
+          ++run.pupated;
+        } else {
+          item.development = grown(item.development, inc, 1);
+        }
+        continue;
+      }
+      const bool develops = fed == 1 && item.condition >= LARVA_DEVELOPS_FROM;
+      const uint64_t j = develops ? steps_to_reach(item.development, inc, th.larva) : NEVER;
+      if (j > left) {
+        item.care_debt = care_debt_after(item.care_debt, fed, left);
+        if (develops) item.development = grown(item.development, inc, left);
+        run.steps = steps;
+        break;
+      }
+      item.care_debt = care_debt_after(item.care_debt, fed, j);
+      item.stage = BroodStage::Pupa;
+      item.development = 0;
+      ++run.pupated;
+      run.steps += j;
+    } else {
+      const uint64_t j = steps_to_reach(item.development, inc, th.pupa);
+      if (j > left) {
+        item.development = grown(item.development, inc, left);
+        run.steps = steps;
+        break;
+      }
+      run.steps += j;
+      run.emerges = true;
+      break;
+    }
+  }
+  return run;
+}
+
+BroodItem item_at(const BroodStore& b, size_t i) {
+  return {b.stage[i], b.development[i], b.condition[i], b.care_debt[i]};
+}
+
+// How many of the next `steps` development steps pass before the first one in which an item
+// emerges (all of them when none does).
+uint64_t steps_before_emergence(const World& w, std::span<const uint32_t> increments,
+                                const StageThresholds& th, uint64_t steps) {
+  const BroodStore& b = w.brood;
+  uint64_t quiet = steps;
+  for (size_t i = 0; i < b.size() && quiet > 0; ++i) {
+    const uint32_t inc = increments[i];
+    // Emerging takes the whole pupa stage; an egg or a larva has at least one step to go
+    // before it starts it.
+    if (b.stage[i] == BroodStage::Egg || b.stage[i] == BroodStage::Larva) {
+      const uint64_t pupa_steps = steps_to_reach(0, inc, th.pupa);
+      if (pupa_steps == NEVER || pupa_steps >= quiet) continue;
+    }
+    BroodItem item = item_at(b, i);
+    const ItemRun run = run_item(item, b.fed[i], inc, th, quiet);
+    if (run.emerges) quiet = std::min(quiet, run.steps - 1);
+  }
+  return quiet;
+}
+
+// `steps` development steps of every item, in none of which an item emerges.
+void advance_items(World& w, std::span<const uint32_t> increments, const StageThresholds& th,
+                   uint64_t steps) {
+  BroodStore& b = w.brood;
+  uint64_t hatched = 0, pupated = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    BroodItem item = item_at(b, i);
+    const ItemRun run = run_item(item, b.fed[i], increments[i], th, steps);
+    assert(!run.emerges);
+    b.stage[i] = item.stage;
+    b.development[i] = item.development;
+    b.condition[i] = item.condition;
+    b.care_debt[i] = item.care_debt;
+    hatched += run.hatched;
+    pupated += run.pupated;
+  }
+  w.eggs_hatched = sat_add(w.eggs_hatched, hatched);
+  w.larvae_pupated = sat_add(w.larvae_pupated, pupated);
 }
 
 }  // namespace
@@ -215,13 +376,26 @@ uint32_t develop_brood_offline(World& w, uint32_t steps) {
   const auto heaters = heater_tiles(w, s.heaters);
   w.brood.sync_columns();
   compute_increments(w, heaters, s);
+  const StageThresholds th = stage_thresholds(w);
   uint32_t workers = 0;
-  for (uint32_t step = 0; step < steps; ++step) {
+  uint64_t left = steps;
+  while (left > 0) {
+    // Items develop each on its own until one emerges, which removes a row and adds an ant or
+    // an alate: the steps up to there are run item by item, the emerging step as a whole.
+    const uint64_t quiet = steps_before_emergence(w, s.increments, th, left);
+    if (quiet > 0) {
+      advance_items(w, s.increments, th, quiet);
+      s.emergences.clear();
+      s.emerged_rows.clear();
+      left -= quiet;
+      if (left == 0) break;
+    }
     s.emergences.clear();
     develop(w, s, [&s](size_t i) { return s.increments[i]; });
     // Removals moved rows; the increments follow them.
     if (!s.emerged_rows.empty()) compute_increments(w, heaters, s);
     workers = sat_add(workers, emerge(w, s.emergences));
+    --left;
   }
   return workers;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "long_tests.h"
@@ -307,6 +309,7 @@ struct FloodFixture {
   std::vector<float> moisture = std::vector<float>(GRID_CELLS, 0.9f);
   std::vector<uint8_t> flags = std::vector<uint8_t>(GRID_CELLS, 0);
   std::vector<uint32_t> counters = std::vector<uint32_t>(GRID_CELLS, 0);
+  FloodRest rest;
 
   FloodFixture& set(uint32_t x, uint32_t y, TileMaterial m) {
     tiles[tile_index(x, y)] = m;
@@ -317,7 +320,9 @@ struct FloodFixture {
     counters[tile_index(x, y)] = counter;
     return *this;
   }
-  void hour(bool raining = false) { flood_tunnels(flags, counters, moisture, tiles, raining); }
+  void hour(bool raining = false) {
+    flood_tunnels(flags, counters, moisture, tiles, raining, rest);
+  }
   uint32_t counter(uint32_t x, uint32_t y) const { return counters[tile_index(x, y)]; }
   uint8_t flag(uint32_t x, uint32_t y) const { return flags[tile_index(x, y)]; }
 };
@@ -400,6 +405,158 @@ TEST(FloodTunnels, ShortListsAreLeftAloneBeyondTheirEnd) {
   f.hour(true);
   EXPECT_EQ(f.counter(1, 0), 1u);
   EXPECT_EQ(f.counter(5, 5), 7u);
+}
+
+// The flood update cell by cell over the whole grid, for full-sized lists.
+void flood_cell_by_cell(std::vector<uint8_t>& flags, std::vector<uint32_t>& counters,
+                        const std::vector<float>& moisture, const std::vector<TileMaterial>& tiles,
+                        bool raining) {
+  const std::vector<uint8_t> prev = flags;
+  const auto at = [](int64_t x, int64_t y) -> std::optional<size_t> {
+    if (x < 0 || y < 0 || x >= MAP_WIDTH || y >= MAP_HEIGHT) return std::nullopt;
+    return tile_index(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  };
+  const auto water = [&](std::optional<size_t> i) { return i && tiles[*i] == TileMaterial::Water; };
+  const auto tunnel = [&](size_t i) { return is_tunnel_or_chamber(tiles[i]); };
+  const auto rained_on = [&](int64_t y) { return raining && y < SURFACE_ROWS; };
+  std::vector<uint8_t> reached(GRID_CELLS, 0);
+  std::vector<size_t> queue;
+  for (int64_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (int64_t x = 0; x < MAP_WIDTH; ++x) {
+      const size_t i = *at(x, y);
+      if (!tunnel(i) || prev[i] != 1) continue;
+      if (water(at(x - 1, y)) || water(at(x + 1, y)) || water(at(x, y - 1)) || rained_on(y)) {
+        reached[i] = 1;
+        queue.push_back(i);
+      }
+    }
+  }
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const int64_t x = static_cast<int64_t>(queue[head] % MAP_WIDTH);
+    const int64_t y = static_cast<int64_t>(queue[head] / MAP_WIDTH);
+    for (const std::optional<size_t> j : {at(x - 1, y), at(x + 1, y), at(x, y + 1)}) {
+      if (j && tunnel(*j) && prev[*j] == 1 && reached[*j] == 0) {
+        reached[*j] = 1;
+        queue.push_back(*j);
+      }
+    }
+  }
+  const auto wet = [&](std::optional<size_t> j) { return j && (reached[*j] != 0 || water(j)); };
+  for (int64_t y = 0; y < MAP_HEIGHT; ++y) {
+    for (int64_t x = 0; x < MAP_WIDTH; ++x) {
+      const size_t i = *at(x, y);
+      const bool exposed = tunnel(i) && (wet(at(x - 1, y)) || wet(at(x + 1, y)) ||
+                                         wet(at(x, y - 1)) || rained_on(y));
+      if (!exposed) {
+        counters[i] = 0;
+        flags[i] = 0;
+      } else if (moisture[i] > 0.65f) {
+        counters[i] = sat_inc(counters[i]);
+        if (counters[i] >= 3) flags[i] = 1;
+      } else {
+        counters[i] = sat_sub(counters[i], 1u);
+        if (counters[i] == 0) flags[i] = 0;
+      }
+    }
+  }
+}
+
+TEST(FloodTunnels, HourAfterHourAsTheUpdateCellByCell) {
+  // A pond over a run of tunnels with a shaft down from it, a chamber in the surface band and a
+  // tunnel just below it.
+  const auto pond = [](FloodFixture& f) {
+    for (uint32_t x = 100; x <= 110; ++x) f.set(x, 10, TileMaterial::Water);
+    for (uint32_t x = 95; x <= 115; ++x) f.set(x, 11, TileMaterial::Tunnel);
+    for (uint32_t y = 12; y <= 20; ++y) f.set(105, y, TileMaterial::Tunnel);
+    f.set(300, 5, TileMaterial::Chamber).set(300, SURFACE_ROWS, TileMaterial::Tunnel);
+  };
+  struct Case {
+    std::string what;
+    std::function<void(FloodFixture&)> setup;
+    // Changes the fixture before an hour; returns whether it rains that hour.
+    std::function<bool(FloodFixture&, uint32_t hour)> before;
+  };
+  const Case cases[] = {
+      {"a pond and rain every third hour", pond,
+       [](FloodFixture&, uint32_t hour) { return hour % 3 == 0; }},
+      {"flooded runs spread, then dry out",
+       [&](FloodFixture& f) {
+         pond(f);
+         for (uint32_t x = 100; x <= 112; ++x) f.flooded(x, 11, 3);
+         for (uint32_t y = 12; y <= 18; ++y) f.flooded(105, y, 4);
+         f.set(200, 40, TileMaterial::Tunnel).flooded(200, 40, 2);
+       },
+       [](FloodFixture& f, uint32_t hour) {
+         if (hour == 5) std::fill(f.moisture.begin(), f.moisture.end(), 0.5f);
+         return false;
+       }},
+      {"tunnels filled and dug between hours",
+       [&](FloodFixture& f) {
+         pond(f);
+         for (uint32_t x = 100; x <= 112; ++x) f.flooded(x, 11, 3);
+       },
+       [](FloodFixture& f, uint32_t hour) {
+         if (hour == 4) {
+           for (uint32_t x = 95; x <= 115; ++x) f.set(x, 11, TileMaterial::Clay);
+         }
+         if (hour == 7) {
+           f.set(150, 60, TileMaterial::Water).set(151, 60, TileMaterial::Tunnel);
+           f.set(151, 61, TileMaterial::Chamber);
+         }
+         if (hour == 9) f.set(150, 60, TileMaterial::Clay);
+         return hour == 8;
+       }},
+      {"flags and counters written between hours", pond,
+       [](FloodFixture& f, uint32_t hour) {
+         if (hour == 3) {
+           f.flooded(105, 20, 4).flooded(40, 200, 1);  // a dry tunnel, then plain stone
+           f.flags[tile_index(7, 250)] = 2;
+         }
+         if (hour == 6) {
+           f.counters[tile_index(41, 201)] = 9;
+           f.rest.forget();
+         }
+         return false;
+       }},
+      {"rain alone over the surface band",
+       [](FloodFixture& f) {
+         for (uint32_t y = 0; y <= SURFACE_ROWS; ++y) f.set(20, y, TileMaterial::Tunnel);
+         f.set(21, 3, TileMaterial::Chamber).set(22, 3, TileMaterial::Chamber);
+         f.moisture[tile_index(21, 3)] = 0.6f;
+       },
+       [](FloodFixture&, uint32_t hour) { return hour < 6 || hour == 9; }},
+      {"water at the edges of the map",
+       [](FloodFixture& f) {
+         f.set(0, 50, TileMaterial::Water).set(1, 50, TileMaterial::Tunnel);
+         f.set(MAP_WIDTH - 1, 80, TileMaterial::Water).set(MAP_WIDTH - 2, 80, TileMaterial::Tunnel);
+         f.set(MAP_WIDTH - 1, 81, TileMaterial::Tunnel).flooded(MAP_WIDTH - 1, 81, 3);
+         f.set(9, 0, TileMaterial::Water).set(10, 0, TileMaterial::Tunnel);
+         f.set(5, MAP_HEIGHT - 2, TileMaterial::Water).set(5, MAP_HEIGHT - 1, TileMaterial::Tunnel);
+       },
+       [](FloodFixture&, uint32_t) { return false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FloodFixture f;
+    c.setup(f);
+    std::vector<uint8_t> flags = f.flags;
+    std::vector<uint32_t> counters = f.counters;
+    for (uint32_t hour = 1; hour <= 12; ++hour) {
+      SCOPED_TRACE(testing::Message() << "hour " << hour);
+      // Writes between hours go to both.
+      const std::vector<uint8_t> flags_before = f.flags;
+      const std::vector<uint32_t> counters_before = f.counters;
+      const bool raining = c.before(f, hour);
+      for (size_t i = 0; i < GRID_CELLS; ++i) {
+        if (f.flags[i] != flags_before[i]) flags[i] = f.flags[i];
+        if (f.counters[i] != counters_before[i]) counters[i] = f.counters[i];
+      }
+      f.hour(raining);
+      flood_cell_by_cell(flags, counters, f.moisture, f.tiles, raining);
+      ASSERT_EQ(f.flags, flags);
+      ASSERT_EQ(f.counters, counters);
+    }
+  }
 }
 
 TEST(FieldStep, FloodingRunsHourlyAndCountsRainFromTheFlag) {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
+#include "numeric.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
 #include "tick/tick_phases.h"
+#include "world/heaters.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -274,6 +280,234 @@ TEST(WorkerLifespan, OneDrawWithinNinetyToOneHundredAndTenPercent) {
       EXPECT_EQ(lifespan, c.base * k / 100);
       EXPECT_GE(lifespan, c.base * 90 / 100);
       EXPECT_LE(lifespan, c.base * 110 / 100);
+    }
+  }
+}
+
+// The development steps of an offline hour run one at a time: every item's increment from its
+// tile, then each step every item in row order, the emerged rows removed last first and the
+// emerged brood turned into workers and alates.
+uint32_t develop_step_by_step(World& w, uint32_t steps) {
+  BroodStore& b = w.brood;
+  b.sync_columns();
+  std::vector<TilePos> heater_list;
+  const auto heaters = heater_tiles(w, heater_list);
+  const float pacing = w.brood_pacing != 0 ? 0.2f : 1.0f;
+  const auto threshold = [&](float ticks) {
+    return std::max<uint64_t>(sat_cast<uint64_t>(ticks * pacing), 1);
+  };
+  const uint64_t egg = threshold(240'480.0f), larva = threshold(146'880.0f),
+                 pupa = threshold(208'800.0f);
+  const auto increments = [&] {
+    std::vector<uint32_t> inc;
+    for (const TilePos t : b.tile) {
+      inc.push_back(sat_cast<uint32_t>(
+          std::ceil(brood_temperature_factor(w.temperature_at(t.x, t.y, heaters)))));
+    }
+    return inc;
+  };
+  struct Emerged {
+    TilePos tile;
+    float boldness;
+    int32_t lineage;
+    uint32_t colony;
+    uint8_t alate, caste;
+  };
+  std::vector<uint32_t> inc = increments();
+  uint32_t workers = 0;
+  for (uint32_t step = 0; step < steps; ++step) {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < b.size(); ++i) {
+      uint32_t& dev = b.development[i];
+      const bool reaches_egg = uint64_t{dev} + inc[i] >= egg;
+      const bool reaches_larva = uint64_t{dev} + inc[i] >= larva;
+      const bool reaches_pupa = uint64_t{dev} + inc[i] >= pupa;
+      if (b.stage[i] == BroodStage::Egg) {
+        if (reaches_egg) {
+          b.stage[i] = BroodStage::Larva;
+          dev = 0;
+          w.eggs_hatched = sat_add(w.eggs_hatched, uint64_t{1});
+        } else {
+          dev = sat_add(dev, inc[i]);
+        }
+      } else if (b.stage[i] == BroodStage::Larva) {
+        if (b.fed[i] != 0) {
+          b.condition[i] = std::min(b.condition[i] + 0.00008f, 1.0f);
+          b.care_debt[i] = sat_sub(b.care_debt[i], 1u);
+        } else {
+          b.condition[i] = std::max(b.condition[i] - 0.00004f, 0.0f);
+          b.care_debt[i] = sat_inc(b.care_debt[i]);
+        }
+        if (b.fed[i] != 1 || !(b.condition[i] >= 0.25f)) continue;
+        if (reaches_larva) {
+          b.stage[i] = BroodStage::Pupa;
+          dev = 0;
+          w.larvae_pupated = sat_add(w.larvae_pupated, uint64_t{1});
+        } else {
+          dev = sat_add(dev, inc[i]);
+        }
+      } else if (reaches_pupa) {
+        rows.push_back(i);
+      } else {
+        dev = sat_add(dev, inc[i]);
+      }
+    }
+    std::vector<Emerged> emerged;
+    for (const size_t i : rows) {
+      emerged.push_back(
+          {b.tile[i], b.boldness[i], b.lineage[i], b.colony[i], b.alate[i], b.caste[i]});
+    }
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) b.remove(*r);
+    if (!rows.empty()) inc = increments();
+    for (const Emerged& e : emerged) {
+      const Vec2f at = tile_centre(e.tile.x, e.tile.y);
+      if (e.alate != 0) {
+        w.alates_reared = sat_inc(w.alates_reared);
+        w.alates.add(at.x, at.y, static_cast<AlateCaste>(e.caste), e.boldness, e.lineage);
+        continue;
+      }
+      w.workers_eclosed = sat_inc(w.workers_eclosed);
+      ++workers;
+      add_eclosion_site(w.eclosion_sites, e.tile);
+      const uint32_t lifespan = worker_lifespan(w);
+      const AntHandle ant = w.ants.spawn(at.x, at.y, AntRole::Nurse, BehaviourState::Idle, 0,
+                                         lifespan, {e.boldness, e.lineage, e.colony});
+      EventPayload p;
+      p.ant = ant;
+      p.ant_colony = e.colony;
+      p.ant_role = to_byte(AntRole::Nurse);
+      p.cause = DeathCause::Eclosion;
+      push_event(w.events, w.site.tick, WorldEventKind::WorkerEclosed, e.tile.x, e.tile.y, p);
+    }
+  }
+  return workers;
+}
+
+TEST(DevelopBroodOffline, HoursOfStepsLeaveWhatStepByStepDevelopmentLeaves) {
+  constexpr BroodStage EGG = BroodStage::Egg, LARVA = BroodStage::Larva, PUPA = BroodStage::Pupa;
+  constexpr uint32_t MAX = std::numeric_limits<uint32_t>::max();
+  // Quickened thresholds unless the case says real pacing.
+  constexpr uint32_t E = 48'096, L = 29'376, P = 41'760;
+  struct Item {
+    BroodStage stage;
+    uint32_t development;
+    uint8_t fed = 1;
+    float condition = 1.0f;
+    uint32_t care_debt = 0;
+    uint8_t alate = 0;
+  };
+  struct Case {
+    std::string what;
+    float air_c;
+    uint32_t increment;
+    uint8_t pacing;
+    std::vector<Item> items;
+  };
+  std::vector<Case> cases = {
+      {"eggs hatch at different steps and go unfed",
+       25.0f,
+       1,
+       1,
+       {{EGG, E - 1, 0},
+        {EGG, E - 300, 0},
+        {EGG, E - 600, 0},
+        {EGG, E - 601, 0},
+        {EGG, E - 1'000, 0}}},
+      {"weak fed larvae start to grow when their condition holds",
+       25.0f,
+       1,
+       1,
+       {{LARVA, L - 700, 1, 0.2f},
+        {LARVA, L - 5, 1, 0.24992f},
+        {LARVA, L - 1, 1},
+        {LARVA, 100, 2, 0.5f, 7},
+        {LARVA, L - 800, 1, 0.9999f, 3}}},
+      {"unfed larvae wear down and their debt stops at its top",
+       25.0f,
+       1,
+       1,
+       {{LARVA, 5, 0, 0.00012f}, {LARVA, 5, 0, 1.0f, MAX - 5}, {LARVA, 5, 1, 0.3f, 700}}},
+      {"pupae emerge at different steps and together",
+       25.0f,
+       1,
+       1,
+       {{PUPA, P - 1},
+        {EGG, 10},
+        {PUPA, P - 1},
+        {PUPA, P - 300},
+        {PUPA, P - 300, 1, 1.0f, 0, 1},
+        {LARVA, 10},
+        {PUPA, P - 599},
+        {PUPA, P - 600},
+        {PUPA, P - 601},
+        {PUPA, P - 1'500, 1, 1.0f, 0, 1}}},
+      {"heat doubles the pace",
+       40.0f,
+       2,
+       1,
+       {{PUPA, P - 3}, {PUPA, P - 2}, {EGG, E - 1'001}, {LARVA, L - 2, 1, 0.2499f}}},
+      {"frost stops all but what is already past its threshold",
+       -3.0f,
+       0,
+       1,
+       {{EGG, E + 4}, {PUPA, P - 1}, {PUPA, P + 5}, {LARVA, L, 1}, {LARVA, 3, 0, 0.5f}}},
+      {"real pacing",
+       25.0f,
+       1,
+       0,
+       {{PUPA, 208'800 - 10}, {EGG, 240'480 - 700}, {LARVA, 146'880 - 1'200}, {PUPA, P}}},
+      {"a condition that is not a number neither heals nor grows",
+       25.0f,
+       1,
+       1,
+       {{LARVA, 50, 1, std::numeric_limits<float>::quiet_NaN()},
+        {LARVA, 50, 0, std::numeric_limits<float>::quiet_NaN()},
+        {LARVA, MAX, 1}}},
+  };
+  Case many{"rows moved by many emergences", 25.0f, 1, 1, {}};
+  for (uint32_t i = 0; i < 60; ++i) {
+    const BroodStage stage = static_cast<BroodStage>(i % 3);
+    const uint32_t need = stage == EGG ? E : stage == LARVA ? L : P;
+    many.items.push_back({stage, need - 1 - (i * 97) % 1'900, static_cast<uint8_t>(i % 4 != 0),
+                          0.2f + 0.05f * static_cast<float>(i % 20), i,
+                          static_cast<uint8_t>(i % 5 == 0)});
+  }
+  cases.push_back(many);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = TestWorld::layered().build();
+    w.site.real_air_temp = c.air_c;
+    w.brood_pacing = c.pacing;
+    for (const Item& item : c.items) {
+      w.brood.add(60, 0, item.alate != 0, false, 0.5f, 1, w.colony_id);
+      w.brood.stage.back() = item.stage;
+      w.brood.development.back() = item.development;
+      w.brood.fed.back() = item.fed;
+      w.brood.condition.back() = item.condition;
+      w.brood.care_debt.back() = item.care_debt;
+    }
+    ASSERT_EQ(std::ceil(brood_temperature_factor(w.temperature_at(60, 0, {}))),
+              static_cast<float>(c.increment));
+    World expected = w;
+    for (int hour = 1; hour <= 3; ++hour) {
+      SCOPED_TRACE(testing::Message() << "hour " << hour);
+      EXPECT_EQ(develop_brood_offline(w, 600), develop_step_by_step(expected, 600));
+      ASSERT_EQ(w.brood.size(), expected.brood.size());
+      for (size_t i = 0; i < w.brood.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_EQ(w.brood.id[i], expected.brood.id[i]);
+        EXPECT_EQ(w.brood.stage[i], expected.brood.stage[i]);
+        EXPECT_EQ(w.brood.development[i], expected.brood.development[i]);
+        EXPECT_EQ(std::bit_cast<uint32_t>(w.brood.condition[i]),
+                  std::bit_cast<uint32_t>(expected.brood.condition[i]));
+        EXPECT_EQ(w.brood.care_debt[i], expected.brood.care_debt[i]);
+      }
+      EXPECT_EQ(w.eggs_hatched, expected.eggs_hatched);
+      EXPECT_EQ(w.larvae_pupated, expected.larvae_pupated);
+      EXPECT_EQ(w.ants.size(), expected.ants.size());
+      EXPECT_EQ(w.alates.size(), expected.alates.size());
+      EXPECT_EQ(w.state_hash(), expected.state_hash());
     }
   }
 }
