@@ -10,6 +10,7 @@
 #include "encoding/compact_codec.h"
 #include "fatal.h"
 #include "numeric.h"
+#include "saved_record_scan.h"
 
 namespace velmora::causality {
 
@@ -242,13 +243,61 @@ struct CausalStore::ArchivedSubjects {
   std::vector<size_t> subject_ends;  // per record: where its subjects end in `subjects`
   std::vector<SubjectRef> subjects;  // per record: its subject, then its related subjects
 
-  void note(const CausalRecord& r) {
-    seqs.push_back(r.seq);
-    subjects.push_back(r.subject);
-    subjects.insert(subjects.end(), r.related.begin(), r.related.end());
+  void note(uint64_t seq, const SubjectRef& subject, std::span<const SubjectRef> related) {
+    seqs.push_back(seq);
+    subjects.push_back(subject);
+    subjects.insert(subjects.end(), related.begin(), related.end());
     subject_ends.push_back(subjects.size());
   }
+  void note(const CausalRecord& r) { note(r.seq, r.subject, r.related); }
 };
+
+struct CausalStore::SavedBlock {
+  std::vector<uint32_t> end_offsets;
+};
+
+void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan,
+                                       SavedBlock& block, ArchivedSubjects& noted) {
+  std::vector<uint8_t>& raw = archive_scratch_.raw;
+  if (block.end_offsets.empty()) {
+    raw.clear();
+    block.end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
+  }
+  const size_t start = reader.position();
+  scan_saved_record(reader, scan);
+  if (reader.failed()) return;
+  const size_t length = reader.position() - start;
+  const size_t at = raw.size();
+  if (scan.canonical) {
+    // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+    reader.rewind(start);
+    raw.resize(at + length);
+    reader.read_raw(std::span<uint8_t>(raw).subspan(at, length));
+  } else {
+    // A longer form than needed of some number: the block holds the record's own encoding,
+    // as compaction would write it.
+    reader.rewind(start);
+    CausalRecord record;
+    sim::compact_read(reader, record);
+    const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
+    raw.insert(raw.end(), encoded.begin(), encoded.end());
+  }
+  // End offsets are 32-bit.
+  if (raw.size() > std::numeric_limits<uint32_t>::max()) {
+    fatal("one causal archive block must remain smaller than 4 GiB");
+  }
+  noted.note(scan.seq, scan.subject, scan.related);
+  block.end_offsets.push_back(static_cast<uint32_t>(raw.size()));
+  if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
+}
+
+void CausalStore::close_saved_block(SavedBlock& block) {
+  if (block.end_offsets.empty()) return;
+  compress_archive_block(blocks_, archived_count_, archive_scratch_.raw,
+                         std::move(block.end_offsets), archive_scratch_);
+  block.end_offsets = {};
+  archive_scratch_.raw.clear();
+}
 
 void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
   // A first block is given room for records of a typical size up front rather than growing by
@@ -578,6 +627,11 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   restored.diagnostic_evicted_ = head.diagnostic_evicted;
   restored.frame_evicted_ = head.frame_evicted;
   restored.next_seq_ = head.next_seq;
+  // Where each durable record starts, in input order: the oldest of them, all but the newest
+  // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
+  // archives, and they go into their blocks as their bytes lie.
+  std::vector<size_t> durable_starts;
+  size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
   // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
   // them, and the longest ring a save can ask for would take twice its memory. The room comes
@@ -587,16 +641,22 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     uint64_t held[3] = {0, 0, 0};
     CausalRecord scratch;
     for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
+      const size_t start = ahead.position();
       TierPeek peek(ahead);
       scratch.visit(peek);
-      if (!ahead.failed()) ++held[static_cast<size_t>(scratch.tier)];
+      if (ahead.failed()) break;
+      ++held[static_cast<size_t>(scratch.tier)];
+      if (scratch.tier == RecordTier::Durable) durable_starts.push_back(start);
     }
     if (!ahead.failed()) {
       const auto room = [&](RecordTier tier, uint64_t most) {
         return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
       };
-      restored.durable_.reserve(
-          room(RecordTier::Durable, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS));
+      if (durable_starts.size() > MAX_DURABLE_RECORDS) {
+        to_archive = durable_starts.size() - KEPT_DURABLE_RECORDS;
+      }
+      restored.durable_.reserve(static_cast<size_t>(std::min<uint64_t>(
+          durable_starts.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
       // A ring holds one record past its capacity between a push and its trim.
       restored.diagnostic_.reserve(
           room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
@@ -604,16 +664,25 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     }
   }
   CausalStore::ArchivedSubjects archived;
+  CausalStore::SavedBlock block;
+  SavedRecordScan scan;
+  size_t archived_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
+    if (archived_read < to_archive && reader.position() == durable_starts[archived_read]) {
+      restored.archive_saved_record(reader, scan, block, archived);
+      if (++archived_read == to_archive) restored.close_saved_block(block);
+      continue;
+    }
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;
     // Routing and trimming as the records arrive gives the rings and eviction counts that
-    // routing all and trimming at the end would. Durable records are archived a whole block at
-    // a time once that block is certain to be archived, so a long history is never held decoded
-    // all at once; the blocks come out as one compaction at the end would cut them.
+    // routing all and trimming at the end would. Durable records beyond those known to be
+    // archived are archived a whole block at a time once that block is certain to be, so a long
+    // history is never held decoded all at once; the blocks come out as one compaction at the
+    // end would cut them.
     restored.route_by_tier(std::move(record));
     restored.trim_rings();
     if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
@@ -625,8 +694,10 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   // records are routed and the rings trimmed, and the archived records were read just before
   // they were encoded, so the index takes their subjects from there rather than inflating every
   // block again.
-  if (restored.archived_count_ > 0 || restored.durable_.size() > MAX_DURABLE_RECORDS) {
-    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS, &archived);
+  const size_t durable = restored.durable_.size();
+  if ((restored.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
+      durable > MAX_DURABLE_RECORDS) {
+    restored.archive_oldest(durable - KEPT_DURABLE_RECORDS, &archived);
     // The archived records stay in the ring's slots for reuse; a restored store starts without
     // them, as a freshly routed one would.
     RecordRing live;
