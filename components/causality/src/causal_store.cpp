@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -252,51 +253,87 @@ struct CausalStore::ArchivedSubjects {
   void note(const CausalRecord& r) { note(r.seq, r.subject, r.related); }
 };
 
+// An archive block filled from saved records. While its records lie next to each other in the
+// input as their own encodings, the block is that stretch of the input; otherwise its bytes are
+// copied into room sized for them at once and left unfilled until written.
 struct CausalStore::SavedBlock {
+  std::span<const uint8_t> input;  // all the input, or empty when it is not known
+  bool in_place = false;
+  size_t begin = 0;  // in place: where the block starts in the input
+  size_t size = 0;   // the block's bytes so far
+  std::unique_ptr<uint8_t[]> room;
+  size_t room_size = 0;
+  size_t bound = 0;  // the saved length of the block's records: its bytes never exceed it
   std::vector<uint32_t> end_offsets;
+
+  // Starts a block of saved records of `bound` bytes in all, the first at `first`; `adjacent`
+  // when each of them starts where the one before ends.
+  void open(size_t saved_bytes, size_t first, bool adjacent) {
+    bound = saved_bytes;
+    size = 0;
+    end_offsets.clear();
+    end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
+    in_place = adjacent && !input.empty();
+    begin = first;
+    if (!in_place) make_room();
+  }
+  void make_room() {
+    if (room_size >= bound) return;
+    room = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    room_size = bound;
+  }
+  // Copies what the block holds so far out of the input, to go on in its own room.
+  void leave_input() {
+    make_room();
+    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(begin), size, room.get());
+    in_place = false;
+  }
+  std::span<const uint8_t> bytes() const {
+    return in_place ? input.subspan(begin, size) : std::span<const uint8_t>(room.get(), size);
+  }
 };
 
 void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan,
                                        SavedBlock& block, ArchivedSubjects& noted) {
-  std::vector<uint8_t>& raw = archive_scratch_.raw;
-  if (block.end_offsets.empty()) {
-    raw.clear();
-    block.end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
-  }
   const size_t start = reader.position();
   scan_saved_record(reader, scan);
   if (reader.failed()) return;
   const size_t length = reader.position() - start;
-  const size_t at = raw.size();
-  if (scan.canonical) {
-    // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+  if (!block.in_place || !scan.canonical) {
+    if (block.in_place) block.leave_input();
     reader.rewind(start);
-    raw.resize(at + length);
-    reader.read_raw(std::span<uint8_t>(raw).subspan(at, length));
+    if (scan.canonical) {
+      // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+      reader.read_raw(std::span<uint8_t>(block.room.get() + block.size, length));
+      block.size += length;
+    } else {
+      // A longer form than needed of some number: the block holds the record's own encoding,
+      // as compaction would write it, which is shorter than the saved one.
+      CausalRecord record;
+      sim::compact_read(reader, record);
+      const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
+      if (encoded.size() > length) fatal("a record's encoding is never longer than its saved form");
+      std::copy(encoded.begin(), encoded.end(), block.room.get() + block.size);
+      block.size += encoded.size();
+    }
   } else {
-    // A longer form than needed of some number: the block holds the record's own encoding,
-    // as compaction would write it.
-    reader.rewind(start);
-    CausalRecord record;
-    sim::compact_read(reader, record);
-    const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
-    raw.insert(raw.end(), encoded.begin(), encoded.end());
+    block.size += length;
   }
   // End offsets are 32-bit.
-  if (raw.size() > std::numeric_limits<uint32_t>::max()) {
+  if (block.size > std::numeric_limits<uint32_t>::max()) {
     fatal("one causal archive block must remain smaller than 4 GiB");
   }
   noted.note(scan.seq, scan.subject, scan.related);
-  block.end_offsets.push_back(static_cast<uint32_t>(raw.size()));
+  block.end_offsets.push_back(static_cast<uint32_t>(block.size));
   if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
 }
 
 void CausalStore::close_saved_block(SavedBlock& block) {
   if (block.end_offsets.empty()) return;
-  compress_archive_block(blocks_, archived_count_, archive_scratch_.raw,
-                         std::move(block.end_offsets), archive_scratch_);
+  compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(block.end_offsets),
+                         archive_scratch_);
   block.end_offsets = {};
-  archive_scratch_.raw.clear();
+  block.size = 0;
 }
 
 void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
@@ -619,6 +656,11 @@ void write_causal_store(sim::CompactWriter& writer, const CausalStore& store) {
 }
 
 void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
+  CausalStore::read_saved(reader, {}, store);
+}
+
+void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
+                             CausalStore& store) {
   SavedStoreHead head;
   sim::compact_read(reader, head);
   CausalStore restored;
@@ -630,7 +672,11 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   // Where each durable record starts, in input order: the oldest of them, all but the newest
   // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
   // archives, and they go into their blocks as their bytes lie.
-  std::vector<size_t> durable_starts;
+  struct SavedRange {
+    size_t begin;
+    size_t end;
+  };
+  std::vector<SavedRange> durable_at;
   size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
   // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
@@ -646,17 +692,17 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
       scratch.visit(peek);
       if (ahead.failed()) break;
       ++held[static_cast<size_t>(scratch.tier)];
-      if (scratch.tier == RecordTier::Durable) durable_starts.push_back(start);
+      if (scratch.tier == RecordTier::Durable) durable_at.push_back({start, ahead.position()});
     }
     if (!ahead.failed()) {
       const auto room = [&](RecordTier tier, uint64_t most) {
         return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
       };
-      if (durable_starts.size() > MAX_DURABLE_RECORDS) {
-        to_archive = durable_starts.size() - KEPT_DURABLE_RECORDS;
+      if (durable_at.size() > MAX_DURABLE_RECORDS) {
+        to_archive = durable_at.size() - KEPT_DURABLE_RECORDS;
       }
       restored.durable_.reserve(static_cast<size_t>(std::min<uint64_t>(
-          durable_starts.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
+          durable_at.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
       // A ring holds one record past its capacity between a push and its trim.
       restored.diagnostic_.reserve(
           room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
@@ -665,12 +711,23 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   }
   CausalStore::ArchivedSubjects archived;
   CausalStore::SavedBlock block;
+  block.input = input;
   SavedRecordScan scan;
   size_t archived_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    if (archived_read < to_archive && reader.position() == durable_starts[archived_read]) {
+    if (archived_read < to_archive && reader.position() == durable_at[archived_read].begin) {
+      if (archived_read % ARCHIVE_BLOCK_RECORDS == 0) {
+        const size_t last = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
+        size_t saved_bytes = 0;
+        bool adjacent = true;
+        for (size_t k = archived_read; k < last; ++k) {
+          saved_bytes += durable_at[k].end - durable_at[k].begin;
+          if (k + 1 < last && durable_at[k + 1].begin != durable_at[k].end) adjacent = false;
+        }
+        block.open(saved_bytes, durable_at[archived_read].begin, adjacent);
+      }
       restored.archive_saved_record(reader, scan, block, archived);
       if (++archived_read == to_archive) restored.close_saved_block(block);
       continue;
@@ -726,7 +783,7 @@ std::vector<uint8_t> encode_causal_store(const CausalStore& store) {
 Result<CausalStore, sim::EncodingError> decode_causal_store(std::span<const uint8_t> bytes) {
   sim::CompactReader reader(bytes);
   CausalStore store;
-  read_causal_store(reader, store);
+  CausalStore::read_saved(reader, bytes, store);
   if (auto e = reader.finish()) return Fail{*e};
   return store;
 }

@@ -753,36 +753,45 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
     Counters counters;
     counters.diagnostic_capacity = 300;
     counters.next_seq = c.records.size() + 1;
-    auto decoded = decode_causal_store(c.saved(counters, c.records));
-    ASSERT_TRUE(decoded);
-    const CausalStore& read = *decoded;
+    const Bytes saved = c.saved(counters, c.records);
     const CausalStore built =
         CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
-    ASSERT_EQ(read.blocks().size(), built.blocks().size());
-    for (size_t b = 0; b < read.blocks().size(); ++b) {
-      SCOPED_TRACE(testing::Message() << "block " << b);
-      const ArchiveBlock& x = read.blocks()[b];
-      const ArchiveBlock& y = built.blocks()[b];
-      EXPECT_EQ(x.compressed, y.compressed);
-      EXPECT_EQ(x.end_offsets, y.end_offsets);
-      EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
-                std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
-    }
-    EXPECT_EQ(read.archived_count(), built.archived_count());
-    for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
-                               std::pair{&read.diagnostic(), &built.diagnostic()},
-                               std::pair{&read.frame(), &built.frame()}}) {
-      EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
-    }
-    EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
-              std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
-    EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
-    EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
-    for (const auto& [subject, newest] : built.subject_index().entries()) {
-      SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
-      const WhyQuery query{subject, MAX_U64, std::nullopt};
-      EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
-      EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
+    auto decoded = decode_causal_store(saved);
+    ASSERT_TRUE(decoded);
+    // Read from a stream whose bytes the store does not see, each archived record is copied.
+    sim::CompactReader reader(saved);
+    CausalStore streamed;
+    read_causal_store(reader, streamed);
+    ASSERT_FALSE(reader.failed());
+    for (const CausalStore* read_ptr : {&*decoded, &streamed}) {
+      SCOPED_TRACE(read_ptr == &streamed ? "streamed" : "decoded");
+      const CausalStore& read = *read_ptr;
+      ASSERT_EQ(read.blocks().size(), built.blocks().size());
+      for (size_t b = 0; b < read.blocks().size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b);
+        const ArchiveBlock& x = read.blocks()[b];
+        const ArchiveBlock& y = built.blocks()[b];
+        EXPECT_EQ(x.compressed, y.compressed);
+        EXPECT_EQ(x.end_offsets, y.end_offsets);
+        EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
+                  std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+      }
+      EXPECT_EQ(read.archived_count(), built.archived_count());
+      for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
+                                 std::pair{&read.diagnostic(), &built.diagnostic()},
+                                 std::pair{&read.frame(), &built.frame()}}) {
+        EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
+      }
+      EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
+                std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
+      EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
+      EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
+      for (const auto& [subject, newest] : built.subject_index().entries()) {
+        SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
+        const WhyQuery query{subject, MAX_U64, std::nullopt};
+        EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
+        EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
+      }
     }
   }
 }
