@@ -254,8 +254,8 @@ struct CausalStore::ArchivedSubjects {
 };
 
 // An archive block filled from saved records. While its records lie next to each other in the
-// input as their own encodings, the block is that stretch of the input; otherwise its bytes are
-// copied into room sized for them at once and left unfilled until written.
+// input as their own encodings, the block is that stretch of the input; from the first record
+// that does not, its bytes are copied into room taken at once and left unfilled until written.
 struct CausalStore::SavedBlock {
   std::span<const uint8_t> input;  // all the input, or empty when it is not known
   bool in_place = false;
@@ -263,17 +263,18 @@ struct CausalStore::SavedBlock {
   size_t size = 0;   // the block's bytes so far
   std::unique_ptr<uint8_t[]> room;
   size_t room_size = 0;
-  size_t bound = 0;  // the saved length of the block's records: its bytes never exceed it
+  // The length of the stretch of input from the block's first record to the end of its last:
+  // the block's bytes never exceed it.
+  size_t bound = 0;
   std::vector<uint32_t> end_offsets;
 
-  // Starts a block of saved records of `bound` bytes in all, the first at `first`; `adjacent`
-  // when each of them starts where the one before ends.
-  void open(size_t saved_bytes, size_t first, bool adjacent) {
-    bound = saved_bytes;
+  // Starts a block whose records lie in the `stretch` bytes of input from `first` on.
+  void open(size_t first, size_t stretch) {
+    bound = stretch;
     size = 0;
     end_offsets.clear();
     end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
-    in_place = adjacent && !input.empty();
+    in_place = !input.empty();
     begin = first;
     if (!in_place) make_room();
   }
@@ -299,7 +300,8 @@ void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordSc
   scan_saved_record(reader, scan);
   if (reader.failed()) return;
   const size_t length = reader.position() - start;
-  if (!block.in_place || !scan.canonical) {
+  // In place, the block goes on only with a record that starts where the one before ended.
+  if (!block.in_place || !scan.canonical || start != block.begin + block.size) {
     if (block.in_place) block.leave_input();
     reader.rewind(start);
     if (scan.canonical) {
@@ -672,11 +674,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   // Where each durable record starts, in input order: the oldest of them, all but the newest
   // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
   // archives, and they go into their blocks as their bytes lie.
-  struct SavedRange {
-    size_t begin;
-    size_t end;
-  };
-  std::vector<SavedRange> durable_at;
+  std::vector<size_t> durable_at;
   size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
   // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
@@ -692,7 +690,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
       scratch.visit(peek);
       if (ahead.failed()) break;
       ++held[static_cast<size_t>(scratch.tier)];
-      if (scratch.tier == RecordTier::Durable) durable_at.push_back({start, ahead.position()});
+      if (scratch.tier == RecordTier::Durable) durable_at.push_back(start);
     }
     if (!ahead.failed()) {
       const auto room = [&](RecordTier tier, uint64_t most) {
@@ -717,16 +715,12 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    if (archived_read < to_archive && reader.position() == durable_at[archived_read].begin) {
+    if (archived_read < to_archive && reader.position() == durable_at[archived_read]) {
       if (archived_read % ARCHIVE_BLOCK_RECORDS == 0) {
-        const size_t last = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
-        size_t saved_bytes = 0;
-        bool adjacent = true;
-        for (size_t k = archived_read; k < last; ++k) {
-          saved_bytes += durable_at[k].end - durable_at[k].begin;
-          if (k + 1 < last && durable_at[k + 1].begin != durable_at[k].end) adjacent = false;
-        }
-        block.open(saved_bytes, durable_at[archived_read].begin, adjacent);
+        // The block's last record ends before the next durable record starts, and one always
+        // follows: the newest durable records are kept.
+        const size_t next = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
+        block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
       }
       restored.archive_saved_record(reader, scan, block, archived);
       if (++archived_read == to_archive) restored.close_saved_block(block);
