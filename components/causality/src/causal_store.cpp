@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "encoding/compact_codec.h"
 #include "fatal.h"
 #include "numeric.h"
+#include "saved_record_scan.h"
 
 namespace velmora::causality {
 
@@ -242,13 +244,99 @@ struct CausalStore::ArchivedSubjects {
   std::vector<size_t> subject_ends;  // per record: where its subjects end in `subjects`
   std::vector<SubjectRef> subjects;  // per record: its subject, then its related subjects
 
-  void note(const CausalRecord& r) {
-    seqs.push_back(r.seq);
-    subjects.push_back(r.subject);
-    subjects.insert(subjects.end(), r.related.begin(), r.related.end());
+  void note(uint64_t seq, const SubjectRef& subject, std::span<const SubjectRef> related) {
+    seqs.push_back(seq);
+    subjects.push_back(subject);
+    subjects.insert(subjects.end(), related.begin(), related.end());
     subject_ends.push_back(subjects.size());
   }
+  void note(const CausalRecord& r) { note(r.seq, r.subject, r.related); }
 };
+
+// An archive block filled from saved records. While its records lie next to each other in the
+// input as their own encodings, the block is that stretch of the input; from the first record
+// that does not, its bytes are copied into room taken at once and left unfilled until written.
+struct CausalStore::SavedBlock {
+  std::span<const uint8_t> input;  // all the input, or empty when it is not known
+  bool in_place = false;
+  size_t begin = 0;  // in place: where the block starts in the input
+  size_t size = 0;   // the block's bytes so far
+  std::unique_ptr<uint8_t[]> room;
+  size_t room_size = 0;
+  // The length of the stretch of input from the block's first record to the end of its last:
+  // the block's bytes never exceed it.
+  size_t bound = 0;
+  std::vector<uint32_t> end_offsets;
+
+  // Starts a block whose records lie in the `stretch` bytes of input from `first` on.
+  void open(size_t first, size_t stretch) {
+    bound = stretch;
+    size = 0;
+    end_offsets.clear();
+    end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
+    in_place = !input.empty();
+    begin = first;
+    if (!in_place) make_room();
+  }
+  void make_room() {
+    if (room_size >= bound) return;
+    room = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    room_size = bound;
+  }
+  // Copies what the block holds so far out of the input, to go on in its own room.
+  void leave_input() {
+    make_room();
+    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(begin), size, room.get());
+    in_place = false;
+  }
+  std::span<const uint8_t> bytes() const {
+    return in_place ? input.subspan(begin, size) : std::span<const uint8_t>(room.get(), size);
+  }
+};
+
+void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan,
+                                       SavedBlock& block, ArchivedSubjects& noted) {
+  const size_t start = reader.position();
+  scan_saved_record(reader, scan);
+  if (reader.failed()) return;
+  const size_t length = reader.position() - start;
+  // In place, the block goes on only with a record that starts where the one before ended.
+  if (!block.in_place || !scan.canonical || start != block.begin + block.size) {
+    if (block.in_place) block.leave_input();
+    reader.rewind(start);
+    if (scan.canonical) {
+      // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+      reader.read_raw(std::span<uint8_t>(block.room.get() + block.size, length));
+      block.size += length;
+    } else {
+      // A longer form than needed of some number: the block holds the record's own encoding,
+      // as compaction would write it, which is shorter than the saved one.
+      CausalRecord record;
+      sim::compact_read(reader, record);
+      const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
+      if (encoded.size() > length) fatal("a record's encoding is never longer than its saved form");
+      std::copy(encoded.begin(), encoded.end(), block.room.get() + block.size);
+      block.size += encoded.size();
+    }
+  } else {
+    block.size += length;
+  }
+  // End offsets are 32-bit.
+  if (block.size > std::numeric_limits<uint32_t>::max()) {
+    fatal("one causal archive block must remain smaller than 4 GiB");
+  }
+  noted.note(scan.seq, scan.subject, scan.related);
+  block.end_offsets.push_back(static_cast<uint32_t>(block.size));
+  if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
+}
+
+void CausalStore::close_saved_block(SavedBlock& block) {
+  if (block.end_offsets.empty()) return;
+  compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(block.end_offsets),
+                         archive_scratch_);
+  block.end_offsets = {};
+  block.size = 0;
+}
 
 void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
   // A first block is given room for records of a typical size up front rather than growing by
@@ -570,6 +658,11 @@ void write_causal_store(sim::CompactWriter& writer, const CausalStore& store) {
 }
 
 void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
+  CausalStore::read_saved(reader, {}, store);
+}
+
+void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
+                             CausalStore& store) {
   SavedStoreHead head;
   sim::compact_read(reader, head);
   CausalStore restored;
@@ -578,6 +671,11 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   restored.diagnostic_evicted_ = head.diagnostic_evicted;
   restored.frame_evicted_ = head.frame_evicted;
   restored.next_seq_ = head.next_seq;
+  // Where each durable record starts, in input order: the oldest of them, all but the newest
+  // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
+  // archives, and they go into their blocks as their bytes lie.
+  std::vector<size_t> durable_at;
+  size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
   // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
   // them, and the longest ring a save can ask for would take twice its memory. The room comes
@@ -587,16 +685,22 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     uint64_t held[3] = {0, 0, 0};
     CausalRecord scratch;
     for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
+      const size_t start = ahead.position();
       TierPeek peek(ahead);
       scratch.visit(peek);
-      if (!ahead.failed()) ++held[static_cast<size_t>(scratch.tier)];
+      if (ahead.failed()) break;
+      ++held[static_cast<size_t>(scratch.tier)];
+      if (scratch.tier == RecordTier::Durable) durable_at.push_back(start);
     }
     if (!ahead.failed()) {
       const auto room = [&](RecordTier tier, uint64_t most) {
         return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
       };
-      restored.durable_.reserve(
-          room(RecordTier::Durable, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS));
+      if (durable_at.size() > MAX_DURABLE_RECORDS) {
+        to_archive = durable_at.size() - KEPT_DURABLE_RECORDS;
+      }
+      restored.durable_.reserve(static_cast<size_t>(std::min<uint64_t>(
+          durable_at.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
       // A ring holds one record past its capacity between a push and its trim.
       restored.diagnostic_.reserve(
           room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
@@ -604,16 +708,32 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
     }
   }
   CausalStore::ArchivedSubjects archived;
+  CausalStore::SavedBlock block;
+  block.input = input;
+  SavedRecordScan scan;
+  size_t archived_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
+    if (archived_read < to_archive && reader.position() == durable_at[archived_read]) {
+      if (archived_read % ARCHIVE_BLOCK_RECORDS == 0) {
+        // The block's last record ends before the next durable record starts, and one always
+        // follows: the newest durable records are kept.
+        const size_t next = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
+        block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
+      }
+      restored.archive_saved_record(reader, scan, block, archived);
+      if (++archived_read == to_archive) restored.close_saved_block(block);
+      continue;
+    }
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;
     // Routing and trimming as the records arrive gives the rings and eviction counts that
-    // routing all and trimming at the end would. Durable records are archived a whole block at
-    // a time once that block is certain to be archived, so a long history is never held decoded
-    // all at once; the blocks come out as one compaction at the end would cut them.
+    // routing all and trimming at the end would. Durable records beyond those known to be
+    // archived are archived a whole block at a time once that block is certain to be, so a long
+    // history is never held decoded all at once; the blocks come out as one compaction at the
+    // end would cut them.
     restored.route_by_tier(std::move(record));
     restored.trim_rings();
     if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
@@ -625,8 +745,10 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   // records are routed and the rings trimmed, and the archived records were read just before
   // they were encoded, so the index takes their subjects from there rather than inflating every
   // block again.
-  if (restored.archived_count_ > 0 || restored.durable_.size() > MAX_DURABLE_RECORDS) {
-    restored.archive_oldest(restored.durable_.size() - KEPT_DURABLE_RECORDS, &archived);
+  const size_t durable = restored.durable_.size();
+  if ((restored.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
+      durable > MAX_DURABLE_RECORDS) {
+    restored.archive_oldest(durable - KEPT_DURABLE_RECORDS, &archived);
     // The archived records stay in the ring's slots for reuse; a restored store starts without
     // them, as a freshly routed one would.
     RecordRing live;
@@ -655,7 +777,7 @@ std::vector<uint8_t> encode_causal_store(const CausalStore& store) {
 Result<CausalStore, sim::EncodingError> decode_causal_store(std::span<const uint8_t> bytes) {
   sim::CompactReader reader(bytes);
   CausalStore store;
-  read_causal_store(reader, store);
+  CausalStore::read_saved(reader, bytes, store);
   if (auto e = reader.finish()) return Fail{*e};
   return store;
 }

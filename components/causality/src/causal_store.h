@@ -36,6 +36,7 @@ inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;
+struct SavedRecordScan;
 
 class CausalStore {
  public:
@@ -109,6 +110,14 @@ class CausalStore {
  private:
   friend class CausalRecordIter;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+  friend Result<CausalStore, sim::EncodingError> decode_causal_store(
+      std::span<const uint8_t> bytes);
+
+  // Reads a saved form as read_causal_store does. `input` is empty or all the input the reader
+  // reads, positions alike: archived records that lie next to each other in it as their own
+  // encodings are then compressed from where they lie, with no copy.
+  static void read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
+                         CausalStore& store);
 
   // How a draft's texts and lists get into a record slot.
   enum class SlotWrite : uint8_t { Move, Copy, Exchange };
@@ -128,6 +137,16 @@ class CausalStore {
   // Encodes the oldest `count` durable records into archive blocks of 4,096 (the last may hold
   // fewer), noting each record's seq and subjects in `noted` when one is given.
   void archive_oldest(size_t count, ArchivedSubjects* noted = nullptr);
+  // The archive block being filled from saved records during a restore.
+  struct SavedBlock;
+  // Reads the saved record at the reader, one that compaction would archive, into the block
+  // being filled (its bytes as they lie when they are its encoding), notes its seq and subjects
+  // and compresses the block once it holds 4,096 records. On an error the reader holds it and
+  // the block is of no further use.
+  void archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan, SavedBlock& block,
+                            ArchivedSubjects& noted);
+  // Compresses the block being filled, if it holds any record.
+  void close_saved_block(SavedBlock& block);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.
   void route_by_tier(CausalRecord record);
   // Drops ring records beyond the capacities, counting them, without touching the index.

@@ -653,42 +653,146 @@ std::vector<CausalRecord> scrambled_records(uint64_t count, uint64_t seed) {
   return out;
 }
 
-// A restore reads its records once: the blocks, the rings and the index are those of routing
-// every record and rebuilding the store in one go, which reads the archive back to index it.
+// Records with every kind of value a record holds, in every tier, citing earlier records as
+// causes, many of them durable so that most are archived.
+std::vector<CausalRecord> records_of_every_value(uint64_t count) {
+  std::vector<CausalRecord> out;
+  out.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const RecordTier tier = i % 9 == 4   ? RecordTier::Frame
+                            : i % 9 == 7 ? RecordTier::Diagnostic
+                                         : RecordTier::Durable;
+    CausalRecord r = record(i + 1, tier, ant_ref(i % 23));
+    r.related = {tile_ref(i % 5), colony_ref(1 + i % 2)};
+    r.factors = {{"\u00e9nergie", 0.5f, std::nullopt, 1.0f},
+                 {"age", -1.5f, static_cast<float>(i), 2.0f}};
+    r.causes = {i, i / 2, 1u << 20};
+    r.origins = {CauseOrigin::command(i), CauseOrigin::ui_control("pause"),
+                 CauseOrigin::surface("map"), CauseOrigin::subsystem("simulation")};
+    r.facts = {{"flag", FactValue{i % 2 == 0}},
+               {"signed", FactValue{-static_cast<int64_t>(i) * 1000}},
+               {"unsigned", FactValue{uint64_t{1} << (i % 64)}},
+               {"float", FactValue{0.125 * static_cast<double>(i)}},
+               {"text", FactValue{std::string("fourmi \u00e9")}}};
+    r.event_name.assign(i % 300, 'e');
+    if (i % 3 == 0) r.wall_clock_ms = 1'700'000'000'000 + i;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// A record's varint starting at `at`, rewritten one byte longer than it needs to be: the reader
+// accepts the form, and the value is the same.
+Bytes lengthened_varint_at(const Bytes& encoding, size_t at) {
+  size_t end = at;
+  while (encoding[end] & 0x80) ++end;
+  Bytes out(encoding.begin(), encoding.begin() + static_cast<std::ptrdiff_t>(end));
+  out.push_back(static_cast<uint8_t>(encoding[end] | 0x80));
+  out.push_back(0x00);
+  out.insert(out.end(), encoding.begin() + static_cast<std::ptrdiff_t>(end) + 1, encoding.end());
+  return out;
+}
+
+// The saved form of `records`, each third one with its seq, and each fifth one with its event
+// name's length, in a longer form than needed.
+Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRecord>& records) {
+  const Bytes head = saved_form(c, {});
+  sim::CompactWriter w;
+  w.write_raw(std::span<const uint8_t>(head).first(head.size() - 1));
+  w.write_length(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    Bytes encoding = sim::to_compact_bytes(records[i]);
+    // The name of record() is "x": its length sits four bytes from the end, before the name,
+    // the empty facts list and the absent wall clock.
+    if (i % 5 == 0) encoding = lengthened_varint_at(encoding, encoding.size() - 4);
+    if (i % 3 == 0) encoding = lengthened_varint_at(encoding, 0);
+    w.write_raw(encoding);
+  }
+  return std::move(w).take();
+}
+
+// The cause tree below `seq` as its node kinds, seqs and records, depth first.
+std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> flattened_tree(
+    const CausalStore& store, uint64_t seq) {
+  std::vector<uint64_t> path;
+  std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> out;
+  const auto walk = [&](const auto& self, const CauseNode& node) -> void {
+    out.emplace_back(node.kind, node.seq,
+                     node.record ? std::optional(node.record->clone()) : std::nullopt);
+    for (const CauseNode& child : node.children) self(self, child);
+  };
+  walk(walk, store.cause_tree(seq, EXPLAIN_DEPTH, path));
+  return out;
+}
+
+// A restore reads its records once, and the records it archives go into their blocks as saved
+// when that is their encoding: the blocks, the rings, the counters, the index, the saved form and
+// the answers to why and explain are those of routing every record and rebuilding the store in
+// one go, which decodes every record, encodes the archived ones again and reads the archive back
+// to index it.
 TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
+  const auto plain = [](const Counters& c, const std::vector<CausalRecord>& records) {
+    return saved_form(c, records);
+  };
   const struct {
     const char* what;
-    uint64_t records;
-  } cases[] = {{"nothing archived", 3000},
-               {"archived at the end of the read", 11000},
-               {"archived while reading and at the end", 30000}};
+    std::vector<CausalRecord> records;
+    Bytes (*saved)(const Counters&, const std::vector<CausalRecord>&);
+  } cases[] = {
+      {"nothing archived", scrambled_records(3000, 3000), plain},
+      {"archived at the end of the read", scrambled_records(11000, 11000), plain},
+      {"archived while reading and at the end", scrambled_records(30000, 30000), plain},
+      {"every kind of value, most archived", records_of_every_value(14000), plain},
+      {"archived records saved with longer varints", durable_records(13000),
+       saved_form_with_long_varints},
+      {"scrambled records saved with longer varints", scrambled_records(20000, 7),
+       saved_form_with_long_varints},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<CausalRecord> records = scrambled_records(c.records, c.records);
     Counters counters;
     counters.diagnostic_capacity = 300;
-    counters.next_seq = c.records + 1;
-    const CausalStore read = restored(counters, records);
+    counters.next_seq = c.records.size() + 1;
+    const Bytes saved = c.saved(counters, c.records);
     const CausalStore built =
-        CausalStore::create(records, counters.diagnostic_capacity, counters.next_seq);
-    ASSERT_EQ(read.blocks().size(), built.blocks().size());
-    for (size_t b = 0; b < read.blocks().size(); ++b) {
-      SCOPED_TRACE(testing::Message() << "block " << b);
-      const ArchiveBlock& x = read.blocks()[b];
-      const ArchiveBlock& y = built.blocks()[b];
-      EXPECT_EQ(x.compressed, y.compressed);
-      EXPECT_EQ(x.end_offsets, y.end_offsets);
-      EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
-                std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+        CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
+    auto decoded = decode_causal_store(saved);
+    ASSERT_TRUE(decoded);
+    // Read from a stream whose bytes the store does not see, each archived record is copied.
+    sim::CompactReader reader(saved);
+    CausalStore streamed;
+    read_causal_store(reader, streamed);
+    ASSERT_FALSE(reader.failed());
+    for (const CausalStore* read_ptr : {&*decoded, &streamed}) {
+      SCOPED_TRACE(read_ptr == &streamed ? "streamed" : "decoded");
+      const CausalStore& read = *read_ptr;
+      ASSERT_EQ(read.blocks().size(), built.blocks().size());
+      for (size_t b = 0; b < read.blocks().size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "block " << b);
+        const ArchiveBlock& x = read.blocks()[b];
+        const ArchiveBlock& y = built.blocks()[b];
+        EXPECT_EQ(x.compressed, y.compressed);
+        EXPECT_EQ(x.end_offsets, y.end_offsets);
+        EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
+                  std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+      }
+      EXPECT_EQ(read.archived_count(), built.archived_count());
+      for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
+                                 std::pair{&read.diagnostic(), &built.diagnostic()},
+                                 std::pair{&read.frame(), &built.frame()}}) {
+        EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
+      }
+      EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
+                std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
+      EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
+      EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
+      for (const auto& [subject, newest] : built.subject_index().entries()) {
+        SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
+        const WhyQuery query{subject, MAX_U64, std::nullopt};
+        EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
+        EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
+      }
     }
-    for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
-                               std::pair{&read.diagnostic(), &built.diagnostic()},
-                               std::pair{&read.frame(), &built.frame()}}) {
-      EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
-    }
-    EXPECT_EQ(read.diagnostic_evicted(), built.diagnostic_evicted());
-    EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
-    EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
   }
 }
 
@@ -726,6 +830,9 @@ TEST(CausalStoreRestore, IndexesWithoutReadingTheArchiveBack) {
   ASSERT_TRUE(store);
   ASSERT_EQ(store->archived_count(), 15904u);
   EXPECT_LT(taken, floor + archived_text);
+  // The archived records go into their blocks as their saved bytes, never built as records: the
+  // restore takes less than decoding every record would.
+  EXPECT_LT(taken, floor);
 }
 
 // A long ring is given its room once: growing it by doubling would take, over its growth, about

@@ -1,0 +1,28 @@
+#pragma once
+// A pass over one saved causal record that keeps only what a restore needs to put the record
+// into an archive block as its bytes lie: its seq, tier and subjects, and whether those bytes are
+// the ones the record would encode to again. A record that is archived is then never built, so a
+// long text in it is checked and copied once rather than decoded, encoded and freed.
+
+#include <vector>
+
+#include "causal_record.h"
+#include "encoding/compact.h"
+
+namespace velmora::causality {
+
+struct SavedRecordScan {
+  uint64_t seq = 0;
+  RecordTier tier = RecordTier::Durable;
+  SubjectRef subject;
+  std::vector<SubjectRef> related;  // as saved; its room is kept from one scan to the next
+  // False when a varint of the record (a number, a count or an index) is longer than it needs
+  // to be: the reader accepts such a form, but the record's encoding differs from it.
+  bool canonical = true;
+};
+
+// Moves past one saved record with every refusal of reading it, in the same order, so the
+// reader ends where and as reading would; on an error `out` holds nothing of use.
+void scan_saved_record(sim::CompactReader& reader, SavedRecordScan& out);
+
+}  // namespace velmora::causality

@@ -1,0 +1,92 @@
+#include "saved_record_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encoding/compact_codec.h"
+#include "mutation_rounds.h"
+
+namespace velmora::causality {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A record holding every kind of value a record can hold.
+CausalRecord record_of_every_value() {
+  CausalRecord r;
+  r.seq = 300;
+  r.tick = 1u << 30;
+  r.subject = {SubjectKind::Ant, 7};
+  r.outcome = CausalOutcome::Death;
+  r.factors = {{"\u00e9nergie", 0.5f, std::nullopt, 1.0f}, {"age", -1.5f, 0.25f, 2.0f}};
+  r.causes = {1, 200, 1u << 20};
+  r.confidence = 0.75f;
+  r.related = {{SubjectKind::Tile, 70'000}, {SubjectKind::Colony, 1}};
+  r.origins = {CauseOrigin::command(9), CauseOrigin::ui_control("pause"),
+               CauseOrigin::surface("map"), CauseOrigin::subsystem("simulation")};
+  r.stage = AuditStage::Completed;
+  r.severity = AuditSeverity::Warning;
+  r.tier = RecordTier::Diagnostic;
+  r.event_name = "simulation.ant.died";
+  r.facts = {{"flag", FactValue{true}},
+             {"signed", FactValue{int64_t{-5000}}},
+             {"unsigned", FactValue{uint64_t{1} << 40}},
+             {"float", FactValue{0.125}},
+             {"text", FactValue{std::string("fourmi \u00e9")}}};
+  r.wall_clock_ms = 1'700'000'000'000;
+  return r;
+}
+
+// On any bytes a scan ends where reading the record ends, with the same error; on bytes that
+// read, it gives the record's seq, tier and subjects, and calls the bytes canonical exactly when
+// they are the record's own encoding. Mutations lengthen varints as well as break them.
+TEST(SavedRecordScan, AgreesWithReadingOnMutatedRecords) {
+  const std::vector<Bytes> seeds = {sim::to_compact_bytes(record_of_every_value()),
+                                    sim::to_compact_bytes(CausalRecord{})};
+  test::MutationRng rng(0x5CA77ED5ull);
+  int refused = 0;
+  int lengthened = 0;
+  SavedRecordScan scan;
+  for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
+    Bytes bytes = seeds[rng.below(seeds.size())];
+    if (round > 0) test::mutate(bytes, rng);
+    // Every fourth round lengthens the varint at a random place, where one starts or not.
+    if (round % 4 == 1 && !bytes.empty()) {
+      const size_t at = rng.below(bytes.size());
+      if ((bytes[at] & 0x80) == 0) {
+        bytes[at] |= 0x80;
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, 0x00);
+      }
+    }
+    sim::CompactReader read(bytes);
+    CausalRecord record;
+    sim::compact_read(read, record);
+    sim::CompactReader scanned(bytes);
+    scan_saved_record(scanned, scan);
+    ASSERT_EQ(scanned.finish(), read.finish()) << "round " << round;
+    if (read.failed()) {
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(scanned.position(), read.position()) << "round " << round;
+    ASSERT_EQ(scan.seq, record.seq) << "round " << round;
+    ASSERT_EQ(scan.tier, record.tier) << "round " << round;
+    ASSERT_EQ(scan.subject, record.subject) << "round " << round;
+    ASSERT_EQ(scan.related, record.related) << "round " << round;
+    const Bytes encoding = sim::to_compact_bytes(record);
+    const Bytes consumed(bytes.begin(),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(read.position()));
+    ASSERT_EQ(scan.canonical, encoding == consumed) << "round " << round;
+    if (!scan.canonical) ++lengthened;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(lengthened, 0);
+  EXPECT_LT(refused, test::MUTATION_ROUNDS);
+}
+
+}  // namespace
+}  // namespace velmora::causality
