@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -209,6 +210,130 @@ void clean_organics(FieldGrids& f, std::span<const Vec2f> positions,
   }
 }
 
+// Whether the grids the catch-up's rest record covers have every cell of the map, so that their
+// rows can be passed over whole.
+bool whole_grid(const std::vector<float>& grid) { return grid.size() == GRID_CELLS; }
+
+// Notes the rows where ants stand, and those where items lie or cleaning ants stand.
+void note_rows(OfflineFieldRest& rest, std::span<const Vec2f> positions,
+               std::span<const BehaviourState> states, std::span<const TilePos> food,
+               std::span<const TilePos> corpses) {
+  rest.ant_row.assign(MAP_HEIGHT, 0);
+  rest.organic_row.assign(MAP_HEIGHT, 0);
+  if (rest.decay_still.size() != MAP_HEIGHT) rest.decay_still.assign(MAP_HEIGHT, 0);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const size_t y = ant_cell(positions[k]) / MAP_WIDTH;
+    rest.ant_row[y] = 1;
+    if (has_state(states, k, BehaviourState::Hygiene)) rest.organic_row[y] = 1;
+  }
+  for (const std::span<const TilePos> items : {food, corpses}) {
+    for (const TilePos t : items) rest.organic_row[item_cell(t) / MAP_WIDTH] = 1;
+  }
+  rest.ant_rows.clear();
+  rest.organic_rows.clear();
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    if (rest.ant_row[y] != 0) rest.ant_rows.push_back(y);
+    if (rest.organic_row[y] != 0) {
+      rest.organic_rows.push_back(y);
+      rest.decay_still[y] = 0;
+    }
+  }
+  rest.rows_current = true;
+}
+
+// The listed rows of each grid, one after the other, into `out`; and whether they still hold
+// what `out` holds, bit for bit.
+void copy_rows(std::span<const uint32_t> rows, std::initializer_list<const float*> grids,
+               std::vector<float>& out) {
+  out.resize(rows.size() * grids.size() * MAP_WIDTH);
+  float* to = out.data();
+  for (const float* grid : grids) {
+    for (const uint32_t y : rows) {
+      std::memcpy(to, grid + tile_index(0, y), MAP_WIDTH * sizeof(float));
+      to += MAP_WIDTH;
+    }
+  }
+}
+bool rows_unchanged(std::span<const uint32_t> rows, std::initializer_list<const float*> grids,
+                    const std::vector<float>& before) {
+  const float* from = before.data();
+  for (const float* grid : grids) {
+    for (const uint32_t y : rows) {
+      if (std::memcmp(from, grid + tile_index(0, y), MAP_WIDTH * sizeof(float)) != 0) return false;
+      from += MAP_WIDTH;
+    }
+  }
+  return true;
+}
+
+// The hour's gases: relaxation towards the tiles' targets, then the ants' breathing. With a rest
+// record, an hour after one that changed nothing is passed over.
+void gas_hour(FieldGrids& f, Tiles tiles, std::span<const Vec2f> positions,
+              std::span<const BehaviourState> states, OfflineFieldRest* rest) {
+  if (rest == nullptr || !whole_grid(f.oxygen) || !whole_grid(f.carbon_dioxide) ||
+      tiles.size() < GRID_CELLS) {
+    relax_gases(f, tiles);
+    breathe(f, positions, states);
+    return;
+  }
+  if (rest->gases_still) return;
+  const auto grids = {static_cast<const float*>(f.oxygen.data()),
+                      static_cast<const float*>(f.carbon_dioxide.data())};
+  copy_rows(rest->ant_rows, grids, rest->before);
+  relax_gases(f, tiles);
+  // A row without ants that the relaxation left settled is unchanged; breathing touches only the
+  // rows with ants, which are compared whole.
+  bool still = f.gas_rest.settled.size() == MAP_HEIGHT;
+  for (uint32_t y = 0; still && y < MAP_HEIGHT; ++y) {
+    still = rest->ant_row[y] != 0 || f.gas_rest.settled[y] != 0;
+  }
+  breathe(f, positions, states);
+  rest->gases_still = still && rows_unchanged(rest->ant_rows, grids, rest->before);
+}
+
+// Decays the organic load row by row, passing over each row without items or cleaning ants that
+// the last decay left unchanged. Returns whether every such row is unchanged.
+bool decay_organic_rows(FieldGrids& f, OfflineFieldRest& rest) {
+  bool still = true;
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const bool plain = rest.organic_row[y] == 0;
+    if (plain && rest.decay_still[y] != 0) continue;
+    float* __restrict load = f.organic_load.data() + tile_index(0, y);
+    uint32_t moved = 0;
+    for (size_t x = 0; x < MAP_WIDTH; ++x) {
+      const float l = load[x] * ORGANIC_DECAY;
+      moved |= std::bit_cast<uint32_t>(l) ^ std::bit_cast<uint32_t>(load[x]);
+      load[x] = l;
+    }
+    if (plain) {
+      rest.decay_still[y] = moved == 0 ? 1 : 0;
+      still = still && moved == 0;
+    }
+  }
+  return still;
+}
+
+// The hour's organic load: decay, the rot of food and corpse tiles, then the cleaning ants. With
+// a rest record, an hour after one that changed nothing is passed over.
+void organics_hour(FieldGrids& f, std::span<const TilePos> food, std::span<const TilePos> corpses,
+                   std::span<const Vec2f> positions, std::span<const BehaviourState> states,
+                   OfflineFieldRest* rest) {
+  const bool kept = rest != nullptr && whole_grid(f.organic_load);
+  if (kept && rest->organics_still) return;
+  const auto grids = {static_cast<const float*>(f.organic_load.data())};
+  bool still = false;
+  if (kept) {
+    copy_rows(rest->organic_rows, grids, rest->before);
+    still = decay_organic_rows(f, *rest);
+  } else {
+    decay_organics(f);
+  }
+  deposit_organics(f, food);
+  deposit_organics(f, corpses);
+  clean_organics(f, positions, states);
+  if (kept) rest->organics_still = still && rows_unchanged(rest->organic_rows, grids, rest->before);
+}
+
 // Microbes follow wet dirt; in a wet, dirty tunnel they grow a little beyond that, up to a cap.
 // Flooding, which runs between the two in the step's order, touches neither input, so both are
 // applied in one pass.
@@ -378,7 +503,8 @@ void SharedSite::field_step(std::span<const Vec2f> positions,
 }
 
 void SharedSite::offline_hour(std::span<const Vec2f> positions,
-                              std::span<const BehaviourState> states, uint32_t settle_hours) {
+                              std::span<const BehaviourState> states, uint32_t settle_hours,
+                              OfflineFieldRest* rest) {
   clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
   if (!clock.is_sandbox()) {
     // Recorded hours are keyed by their start in UTC.
@@ -398,13 +524,12 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions,
 
   const bool settles = settle_hours != 0;
   if (settles) fields.write_temperature(clock, temperature_inputs());
-  relax_gases(fields, tiles);
-  breathe(fields, positions, states);
+  if (rest != nullptr && !rest->rows_current) {
+    note_rows(*rest, positions, states, food.tile, corpses.tile);
+  }
+  gas_hour(fields, tiles, positions, states, rest);
   if (settles) relax_soil(fields, tiles, settle_hours);
-  decay_organics(fields);
-  deposit_organics(fields, food.tile);
-  deposit_organics(fields, corpses.tile);
-  clean_organics(fields, positions, states);
+  organics_hour(fields, food.tile, corpses.tile, positions, states, rest);
   flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0);
   if (settles) grow_microbes(fields, moisture, tiles);
   weather_hour();
