@@ -1,5 +1,5 @@
-// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, and a
-// day's catch-up of the standard colony against its floor.
+// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, a day's
+// catch-up of the standard colony and four weeks' of a colony of many ants, against their floor.
 
 #include <benchmark/benchmark.h>
 
@@ -75,5 +75,46 @@ void BM_OfflineCatchUpDay(benchmark::State& state) {
   velmora::bench::label_with_digest(state, w);
 }
 BENCHMARK(BM_OfflineCatchUpDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Four weeks away for the standard colony grown by 20,000 still workers in a few tiles, at real
+// pacing, against the same floor over the same hours: the per-ant work of an hour is what an
+// unchanged hour must not repeat. Argument 0 passes over unchanged work, 1 does every hour's
+// work; both end in one digest.
+void BM_OfflineCatchUpManyAnts(benchmark::State& state) {
+  const OfflineGridWork grids =
+      state.range(0) == 0 ? OfflineGridWork::InTheLastHour : OfflineGridWork::HourByHour;
+  constexpr uint32_t HOURS = 28 * 24;
+  World start = velmora::bench::standard_colony();
+  start.site.pace_divisor = 60;
+  const Vec2f nest = tile_centre(start.nest_entrance.x, start.nest_entrance.y);
+  for (uint32_t i = 0; i < 20'000; ++i) {
+    const float x = nest.x + 8.0f * static_cast<float>(i % 5);
+    start.ants.spawn(x, nest.y, AntRole::Nurse, BehaviourState::Idle, 0, 30'000'000,
+                     {0.5f, 1, start.colony_id});
+  }
+  start.grow_scratch();
+  const double elapsed_ms = HOURS * 3'600'000.0;
+  std::vector<float> grid(start.site.fields.organic_load);
+  World w;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w = start;
+    state.ResumeTiming();
+    subject_seconds += velmora::bench::seconds_of([&] { w.catch_up_offline(elapsed_ms, grids); });
+    state.PauseTiming();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (uint32_t h = 0; h < HOURS; ++h) {
+        for (float& v : grid) v *= 0.999f;
+        benchmark::ClobberMemory();
+      }
+    });
+    benchmark::DoNotOptimize(grid.data());
+    state.ResumeTiming();
+  }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  velmora::bench::label_with_digest(state, w);
+}
+BENCHMARK(BM_OfflineCatchUpManyAnts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
