@@ -129,21 +129,25 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   }
 }
 
+// One ant's breath in cell i; a ventilating ant refreshes the air as well.
+void breathe_at(FieldGrids& f, size_t i, bool ventilating) {
+  if (i < f.oxygen.size()) {
+    float& o = f.oxygen[i];
+    o = nan_max(o - BREATH_OXYGEN, 0.0f);
+    if (ventilating) o = nan_min(o + VENTILATE_OXYGEN, 1.0f);
+  }
+  if (i < f.carbon_dioxide.size()) {
+    float& c = f.carbon_dioxide[i];
+    c = nan_min(c + BREATH_CO2, 1.0f);
+    if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
+  }
+}
+
 void breathe(FieldGrids& f, std::span<const Vec2f> positions,
              std::span<const BehaviourState> states) {
   for (size_t k = 0; k < positions.size(); ++k) {
     const size_t i = ant_cell(positions[k]);
-    const bool ventilating = has_state(states, k, BehaviourState::Ventilate);
-    if (i < f.oxygen.size()) {
-      float& o = f.oxygen[i];
-      o = nan_max(o - BREATH_OXYGEN, 0.0f);
-      if (ventilating) o = nan_min(o + VENTILATE_OXYGEN, 1.0f);
-    }
-    if (i < f.carbon_dioxide.size()) {
-      float& c = f.carbon_dioxide[i];
-      c = nan_min(c + BREATH_CO2, 1.0f);
-      if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
-    }
+    breathe_at(f, i, has_state(states, k, BehaviourState::Ventilate));
     f.gas_rest.unsettle(i / MAP_WIDTH);
   }
 }
@@ -229,10 +233,35 @@ void note_rows(OfflineFieldRest& rest, std::span<const Vec2f> positions,
   for (const std::span<const TilePos> items : {food, corpses}) {
     for (const TilePos t : items) rest.organic_row[item_cell(t) / MAP_WIDTH] = 1;
   }
+  // The ants grouped by cell, each cell's in row order: a count per cell, then a place each.
+  rest.cell_fill.assign(GRID_CELLS, 0);
+  for (const Vec2f p : positions) ++rest.cell_fill[ant_cell(p)];
+  rest.ant_cells.clear();
+  rest.cell_start.clear();
+  uint32_t placed = 0;
+  for (uint32_t i = 0; i < GRID_CELLS; ++i) {
+    const uint32_t count = rest.cell_fill[i];
+    if (count == 0) continue;
+    rest.ant_cells.push_back(i);
+    rest.cell_start.push_back(placed);
+    rest.cell_fill[i] = placed;
+    placed += count;
+  }
+  rest.cell_start.push_back(placed);
+  rest.cell_ants.resize(placed);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    rest.cell_ants[rest.cell_fill[ant_cell(positions[k])]++] = static_cast<uint32_t>(k);
+  }
+  rest.cell_still.assign(rest.ant_cells.size(), 0);
+
   rest.ant_rows.clear();
   rest.organic_rows.clear();
+  rest.ant_row_slot.assign(MAP_HEIGHT, 0);
   for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
-    if (rest.ant_row[y] != 0) rest.ant_rows.push_back(y);
+    if (rest.ant_row[y] != 0) {
+      rest.ant_row_slot[y] = static_cast<uint32_t>(rest.ant_rows.size());
+      rest.ant_rows.push_back(y);
+    }
     if (rest.organic_row[y] != 0) {
       rest.organic_rows.push_back(y);
       rest.decay_still[y] = 0;
@@ -287,7 +316,28 @@ void gas_hour(FieldGrids& f, Tiles tiles, std::span<const Vec2f> positions,
   for (uint32_t y = 0; still && y < MAP_HEIGHT; ++y) {
     still = rest->ant_row[y] != 0 || f.gas_rest.settled[y] != 0;
   }
-  breathe(f, positions, states);
+  // Breathing cell by cell, which orders no two breaths of one cell differently: a cell the last
+  // hour left unchanged is unchanged again, so it takes back its value from before the hour.
+  const size_t co2_offset = rest->ant_rows.size() * MAP_WIDTH;
+  for (size_t c = 0; c < rest->ant_cells.size(); ++c) {
+    const uint32_t i = rest->ant_cells[c];
+    const size_t at = rest->ant_row_slot[i / MAP_WIDTH] * MAP_WIDTH + i % MAP_WIDTH;
+    const float oxygen_before = rest->before[at];
+    const float co2_before = rest->before[co2_offset + at];
+    if (rest->cell_still[c] != 0) {
+      f.oxygen[i] = oxygen_before;
+      f.carbon_dioxide[i] = co2_before;
+      continue;
+    }
+    for (uint32_t a = rest->cell_start[c]; a < rest->cell_start[c + 1]; ++a) {
+      breathe_at(f, i, has_state(states, rest->cell_ants[a], BehaviourState::Ventilate));
+    }
+    const bool same =
+        std::bit_cast<uint32_t>(f.oxygen[i]) == std::bit_cast<uint32_t>(oxygen_before) &&
+        std::bit_cast<uint32_t>(f.carbon_dioxide[i]) == std::bit_cast<uint32_t>(co2_before);
+    rest->cell_still[c] = same ? 1 : 0;
+  }
+  for (const uint32_t y : rest->ant_rows) f.gas_rest.unsettle(y);
   rest->gases_still = still && rows_unchanged(rest->ant_rows, grids, rest->before);
 }
 

@@ -22,6 +22,16 @@ struct OfflineFieldRest {
   std::vector<uint8_t> organic_row;
   std::vector<uint32_t> ant_rows;
   std::vector<uint32_t> organic_rows;
+  // Per grid row, its place in `ant_rows`.
+  std::vector<uint32_t> ant_row_slot;
+  // The cells where ants stand, ascending; the ants of cell c (rows ascending) in `cell_ants`
+  // from cell_start[c] to cell_start[c + 1]; per cell, 1 when the last hour left it unchanged.
+  std::vector<uint32_t> ant_cells;
+  std::vector<uint32_t> cell_start;
+  std::vector<uint32_t> cell_ants;
+  std::vector<uint8_t> cell_still;
+  // Per grid cell: the ants counted on it, then the next free place for them in `cell_ants`.
+  std::vector<uint32_t> cell_fill;
   // Per row without items or cleaning ants: 1 when the last decay changed no bit of it.
   std::vector<uint8_t> decay_still;
   // The rows listed above as they stood before the hour, for the comparison after it.
