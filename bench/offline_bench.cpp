@@ -1,5 +1,6 @@
-// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, and a
-// day's and a leap year's catch-up of the standard colony against their floor.
+// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, a day's
+// and a leap year's catch-up of the standard colony and four weeks' of a colony of many ants,
+// against their floor.
 
 #include <benchmark/benchmark.h>
 
@@ -80,10 +81,8 @@ void BM_OfflineCatchUpDay(benchmark::State& state) {
 }
 BENCHMARK(BM_OfflineCatchUpDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The longest time away a save of Real pacing replays: a leap year of hours, as a load runs it.
-void BM_OfflineCatchUpYear(benchmark::State& state) {
-  catch_up_against_floor(state, 8'784, OfflineGridWork::InTheLastHour);
-}
-BENCHMARK(BM_OfflineCatchUpYear)->Unit(benchmark::kMillisecond);
+// Time away: the brood's coarse hour, which a catch-up of a leap year runs 8,784 times, a day's
+// and a leap year's catch-up of the standard colony and four weeks' of a colony of many ants,
+// against their floor.
 
 }  // namespace

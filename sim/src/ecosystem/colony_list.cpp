@@ -104,13 +104,24 @@ Ecosystem Ecosystem::finish_colonies(Ecosystem eco, std::span<const ColonyStart>
   if (eco.colonies.empty()) return eco;
   // Nothing here changes a tile, so one count of the site's open regions serves every colony.
   const size_t open_regions = count_open_regions(eco.site.tiles, eco.scratch.tick.regions);
-  for (Colony& c : eco.colonies) {
+  return finish_colonies(std::move(eco), starts, extinct, open_regions, {});
+}
+
+Ecosystem Ecosystem::finish_colonies(Ecosystem eco, std::span<const ColonyStart> starts,
+                                     bool extinct, size_t open_regions,
+                                     std::span<OfflineAnts> offline_ants) {
+  for (size_t k = 0; k < eco.colonies.size(); ++k) {
+    Colony& c = eco.colonies[k];
     const ColonyStart* start = start_of(starts, c.colony_id);
     const bool had = start != nullptr && start->had_ants != 0;
     const uint32_t granary = start != nullptr ? start->granary : c.granary;
     with_site_lent(eco, c, [&](World& w) {
       w.check_granary(granary);
-      w.post_step(had, extinct, open_regions);
+      if (k < offline_ants.size()) {
+        offline_post_step(w, &offline_ants[k], had, extinct, open_regions);
+      } else {
+        w.post_step(had, extinct, open_regions);
+      }
     });
   }
   return eco;

@@ -107,6 +107,11 @@ struct Ecosystem {
   // sorted by id; a colony missing there had no ants and keeps its own granary as the mark).
   static Ecosystem finish_colonies(Ecosystem ecosystem, std::span<const ColonyStart> starts,
                                    bool extinct);
+  // The same given the count of the site's open regions, and in time away with a record of
+  // each colony's ants (in list order) that brings their ages and records up to date.
+  static Ecosystem finish_colonies(Ecosystem ecosystem, std::span<const ColonyStart> starts,
+                                   bool extinct, size_t open_regions,
+                                   std::span<OfflineAnts> offline_ants);
   // Sorts the list by id, then moves any ant beyond the fourth on a tile, counted over all
   // colonies, to the nearest uncrowded standable tile.
   static void sort_colonies(Ecosystem& ecosystem);

@@ -9,6 +9,7 @@
 
 #include "ecosystem/ecosystem.h"
 #include "ecosystem/lending.h"
+#include "ground/open_regions.h"
 #include "numeric.h"
 #include "tick/offline.h"
 #include "tick/upkeep.h"
@@ -119,6 +120,17 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
   Ecosystem eco = take_session(session, std::move(world));
   sort_by_colony_id(eco.colonies);
 
+  // Hour by hour every hour does all its work; otherwise work an hour would leave unchanged is
+  // passed over. Nothing in an offline hour changes a tile or the list of colonies, so one count
+  // of the open regions and one ant record per colony serve every hour.
+  const bool plain = grids == OfflineGridWork::HourByHour;
+  OfflineFieldRest field_rest;
+  OfflineFieldRest* const fields_kept = plain ? nullptr : &field_rest;
+  std::vector<OfflineAnts> lazy(plain ? 0 : eco.colonies.size());
+  const size_t open_regions =
+      plain ? 0 : count_open_regions(eco.site.tiles, eco.scratch.tick.regions);
+  bool gathered = false;
+
   OfflineReport report;
   report.elapsed_ms = sat_cast<uint64_t>(elapsed_ms);
   for (uint32_t h = 1; h <= hours; ++h) {
@@ -130,28 +142,46 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
     SharedSite& s = eco.site;
     const Weather w0 = s.current_weather();
     const Season s0 = s.clock.season();
-    gather_ants(scratch, eco.colonies);
-    s.offline_hour(scratch.positions, scratch.states, offline_settle_hours(h, hours, grids));
+    // The gathered ants stand as they were while no colony's ants changed.
+    if (!gathered) gather_ants(scratch, eco.colonies);
+    gathered = !plain;
+    s.offline_hour(scratch.positions, scratch.states, offline_settle_hours(h, hours, grids),
+                   fields_kept);
     push_weather_season_events(eco.colonies, s.tick, w0, s.current_weather(), s0, s.clock.season());
 
-    for (Colony& c : eco.colonies) {
-      with_site_lent(eco, c, [&](World& w) {
-        const OfflineBroodHour brood = offline_hour_brood(w);
-        const uint32_t deaths = offline_hour_ants(w);
+    bool changed = false;
+    for (size_t k = 0; k < eco.colonies.size(); ++k) {
+      OfflineAnts* const ants_kept = plain ? nullptr : &lazy[k];
+      with_site_lent(eco, eco.colonies[k], [&](World& w) {
+        const size_t rows_before = w.ants.size();
+        const OfflineBroodHour brood = offline_hour_brood(w, ants_kept);
+        const uint32_t deaths = offline_deaths(w, ants_kept, rows_before);
         if (w.colony_id == active_id) {
           report.eggs_laid = sat_add(report.eggs_laid, brood.eggs_laid);
           report.workers_emerged = sat_add(report.workers_emerged, brood.workers_emerged);
           report.ant_deaths = sat_add(report.ant_deaths, deaths);
         }
       });
+      changed = changed || (ants_kept != nullptr && !ants_kept->current);
+    }
+    // A death on the shared site may add or move corpses that every colony's records count.
+    if (changed) {
+      field_rest.inputs_changed();
+      gathered = false;
+      for (OfflineAnts& l : lazy) l.current = false;
     }
     if (h == hours) share_out_food(eco, hours, active_id, report);
 
     const bool none_now = std::none_of(eco.colonies.begin(), eco.colonies.end(), has_ants);
     std::vector<ColonyStart> starts = std::move(eco.scratch.starts);
-    eco = finish_colonies(std::move(eco), starts, had_any && none_now);
+    if (plain) {
+      eco = finish_colonies(std::move(eco), starts, had_any && none_now);
+    } else {
+      eco = finish_colonies(std::move(eco), starts, had_any && none_now, open_regions, lazy);
+    }
     eco.scratch.starts = std::move(starts);
   }
+  for (size_t k = 0; k < lazy.size(); ++k) offline_ants_done(eco.colonies[k], &lazy[k]);
 
   World restored = restore_active(session, std::move(eco), active_id);
   report.hours = hours;

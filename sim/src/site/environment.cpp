@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -128,21 +129,25 @@ void relax_gases(FieldGrids& f, Tiles tiles) {
   }
 }
 
+// One ant's breath in cell i; a ventilating ant refreshes the air as well.
+void breathe_at(FieldGrids& f, size_t i, bool ventilating) {
+  if (i < f.oxygen.size()) {
+    float& o = f.oxygen[i];
+    o = nan_max(o - BREATH_OXYGEN, 0.0f);
+    if (ventilating) o = nan_min(o + VENTILATE_OXYGEN, 1.0f);
+  }
+  if (i < f.carbon_dioxide.size()) {
+    float& c = f.carbon_dioxide[i];
+    c = nan_min(c + BREATH_CO2, 1.0f);
+    if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
+  }
+}
+
 void breathe(FieldGrids& f, std::span<const Vec2f> positions,
              std::span<const BehaviourState> states) {
   for (size_t k = 0; k < positions.size(); ++k) {
     const size_t i = ant_cell(positions[k]);
-    const bool ventilating = has_state(states, k, BehaviourState::Ventilate);
-    if (i < f.oxygen.size()) {
-      float& o = f.oxygen[i];
-      o = nan_max(o - BREATH_OXYGEN, 0.0f);
-      if (ventilating) o = nan_min(o + VENTILATE_OXYGEN, 1.0f);
-    }
-    if (i < f.carbon_dioxide.size()) {
-      float& c = f.carbon_dioxide[i];
-      c = nan_min(c + BREATH_CO2, 1.0f);
-      if (ventilating) c = nan_max(c - VENTILATE_CO2, 0.0f);
-    }
+    breathe_at(f, i, has_state(states, k, BehaviourState::Ventilate));
     f.gas_rest.unsettle(i / MAP_WIDTH);
   }
 }
@@ -207,6 +212,176 @@ void clean_organics(FieldGrids& f, std::span<const Vec2f> positions,
       f.organic_load[i] = nan_max(f.organic_load[i] - HYGIENE_CLEANING, 0.0f);
     }
   }
+}
+
+// Whether the grids the catch-up's rest record covers have every cell of the map, so that their
+// rows can be passed over whole.
+bool whole_grid(const std::vector<float>& grid) { return grid.size() == GRID_CELLS; }
+
+// Notes the rows where ants stand, and those where items lie or cleaning ants stand.
+void note_rows(OfflineFieldRest& rest, std::span<const Vec2f> positions,
+               std::span<const BehaviourState> states, std::span<const TilePos> food,
+               std::span<const TilePos> corpses) {
+  rest.ant_row.assign(MAP_HEIGHT, 0);
+  rest.organic_row.assign(MAP_HEIGHT, 0);
+  if (rest.decay_still.size() != MAP_HEIGHT) rest.decay_still.assign(MAP_HEIGHT, 0);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const size_t y = ant_cell(positions[k]) / MAP_WIDTH;
+    rest.ant_row[y] = 1;
+    if (has_state(states, k, BehaviourState::Hygiene)) rest.organic_row[y] = 1;
+  }
+  for (const std::span<const TilePos> items : {food, corpses}) {
+    for (const TilePos t : items) rest.organic_row[item_cell(t) / MAP_WIDTH] = 1;
+  }
+  // The ants grouped by cell, each cell's in row order: a count per cell, then a place each.
+  rest.cell_fill.assign(GRID_CELLS, 0);
+  for (const Vec2f p : positions) ++rest.cell_fill[ant_cell(p)];
+  rest.ant_cells.clear();
+  rest.cell_start.clear();
+  uint32_t placed = 0;
+  for (uint32_t i = 0; i < GRID_CELLS; ++i) {
+    const uint32_t count = rest.cell_fill[i];
+    if (count == 0) continue;
+    rest.ant_cells.push_back(i);
+    rest.cell_start.push_back(placed);
+    rest.cell_fill[i] = placed;
+    placed += count;
+  }
+  rest.cell_start.push_back(placed);
+  rest.cell_ants.resize(placed);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    rest.cell_ants[rest.cell_fill[ant_cell(positions[k])]++] = static_cast<uint32_t>(k);
+  }
+  rest.cell_still.assign(rest.ant_cells.size(), 0);
+
+  rest.ant_rows.clear();
+  rest.organic_rows.clear();
+  rest.ant_row_slot.assign(MAP_HEIGHT, 0);
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    if (rest.ant_row[y] != 0) {
+      rest.ant_row_slot[y] = static_cast<uint32_t>(rest.ant_rows.size());
+      rest.ant_rows.push_back(y);
+    }
+    if (rest.organic_row[y] != 0) {
+      rest.organic_rows.push_back(y);
+      rest.decay_still[y] = 0;
+    }
+  }
+  rest.rows_current = true;
+}
+
+// The listed rows of each grid, one after the other, into `out`; and whether they still hold
+// what `out` holds, bit for bit.
+void copy_rows(std::span<const uint32_t> rows, std::initializer_list<const float*> grids,
+               std::vector<float>& out) {
+  out.resize(rows.size() * grids.size() * MAP_WIDTH);
+  float* to = out.data();
+  for (const float* grid : grids) {
+    for (const uint32_t y : rows) {
+      std::memcpy(to, grid + tile_index(0, y), MAP_WIDTH * sizeof(float));
+      to += MAP_WIDTH;
+    }
+  }
+}
+bool rows_unchanged(std::span<const uint32_t> rows, std::initializer_list<const float*> grids,
+                    const std::vector<float>& before) {
+  const float* from = before.data();
+  for (const float* grid : grids) {
+    for (const uint32_t y : rows) {
+      if (std::memcmp(from, grid + tile_index(0, y), MAP_WIDTH * sizeof(float)) != 0) return false;
+      from += MAP_WIDTH;
+    }
+  }
+  return true;
+}
+
+// The hour's gases: relaxation towards the tiles' targets, then the ants' breathing. With a rest
+// record, an hour after one that changed nothing is passed over.
+void gas_hour(FieldGrids& f, Tiles tiles, std::span<const Vec2f> positions,
+              std::span<const BehaviourState> states, OfflineFieldRest* rest) {
+  if (rest == nullptr || !whole_grid(f.oxygen) || !whole_grid(f.carbon_dioxide) ||
+      tiles.size() < GRID_CELLS) {
+    relax_gases(f, tiles);
+    breathe(f, positions, states);
+    return;
+  }
+  if (rest->gases_still) return;
+  const auto grids = {static_cast<const float*>(f.oxygen.data()),
+                      static_cast<const float*>(f.carbon_dioxide.data())};
+  copy_rows(rest->ant_rows, grids, rest->before);
+  relax_gases(f, tiles);
+  // A row without ants that the relaxation left settled is unchanged; breathing touches only the
+  // rows with ants, which are compared whole.
+  bool still = f.gas_rest.settled.size() == MAP_HEIGHT;
+  for (uint32_t y = 0; still && y < MAP_HEIGHT; ++y) {
+    still = rest->ant_row[y] != 0 || f.gas_rest.settled[y] != 0;
+  }
+  // Breathing cell by cell, which orders no two breaths of one cell differently: a cell the last
+  // hour left unchanged is unchanged again, so it takes back its value from before the hour.
+  const size_t co2_offset = rest->ant_rows.size() * MAP_WIDTH;
+  for (size_t c = 0; c < rest->ant_cells.size(); ++c) {
+    const uint32_t i = rest->ant_cells[c];
+    const size_t at = rest->ant_row_slot[i / MAP_WIDTH] * MAP_WIDTH + i % MAP_WIDTH;
+    const float oxygen_before = rest->before[at];
+    const float co2_before = rest->before[co2_offset + at];
+    if (rest->cell_still[c] != 0) {
+      f.oxygen[i] = oxygen_before;
+      f.carbon_dioxide[i] = co2_before;
+      continue;
+    }
+    for (uint32_t a = rest->cell_start[c]; a < rest->cell_start[c + 1]; ++a) {
+      breathe_at(f, i, has_state(states, rest->cell_ants[a], BehaviourState::Ventilate));
+    }
+    const bool same =
+        std::bit_cast<uint32_t>(f.oxygen[i]) == std::bit_cast<uint32_t>(oxygen_before) &&
+        std::bit_cast<uint32_t>(f.carbon_dioxide[i]) == std::bit_cast<uint32_t>(co2_before);
+    rest->cell_still[c] = same ? 1 : 0;
+  }
+  for (const uint32_t y : rest->ant_rows) f.gas_rest.unsettle(y);
+  rest->gases_still = still && rows_unchanged(rest->ant_rows, grids, rest->before);
+}
+
+// Decays the organic load row by row, passing over each row without items or cleaning ants that
+// the last decay left unchanged. Returns whether every such row is unchanged.
+bool decay_organic_rows(FieldGrids& f, OfflineFieldRest& rest) {
+  bool still = true;
+  for (uint32_t y = 0; y < MAP_HEIGHT; ++y) {
+    const bool plain = rest.organic_row[y] == 0;
+    if (plain && rest.decay_still[y] != 0) continue;
+    float* __restrict load = f.organic_load.data() + tile_index(0, y);
+    uint32_t moved = 0;
+    for (size_t x = 0; x < MAP_WIDTH; ++x) {
+      const float l = load[x] * ORGANIC_DECAY;
+      moved |= std::bit_cast<uint32_t>(l) ^ std::bit_cast<uint32_t>(load[x]);
+      load[x] = l;
+    }
+    if (plain) {
+      rest.decay_still[y] = moved == 0 ? 1 : 0;
+      still = still && moved == 0;
+    }
+  }
+  return still;
+}
+
+// The hour's organic load: decay, the rot of food and corpse tiles, then the cleaning ants. With
+// a rest record, an hour after one that changed nothing is passed over.
+void organics_hour(FieldGrids& f, std::span<const TilePos> food, std::span<const TilePos> corpses,
+                   std::span<const Vec2f> positions, std::span<const BehaviourState> states,
+                   OfflineFieldRest* rest) {
+  const bool kept = rest != nullptr && whole_grid(f.organic_load);
+  if (kept && rest->organics_still) return;
+  const auto grids = {static_cast<const float*>(f.organic_load.data())};
+  bool still = false;
+  if (kept) {
+    copy_rows(rest->organic_rows, grids, rest->before);
+    still = decay_organic_rows(f, *rest);
+  } else {
+    decay_organics(f);
+  }
+  deposit_organics(f, food);
+  deposit_organics(f, corpses);
+  clean_organics(f, positions, states);
+  if (kept) rest->organics_still = still && rows_unchanged(rest->organic_rows, grids, rest->before);
 }
 
 // Microbes follow wet dirt; in a wet, dirty tunnel they grow a little beyond that, up to a cap.
@@ -427,7 +602,8 @@ void SharedSite::field_step(std::span<const Vec2f> positions,
 }
 
 void SharedSite::offline_hour(std::span<const Vec2f> positions,
-                              std::span<const BehaviourState> states, uint32_t settle_hours) {
+                              std::span<const BehaviourState> states, uint32_t settle_hours,
+                              OfflineFieldRest* rest) {
   clock.tick = sat_add(clock.tick, STEPS_PER_HOUR);
   if (!clock.is_sandbox()) {
     // Recorded hours are keyed by their start in UTC.
@@ -447,13 +623,12 @@ void SharedSite::offline_hour(std::span<const Vec2f> positions,
 
   const bool settles = settle_hours != 0;
   if (settles) fields.write_temperature(clock, temperature_inputs());
-  relax_gases(fields, tiles);
-  breathe(fields, positions, states);
+  if (rest != nullptr && !rest->rows_current) {
+    note_rows(*rest, positions, states, food.tile, corpses.tile);
+  }
+  gas_hour(fields, tiles, positions, states, rest);
   if (settles) relax_soil(fields, tiles, settle_hours);
-  decay_organics(fields);
-  deposit_organics(fields, food.tile);
-  deposit_organics(fields, corpses.tile);
-  clean_organics(fields, positions, states);
+  organics_hour(fields, food.tile, corpses.tile, positions, states, rest);
   flood_tunnels(flood_flags, flood_counters, moisture, tiles, w == Weather::Rain || raining != 0,
                 flood_rest);
   if (settles) grow_microbes(fields, moisture, tiles);

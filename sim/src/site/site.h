@@ -15,6 +15,7 @@
 #include "site/clock.h"
 #include "site/fields.h"
 #include "site/flood_rest.h"
+#include "site/offline_field_rest.h"
 #include "site/weather.h"
 #include "stores/corpse_store.h"
 #include "stores/food_store.h"
@@ -93,8 +94,10 @@ struct SharedSite {
   // catch-up, which runs the relaxations left to it as well. Nothing an offline hour runs reads
   // those three grids or changes a tile, and the two grids are rewritten whole from the hour's
   // state, so only the catch-up's last hour needs them.
+  // With a rest record, grid work the hour would leave unchanged is passed over; the caller
+  // tells the record when the ants or items change.
   void offline_hour(std::span<const Vec2f> positions, std::span<const BehaviourState> states,
-                    uint32_t settle_hours = 1);
+                    uint32_t settle_hours = 1, OfflineFieldRest* rest = nullptr);
 };
 
 // Whether floodwater stands on the tile; a tile off the map is dry.

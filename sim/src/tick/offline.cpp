@@ -16,8 +16,6 @@
 namespace velmora::sim {
 namespace {
 
-// A coarse hour stands for this many calendar steps.
-constexpr uint32_t OFFLINE_HOUR_STEPS = 600;
 // Away from the colony nobody brings in food or checks the granary, so the queen lays at the
 // plain base rate.
 constexpr uint32_t OFFLINE_RATE = 8;
@@ -68,8 +66,8 @@ void feed_larvae(World& w, bool queen_alive) {
 
 }  // namespace
 
-OfflineBroodHour offline_hour_brood(World& w) {
-  for (uint32_t& age : w.ants.age) age = sat_add(age, OFFLINE_HOUR_STEPS);
+OfflineBroodHour offline_hour_brood(World& w, OfflineAnts* ants) {
+  offline_ageing(w, ants);
 
   OfflineBroodHour hour;
   const bool queen_alive = w.ants.is_live(w.queen);

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "tick/offline_ants.h"
 #include "world/offline_report.h"
 #include "world/world.h"
 
 namespace velmora::sim {
+
+// A coarse hour stands for this many calendar steps.
+inline constexpr uint32_t OFFLINE_HOUR_STEPS = 600;
 
 // Each forager brings in two units of food an hour away.
 inline constexpr uint32_t OFFLINE_UNITS_PER_FORAGER_HOUR = 2;
@@ -30,7 +34,8 @@ struct OfflineBroodHour {
 
 // One coarse hour of the colony: every ant ages an hour, the queen lays, the larvae are fed and
 // the brood develops. Returns the eggs laid and the workers that emerged.
-OfflineBroodHour offline_hour_brood(World& world);
+// With a record of the ants, their ageing is left to it.
+OfflineBroodHour offline_hour_brood(World& world, OfflineAnts* ants = nullptr);
 // The deaths of old age after a coarse hour. Returns the deaths.
 uint32_t offline_hour_ants(World& world);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ground/open_regions.h"
 #include "numeric.h"
 #include "tick/offline.h"
 #include "tick/upkeep.h"
@@ -70,25 +71,44 @@ OfflineReport World::catch_up_offline(double elapsed_ms, OfflineGridWork grids) 
   const uint32_t hours = offline_hours(elapsed_ms, site.pace());
   if (hours == 0) return {};
 
+  // Hour by hour every hour does all its work; otherwise work an hour would leave unchanged is
+  // passed over. Nothing in an offline hour changes a tile, so one count of the open regions
+  // serves every hour.
+  const bool plain = grids == OfflineGridWork::HourByHour;
+  OfflineFieldRest field_rest;
+  OfflineAnts lazy;
+  OfflineFieldRest* const fields_kept = plain ? nullptr : &field_rest;
+  OfflineAnts* const ants_kept = plain ? nullptr : &lazy;
+  const size_t open_regions = plain ? 0 : count_open_regions(site.tiles, tick_scratch.regions);
+
   OfflineReport report;
   for (uint32_t h = 1; h <= hours; ++h) {
     const size_t ants_at_start = ants.size();
     const uint32_t granary_at_start = granary;
     const Weather weather_before = site.current_weather();
     const Season season_before = site.clock.season();
-    site.offline_hour(ants.position, ants.behaviour_state, offline_settle_hours(h, hours, grids));
+    site.offline_hour(ants.position, ants.behaviour_state, offline_settle_hours(h, hours, grids),
+                      fields_kept);
     push_weather_season_events(*this, site.tick, weather_before, site.current_weather(),
                                season_before, site.clock.season());
 
-    const OfflineBroodHour brood_hour = offline_hour_brood(*this);
+    const OfflineBroodHour brood_hour = offline_hour_brood(*this, ants_kept);
     report.eggs_laid = sat_add(report.eggs_laid, brood_hour.eggs_laid);
     report.workers_emerged = sat_add(report.workers_emerged, brood_hour.workers_emerged);
-    report.ant_deaths = sat_add(report.ant_deaths, offline_hour_ants(*this));
+    report.ant_deaths = sat_add(report.ant_deaths, offline_deaths(*this, ants_kept, ants_at_start));
+    if (!plain && !lazy.current) field_rest.inputs_changed();
     if (h == hours) report.food_delivered = deliver_food(*this, hours);
 
     check_granary(granary_at_start);
-    post_step(ants_at_start != 0, ants_at_start != 0 && ants.empty());
+    const bool had_ants = ants_at_start != 0;
+    const bool extinct_now = had_ants && ants.empty();
+    if (plain) {
+      post_step(had_ants, extinct_now);
+    } else {
+      offline_post_step(*this, ants_kept, had_ants, extinct_now, open_regions);
+    }
   }
+  offline_ants_done(*this, ants_kept);
   report.elapsed_ms = sat_cast<uint64_t>(elapsed_ms);
   report.hours = hours;
   return report;

@@ -1,6 +1,7 @@
 #include "tick/upkeep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ground/open_regions.h"
@@ -60,10 +61,48 @@ void World::post_step(bool had_ants, bool extinct_now) {
 
 void World::post_step(bool had_ants, bool extinct_now, size_t open_regions) {
   grow_scratch();
-  // The tiles stay as they are until the milestones below, which take this count.
-  most_open_regions = std::max<uint64_t>(most_open_regions, open_regions);
   uint64_t deposited = 0;
   for (uint8_t d : site.corpses.deposited) deposited += d != 0 ? 1 : 0;
+  post_step(had_ants, extinct_now, open_regions, record_ant_steps(), deposited);
+}
+
+float walk_ant(AntStore& a, size_t row) {
+  const Vec2f p = a.position[row], q = a.previous_position[row];
+  const float dx = p.x - q.x, dy = p.y - q.y;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  a.distance_remainder[row] =
+      carry_whole_tiles(d * 0.125f + a.distance_remainder[row], a.distance_walked[row]);
+  return d;
+}
+
+AntStepRecord World::record_ant_steps(std::vector<uint32_t>* changed) {
+  AntStepRecord r;
+  const bool queen_alive = ants.is_live(queen);
+  for (size_t j = 0; j < ants.size(); ++j) {
+    const uint32_t remainder_before = std::bit_cast<uint32_t>(ants.distance_remainder[j]);
+    const uint64_t walked_before = ants.distance_walked[j];
+    const float d = walk_ant(ants, j);
+    if (changed != nullptr &&
+        (std::bit_cast<uint32_t>(ants.distance_remainder[j]) != remainder_before ||
+         ants.distance_walked[j] != walked_before)) {
+      changed->push_back(static_cast<uint32_t>(j));
+    }
+    if (queen_alive && queen.row == j) {
+      r.queen_sum += d;
+    } else {
+      r.worker_sum += d;
+    }
+    const float y = ants.position[j].y;
+    r.deepest_row = std::max(r.deepest_row, sat_cast<uint16_t>(fclamp(y * 0.125f, 0.0f, 65535.0f)));
+    r.oldest_age = std::max(r.oldest_age, ants.age[j]);
+  }
+  return r;
+}
+
+void World::post_step(bool had_ants, bool extinct_now, size_t open_regions,
+                      const AntStepRecord& steps, uint64_t deposited) {
+  // The tiles stay as they are until the milestones below, which take this count.
+  most_open_regions = std::max<uint64_t>(most_open_regions, open_regions);
   largest_midden = std::max(largest_midden, deposited);
   const uint64_t predators = site.predators.size();
   if (predators > last_predator_count) {
@@ -71,27 +110,12 @@ void World::post_step(bool had_ants, bool extinct_now, size_t open_regions) {
   }
   last_predator_count = predators;
 
-  const bool queen_alive = ants.is_live(queen);
-  float worker_sum = 0.0f, queen_sum = 0.0f;
-  for (size_t j = 0; j < ants.size(); ++j) {
-    const Vec2f p = ants.position[j], q = ants.previous_position[j];
-    const float dx = p.x - q.x, dy = p.y - q.y;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    ants.distance_remainder[j] =
-        carry_whole_tiles(d * 0.125f + ants.distance_remainder[j], ants.distance_walked[j]);
-    if (queen_alive && queen.row == j) {
-      queen_sum += d;
-    } else {
-      worker_sum += d;
-    }
-    const uint16_t row = sat_cast<uint16_t>(fclamp(p.y * 0.125f, 0.0f, 65535.0f));
-    deepest_row = std::max(deepest_row, row);
-    oldest_death_age = std::max(oldest_death_age, ants.age[j]);
-  }
+  deepest_row = std::max(deepest_row, steps.deepest_row);
+  oldest_death_age = std::max(oldest_death_age, steps.oldest_age);
   worker_distance_remainder =
-      carry_whole_tiles(worker_distance_remainder + worker_sum * 0.125f, worker_distance);
+      carry_whole_tiles(worker_distance_remainder + steps.worker_sum * 0.125f, worker_distance);
   queen_distance_remainder =
-      carry_whole_tiles(queen_distance_remainder + queen_sum * 0.125f, queen_distance);
+      carry_whole_tiles(queen_distance_remainder + steps.queen_sum * 0.125f, queen_distance);
   largest_population = std::max(largest_population,
                                 static_cast<uint32_t>(std::min<size_t>(ants.size(), UINT32_MAX)));
 

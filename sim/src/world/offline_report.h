@@ -16,9 +16,10 @@ struct OfflineReport {
   friend constexpr bool operator==(const OfflineReport&, const OfflineReport&) = default;
 };
 // When a catch-up runs the grid work that nothing reads before its last hour (the soil's
-// relaxation and the temperature and microbe grids): all in the last hour, or hour by hour as a
-// calendar step would. Both leave the same world, bit for bit; hour by hour is the plain
-// sequence the other is held to.
+// relaxation and the temperature and microbe grids): all in the last hour, also passing over the
+// work of any hour that would leave its grids and ants as they were, or hour by hour as a
+// calendar step would, every hour doing all its work. Both leave the same world, bit for bit;
+// hour by hour is the plain sequence the other is held to.
 enum class OfflineGridWork : uint8_t { InTheLastHour, HourByHour };
 
 // The session runtime's name for the same record.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ground/nav.h"
 #include "result.h"
@@ -19,6 +20,16 @@
 #include "world/tick_scratch.h"
 
 namespace velmora::sim {
+
+// The ants' part of the end-of-step records: the distances walked since the previous positions
+// by the workers and by the live queen (each summed in row order), the deepest row stood in and
+// the oldest age.
+struct AntStepRecord {
+  float worker_sum = 0.0f;
+  float queen_sum = 0.0f;
+  uint16_t deepest_row = 0;
+  uint32_t oldest_age = 0;
+};
 
 struct World : Colony {
   SharedSite site;
@@ -93,6 +104,13 @@ struct World : Colony {
   void post_step(bool had_ants, bool extinct_now);
   // The same, given the number of open regions of the current tiles.
   void post_step(bool had_ants, bool extinct_now, size_t open_regions);
+  // The same with the position buffers, the ants' records and the count of deposited corpses
+  // already brought up to date by the caller (a catch-up, whose ants stand still).
+  void post_step(bool had_ants, bool extinct_now, size_t open_regions, const AntStepRecord& steps,
+                 uint64_t deposited);
+  // Adds each ant's step since its previous position to its distance walked; returns the record.
+  // With `changed`, the rows whose distance records that changed are appended to it.
+  AntStepRecord record_ant_steps(std::vector<uint32_t>* changed = nullptr);
   void grow_scratch();
 
   // Brings the ground mask up to the tiles. The ant update and the navigation refills do so

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
 #include "long_tests.h"
+#include "numeric.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
 
@@ -184,6 +186,101 @@ TEST(EcosystemOffline, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
   ASSERT_EQ(sa.dormant_colonies.size(), sb.dormant_colonies.size());
   EXPECT_EQ(sa.dormant_colonies[0].ants.age, sb.dormant_colonies[0].ants.age);
   EXPECT_EQ(sa.dormant_colonies[0].events.size(), sb.dormant_colonies[0].events.size());
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+void expect_same_colony(const Colony& a, const Colony& b) {
+  EXPECT_EQ(a.ants.id, b.ants.id);
+  EXPECT_EQ(a.ants.age, b.ants.age);
+  EXPECT_EQ(a.ants.distance_walked, b.ants.distance_walked);
+  EXPECT_TRUE(same_bits(a.ants.distance_remainder, b.ants.distance_remainder));
+  EXPECT_TRUE(same_bits(a.current_positions, b.current_positions));
+  EXPECT_EQ(a.oldest_death_age, b.oldest_death_age);
+  EXPECT_EQ(a.deepest_row, b.deepest_row);
+  EXPECT_EQ(a.largest_midden, b.largest_midden);
+  EXPECT_EQ(a.worker_distance, b.worker_distance);
+  EXPECT_EQ(a.events.size(), b.events.size());
+  EXPECT_EQ(a.deaths, b.deaths);
+  EXPECT_EQ(a.granary, b.granary);
+}
+
+TEST(EcosystemOffline, PassingOverUnchangedWorkLeavesTheWorldOfHourByHour) {
+  const uint32_t hours = velmora::test::long_test_size<uint32_t>(400, 40);
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  // Each case changes the active colony and the dormant one before the time away.
+  const struct {
+    const char* name;
+    void (*change)(World&, Colony&);
+  } cases[] = {
+      {"crowds that settle their tiles' air and dirt", [](World&, Colony&) {}},
+      {"deaths in one colony while the other stands still",
+       [](World&, Colony& d) {
+         for (uint32_t j = 0; j < d.ants.size(); ++j)
+           d.ants.age[j] = sat_sub(d.ants.lifespan[j], 600u * 23 * (j + 1));
+       }},
+      {"workers emerging in the active colony",
+       [](World& w, Colony&) {
+         w.brood_pacing = 1;
+         const TilePos site{w.queen_laying.x, w.queen_laying.y};
+         for (uint32_t i = 0; i < 4; ++i) {
+           w.brood.add(site.x, site.y, false, false, 0.5f, 1, w.colony_id);
+           w.brood.stage.back() = BroodStage::Pupa;
+           w.brood.development.back() = 41'760 - 3'000 * (i + 1);
+         }
+       }},
+      {"NaN in the grids",
+       [](World& w, Colony&) {
+         FieldGrids& f = w.site.fields;
+         for (const size_t i :
+              {tile_index(w.nest_entrance.x, w.nest_entrance.y), tile_index(7, 3)}) {
+           f.oxygen[i] = NaN;
+           f.carbon_dioxide[i] = NaN;
+           f.organic_load[i] = NaN;
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto setup = [&] {
+      auto built = TestEcosystem(TestWorld::layered().natural_weather().clock_at(7'250))
+                       .colony(2, 300)
+                       .build_session();
+      World& w = built.world;
+      w.site.pace_divisor = 60;
+      const BehaviourState states[] = {BehaviourState::Idle, BehaviourState::Ventilate,
+                                       BehaviourState::Hygiene};
+      for (Colony* col : {static_cast<Colony*>(&w), &built.session.dormant_colonies[0]}) {
+        foragers(*col, 2);
+        const Vec2f p = tile_centre(col->nest_entrance.x, col->nest_entrance.y);
+        for (uint32_t i = 0; i < 30; ++i) {
+          col->ants.spawn(p.x, p.y, AntRole::Nurse, states[i % 3], 0, 6'000'000,
+                          {0.5f, 1, col->colony_id});
+        }
+      }
+      w.site.corpses.add(w.nest_entrance.x, w.nest_entrance.y, w.colony_id);
+      c.change(w, built.session.dormant_colonies[0]);
+      return built;
+    };
+    auto [wa, sa] = setup();
+    auto [wb, sb] = setup();
+    const double ms = hours * 60.0 * 60'000.0;
+    auto [a, ra] = Ecosystem::catch_up_offline(sa, std::move(wa), ms);
+    auto [b, rb] = Ecosystem::catch_up_offline(sb, std::move(wb), ms, OfflineGridWork::HourByHour);
+    EXPECT_EQ(ra, rb);
+    const FieldGrids& fa = a.site.fields;
+    const FieldGrids& fb = b.site.fields;
+    EXPECT_TRUE(same_bits(fa.oxygen, fb.oxygen));
+    EXPECT_TRUE(same_bits(fa.carbon_dioxide, fb.carbon_dioxide));
+    EXPECT_TRUE(same_bits(fa.organic_load, fb.organic_load));
+    EXPECT_TRUE(same_bits(fa.microbial_pressure, fb.microbial_pressure));
+    expect_same_colony(a, b);
+    ASSERT_EQ(sa.dormant_colonies.size(), sb.dormant_colonies.size());
+    expect_same_colony(sa.dormant_colonies[0], sb.dormant_colonies[0]);
+    EXPECT_EQ(a.state_hash(), b.state_hash());
+  }
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
 
 #include "long_tests.h"
+#include "numeric.h"
 #include "support/allocation_counter.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
@@ -299,6 +302,147 @@ TEST(OfflineCatchUp, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
   EXPECT_EQ(test::event_kinds(a), test::event_kinds(b));
   EXPECT_GT(ra.ant_deaths, 0u);
   EXPECT_NE(a.site.fields.soil_stress, busy_colony().site.fields.soil_stress);
+}
+
+// Whether two float lists hold the same bits, so that a NaN matches itself.
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Compares two worlds after a catch-up, field by field and by digest.
+void expect_same_world(const World& a, const World& b) {
+  const FieldGrids& fa = a.site.fields;
+  const FieldGrids& fb = b.site.fields;
+  EXPECT_TRUE(same_bits(fa.oxygen, fb.oxygen));
+  EXPECT_TRUE(same_bits(fa.carbon_dioxide, fb.carbon_dioxide));
+  EXPECT_TRUE(same_bits(fa.organic_load, fb.organic_load));
+  EXPECT_TRUE(same_bits(fa.microbial_pressure, fb.microbial_pressure));
+  EXPECT_TRUE(same_bits(fa.soil_stress, fb.soil_stress));
+  EXPECT_TRUE(same_bits(fa.temperature, fb.temperature));
+  EXPECT_EQ(a.site.flood_counters, b.site.flood_counters);
+  EXPECT_EQ(a.ants.id, b.ants.id);
+  EXPECT_EQ(a.ants.age, b.ants.age);
+  EXPECT_EQ(a.ants.distance_walked, b.ants.distance_walked);
+  EXPECT_TRUE(same_bits(a.ants.distance_remainder, b.ants.distance_remainder));
+  EXPECT_TRUE(same_bits(a.current_positions, b.current_positions));
+  EXPECT_TRUE(same_bits(a.previous_positions, b.previous_positions));
+  EXPECT_EQ(a.site.corpses.tile.size(), b.site.corpses.tile.size());
+  EXPECT_EQ(a.oldest_death_age, b.oldest_death_age);
+  EXPECT_EQ(a.deepest_row, b.deepest_row);
+  EXPECT_EQ(a.largest_midden, b.largest_midden);
+  EXPECT_EQ(a.worker_distance, b.worker_distance);
+  EXPECT_EQ(std::bit_cast<uint32_t>(a.worker_distance_remainder),
+            std::bit_cast<uint32_t>(b.worker_distance_remainder));
+  EXPECT_EQ(a.queen_distance, b.queen_distance);
+  EXPECT_EQ(test::event_kinds(a), test::event_kinds(b));
+  EXPECT_EQ(a.state_hash(), b.state_hash());
+}
+
+// Ants that stand on one tile for the whole time away, in alternating states.
+void crowd(World& w, uint32_t x, uint32_t y, uint32_t count) {
+  const Vec2f p = tile_centre(x, y);
+  const BehaviourState states[] = {BehaviourState::Idle, BehaviourState::Ventilate,
+                                   BehaviourState::Hygiene, BehaviourState::Ventilate};
+  for (uint32_t i = 0; i < count; ++i) {
+    w.ants.spawn(p.x, p.y, AntRole::Nurse, states[i % 4], 0, 6'000'000, {0.5f, 1, w.colony_id});
+  }
+}
+
+TEST(OfflineCatchUp, PassingOverUnchangedWorkLeavesTheWorldOfHourByHour) {
+  const uint32_t hours = velmora::test::long_test_size<uint32_t>(400, 40);
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    void (*change)(World&);
+  } cases[] = {
+      {"the busy colony as it is", [](World&) {}},
+      {"a crowd that settles its tile's air and dirt", [](World& w) { crowd(w, 100, 41, 40); }},
+      {"deaths spread over the time away",
+       [](World& w) {
+         crowd(w, 98, 41, 12);
+         AntStore& a = w.ants;
+         for (uint32_t j = 1; j < a.size(); ++j) a.age[j] = sat_sub(a.lifespan[j], 600 * 17 * j);
+       }},
+      {"workers emerging while the others stand still",
+       [](World& w) {
+         crowd(w, 101, 41, 8);
+         for (size_t i = 0; i < w.brood.size(); ++i) {
+           w.brood.stage[i] = BroodStage::Pupa;
+           w.brood.development[i] = 41'760 - 1'800 * (static_cast<uint32_t>(i) + 1);
+         }
+       }},
+      {"corpses and food on the ants' tiles",
+       [](World& w) {
+         crowd(w, 99, 41, 6);
+         for (uint16_t x = 97; x < 102; ++x) w.site.corpses.add(x, 41, w.colony_id);
+         w.site.corpses.sync_columns();
+         w.site.corpses.deposited[0] = 1;
+       }},
+      {"rain",
+       [](World& w) {
+         crowd(w, 100, 41, 6);
+         w.site.weather_override = Weather::Rain;
+         w.site.raining = 1;
+       }},
+      {"NaN in the grids and in a distance record",
+       [](World& w) {
+         crowd(w, 100, 41, 6);
+         FieldGrids& f = w.site.fields;
+         for (const size_t i : {tile_index(100, 41), tile_index(5, 5), tile_index(300, 90)}) {
+           f.oxygen[i] = NaN;
+           f.carbon_dioxide[i] = NaN;
+           f.organic_load[i] = NaN;
+         }
+         w.ants.distance_remainder[1] = NaN;
+       }},
+      {"ants that walked before the time away",
+       [](World& w) {
+         crowd(w, 100, 41, 6);
+         AntStore& a = w.ants;
+         const float remainders[] = {0.0f, 0.9999f, -0.25f, 3.5f, 1e-30f, -1e-10f};
+         for (uint32_t j = 0; j < a.size(); ++j) {
+           a.previous_position[j].x = a.position[j].x - 0.37f * static_cast<float>(j % 5);
+           a.previous_position[j].y = a.position[j].y + (j % 3 == 0 ? 1e-20f : 0.0f);
+           a.distance_remainder[j] = remainders[j % 6];
+         }
+       }},
+      {"a queen and an ant near the end of the ages",
+       [](World& w) {
+         crowd(w, 100, 41, 4);
+         AntStore& a = w.ants;
+         a.age[w.queen.row] = sat_sub(a.lifespan[w.queen.row], 600u * 33);
+         a.lifespan[2] = UINT32_MAX;
+         a.age[2] = UINT32_MAX - 1'000;
+         a.age[3] = UINT32_MAX - 1'000;
+       }},
+      {"clean ground that settles before corpses fall on it",
+       [](World& w) {
+         std::fill(w.site.fields.organic_load.begin(), w.site.fields.organic_load.end(), 0.0f);
+         // Idle ants in a row of their own, where nothing lay before their corpses.
+         const Vec2f p = tile_centre(100, 60);
+         for (uint32_t i = 0; i < 4; ++i) {
+           w.ants.spawn(p.x, p.y, AntRole::Nurse, BehaviourState::Idle, 0, 6'000'000,
+                        {0.5f, 1, w.colony_id});
+           w.ants.age.back() = 6'000'000 - 600 * 45 * (i + 1);
+         }
+       }},
+      {"every ant dying of old age",
+       [](World& w) {
+         AntStore& a = w.ants;
+         for (uint32_t j = 0; j < a.size(); ++j) a.age[j] = sat_sub(a.lifespan[j], 600u * (j + 5));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World a = busy_colony(), b = busy_colony();
+    c.change(a);
+    c.change(b);
+    const double ms = hours * 60.0 * HOUR_MS;
+    const OfflineReport ra = a.catch_up_offline(ms);
+    const OfflineReport rb = b.catch_up_offline(ms, OfflineGridWork::HourByHour);
+    EXPECT_EQ(ra, rb);
+    expect_same_world(a, b);
+  }
 }
 
 }  // namespace
