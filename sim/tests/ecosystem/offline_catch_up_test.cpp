@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -10,11 +9,14 @@
 #include "ecosystem/ecosystem.h"
 #include "long_tests.h"
 #include "numeric.h"
+#include "support/float_bits.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
 
 namespace velmora::sim {
 namespace {
+
+using test::same_bits;
 
 void foragers(Colony& c, int count) {
   for (int i = 0; i < count; ++i) {
@@ -186,10 +188,6 @@ TEST(EcosystemOffline, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
   ASSERT_EQ(sa.dormant_colonies.size(), sb.dormant_colonies.size());
   EXPECT_EQ(sa.dormant_colonies[0].ants.age, sb.dormant_colonies[0].ants.age);
   EXPECT_EQ(sa.dormant_colonies[0].events.size(), sb.dormant_colonies[0].events.size());
-}
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 void expect_same_colony(const Colony& a, const Colony& b) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -16,12 +15,15 @@
 #include "long_tests.h"
 #include "numeric.h"
 #include "support/allocation_counter.h"
+#include "support/float_bits.h"
 #include "support/test_world.h"
 #include "support/tick_fixture.h"
 #include "tick/brood_development.h"
 
 namespace velmora::sim {
 namespace {
+
+using test::same_bits;
 
 constexpr double HOUR_MS = 60'000.0;  // one offline hour at pace 1
 constexpr double DAY_MS = 86'400'000.0;
@@ -302,11 +304,6 @@ TEST(OfflineCatchUp, GridWorkInTheLastHourLeavesTheWorldOfHourByHour) {
   EXPECT_EQ(test::event_kinds(a), test::event_kinds(b));
   EXPECT_GT(ra.ant_deaths, 0u);
   EXPECT_NE(a.site.fields.soil_stress, busy_colony().site.fields.soil_stress);
-}
-
-// Whether two float lists hold the same bits, so that a NaN matches itself.
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 // Compares two worlds after a catch-up, field by field and by digest.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,9 +9,12 @@
 
 #include "core/tiles.h"
 #include "support/allocation_counter.h"
+#include "support/float_bits.h"
 
 namespace velmora::sim {
 namespace {
+
+using test::same_bits;
 
 std::vector<float> zeros() { return std::vector<float>(GRID_CELLS, 0.0f); }
 
@@ -149,14 +151,6 @@ PheromoneLayer sparse_layer(float decay, float rate) {
   layer.values.set(tile_index(7, 311), 0.5f);
   for (uint32_t x = 0; x < MAP_WIDTH; ++x) layer.values.set(tile_index(x, 260), 0.001f * float(x));
   return layer;
-}
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
-  }
-  return true;
 }
 
 TEST(PheromoneAdvance, MatchesTheDecayThenTheDiffusionBitForBit) {
