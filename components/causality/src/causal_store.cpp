@@ -168,19 +168,21 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   const uint64_t seq = next_seq_;
   next_seq_ = sat_inc(next_seq_);
 
-  // The new record ends up at the back of its queue: a ring drops from its front only, and
-  // compaction keeps the newest durable records.
-  RecordRing* queue = &durable_;
+  // A ring record is written into the ring's staged record, which keeps it after it is encoded;
+  // a durable one ends up at the back of its queue, as compaction keeps the newest.
+  const CausalRecord* stored = nullptr;
   switch (draft.tier) {
     case RecordTier::Frame:
-      queue = &frame_;
-      write_record_slot<Copy, Exchange>(frame_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(frame_.staged(), seq, draft);
+      frame_.push_staged();
       evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
+      stored = &frame_.staged();
       break;
     case RecordTier::Diagnostic:
-      queue = &diagnostic_;
-      write_record_slot<Copy, Exchange>(diagnostic_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(diagnostic_.staged(), seq, draft);
+      diagnostic_.push_staged();
       evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
+      stored = &diagnostic_.staged();
       break;
     case RecordTier::Durable:
       // Room for as many records as compaction lets the queue hold, taken at once: the slots
@@ -188,32 +190,35 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
       if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
       write_record_slot<Copy, Exchange>(durable_.push_slot(), seq, draft);
       compact();
+      stored = &durable_.back();
       break;
   }
-
-  const CausalRecord& stored = queue->back();
-  subject_index_.set(stored.subject, seq);
-  for (const SubjectRef& s : stored.related) subject_index_.set(s, seq);
+  subject_index_.set(stored->subject, seq);
+  for (const SubjectRef& s : stored->related) subject_index_.set(s, seq);
   return seq;
 }
 
-void CausalStore::evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted) {
+void CausalStore::evict_over_capacity(EncodedRecordRing& ring, uint64_t capacity,
+                                      uint64_t& evicted) {
   if (ring.size() <= capacity) return;
-  // The dropped record stays in its slot, unchanged, until the ring's next push.
-  const CausalRecord& oldest = ring.pop_front();
+  const uint64_t seq = ring.seq(0);
+  SubjectRef subject;
+  ring.read_subjects(0, subject, evicted_related_);
+  ring.pop_front();
   evicted = sat_inc(evicted);
-  unindex_evicted(oldest);
+  unindex_evicted(seq, subject, evicted_related_);
 }
 
-void CausalStore::unindex_evicted(const CausalRecord& evicted) {
+void CausalStore::unindex_evicted(uint64_t evicted_seq, const SubjectRef& subject,
+                                  std::span<const SubjectRef> related) {
   // The subjects whose entry named the evicted record, sorted so that one newest-first read of
   // the store repairs them all; it stops as soon as each has found its newest record.
   std::vector<SubjectRef> pending;
   const auto consider = [&](const SubjectRef& s) {
-    if (subject_index_.find(s) == evicted.seq) pending.push_back(s);
+    if (subject_index_.find(s) == evicted_seq) pending.push_back(s);
   };
-  consider(evicted.subject);
-  for (const SubjectRef& s : evicted.related) consider(s);
+  consider(subject);
+  for (const SubjectRef& s : related) consider(s);
   if (pending.empty()) return;
   std::sort(pending.begin(), pending.end());
   pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
@@ -330,6 +335,23 @@ void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordSc
   if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
 }
 
+bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, SavedRecordScan& scan) {
+  const size_t start = reader.position();
+  scan_saved_record(reader, scan);
+  if (reader.failed()) return true;
+  if (scan.tier == RecordTier::Durable || !scan.canonical) {
+    reader.rewind(start);
+    return false;
+  }
+  const size_t length = reader.position() - start;
+  reader.rewind(start);
+  // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+  EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
+  reader.read_raw(ring.push_room(length));
+  trim_rings();
+  return true;
+}
+
 void CausalStore::close_saved_block(SavedBlock& block) {
   if (block.end_offsets.empty()) return;
   compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(block.end_offsets),
@@ -375,10 +397,10 @@ void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
 void CausalStore::route_by_tier(CausalRecord record) {
   switch (record.tier) {
     case RecordTier::Frame:
-      frame_.push_back(std::move(record));
+      frame_.push(record);
       return;
     case RecordTier::Diagnostic:
-      diagnostic_.push_back(std::move(record));
+      diagnostic_.push(record);
       return;
     case RecordTier::Durable:
       break;
@@ -418,6 +440,14 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   size_t durable = 0;
   size_t diagnostic = 0;
   size_t frame = 0;
+  // The seq of the ring record at each *_seq_at, while it waits for its turn.
+  constexpr size_t NONE = std::numeric_limits<size_t>::max();
+  size_t diagnostic_seq_at = NONE;
+  size_t frame_seq_at = NONE;
+  uint64_t diagnostic_seq = 0;
+  uint64_t frame_seq = 0;
+  SubjectRef subject;
+  std::vector<SubjectRef> related;
   for (;;) {
     enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
     uint64_t best = 0;
@@ -428,15 +458,26 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
       best = durable_[durable].seq;
       from = From::Durable;
     }
-    // Strictly smaller only, as the iterator does.
-    if (diagnostic < diagnostic_.size() &&
-        (from == From::None || diagnostic_[diagnostic].seq < best)) {
-      best = diagnostic_[diagnostic].seq;
-      from = From::Diagnostic;
+    // Strictly smaller only, as the iterator does. A ring's next seq is read once per record.
+    if (diagnostic < diagnostic_.size()) {
+      if (diagnostic_seq_at != diagnostic) {
+        diagnostic_seq = diagnostic_.seq(diagnostic);
+        diagnostic_seq_at = diagnostic;
+      }
+      if (from == From::None || diagnostic_seq < best) {
+        best = diagnostic_seq;
+        from = From::Diagnostic;
+      }
     }
-    if (frame < frame_.size() && (from == From::None || frame_[frame].seq < best)) {
-      best = frame_[frame].seq;
-      from = From::Frame;
+    if (frame < frame_.size()) {
+      if (frame_seq_at != frame) {
+        frame_seq = frame_.seq(frame);
+        frame_seq_at = frame;
+      }
+      if (from == From::None || frame_seq < best) {
+        best = frame_seq;
+        from = From::Frame;
+      }
     }
     const CausalRecord* r = nullptr;
     switch (from) {
@@ -454,11 +495,14 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
         r = &durable_[durable++];
         break;
       case From::Diagnostic:
-        r = &diagnostic_[diagnostic++];
-        break;
-      case From::Frame:
-        r = &frame_[frame++];
-        break;
+      case From::Frame: {
+        const EncodedRecordRing& ring = from == From::Frame ? frame_ : diagnostic_;
+        size_t& at = from == From::Frame ? frame : diagnostic;
+        ring.read_subjects(at++, subject, related);
+        index.set(subject, best);
+        for (const SubjectRef& s : related) index.set(s, best);
+        continue;
+      }
     }
     index.set(r->subject, r->seq);
     for (const SubjectRef& s : r->related) index.set(s, r->seq);
@@ -498,6 +542,7 @@ const CausalRecord* CausalRecordIter::next() {
   const CausalStore& s = *store_;
   enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
   const CausalRecord* best = nullptr;
+  uint64_t best_seq = 0;
   if (archive_front_ < archive_back_) {
     if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
     best = &*ahead_;
@@ -506,18 +551,19 @@ const CausalRecord* CausalRecordIter::next() {
     best = &s.durable_[durable_front_];
     from = From::Durable;
   }
+  if (best != nullptr) best_seq = best->seq;
   // Strictly smaller only: on equal seqs the earlier source keeps its turn.
   if (diagnostic_front_ < diagnostic_back_) {
-    const CausalRecord* head = &s.diagnostic_[diagnostic_front_];
-    if (best == nullptr || head->seq < best->seq) {
-      best = head;
+    const uint64_t head = s.diagnostic_.seq(diagnostic_front_);
+    if (from == From::None || head < best_seq) {
+      best_seq = head;
       from = From::Diagnostic;
     }
   }
   if (frame_front_ < frame_back_) {
-    const CausalRecord* head = &s.frame_[frame_front_];
-    if (best == nullptr || head->seq < best->seq) {
-      best = head;
+    const uint64_t head = s.frame_.seq(frame_front_);
+    if (from == From::None || head < best_seq) {
+      best_seq = head;
       from = From::Frame;
     }
   }
@@ -532,30 +578,30 @@ const CausalRecord* CausalRecordIter::next() {
       return &yielded_;
     case From::Durable:
       ++durable_front_;
-      break;
+      return best;
     case From::Diagnostic:
-      ++diagnostic_front_;
-      break;
+      s.diagnostic_.read(diagnostic_front_++, yielded_);
+      return &yielded_;
     case From::Frame:
-      ++frame_front_;
-      break;
+      s.frame_.read(frame_front_++, yielded_);
+      return &yielded_;
   }
-  return best;
+  return nullptr;
 }
 
 const CausalRecord* CausalRecordIter::next_back() {
   const CausalStore& s = *store_;
   enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
-  const CausalRecord* best = nullptr;
+  uint64_t best_seq = 0;
   // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
   if (frame_front_ < frame_back_) {
-    best = &s.frame_[frame_back_ - 1];
+    best_seq = s.frame_.seq(frame_back_ - 1);
     from = From::Frame;
   }
   if (diagnostic_front_ < diagnostic_back_) {
-    const CausalRecord* tail = &s.diagnostic_[diagnostic_back_ - 1];
-    if (best == nullptr || tail->seq > best->seq) {
-      best = tail;
+    const uint64_t tail = s.diagnostic_.seq(diagnostic_back_ - 1);
+    if (from == From::None || tail > best_seq) {
+      best_seq = tail;
       from = From::Diagnostic;
     }
   }
@@ -569,10 +615,7 @@ const CausalRecord* CausalRecordIter::next_back() {
     tail = &*behind_;
     tail_from = From::Archive;
   }
-  if (tail != nullptr && (best == nullptr || tail->seq > best->seq)) {
-    best = tail;
-    from = tail_from;
-  }
+  if (tail != nullptr && (from == From::None || tail->seq > best_seq)) from = tail_from;
   switch (from) {
     case From::None:
       return nullptr;
@@ -584,15 +627,15 @@ const CausalRecord* CausalRecordIter::next_back() {
       return &yielded_;
     case From::Durable:
       --durable_back_;
-      break;
+      return tail;
     case From::Diagnostic:
-      --diagnostic_back_;
-      break;
+      s.diagnostic_.read(--diagnostic_back_, yielded_);
+      return &yielded_;
     case From::Frame:
-      --frame_back_;
-      break;
+      s.frame_.read(--frame_back_, yielded_);
+      return &yielded_;
   }
-  return best;
+  return nullptr;
 }
 
 namespace {
@@ -673,16 +716,18 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   restored.next_seq_ = head.next_seq;
   // Where each durable record starts, in input order: the oldest of them, all but the newest
   // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
-  // archives, and they go into their blocks as their bytes lie.
+  // archives, and they go into their blocks as their bytes lie. The others are read whole; the
+  // records between them go into their rings as their bytes lie.
   std::vector<size_t> durable_at;
   size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
-  // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
-  // them, and the longest ring a save can ask for would take twice its memory. The room comes
-  // from a pass over the records themselves, never from the declared count alone.
+  // as it can come to hold, and a ring for their saved bytes, which their encodings never
+  // exceed: grown step by step, a ring holds its records twice while it moves them. The room
+  // comes from a pass over the records themselves, never from the declared count alone.
   {
     sim::CompactReader ahead = reader;
     uint64_t held[3] = {0, 0, 0};
+    size_t held_bytes[3] = {0, 0, 0};
     CausalRecord scratch;
     for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
       const size_t start = ahead.position();
@@ -690,6 +735,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
       scratch.visit(peek);
       if (ahead.failed()) break;
       ++held[static_cast<size_t>(scratch.tier)];
+      held_bytes[static_cast<size_t>(scratch.tier)] += ahead.position() - start;
       if (scratch.tier == RecordTier::Durable) durable_at.push_back(start);
     }
     if (!ahead.failed()) {
@@ -703,8 +749,10 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
           durable_at.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
       // A ring holds one record past its capacity between a push and its trim.
       restored.diagnostic_.reserve(
-          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
-      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)));
+          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)),
+          held_bytes[static_cast<size_t>(RecordTier::Diagnostic)]);
+      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)),
+                              held_bytes[static_cast<size_t>(RecordTier::Frame)]);
     }
   }
   CausalStore::ArchivedSubjects archived;
@@ -712,10 +760,14 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   block.input = input;
   SavedRecordScan scan;
   size_t archived_read = 0;
+  size_t durable_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    if (archived_read < to_archive && reader.position() == durable_at[archived_read]) {
+    const size_t start = reader.position();
+    const bool durable = durable_read < durable_at.size() && start == durable_at[durable_read];
+    if (durable) ++durable_read;
+    if (durable && archived_read < to_archive) {
       if (archived_read % ARCHIVE_BLOCK_RECORDS == 0) {
         // The block's last record ends before the next durable record starts, and one always
         // follows: the newest durable records are kept.
@@ -726,6 +778,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
       if (++archived_read == to_archive) restored.close_saved_block(block);
       continue;
     }
+    if (!durable && restored.push_saved_ring_record(reader, scan)) continue;
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;

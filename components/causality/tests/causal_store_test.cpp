@@ -263,7 +263,7 @@ TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
   store.append(draft_about(ant_ref(5), RecordTier::Frame));                              // 4
   store.append(draft_about(ant_ref(6), RecordTier::Frame));  // 5: drops 2
   ASSERT_EQ(store.frame_evicted(), 1u);
-  ASSERT_EQ(store.frame().front().seq, 4u);
+  ASSERT_EQ(store.frame().seq(0), 4u);
   const struct {
     const char* what;
     SubjectRef subject;
@@ -285,7 +285,7 @@ TEST(CausalStoreAppend, FullFrameRingDropsItsOldestRecord) {
   for (uint64_t i = 0; i <= DEFAULT_FRAME_CAPACITY; ++i)
     store.append(draft_about(ant_ref(1), RecordTier::Frame));
   EXPECT_EQ(store.frame().size(), DEFAULT_FRAME_CAPACITY);
-  EXPECT_EQ(store.frame().front().seq, 2u);
+  EXPECT_EQ(store.frame().seq(0), 2u);
   EXPECT_EQ(store.frame_evicted(), 1u);
   EXPECT_EQ(store.indexed_seq(ant_ref(1)), DEFAULT_FRAME_CAPACITY + 1);
 }
@@ -585,6 +585,47 @@ TEST(CausalStoreRestore, SaveRestoreSaveGivesTheSameBytes) {
   EXPECT_EQ(again->frame_evicted(), store.frame_evicted());
 }
 
+// Long rings of varied records, restored as saved: they save back byte for byte, copied or not,
+// and go on taking records, dropping their oldest and keeping the index, as a store that
+// appended the same records does.
+TEST(CausalStoreRestore, LongRingsSaveAsTheyWereRestored) {
+  constexpr uint64_t RECORDS = 120'000;
+  Counters c;
+  c.diagnostic_capacity = RECORDS / 3;
+  c.frame_capacity = RECORDS;
+  c.frame_evicted = 12;
+  CausalStore appended = restored(c, {});
+  for (uint64_t i = 0; i < RECORDS; ++i) {
+    CausalRecordDraft d = varied_draft(i);
+    if (d.tier == RecordTier::Durable) d.tier = i % 3 ? RecordTier::Frame : RecordTier::Diagnostic;
+    if (i % 11 == 0) d.confidence = NAN;
+    if (i % 1000 == 0) d.event_name.assign(5000, 'n');
+    appended.append(d);
+  }
+  ASSERT_GT(appended.frame().size(), RECORDS / 2);
+  ASSERT_EQ(appended.diagnostic().size(), RECORDS / 3);
+  const Bytes saved = encode_causal_store(appended);
+  auto decoded = decode_causal_store(saved);
+  ASSERT_TRUE(decoded);
+  const CausalStore copy = *decoded;
+  for (const CausalStore* read : {static_cast<const CausalStore*>(&*decoded), &copy}) {
+    EXPECT_EQ(encode_causal_store(*read), saved);
+    EXPECT_EQ(read->subject_index(), appended.subject_index());
+  }
+
+  CausalStore resumed = std::move(*decoded);
+  for (uint64_t i = RECORDS; i < RECORDS + 3000; ++i) {
+    CausalRecordDraft d = varied_draft(i);
+    d.tier = i % 2 ? RecordTier::Frame : RecordTier::Diagnostic;
+    CausalRecordDraft again = d;
+    EXPECT_EQ(resumed.append_copy(d), appended.append_copy(again));
+  }
+  EXPECT_EQ(resumed.frame_evicted(), appended.frame_evicted());
+  EXPECT_EQ(resumed.diagnostic_evicted(), appended.diagnostic_evicted());
+  EXPECT_EQ(resumed.subject_index(), appended.subject_index());
+  EXPECT_EQ(encode_causal_store(resumed), encode_causal_store(appended));
+}
+
 TEST(CausalStoreRestore, KeepsSavedCountersAndTrimsOverfullRings) {
   Counters c;
   c.diagnostic_capacity = 2;
@@ -777,10 +818,12 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
                   std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
       }
       EXPECT_EQ(read.archived_count(), built.archived_count());
-      for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
-                                 std::pair{&read.diagnostic(), &built.diagnostic()},
+      EXPECT_TRUE(std::equal(read.durable().begin(), read.durable().end(), built.durable().begin(),
+                             built.durable().end()));
+      for (const auto& [x, y] : {std::pair{&read.diagnostic(), &built.diagnostic()},
                                  std::pair{&read.frame(), &built.frame()}}) {
-        EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
+        ASSERT_EQ(x->size(), y->size());
+        for (size_t i = 0; i < x->size(); ++i) EXPECT_EQ(x->record(i), y->record(i));
       }
       EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
                 std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
@@ -835,9 +878,9 @@ TEST(CausalStoreRestore, IndexesWithoutReadingTheArchiveBack) {
   EXPECT_LT(taken, floor);
 }
 
-// A long ring is given its room once: growing it by doubling would take, over its growth, about
-// twice the memory its records need, and hold its records twice while moving them. The room
-// follows the records the input holds, up to the ring's capacity.
+// A long ring is given its room once: growing it step by step would take, over its growth, more
+// memory than its records need, and hold its records twice while moving them. The room follows
+// the records the input holds, up to the ring's capacity.
 TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
   const struct {
     const char* what;
@@ -857,6 +900,9 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->frame().size(), c.kept);
     EXPECT_LT(taken, 5 * (c.kept + 1) * sizeof(CausalRecord) / 4);
+    // The records are kept as their encodings: the ring takes at most the saved bytes and a
+    // start for each record it keeps.
+    EXPECT_LT(taken, saved.size() + (c.kept + 1) * sizeof(size_t) + 64 * 1024);
   }
 }
 
