@@ -640,8 +640,9 @@ const CausalRecord* CausalRecordIter::next_back() {
 
 namespace {
 
-// Moves past one saved record with the refusals of a skip, keeping only its tier in the record
-// it visits. The event name is passed over by its length alone: the read that follows checks it.
+// Moves past one saved record with the refusals of a skip, keeping only its seq, tick and tier
+// in the record it visits. The event name is passed over by its length alone: the read that
+// follows checks it.
 class TierPeek {
  public:
   explicit TierPeek(sim::CompactReader& r) : r_(r), skip_(r) {}
@@ -649,6 +650,8 @@ class TierPeek {
   void operator()(T& field) {
     if constexpr (std::is_same_v<T, std::string>) {
       if (!r_.failed()) r_.skip_byte_string();
+    } else if constexpr (std::is_same_v<T, uint64_t>) {
+      if (!r_.failed()) field = r_.read_unsigned<uint64_t>();
     } else {
       skip_(field);
     }
@@ -724,16 +727,25 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   // as it can come to hold, and a ring for their saved bytes, which their encodings never
   // exceed: grown step by step, a ring holds its records twice while it moves them. The room
   // comes from a pass over the records themselves, never from the declared count alone.
+  // When the saved records come in seq order and the rings drop none of them, the index that
+  // a merged read of the store builds names, for each subject, the greatest seq of a record
+  // naming it, as a read in input order does: the index is then built as the records arrive,
+  // with no second read of the rings.
+  bool index_as_read = false;
   {
     sim::CompactReader ahead = reader;
     uint64_t held[3] = {0, 0, 0};
     size_t held_bytes[3] = {0, 0, 0};
+    bool ascending = true;
+    uint64_t last_seq = 0;
     CausalRecord scratch;
     for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
       const size_t start = ahead.position();
       TierPeek peek(ahead);
       scratch.visit(peek);
       if (ahead.failed()) break;
+      if (scratch.seq < last_seq) ascending = false;
+      last_seq = scratch.seq;
       ++held[static_cast<size_t>(scratch.tier)];
       held_bytes[static_cast<size_t>(scratch.tier)] += ahead.position() - start;
       if (scratch.tier == RecordTier::Durable) durable_at.push_back(start);
@@ -753,8 +765,19 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
           held_bytes[static_cast<size_t>(RecordTier::Diagnostic)]);
       restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)),
                               held_bytes[static_cast<size_t>(RecordTier::Frame)]);
+      index_as_read =
+          ascending &&
+          held[static_cast<size_t>(RecordTier::Diagnostic)] <= restored.diagnostic_capacity_ &&
+          held[static_cast<size_t>(RecordTier::Frame)] <= restored.frame_capacity_;
     }
   }
+  SubjectIndex index;
+  const auto index_read = [&](uint64_t seq, const SubjectRef& subject,
+                              std::span<const SubjectRef> related) {
+    if (!index_as_read) return;
+    index.set(subject, seq);
+    for (const SubjectRef& s : related) index.set(s, seq);
+  };
   CausalStore::ArchivedSubjects archived;
   CausalStore::SavedBlock block;
   block.input = input;
@@ -775,13 +798,18 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
         block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
       }
       restored.archive_saved_record(reader, scan, block, archived);
+      if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       if (++archived_read == to_archive) restored.close_saved_block(block);
       continue;
     }
-    if (!durable && restored.push_saved_ring_record(reader, scan)) continue;
+    if (!durable && restored.push_saved_ring_record(reader, scan)) {
+      if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
+      continue;
+    }
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;
+    index_read(record.seq, record.subject, record.related);
     // Routing and trimming as the records arrive gives the rings and eviction counts that
     // routing all and trimming at the end would. Durable records beyond those known to be
     // archived are archived a whole block at a time once that block is certain to be, so a long
@@ -809,7 +837,11 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     while (!restored.durable_.empty()) live.push_back(restored.durable_.take_front());
     restored.durable_ = std::move(live);
   }
-  restored.index_all(archived);
+  if (index_as_read) {
+    restored.subject_index_ = std::move(index);
+  } else {
+    restored.index_all(archived);
+  }
   store = std::move(restored);
 }
 

@@ -752,6 +752,20 @@ Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRe
   return std::move(w).take();
 }
 
+// Records in seq order, each seq given to three records of mixed tiers.
+std::vector<CausalRecord> repeated_seqs_in_order(uint64_t count) {
+  std::vector<CausalRecord> out;
+  for (uint64_t i = 0; i < count; ++i) {
+    const RecordTier tier = i % 9 == 1   ? RecordTier::Diagnostic
+                            : i % 9 == 2 ? RecordTier::Frame
+                                         : RecordTier::Durable;
+    CausalRecord r = record(i / 3 + 1, tier, ant_ref(i % 7));
+    r.related = {tile_ref(i % 5)};
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 // The cause tree below `seq` as its node kinds, seqs and records, depth first.
 std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> flattened_tree(
     const CausalStore& store, uint64_t seq) {
@@ -784,6 +798,8 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
       {"archived at the end of the read", scrambled_records(11000, 11000), plain},
       {"archived while reading and at the end", scrambled_records(30000, 30000), plain},
       {"every kind of value, most archived", records_of_every_value(14000), plain},
+      {"in seq order, rings dropping none", records_of_every_value(2500), plain},
+      {"in seq order, seqs repeated across tiers", repeated_seqs_in_order(2400), plain},
       {"archived records saved with longer varints", durable_records(13000),
        saved_form_with_long_varints},
       {"scrambled records saved with longer varints", scrambled_records(20000, 7),
