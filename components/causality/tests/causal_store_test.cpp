@@ -981,7 +981,15 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
     Bytes bytes = seeds[rng.below(seeds.size())];
     test::mutate(bytes, rng);
     auto store = decode_causal_store(bytes);
+    // Read from a stream whose bytes the store does not see, the same bytes read or fail alike.
+    sim::CompactReader reader(bytes);
+    CausalStore streamed;
+    read_causal_store(reader, streamed);
+    ASSERT_EQ(reader.finish(), store ? std::nullopt : std::optional(store.error()))
+        << "round " << round;
     if (!store) continue;
+    ASSERT_EQ(encode_causal_store(streamed), encode_causal_store(*store)) << "round " << round;
+    ASSERT_EQ(streamed.subject_index(), store->subject_index()) << "round " << round;
     ++decoded_count;
     ASSERT_EQ(ascending_seqs(*store).size(), store->record_count()) << "round " << round;
     ASSERT_EQ(descending_seqs(*store).size(), store->record_count()) << "round " << round;
