@@ -984,8 +984,11 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
 void skip_causal_store(sim::CompactReader& reader) {
   SavedStoreHead head;
   sim::compact_read(reader, head);
+  // One scratch record for all of them: a skip writes only its scalar fields, and building and
+  // freeing a record for each of millions of records costs more than skipping it.
+  CausalRecord scratch;
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    sim::compact_skip<CausalRecord>(reader);
+    sim::CompactSkip<CausalRecord>::skip(reader, scratch);
   }
 }
 

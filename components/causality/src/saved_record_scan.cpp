@@ -138,7 +138,7 @@ void scan_saved_record(sim::CompactReader& reader, SavedRecordScan& out) {
   out.canonical = true;
   // A record with no texts or lists of its own, whose visit() drives the walk: its scalar fields
   // are written by the scan and copied out after it, and its related list is the scan's own.
-  CausalRecord shape;
+  CausalRecord& shape = out.shape;
   shape.related = std::move(out.related);
   Scan scan(reader, out);
   shape.visit(scan);

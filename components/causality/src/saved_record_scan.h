@@ -19,6 +19,9 @@ struct SavedRecordScan {
   // False when a varint of the record (a number, a count or an index) is longer than it needs
   // to be: the reader accepts such a form, but the record's encoding differs from it.
   bool canonical = true;
+  // The record whose visit() drives a scan, kept from one scan to the next: a restore scans
+  // millions of records, and building and freeing one for each costs a good part of a scan.
+  CausalRecord shape;
 };
 
 // Moves past one saved record with every refusal of reading it, in the same order, so the
