@@ -538,7 +538,20 @@ void CausalRecordIter::drop_archive_slots_when_met() {
   }
 }
 
-const CausalRecord* CausalRecordIter::next() {
+const CausalRecord* CausalRecordIter::next() { return take_front(nullptr); }
+
+bool CausalRecordIter::write_next(sim::CompactWriter& writer) {
+  std::span<const uint8_t> encoded;
+  if (const CausalRecord* r = take_front(&encoded)) {
+    sim::compact_write(writer, *r);
+    return true;
+  }
+  if (encoded.empty()) return false;
+  writer.write_raw(encoded);
+  return true;
+}
+
+const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encoded) {
   const CausalStore& s = *store_;
   enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
   const CausalRecord* best = nullptr;
@@ -580,11 +593,16 @@ const CausalRecord* CausalRecordIter::next() {
       ++durable_front_;
       return best;
     case From::Diagnostic:
-      s.diagnostic_.read(diagnostic_front_++, yielded_);
+    case From::Frame: {
+      const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
+      const size_t at = from == From::Frame ? frame_front_++ : diagnostic_front_++;
+      if (encoded != nullptr) {
+        *encoded = ring.encoded(at);
+        return nullptr;
+      }
+      ring.read(at, yielded_);
       return &yielded_;
-    case From::Frame:
-      s.frame_.read(frame_front_++, yielded_);
-      return &yielded_;
+    }
   }
   return nullptr;
 }

@@ -192,10 +192,16 @@ class CausalRecordIter {
  public:
   const CausalRecord* next();
   const CausalRecord* next_back();
+  // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
+  // than decoding it; false, writing nothing, once no record is left.
+  bool write_next(sim::CompactWriter& writer);
 
  private:
   friend class CausalStore;
   explicit CausalRecordIter(const CausalStore& store);
+  // The record next() yields. With `encoded` given, a ring record is not decoded: its encoding
+  // is put there and null returned.
+  const CausalRecord* take_front(std::span<const uint8_t>* encoded);
   void drop_archive_slots_when_met();
 
   const CausalStore* store_;
@@ -225,8 +231,7 @@ bool write_causal_store(sim::CompactWriter& writer, const CausalStore& store,
                         AfterRecord&& after_record) {
   write_causal_store_head(writer, store);
   CausalRecordIter it = store.iter();
-  while (const CausalRecord* r = it.next()) {
-    sim::compact_write(writer, *r);
+  while (it.write_next(writer)) {
     if (!after_record()) return false;
   }
   return true;
