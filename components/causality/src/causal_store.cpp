@@ -335,16 +335,18 @@ void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordSc
   if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
 }
 
-bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, SavedRecordScan& scan) {
+bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
+                                         SavedRecordScan& scan) {
   const size_t start = reader.position();
-  scan_saved_record(reader, scan);
-  if (reader.failed()) return true;
-  if (scan.tier == RecordTier::Durable || !scan.canonical) {
+  size_t end = 0;
+  if (input.empty() || !scan_encoded_record(input, start, scan, end)) {
+    scan_saved_record(reader, scan);
+    if (reader.failed()) return true;
+    end = reader.position();
     reader.rewind(start);
-    return false;
   }
-  const size_t length = reader.position() - start;
-  reader.rewind(start);
+  if (scan.tier == RecordTier::Durable || !scan.canonical) return false;
+  const size_t length = end - start;
   // The bytes as they lie are the record's encoding: checked by the scan, copied once.
   EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
   reader.read_raw(ring.push_room(length));
@@ -956,7 +958,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
       if (++archived_read == to_archive) restored.close_saved_block(block);
       continue;
     }
-    if (!durable && restored.push_saved_ring_record(reader, scan)) {
+    if (!durable && restored.push_saved_ring_record(reader, input, scan)) {
       if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       continue;
     }

@@ -152,7 +152,9 @@ class CausalStore {
   // Reads the saved record at the reader into its ring as its bytes lie and trims the rings,
   // when it is a ring record whose saved bytes are its encoding; otherwise leaves the reader
   // where it was (or failed) and returns false (or true), for the record to be read whole.
-  bool push_saved_ring_record(sim::CompactReader& reader, SavedRecordScan& scan);
+  // `input` is as for read_saved.
+  bool push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
+                              SavedRecordScan& scan);
   // Compresses the block being filled, if it holds any record.
   void close_saved_block(SavedBlock& block);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.

@@ -4,6 +4,9 @@
 // the ones the record would encode to again. A record that is archived is then never built, so a
 // long text in it is checked and copied once rather than decoded, encoded and freed.
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "causal_record.h"
@@ -27,5 +30,13 @@ struct SavedRecordScan {
 // Moves past one saved record with every refusal of reading it, in the same order, so the
 // reader ends where and as reading would; on an error `out` holds nothing of use.
 void scan_saved_record(sim::CompactReader& reader, SavedRecordScan& out);
+
+// The scan of the commonest saved record, one that lies in memory from `position` of `input` and
+// whose every number, count and index is in its shortest form, made on the bytes directly: true,
+// with `out` filled as scan_saved_record fills it and `end` where the record ends, when the
+// record reads and its bytes are its encoding; false, with `out` of no use, for any other record,
+// which scan_saved_record then judges. It accepts no record that reading refuses.
+bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedRecordScan& out,
+                         size_t& end);
 
 }  // namespace velmora::causality
