@@ -690,129 +690,6 @@ class TierPeek {
   sim::CompactFieldSkipper skip_;
 };
 
-// Moves past one saved record that lies in memory, keeping only its seq, tick and tier in the
-// record it visits, and trusting the record's form: it checks no text, no bound and no varint's
-// length, only that it stays within the input, so it costs a fraction of a checked skip. The
-// checked read that follows refuses what this accepts and should not; where a record reads, the
-// two agree on where it ends, which is all that a pass ahead of the read needs.
-class TrustingWalk {
- public:
-  TrustingWalk(std::span<const uint8_t> input, size_t position)
-      : begin_(input.data()), p_(begin_ + position), end_(begin_ + input.size()) {}
-
-  bool failed() const { return failed_; }
-  // Where in the input the walk has come to.
-  size_t position() const { return static_cast<size_t>(p_ - begin_); }
-
-  template <class T>
-  void operator()(T& field) {
-    if (!failed_) walk(field);
-  }
-  template <class T, class Form>
-  void operator()(T& field, const Form& form) {
-    if (!failed_) walk(field, form);
-  }
-
- private:
-  uint64_t varint() {
-    uint64_t value = 0;
-    for (unsigned shift = 0; p_ < end_; shift += 7) {
-      const uint8_t b = *p_++;
-      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) return value;
-    }
-    failed_ = true;
-    return 0;
-  }
-  void pass(uint64_t bytes) {
-    if (static_cast<uint64_t>(end_ - p_) < bytes) {
-      failed_ = true;
-      return;
-    }
-    p_ += bytes;
-  }
-
-  template <class T>
-  void walk(T& field) {
-    if constexpr (std::is_same_v<T, uint64_t>) {
-      field = varint();
-    } else if constexpr (sim::VarintType<T> || sim::ZigzagType<T>) {
-      (void)varint();
-    } else if constexpr (std::is_same_v<T, float>) {
-      pass(4);
-    } else if constexpr (std::is_same_v<T, double>) {
-      pass(8);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      pass(1);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-      pass(varint());
-    } else if constexpr (sim::CompactRecord<T>) {
-      field.visit(*this);
-    } else {
-      walk_composite(field);
-    }
-  }
-  template <class T>
-  void walk_composite(std::vector<T>&) {
-    // Every element takes at least one byte, so a count the input cannot back ends with it.
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count && !failed_; ++i) {
-      T scratch{};
-      walk(scratch);
-    }
-  }
-  template <class T>
-  void walk_composite(std::optional<T>&) {
-    if (p_ == end_) {
-      failed_ = true;
-      return;
-    }
-    if (*p_++ == 0) return;
-    T scratch{};
-    walk(scratch);
-  }
-  template <class... Ts>
-  void walk_composite(std::variant<Ts...>&) {
-    const uint64_t index = varint();
-    if (index >= sizeof...(Ts)) {
-      failed_ = true;
-      return;
-    }
-    walk_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
-  }
-  template <class... Ts, size_t... I>
-  void walk_alternative(uint64_t index, std::index_sequence<I...>) {
-    const auto one = [&](auto scratch) { walk(scratch); };
-    (void)((index == I ? (one(Ts{}), true) : false) || ...);
-  }
-
-  template <class T>
-  void walk(T& field, sim::IndexBelow form) {
-    const uint64_t index = varint();
-    if (index >= form.variants) {
-      failed_ = true;
-      return;
-    }
-    field = static_cast<T>(index);
-  }
-  void walk(SubjectRef&, SubjectForm) {
-    (void)varint();
-    (void)varint();
-  }
-  void walk(std::vector<SubjectRef>&, SubjectForm) {
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count && !failed_; ++i) {
-      (void)varint();
-      (void)varint();
-    }
-  }
-
-  const uint8_t* begin_;
-  const uint8_t* p_;
-  const uint8_t* end_;
-  bool failed_ = false;
-};
-
 // The saved form's head, in wire order.
 struct SavedStoreHead {
   uint64_t diagnostic_capacity = 0;
@@ -882,22 +759,29 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     bool ascending = true;
     uint64_t last_seq = 0;
     CausalRecord scratch;
-    // Input that lies in memory is walked without the reader's checks, which the read makes.
-    const bool trusting = !input.empty() && reader.position() <= input.size();
+    // A record that lies in memory as its own encoding, the commonest, is scanned on its bytes;
+    // any other by the reader.
     size_t position = reader.position();
     bool walked = !reader.failed();
+    SavedRecordScan quick;
     for (uint64_t i = 0; i < head.record_count && walked; ++i) {
       const size_t start = position;
-      if (trusting) {
-        TrustingWalk walk(input, start);
-        scratch.visit(walk);
-        walked = !walk.failed();
-        position = walk.position();
-      } else {
+      size_t end = 0;
+      if (!input.empty() && scan_encoded_record(input, start, quick, end)) {
+        scratch.seq = quick.seq;
+        scratch.tier = quick.tier;
+        position = end;
+      } else if (input.empty()) {
         TierPeek peek(ahead);
         scratch.visit(peek);
         walked = !ahead.failed();
         position = ahead.position();
+      } else {
+        sim::CompactReader rest(input.subspan(start));
+        TierPeek peek(rest);
+        scratch.visit(peek);
+        walked = !rest.failed();
+        position = start + rest.position();
       }
       if (!walked) break;
       if (scratch.seq < last_seq) ascending = false;
