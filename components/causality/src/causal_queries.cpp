@@ -78,7 +78,7 @@ bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutco
 
 std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& query) const {
   CausalRecordIter it = iter();
-  while (const CausalRecord* r = it.next_back()) {
+  while (const CausalRecord* r = it.next_back_naming(query.subject)) {
     const bool names =
         r->subject == query.subject ||
         std::find(r->related.begin(), r->related.end(), query.subject) != r->related.end();

@@ -609,53 +609,69 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
   return nullptr;
 }
 
-const CausalRecord* CausalRecordIter::next_back() {
+const CausalRecord* CausalRecordIter::next_back() { return take_back(nullptr); }
+
+const CausalRecord* CausalRecordIter::next_back_naming(const SubjectRef& subject) {
+  return take_back(&subject);
+}
+
+const CausalRecord* CausalRecordIter::take_back(const SubjectRef* naming) {
   const CausalStore& s = *store_;
-  enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
-  uint64_t best_seq = 0;
-  // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
-  if (frame_front_ < frame_back_) {
-    best_seq = s.frame_.seq(frame_back_ - 1);
-    from = From::Frame;
-  }
-  if (diagnostic_front_ < diagnostic_back_) {
-    const uint64_t tail = s.diagnostic_.seq(diagnostic_back_ - 1);
-    if (from == From::None || tail > best_seq) {
-      best_seq = tail;
-      from = From::Diagnostic;
+  for (;;) {
+    enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+    uint64_t best_seq = 0;
+    // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
+    if (frame_front_ < frame_back_) {
+      best_seq = s.frame_.seq(frame_back_ - 1);
+      from = From::Frame;
     }
+    if (diagnostic_front_ < diagnostic_back_) {
+      const uint64_t tail = s.diagnostic_.seq(diagnostic_back_ - 1);
+      if (from == From::None || tail > best_seq) {
+        best_seq = tail;
+        from = From::Diagnostic;
+      }
+    }
+    const CausalRecord* tail = nullptr;
+    From tail_from = From::None;
+    if (durable_front_ < durable_back_) {
+      tail = &s.durable_[durable_back_ - 1];
+      tail_from = From::Durable;
+    } else if (archive_front_ < archive_back_) {
+      if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
+      tail = &*behind_;
+      tail_from = From::Archive;
+    }
+    if (tail != nullptr && (from == From::None || tail->seq > best_seq)) from = tail_from;
+    switch (from) {
+      case From::None:
+        return nullptr;
+      case From::Archive:
+        yielded_ = std::move(*behind_);
+        behind_.reset();
+        --archive_back_;
+        drop_archive_slots_when_met();
+        return &yielded_;
+      case From::Durable:
+        --durable_back_;
+        return tail;
+      case From::Diagnostic:
+      case From::Frame: {
+        const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
+        const size_t at = from == From::Frame ? --frame_back_ : --diagnostic_back_;
+        if (naming != nullptr) {
+          ring.read_subjects(at, ring_subject_, ring_related_);
+          const bool names =
+              ring_subject_ == *naming ||
+              std::find(ring_related_.begin(), ring_related_.end(), *naming) != ring_related_.end();
+          if (!names) continue;
+        }
+        ring.read(at, yielded_);
+        return &yielded_;
+      }
+    }
+    return nullptr;
   }
-  const CausalRecord* tail = nullptr;
-  From tail_from = From::None;
-  if (durable_front_ < durable_back_) {
-    tail = &s.durable_[durable_back_ - 1];
-    tail_from = From::Durable;
-  } else if (archive_front_ < archive_back_) {
-    if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
-    tail = &*behind_;
-    tail_from = From::Archive;
-  }
-  if (tail != nullptr && (from == From::None || tail->seq > best_seq)) from = tail_from;
-  switch (from) {
-    case From::None:
-      return nullptr;
-    case From::Archive:
-      yielded_ = std::move(*behind_);
-      behind_.reset();
-      --archive_back_;
-      drop_archive_slots_when_met();
-      return &yielded_;
-    case From::Durable:
-      --durable_back_;
-      return tail;
-    case From::Diagnostic:
-      s.diagnostic_.read(--diagnostic_back_, yielded_);
-      return &yielded_;
-    case From::Frame:
-      s.frame_.read(--frame_back_, yielded_);
-      return &yielded_;
-  }
-  return nullptr;
 }
 
 namespace {

@@ -194,6 +194,10 @@ class CausalRecordIter {
  public:
   const CausalRecord* next();
   const CausalRecord* next_back();
+  // What next_back() yields, less the ring records that do not name `subject` (as their subject
+  // or among their related), which it passes over by their subjects alone, decoding nothing else
+  // of them: for a reader that looks for the newest records about one subject.
+  const CausalRecord* next_back_naming(const SubjectRef& subject);
   // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
   // than decoding it; false, writing nothing, once no record is left.
   bool write_next(sim::CompactWriter& writer);
@@ -204,6 +208,8 @@ class CausalRecordIter {
   // The record next() yields. With `encoded` given, a ring record is not decoded: its encoding
   // is put there and null returned.
   const CausalRecord* take_front(std::span<const uint8_t>* encoded);
+  // The record next_back() yields, or with `naming` given next_back_naming().
+  const CausalRecord* take_back(const SubjectRef* naming);
   void drop_archive_slots_when_met();
 
   const CausalStore* store_;
@@ -218,6 +224,8 @@ class CausalRecordIter {
   std::optional<CausalRecord> ahead_;   // the archived record at archive_front_, once decoded
   std::optional<CausalRecord> behind_;  // the archived record at archive_back_ - 1, once decoded
   CausalRecord yielded_;                // the archived or ring record last yielded
+  SubjectRef ring_subject_;             // the subjects of a ring record passed over
+  std::vector<SubjectRef> ring_related_;
   ArchiveCache ahead_cache_;
   ArchiveCache behind_cache_;
 };

@@ -543,6 +543,30 @@ TEST(CausalStoreRestore, ReadsBothWaysInSeqOrderAcrossTiers) {
   EXPECT_EQ(down, up);
 }
 
+// A read from the back for one subject yields what a plain one does, less the ring records that
+// do not name the subject; records kept as durable or archived ones come whatever they name.
+TEST(CausalStoreRestore, ReadingBackForASubjectPassesOverOtherRingRecords) {
+  std::vector<CausalRecord> records = interleaved_records();
+  for (size_t i = 0; i < records.size(); i += 7) records[i].related = {ant_ref(3)};
+  const CausalStore store = restored({}, records);
+  const auto names = [](const CausalRecord& r, const SubjectRef& s) {
+    return r.subject == s || std::find(r.related.begin(), r.related.end(), s) != r.related.end();
+  };
+  for (const SubjectRef subject : {ant_ref(3), tile_ref(503), colony_ref(2), ant_ref(99)}) {
+    SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
+    std::vector<CausalRecord> expected;
+    CausalRecordIter plain = store.iter();
+    while (const CausalRecord* r = plain.next_back()) {
+      if (r->tier == RecordTier::Durable || names(*r, subject)) expected.push_back(r->clone());
+    }
+    std::vector<CausalRecord> got;
+    CausalRecordIter naming = store.iter();
+    while (const CausalRecord* r = naming.next_back_naming(subject)) got.push_back(r->clone());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(naming.next(), nullptr);
+  }
+}
+
 TEST(CausalStoreRestore, BothEndsOfOneReadYieldEveryRecordOnce) {
   const CausalStore store = restored({}, interleaved_records());
   std::vector<uint64_t> front;
