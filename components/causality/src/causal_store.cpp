@@ -611,11 +611,18 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
 
 const CausalRecord* CausalRecordIter::next_back() { return take_back(nullptr); }
 
-const CausalRecord* CausalRecordIter::next_back_naming(const SubjectRef& subject) {
-  return take_back(&subject);
+bool may_answer(const CausalRecord& record, const WhyQuery& query) {
+  const bool names = record.subject == query.subject ||
+                     std::find(record.related.begin(), record.related.end(), query.subject) !=
+                         record.related.end();
+  return names && record.tick <= query.at_tick && passes_outcome_filter(record, query.outcome);
 }
 
-const CausalRecord* CausalRecordIter::take_back(const SubjectRef* naming) {
+const CausalRecord* CausalRecordIter::next_back_for(const WhyQuery& query) {
+  return take_back(&query);
+}
+
+const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
   const CausalStore& s = *store_;
   for (;;) {
     enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
@@ -659,12 +666,9 @@ const CausalRecord* CausalRecordIter::take_back(const SubjectRef* naming) {
       case From::Frame: {
         const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
         const size_t at = from == From::Frame ? --frame_back_ : --diagnostic_back_;
-        if (naming != nullptr) {
-          ring.read_subjects(at, ring_subject_, ring_related_);
-          const bool names =
-              ring_subject_ == *naming ||
-              std::find(ring_related_.begin(), ring_related_.end(), *naming) != ring_related_.end();
-          if (!names) continue;
+        if (query != nullptr) {
+          ring.read_head(at, ring_head_);
+          if (!may_answer(ring_head_, *query)) continue;
         }
         ring.read(at, yielded_);
         return &yielded_;

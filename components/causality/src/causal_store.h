@@ -194,10 +194,9 @@ class CausalRecordIter {
  public:
   const CausalRecord* next();
   const CausalRecord* next_back();
-  // What next_back() yields, less the ring records that do not name `subject` (as their subject
-  // or among their related), which it passes over by their subjects alone, decoding nothing else
-  // of them: for a reader that looks for the newest records about one subject.
-  const CausalRecord* next_back_naming(const SubjectRef& subject);
+  // What next_back() yields, less the ring records that cannot answer `query` (may_answer),
+  // which it passes over by their leading fields alone, decoding nothing else of them.
+  const CausalRecord* next_back_for(const WhyQuery& query);
   // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
   // than decoding it; false, writing nothing, once no record is left.
   bool write_next(sim::CompactWriter& writer);
@@ -208,8 +207,8 @@ class CausalRecordIter {
   // The record next() yields. With `encoded` given, a ring record is not decoded: its encoding
   // is put there and null returned.
   const CausalRecord* take_front(std::span<const uint8_t>* encoded);
-  // The record next_back() yields, or with `naming` given next_back_naming().
-  const CausalRecord* take_back(const SubjectRef* naming);
+  // The record next_back() yields, or with `query` given next_back_for().
+  const CausalRecord* take_back(const WhyQuery* query);
   void drop_archive_slots_when_met();
 
   const CausalStore* store_;
@@ -224,11 +223,15 @@ class CausalRecordIter {
   std::optional<CausalRecord> ahead_;   // the archived record at archive_front_, once decoded
   std::optional<CausalRecord> behind_;  // the archived record at archive_back_ - 1, once decoded
   CausalRecord yielded_;                // the archived or ring record last yielded
-  SubjectRef ring_subject_;             // the subjects of a ring record passed over
-  std::vector<SubjectRef> ring_related_;
+  CausalRecord ring_head_;              // the leading fields of a ring record judged by a query
   ArchiveCache ahead_cache_;
   ArchiveCache behind_cache_;
 };
+
+// Whether `record` can answer `query`: it names the query's subject (as its subject or among its
+// related), lies at or before its tick and passes its outcome filter. Judges only the fields a
+// ring's read_head() gives.
+bool may_answer(const CausalRecord& record, const WhyQuery& query);
 
 // The saved form's counters and record count, the part in front of the records.
 void write_causal_store_head(sim::CompactWriter& writer, const CausalStore& store);

@@ -1,7 +1,12 @@
 #include "encoded_record_ring.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "encoding/compact_codec.h"
 #include "fatal.h"
@@ -10,37 +15,136 @@ namespace velmora::causality {
 
 namespace {
 
-// Reads a record's subject and related subjects and passes over what lies before them; the
-// fields after the related subjects are left unread.
-class SubjectsRead {
+// Reads the leading fields of a ring record from its encoding, every field up to and including
+// its tier; the lists other than the related subjects are passed over and left empty, the fields
+// after the tier left as they were. The ring holds only encodings that were checked, or made, as
+// they came in, so the bytes are read directly, with no check but that they last.
+class HeadRead {
  public:
-  SubjectsRead(sim::CompactReader& r, SubjectRef& subject, std::vector<SubjectRef>& related)
-      : r_(r), skip_(r), subject_(subject), related_(related) {}
+  explicit HeadRead(std::span<const uint8_t> bytes)
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
   template <class T>
   void operator()(T& field) {
-    if (!done_) skip_(field);
+    if (done_) return;
+    if (depth_ > 0) {
+      pass(field);
+    } else {
+      read(field);
+    }
   }
   template <class T, class Form>
   void operator()(T& field, const Form& form) {
-    if (!done_) skip_(field, form);
-  }
-  void operator()(SubjectRef&, SubjectForm form) { sim::compact_read(r_, subject_, form); }
-  void operator()(std::vector<SubjectRef>&, SubjectForm form) {
-    related_.clear();
-    const uint64_t count = r_.read_length();
-    for (uint64_t k = 0; k < count && !r_.failed(); ++k) {
-      SubjectRef s;
-      sim::compact_read(r_, s, form);
-      related_.push_back(s);
-    }
-    done_ = true;
+    if (!done_) read(field, form);
   }
 
  private:
-  sim::CompactReader& r_;
-  sim::CompactFieldSkipper skip_;
-  SubjectRef& subject_;
-  std::vector<SubjectRef>& related_;
+  uint8_t byte() {
+    if (p_ == end_) fatal("a ring record's encoding must read back");
+    return *p_++;
+  }
+  uint64_t varint() {
+    uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const uint8_t b = byte();
+      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return value;
+    }
+  }
+  void skip(uint64_t bytes) {
+    if (static_cast<uint64_t>(end_ - p_) < bytes) fatal("a ring record's encoding must read back");
+    p_ += bytes;
+  }
+
+  template <class T>
+  void read(T& field) {
+    if constexpr (std::is_same_v<T, uint64_t>) {
+      field = varint();
+    } else if constexpr (std::is_same_v<T, float>) {
+      uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(byte()) << (8 * i);
+      field = std::bit_cast<float>(bits);
+    } else if constexpr (requires { field.clear(); }) {
+      field.clear();
+      pass(field);
+    } else {
+      pass(field);
+    }
+  }
+  template <class T>
+  void read(T& field, sim::IndexBelow form) {
+    if (depth_ > 0) {
+      (void)varint();
+      return;
+    }
+    field = static_cast<T>(varint());
+    (void)form;
+    if constexpr (std::is_same_v<T, RecordTier>) done_ = true;
+  }
+  void read(SubjectRef& field, SubjectForm) {
+    field.kind = static_cast<records::SubjectKind>(varint());
+    field.id = varint();
+  }
+  void read(std::vector<SubjectRef>& field, SubjectForm form) {
+    field.clear();
+    const uint64_t count = varint();
+    for (uint64_t i = 0; i < count; ++i) {
+      SubjectRef s;
+      read(s, form);
+      if (depth_ == 0) field.push_back(s);
+    }
+  }
+
+  // Moves past a value, keeping nothing of it.
+  template <class T>
+  void pass(T&) {
+    if constexpr (sim::VarintType<T> || sim::ZigzagType<T>) {
+      (void)varint();
+    } else if constexpr (std::is_same_v<T, float>) {
+      skip(4);
+    } else if constexpr (std::is_same_v<T, double>) {
+      skip(8);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      skip(1);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      skip(varint());
+    } else if constexpr (sim::CompactRecord<T>) {
+      T scratch{};
+      ++depth_;
+      scratch.visit(*this);
+      --depth_;
+    } else {
+      pass_composite(static_cast<T*>(nullptr));
+    }
+  }
+  template <class T>
+  void pass_composite(std::vector<T>*) {
+    const uint64_t count = varint();
+    for (uint64_t i = 0; i < count; ++i) {
+      T scratch{};
+      pass(scratch);
+    }
+  }
+  template <class T>
+  void pass_composite(std::optional<T>*) {
+    if (byte() == 0) return;
+    T scratch{};
+    pass(scratch);
+  }
+  template <class... Ts>
+  void pass_composite(std::variant<Ts...>*) {
+    const uint64_t index = varint();
+    pass_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
+  }
+  template <class... Ts, size_t... I>
+  void pass_alternative(uint64_t index, std::index_sequence<I...>) {
+    const auto one = [&](auto scratch) { pass(scratch); };
+    (void)((index == I ? (one(Ts{}), true) : false) || ...);
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  unsigned depth_ = 0;  // inside a nested record, where nothing is kept
   bool done_ = false;
 };
 
@@ -131,13 +235,19 @@ CausalRecord EncodedRecordRing::record(size_t i) const {
   return r;
 }
 
+void EncodedRecordRing::read_head(size_t i, CausalRecord& head) const {
+  HeadRead read(encoded(i));
+  head.visit(read);
+}
+
 void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
                                       std::vector<SubjectRef>& related) const {
-  sim::CompactReader r(encoded(i));
-  CausalRecord shape;
-  SubjectsRead read(r, subject, related);
-  shape.visit(read);
-  if (r.failed()) fatal("a ring record's encoding must read back");
+  // A record with no texts or lists of its own, its related list the caller's.
+  CausalRecord head;
+  head.related = std::move(related);
+  read_head(i, head);
+  subject = head.subject;
+  related = std::move(head.related);
 }
 
 void EncodedRecordRing::push(const CausalRecord& record) {

@@ -39,7 +39,11 @@ class EncodedRecordRing {
   std::span<const uint8_t> encoded(size_t i) const;
   void read(size_t i, CausalRecord& out) const;
   CausalRecord record(size_t i) const;
-  // Its subject and related subjects, what the store indexes it under, without decoding the rest.
+  // Its fields up to and including its tier (what a reader looking for records about a subject
+  // judges them by) with the lists other than the related subjects left empty and the later
+  // fields as they were; or only its subject and related subjects, what the store indexes it
+  // under. Neither decodes the rest of the record.
+  void read_head(size_t i, CausalRecord& head) const;
   void read_subjects(size_t i, SubjectRef& subject, std::vector<SubjectRef>& related) const;
 
   // A record for the caller to fill and then push_staged(), which encodes it behind the newest.

@@ -543,27 +543,37 @@ TEST(CausalStoreRestore, ReadsBothWaysInSeqOrderAcrossTiers) {
   EXPECT_EQ(down, up);
 }
 
-// A read from the back for one subject yields what a plain one does, less the ring records that
-// do not name the subject; records kept as durable or archived ones come whatever they name.
-TEST(CausalStoreRestore, ReadingBackForASubjectPassesOverOtherRingRecords) {
+// A read from the back for a why query yields what a plain one does, less the ring records that
+// cannot answer the query; records kept as durable or archived ones come whatever they are.
+TEST(CausalStoreRestore, ReadingBackForAQueryPassesOverRingRecordsThatCannotAnswer) {
   std::vector<CausalRecord> records = interleaved_records();
   for (size_t i = 0; i < records.size(); i += 7) records[i].related = {ant_ref(3)};
+  for (size_t i = 0; i < records.size(); i += 5) records[i].outcome = CausalOutcome::Diagnostic;
+  for (size_t i = 0; i < records.size(); i += 3) records[i].source = RecordSource::Backend;
   const CausalStore store = restored({}, records);
-  const auto names = [](const CausalRecord& r, const SubjectRef& s) {
-    return r.subject == s || std::find(r.related.begin(), r.related.end(), s) != r.related.end();
+  const struct {
+    const char* what;
+    WhyQuery query;
+  } cases[] = {
+      {"named by records of every tier", {ant_ref(3), MAX_U64, std::nullopt}},
+      {"named by a diagnostic record", {tile_ref(503), MAX_U64, std::nullopt}},
+      {"named by frame records", {colony_ref(2), MAX_U64, std::nullopt}},
+      {"only early ticks", {ant_ref(3), 9000, std::nullopt}},
+      {"one outcome", {ant_ref(3), MAX_U64, CausalOutcome::Diagnostic}},
+      {"named by none", {ant_ref(99), MAX_U64, std::nullopt}},
   };
-  for (const SubjectRef subject : {ant_ref(3), tile_ref(503), colony_ref(2), ant_ref(99)}) {
-    SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<CausalRecord> expected;
     CausalRecordIter plain = store.iter();
     while (const CausalRecord* r = plain.next_back()) {
-      if (r->tier == RecordTier::Durable || names(*r, subject)) expected.push_back(r->clone());
+      if (r->tier == RecordTier::Durable || may_answer(*r, c.query)) expected.push_back(r->clone());
     }
     std::vector<CausalRecord> got;
-    CausalRecordIter naming = store.iter();
-    while (const CausalRecord* r = naming.next_back_naming(subject)) got.push_back(r->clone());
+    CausalRecordIter for_query = store.iter();
+    while (const CausalRecord* r = for_query.next_back_for(c.query)) got.push_back(r->clone());
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(naming.next(), nullptr);
+    EXPECT_EQ(for_query.next(), nullptr);
   }
 }
 

@@ -85,6 +85,19 @@ void expect_holds(const EncodedRecordRing& ring, const std::deque<CausalRecord>&
     ring.read_subjects(i, subject, related);
     EXPECT_EQ(subject, model[i].subject);
     EXPECT_EQ(related, model[i].related);
+    // The leading fields as they are, the lists before the tier other than related empty, and
+    // the fields after it left as they were.
+    CausalRecord head = record_numbered(i + 1000);
+    ring.read_head(i, head);
+    CausalRecord expected_head = model[i];
+    expected_head.factors.clear();
+    expected_head.causes.clear();
+    expected_head.origins.clear();
+    const CausalRecord later = record_numbered(i + 1000);
+    expected_head.event_name = later.event_name;
+    expected_head.facts = later.facts;
+    expected_head.wall_clock_ms = later.wall_clock_ms;
+    EXPECT_EQ(encoding_of(head), encoding_of(expected_head));
   }
 }
 
