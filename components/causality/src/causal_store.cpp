@@ -168,21 +168,23 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   const uint64_t seq = next_seq_;
   next_seq_ = sat_inc(next_seq_);
 
-  // A ring record is written into the ring's staged record, which keeps it after it is encoded;
-  // a durable one ends up at the back of its queue, as compaction keeps the newest.
+  // A ring record is written into the store's one staged record, which keeps it after its ring
+  // has encoded it; a durable one ends up at the back of its queue, as compaction keeps the
+  // newest.
   const CausalRecord* stored = nullptr;
+  if (draft.tier != RecordTier::Durable && !ring_staged_) ring_staged_.emplace();
   switch (draft.tier) {
     case RecordTier::Frame:
-      write_record_slot<Copy, Exchange>(frame_.staged(), seq, draft);
-      frame_.push_staged();
+      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
+      frame_.push(*ring_staged_);
       evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
-      stored = &frame_.staged();
+      stored = &*ring_staged_;
       break;
     case RecordTier::Diagnostic:
-      write_record_slot<Copy, Exchange>(diagnostic_.staged(), seq, draft);
-      diagnostic_.push_staged();
+      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
+      diagnostic_.push(*ring_staged_);
       evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
-      stored = &diagnostic_.staged();
+      stored = &*ring_staged_;
       break;
     case RecordTier::Durable:
       // Room for as many records as compaction lets the queue hold, taken at once: the slots
@@ -767,6 +769,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   // as it can come to hold, and a ring for their saved bytes, which their encodings never
   // exceed: grown step by step, a ring holds its records twice while it moves them. The room
   // comes from a pass over the records themselves, never from the declared count alone.
+  SavedRecordScan scan;
   // When the saved records come in seq order and the rings drop none of them, the index that
   // a merged read of the store builds names, for each subject, the greatest seq of a record
   // naming it, as a read in input order does: the index is then built as the records arrive,
@@ -783,13 +786,12 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     // any other by the reader.
     size_t position = reader.position();
     bool walked = !reader.failed();
-    SavedRecordScan quick;
     for (uint64_t i = 0; i < head.record_count && walked; ++i) {
       const size_t start = position;
       size_t end = 0;
-      if (!input.empty() && scan_encoded_record(input, start, quick, end)) {
-        scratch.seq = quick.seq;
-        scratch.tier = quick.tier;
+      if (!input.empty() && scan_encoded_record(input, start, scan, end)) {
+        scratch.seq = scan.seq;
+        scratch.tier = scan.tier;
         position = end;
       } else if (input.empty()) {
         TierPeek peek(ahead);
@@ -841,7 +843,6 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   CausalStore::ArchivedSubjects archived;
   CausalStore::SavedBlock block;
   block.input = input;
-  SavedRecordScan scan;
   size_t archived_read = 0;
   size_t durable_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so

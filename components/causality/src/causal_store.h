@@ -174,6 +174,9 @@ class CausalStore {
   EncodedRecordRing diagnostic_;
   EncodedRecordRing frame_;
   SubjectIndex subject_index_;
+  // What an append to a ring writes its record into before the ring encodes it, its buffers kept
+  // from one such append to the next; made by the first, as most stores never append to a ring.
+  std::optional<CausalRecord> ring_staged_;
   std::vector<SubjectRef> evicted_related_;  // room kept from one eviction to the next
   uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
   uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1

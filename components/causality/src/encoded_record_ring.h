@@ -46,11 +46,9 @@ class EncodedRecordRing {
   void read_head(size_t i, CausalRecord& head) const;
   void read_subjects(size_t i, SubjectRef& subject, std::vector<SubjectRef>& related) const;
 
-  // A record for the caller to fill and then push_staged(), which encodes it behind the newest.
-  // It keeps its buffers from one record to the next, so a steady stream of pushes of records of
-  // a steady shape allocates nothing.
-  CausalRecord& staged() { return staged_; }
-  void push_staged() { push(staged_); }
+  // Encodes `record` behind the newest. The room its encoding passes through is kept from one
+  // push to the next, so a steady stream of pushes of records of a steady shape allocates
+  // nothing.
   void push(const CausalRecord& record);
   // Pushes a record given as its encoding, which must be what the record encodes to: the ring
   // takes the bytes as they are. push_room() pushes one of `length` bytes whose encoding the
@@ -96,7 +94,6 @@ class EncodedRecordRing {
   // records' stretch ends then.
   bool wrapped_ = false;
   size_t wrap_end_ = 0;
-  CausalRecord staged_;
   std::vector<uint8_t> encoding_;  // a pushed record's encoding, its room reused by the next
 };
 

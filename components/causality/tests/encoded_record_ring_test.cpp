@@ -110,14 +110,11 @@ TEST(EncodedRecordRing, KeepsArrivalOrderThroughWrapsAndGrowth) {
     int pop;
   } runs[] = {{1, 1},  {5, 2},  {20, 19}, {3, 0},  {40, 10}, {7, 30},  {0, 4},   {64, 1},
               {1, 50}, {90, 0}, {2, 100}, {33, 3}, {9, 9},   {80, 60}, {60, 80}, {200, 190}};
-  enum class Push { Record, Staged, Encoded, Room };
+  enum class Push { Record, Encoded, Room };
   const struct {
     const char* what;
     Push how;
-  } ways[] = {{"record", Push::Record},
-              {"staged", Push::Staged},
-              {"encoding", Push::Encoded},
-              {"room", Push::Room}};
+  } ways[] = {{"record", Push::Record}, {"encoding", Push::Encoded}, {"room", Push::Room}};
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
     EncodedRecordRing ring;
@@ -130,10 +127,6 @@ TEST(EncodedRecordRing, KeepsArrivalOrderThroughWrapsAndGrowth) {
         switch (way.how) {
           case Push::Record:
             ring.push(r);
-            break;
-          case Push::Staged:
-            ring.staged() = r;
-            ring.push_staged();
             break;
           case Push::Encoded:
             ring.push_encoded(encoding_of(r));
