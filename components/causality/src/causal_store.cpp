@@ -782,14 +782,14 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     bool ascending = true;
     uint64_t last_seq = 0;
     CausalRecord scratch;
-    // A record that lies in memory as its own encoding, the commonest, is scanned on its bytes;
-    // any other by the reader.
+    // A record that lies in memory as its own encoding, the commonest, is scanned on its bytes,
+    // its texts passed over by their length (the read checks them); any other by the reader.
     size_t position = reader.position();
     bool walked = !reader.failed();
     for (uint64_t i = 0; i < head.record_count && walked; ++i) {
       const size_t start = position;
       size_t end = 0;
-      if (!input.empty() && scan_encoded_record(input, start, scan, end)) {
+      if (!input.empty() && scan_encoded_record(input, start, scan, end, false)) {
         scratch.seq = scan.seq;
         scratch.tier = scan.tier;
         position = end;

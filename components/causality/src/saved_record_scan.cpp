@@ -139,8 +139,11 @@ class Scan {
 // input. Anything else stops the walk, for Scan to judge.
 class EncodedScan {
  public:
-  EncodedScan(std::span<const uint8_t> input, size_t position)
-      : begin_(input.data()), p_(begin_ + position), end_(begin_ + input.size()) {}
+  EncodedScan(std::span<const uint8_t> input, size_t position, bool check_texts)
+      : begin_(input.data()),
+        p_(begin_ + position),
+        end_(begin_ + input.size()),
+        check_texts_(check_texts) {}
 
   bool ok() const { return ok_; }
   size_t position() const { return static_cast<size_t>(p_ - begin_); }
@@ -210,7 +213,8 @@ class EncodedScan {
       const uint64_t count = varint(64);
       if (!ok_) return;
       const uint8_t* text = take(count);
-      if (ok_ && !text::is_valid_utf8(std::span<const uint8_t>(text, static_cast<size_t>(count)))) {
+      if (ok_ && check_texts_ &&
+          !text::is_valid_utf8(std::span<const uint8_t>(text, static_cast<size_t>(count)))) {
         ok_ = false;
       }
     } else if constexpr (sim::CompactRecord<T>) {
@@ -267,17 +271,18 @@ class EncodedScan {
   const uint8_t* begin_;
   const uint8_t* p_;
   const uint8_t* end_;
+  bool check_texts_;
   bool ok_ = true;
 };
 
 }  // namespace
 
 bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedRecordScan& out,
-                         size_t& end) {
+                         size_t& end, bool check_texts) {
   if (position > input.size()) return false;
   CausalRecord& shape = out.shape;
   shape.related = std::move(out.related);
-  EncodedScan scan(input, position);
+  EncodedScan scan(input, position, check_texts);
   shape.visit(scan);
   out.seq = shape.seq;
   out.tier = shape.tier;

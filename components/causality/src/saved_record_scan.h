@@ -35,8 +35,10 @@ void scan_saved_record(sim::CompactReader& reader, SavedRecordScan& out);
 // whose every number, count and index is in its shortest form, made on the bytes directly: true,
 // with `out` filled as scan_saved_record fills it and `end` where the record ends, when the
 // record reads and its bytes are its encoding; false, with `out` of no use, for any other record,
-// which scan_saved_record then judges. It accepts no record that reading refuses.
+// which scan_saved_record then judges. It accepts no record that reading refuses; with
+// `check_texts` false, for a pass ahead of a read that checks them, it passes over texts by their
+// length alone, and then takes records whose texts reading refuses too.
 bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedRecordScan& out,
-                         size_t& end);
+                         size_t& end, bool check_texts = true);
 
 }  // namespace velmora::causality

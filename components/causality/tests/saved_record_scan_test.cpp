@@ -120,6 +120,14 @@ TEST(SavedRecordScan, ScanOnTheBytesTakesExactlyTheRecordsThatAreTheirEncoding) 
     size_t end = 0;
     const bool took = scan_encoded_record(bytes, 1, scan, end);
     ASSERT_EQ(took, is_encoding) << "round " << round;
+    // Passing texts over by their length takes those records too, ending where they end.
+    size_t end_unchecked = 0;
+    SavedRecordScan unchecked;
+    const bool took_unchecked = scan_encoded_record(bytes, 1, unchecked, end_unchecked, false);
+    if (took) {
+      ASSERT_TRUE(took_unchecked) << "round " << round;
+      ASSERT_EQ(end_unchecked, end) << "round " << round;
+    }
     if (!took) {
       ++passed_over;
       continue;
