@@ -10,6 +10,7 @@
 #include "floor.h"
 #include "fnv1a.h"
 #include "heap_peak.h"
+#include "zlib_stream.h"
 
 namespace {
 
@@ -348,5 +349,63 @@ BENCHMARK(BM_RestoreCraftedStores)
     ->Arg(static_cast<int64_t>(RestoreShape::ManySmallStores))
     ->Arg(static_cast<int64_t>(RestoreShape::LongFrameRing))
     ->Unit(benchmark::kMillisecond);
+
+// A save's frame ring of a million records, as long as its saved capacity lets it be, restored
+// against its floor (vs_floor): inflating the same saved form once from its zlib stream, as a
+// load does before it reads the store. Counters: the saved bytes, the most heap the restore holds
+// at once (the ring keeps its records as their encodings, so about the saved bytes and a start
+// per record) and a digest of the restored ring's ends and index.
+void BM_RestoreLongFrameRing(benchmark::State& state) {
+  constexpr uint64_t RECORDS = 1'000'000;
+  static const std::vector<uint8_t> saved = [] {
+    velmora::sim::CompactWriter w;
+    for (uint64_t v : {uint64_t{2048}, RECORDS, uint64_t{0}, uint64_t{0}, RECORDS + 1}) {
+      w.write_unsigned(v);
+    }
+    w.write_length(RECORDS);
+    CausalRecord r;
+    r.subject = {SubjectKind::Ant, 1};
+    r.outcome = velmora::causality::CausalOutcome::TaskChanged;
+    r.tier = velmora::causality::RecordTier::Frame;
+    r.confidence = 1.0f;
+    r.event_name = "x";
+    for (uint64_t seq = 1; seq <= RECORDS; ++seq) {
+      r.seq = seq;
+      r.tick = seq / 4;
+      r.causes.assign(seq > 1 ? 1 : 0, seq - 1);
+      r.related = {{SubjectKind::Tile, seq % 172848}};
+      velmora::sim::compact_write(w, r);
+    }
+    return std::move(w).take();
+  }();
+  static const std::vector<uint8_t> stream = *velmora::causality::deflate_bytes(saved, 6);
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  bool ok = true;
+  size_t peak = 0;
+  velmora::Fnv1a h;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      const velmora::bench::HeapPeak heap;
+      auto store = velmora::causality::decode_causal_store(saved);
+      peak = std::max(peak, heap.bytes());
+      ok = ok && store.has_value() && store->frame().size() == RECORDS;
+      if (!ok) return;
+      h.word(store->frame().seq(0));
+      h.word(store->frame().seq(RECORDS - 1));
+      h.word(store->subject_index().size());
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      auto inflated = velmora::causality::inflate_bytes(stream, saved.size(), saved.size());
+      ok = ok && inflated.has_value() && inflated->size() == saved.size();
+      benchmark::DoNotOptimize(inflated);
+    });
+  }
+  if (!ok) state.SkipWithError("the saved ring did not read");
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["saved_bytes"] = static_cast<double>(saved.size());
+  state.counters["peak_heap_bytes"] = static_cast<double>(peak);
+  state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_RestoreLongFrameRing)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -78,13 +78,8 @@ bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutco
 
 std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& query) const {
   CausalRecordIter it = iter();
-  while (const CausalRecord* r = it.next_back()) {
-    const bool names =
-        r->subject == query.subject ||
-        std::find(r->related.begin(), r->related.end(), query.subject) != r->related.end();
-    if (names && r->tick <= query.at_tick && passes_outcome_filter(*r, query.outcome)) {
-      return r->clone();
-    }
+  while (const CausalRecord* r = it.next_back_for(query)) {
+    if (may_answer(*r, query)) return r->clone();
   }
   return std::nullopt;
 }

@@ -168,19 +168,23 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   const uint64_t seq = next_seq_;
   next_seq_ = sat_inc(next_seq_);
 
-  // The new record ends up at the back of its queue: a ring drops from its front only, and
-  // compaction keeps the newest durable records.
-  RecordRing* queue = &durable_;
+  // A ring record is written into the store's one staged record, which keeps it after its ring
+  // has encoded it; a durable one ends up at the back of its queue, as compaction keeps the
+  // newest.
+  const CausalRecord* stored = nullptr;
+  if (draft.tier != RecordTier::Durable && !ring_staged_) ring_staged_.emplace();
   switch (draft.tier) {
     case RecordTier::Frame:
-      queue = &frame_;
-      write_record_slot<Copy, Exchange>(frame_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
+      frame_.push(*ring_staged_);
       evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
+      stored = &*ring_staged_;
       break;
     case RecordTier::Diagnostic:
-      queue = &diagnostic_;
-      write_record_slot<Copy, Exchange>(diagnostic_.push_slot(), seq, draft);
+      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
+      diagnostic_.push(*ring_staged_);
       evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
+      stored = &*ring_staged_;
       break;
     case RecordTier::Durable:
       // Room for as many records as compaction lets the queue hold, taken at once: the slots
@@ -188,32 +192,35 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
       if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
       write_record_slot<Copy, Exchange>(durable_.push_slot(), seq, draft);
       compact();
+      stored = &durable_.back();
       break;
   }
-
-  const CausalRecord& stored = queue->back();
-  subject_index_.set(stored.subject, seq);
-  for (const SubjectRef& s : stored.related) subject_index_.set(s, seq);
+  subject_index_.set(stored->subject, seq);
+  for (const SubjectRef& s : stored->related) subject_index_.set(s, seq);
   return seq;
 }
 
-void CausalStore::evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted) {
+void CausalStore::evict_over_capacity(EncodedRecordRing& ring, uint64_t capacity,
+                                      uint64_t& evicted) {
   if (ring.size() <= capacity) return;
-  // The dropped record stays in its slot, unchanged, until the ring's next push.
-  const CausalRecord& oldest = ring.pop_front();
+  const uint64_t seq = ring.seq(0);
+  SubjectRef subject;
+  ring.read_subjects(0, subject, evicted_related_);
+  ring.pop_front();
   evicted = sat_inc(evicted);
-  unindex_evicted(oldest);
+  unindex_evicted(seq, subject, evicted_related_);
 }
 
-void CausalStore::unindex_evicted(const CausalRecord& evicted) {
+void CausalStore::unindex_evicted(uint64_t evicted_seq, const SubjectRef& subject,
+                                  std::span<const SubjectRef> related) {
   // The subjects whose entry named the evicted record, sorted so that one newest-first read of
   // the store repairs them all; it stops as soon as each has found its newest record.
   std::vector<SubjectRef> pending;
   const auto consider = [&](const SubjectRef& s) {
-    if (subject_index_.find(s) == evicted.seq) pending.push_back(s);
+    if (subject_index_.find(s) == evicted_seq) pending.push_back(s);
   };
-  consider(evicted.subject);
-  for (const SubjectRef& s : evicted.related) consider(s);
+  consider(subject);
+  for (const SubjectRef& s : related) consider(s);
   if (pending.empty()) return;
   std::sort(pending.begin(), pending.end());
   pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
@@ -330,6 +337,25 @@ void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordSc
   if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
 }
 
+bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
+                                         SavedRecordScan& scan) {
+  const size_t start = reader.position();
+  size_t end = 0;
+  if (input.empty() || !scan_encoded_record(input, start, scan, end)) {
+    scan_saved_record(reader, scan);
+    if (reader.failed()) return true;
+    end = reader.position();
+    reader.rewind(start);
+  }
+  if (scan.tier == RecordTier::Durable || !scan.canonical) return false;
+  const size_t length = end - start;
+  // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+  EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
+  reader.read_raw(ring.push_room(length));
+  trim_rings();
+  return true;
+}
+
 void CausalStore::close_saved_block(SavedBlock& block) {
   if (block.end_offsets.empty()) return;
   compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(block.end_offsets),
@@ -375,10 +401,10 @@ void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
 void CausalStore::route_by_tier(CausalRecord record) {
   switch (record.tier) {
     case RecordTier::Frame:
-      frame_.push_back(std::move(record));
+      frame_.push(record);
       return;
     case RecordTier::Diagnostic:
-      diagnostic_.push_back(std::move(record));
+      diagnostic_.push(record);
       return;
     case RecordTier::Durable:
       break;
@@ -418,6 +444,14 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   size_t durable = 0;
   size_t diagnostic = 0;
   size_t frame = 0;
+  // The seq of the ring record at each *_seq_at, while it waits for its turn.
+  constexpr size_t NONE = std::numeric_limits<size_t>::max();
+  size_t diagnostic_seq_at = NONE;
+  size_t frame_seq_at = NONE;
+  uint64_t diagnostic_seq = 0;
+  uint64_t frame_seq = 0;
+  SubjectRef subject;
+  std::vector<SubjectRef> related;
   for (;;) {
     enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
     uint64_t best = 0;
@@ -428,15 +462,26 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
       best = durable_[durable].seq;
       from = From::Durable;
     }
-    // Strictly smaller only, as the iterator does.
-    if (diagnostic < diagnostic_.size() &&
-        (from == From::None || diagnostic_[diagnostic].seq < best)) {
-      best = diagnostic_[diagnostic].seq;
-      from = From::Diagnostic;
+    // Strictly smaller only, as the iterator does. A ring's next seq is read once per record.
+    if (diagnostic < diagnostic_.size()) {
+      if (diagnostic_seq_at != diagnostic) {
+        diagnostic_seq = diagnostic_.seq(diagnostic);
+        diagnostic_seq_at = diagnostic;
+      }
+      if (from == From::None || diagnostic_seq < best) {
+        best = diagnostic_seq;
+        from = From::Diagnostic;
+      }
     }
-    if (frame < frame_.size() && (from == From::None || frame_[frame].seq < best)) {
-      best = frame_[frame].seq;
-      from = From::Frame;
+    if (frame < frame_.size()) {
+      if (frame_seq_at != frame) {
+        frame_seq = frame_.seq(frame);
+        frame_seq_at = frame;
+      }
+      if (from == From::None || frame_seq < best) {
+        best = frame_seq;
+        from = From::Frame;
+      }
     }
     const CausalRecord* r = nullptr;
     switch (from) {
@@ -454,11 +499,14 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
         r = &durable_[durable++];
         break;
       case From::Diagnostic:
-        r = &diagnostic_[diagnostic++];
-        break;
-      case From::Frame:
-        r = &frame_[frame++];
-        break;
+      case From::Frame: {
+        const EncodedRecordRing& ring = from == From::Frame ? frame_ : diagnostic_;
+        size_t& at = from == From::Frame ? frame : diagnostic;
+        ring.read_subjects(at++, subject, related);
+        index.set(subject, best);
+        for (const SubjectRef& s : related) index.set(s, best);
+        continue;
+      }
     }
     index.set(r->subject, r->seq);
     for (const SubjectRef& s : r->related) index.set(s, r->seq);
@@ -494,10 +542,24 @@ void CausalRecordIter::drop_archive_slots_when_met() {
   }
 }
 
-const CausalRecord* CausalRecordIter::next() {
+const CausalRecord* CausalRecordIter::next() { return take_front(nullptr); }
+
+bool CausalRecordIter::write_next(sim::CompactWriter& writer) {
+  std::span<const uint8_t> encoded;
+  if (const CausalRecord* r = take_front(&encoded)) {
+    sim::compact_write(writer, *r);
+    return true;
+  }
+  if (encoded.empty()) return false;
+  writer.write_raw(encoded);
+  return true;
+}
+
+const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encoded) {
   const CausalStore& s = *store_;
   enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
   const CausalRecord* best = nullptr;
+  uint64_t best_seq = 0;
   if (archive_front_ < archive_back_) {
     if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
     best = &*ahead_;
@@ -506,18 +568,19 @@ const CausalRecord* CausalRecordIter::next() {
     best = &s.durable_[durable_front_];
     from = From::Durable;
   }
+  if (best != nullptr) best_seq = best->seq;
   // Strictly smaller only: on equal seqs the earlier source keeps its turn.
   if (diagnostic_front_ < diagnostic_back_) {
-    const CausalRecord* head = &s.diagnostic_[diagnostic_front_];
-    if (best == nullptr || head->seq < best->seq) {
-      best = head;
+    const uint64_t head = s.diagnostic_.seq(diagnostic_front_);
+    if (from == From::None || head < best_seq) {
+      best_seq = head;
       from = From::Diagnostic;
     }
   }
   if (frame_front_ < frame_back_) {
-    const CausalRecord* head = &s.frame_[frame_front_];
-    if (best == nullptr || head->seq < best->seq) {
-      best = head;
+    const uint64_t head = s.frame_.seq(frame_front_);
+    if (from == From::None || head < best_seq) {
+      best_seq = head;
       from = From::Frame;
     }
   }
@@ -532,73 +595,96 @@ const CausalRecord* CausalRecordIter::next() {
       return &yielded_;
     case From::Durable:
       ++durable_front_;
-      break;
+      return best;
     case From::Diagnostic:
-      ++diagnostic_front_;
-      break;
-    case From::Frame:
-      ++frame_front_;
-      break;
-  }
-  return best;
-}
-
-const CausalRecord* CausalRecordIter::next_back() {
-  const CausalStore& s = *store_;
-  enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
-  const CausalRecord* best = nullptr;
-  // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
-  if (frame_front_ < frame_back_) {
-    best = &s.frame_[frame_back_ - 1];
-    from = From::Frame;
-  }
-  if (diagnostic_front_ < diagnostic_back_) {
-    const CausalRecord* tail = &s.diagnostic_[diagnostic_back_ - 1];
-    if (best == nullptr || tail->seq > best->seq) {
-      best = tail;
-      from = From::Diagnostic;
+    case From::Frame: {
+      const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
+      const size_t at = from == From::Frame ? frame_front_++ : diagnostic_front_++;
+      if (encoded != nullptr) {
+        *encoded = ring.encoded(at);
+        return nullptr;
+      }
+      ring.read(at, yielded_);
+      return &yielded_;
     }
   }
-  const CausalRecord* tail = nullptr;
-  From tail_from = From::None;
-  if (durable_front_ < durable_back_) {
-    tail = &s.durable_[durable_back_ - 1];
-    tail_from = From::Durable;
-  } else if (archive_front_ < archive_back_) {
-    if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
-    tail = &*behind_;
-    tail_from = From::Archive;
+  return nullptr;
+}
+
+const CausalRecord* CausalRecordIter::next_back() { return take_back(nullptr); }
+
+bool may_answer(const CausalRecord& record, const WhyQuery& query) {
+  const bool names = record.subject == query.subject ||
+                     std::find(record.related.begin(), record.related.end(), query.subject) !=
+                         record.related.end();
+  return names && record.tick <= query.at_tick && passes_outcome_filter(record, query.outcome);
+}
+
+const CausalRecord* CausalRecordIter::next_back_for(const WhyQuery& query) {
+  return take_back(&query);
+}
+
+const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
+  const CausalStore& s = *store_;
+  for (;;) {
+    enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+    uint64_t best_seq = 0;
+    // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
+    if (frame_front_ < frame_back_) {
+      best_seq = s.frame_.seq(frame_back_ - 1);
+      from = From::Frame;
+    }
+    if (diagnostic_front_ < diagnostic_back_) {
+      const uint64_t tail = s.diagnostic_.seq(diagnostic_back_ - 1);
+      if (from == From::None || tail > best_seq) {
+        best_seq = tail;
+        from = From::Diagnostic;
+      }
+    }
+    const CausalRecord* tail = nullptr;
+    From tail_from = From::None;
+    if (durable_front_ < durable_back_) {
+      tail = &s.durable_[durable_back_ - 1];
+      tail_from = From::Durable;
+    } else if (archive_front_ < archive_back_) {
+      if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
+      tail = &*behind_;
+      tail_from = From::Archive;
+    }
+    if (tail != nullptr && (from == From::None || tail->seq > best_seq)) from = tail_from;
+    switch (from) {
+      case From::None:
+        return nullptr;
+      case From::Archive:
+        yielded_ = std::move(*behind_);
+        behind_.reset();
+        --archive_back_;
+        drop_archive_slots_when_met();
+        return &yielded_;
+      case From::Durable:
+        --durable_back_;
+        return tail;
+      case From::Diagnostic:
+      case From::Frame: {
+        const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
+        const size_t at = from == From::Frame ? --frame_back_ : --diagnostic_back_;
+        if (query != nullptr) {
+          ring.read_head(at, ring_head_);
+          if (!may_answer(ring_head_, *query)) continue;
+        }
+        ring.read(at, yielded_);
+        return &yielded_;
+      }
+    }
+    return nullptr;
   }
-  if (tail != nullptr && (best == nullptr || tail->seq > best->seq)) {
-    best = tail;
-    from = tail_from;
-  }
-  switch (from) {
-    case From::None:
-      return nullptr;
-    case From::Archive:
-      yielded_ = std::move(*behind_);
-      behind_.reset();
-      --archive_back_;
-      drop_archive_slots_when_met();
-      return &yielded_;
-    case From::Durable:
-      --durable_back_;
-      break;
-    case From::Diagnostic:
-      --diagnostic_back_;
-      break;
-    case From::Frame:
-      --frame_back_;
-      break;
-  }
-  return best;
 }
 
 namespace {
 
-// Moves past one saved record with the refusals of a skip, keeping only its tier in the record
-// it visits. The event name is passed over by its length alone: the read that follows checks it.
+// Moves past one saved record with the refusals of a skip, keeping only its seq, tick and tier
+// in the record it visits. The event name is passed over by its length alone: the read that
+// follows checks it.
 class TierPeek {
  public:
   explicit TierPeek(sim::CompactReader& r) : r_(r), skip_(r) {}
@@ -606,6 +692,8 @@ class TierPeek {
   void operator()(T& field) {
     if constexpr (std::is_same_v<T, std::string>) {
       if (!r_.failed()) r_.skip_byte_string();
+    } else if constexpr (std::is_same_v<T, uint64_t>) {
+      if (!r_.failed()) field = r_.read_unsigned<uint64_t>();
     } else {
       skip_(field);
     }
@@ -673,26 +761,58 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   restored.next_seq_ = head.next_seq;
   // Where each durable record starts, in input order: the oldest of them, all but the newest
   // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
-  // archives, and they go into their blocks as their bytes lie.
+  // archives, and they go into their blocks as their bytes lie. The others are read whole; the
+  // records between them go into their rings as their bytes lie.
   std::vector<size_t> durable_at;
   size_t to_archive = 0;
   // Each queue is given room at once for the records of its tier that the input holds, as many
-  // as it can come to hold: grown by doubling, a ring holds its records twice while it moves
-  // them, and the longest ring a save can ask for would take twice its memory. The room comes
-  // from a pass over the records themselves, never from the declared count alone.
+  // as it can come to hold, and a ring for their saved bytes, which their encodings never
+  // exceed: grown step by step, a ring holds its records twice while it moves them. The room
+  // comes from a pass over the records themselves, never from the declared count alone.
+  SavedRecordScan scan;
+  // When the saved records come in seq order and the rings drop none of them, the index that
+  // a merged read of the store builds names, for each subject, the greatest seq of a record
+  // naming it, as a read in input order does: the index is then built as the records arrive,
+  // with no second read of the rings.
+  bool index_as_read = false;
   {
     sim::CompactReader ahead = reader;
     uint64_t held[3] = {0, 0, 0};
+    size_t held_bytes[3] = {0, 0, 0};
+    bool ascending = true;
+    uint64_t last_seq = 0;
     CausalRecord scratch;
-    for (uint64_t i = 0; i < head.record_count && !ahead.failed(); ++i) {
-      const size_t start = ahead.position();
-      TierPeek peek(ahead);
-      scratch.visit(peek);
-      if (ahead.failed()) break;
+    // A record that lies in memory as its own encoding, the commonest, is scanned on its bytes,
+    // its texts passed over by their length (the read checks them); any other by the reader.
+    size_t position = reader.position();
+    bool walked = !reader.failed();
+    for (uint64_t i = 0; i < head.record_count && walked; ++i) {
+      const size_t start = position;
+      size_t end = 0;
+      if (!input.empty() && scan_encoded_record(input, start, scan, end, false)) {
+        scratch.seq = scan.seq;
+        scratch.tier = scan.tier;
+        position = end;
+      } else if (input.empty()) {
+        TierPeek peek(ahead);
+        scratch.visit(peek);
+        walked = !ahead.failed();
+        position = ahead.position();
+      } else {
+        sim::CompactReader rest(input.subspan(start));
+        TierPeek peek(rest);
+        scratch.visit(peek);
+        walked = !rest.failed();
+        position = start + rest.position();
+      }
+      if (!walked) break;
+      if (scratch.seq < last_seq) ascending = false;
+      last_seq = scratch.seq;
       ++held[static_cast<size_t>(scratch.tier)];
+      held_bytes[static_cast<size_t>(scratch.tier)] += position - start;
       if (scratch.tier == RecordTier::Durable) durable_at.push_back(start);
     }
-    if (!ahead.failed()) {
+    if (walked) {
       const auto room = [&](RecordTier tier, uint64_t most) {
         return static_cast<size_t>(std::min(held[static_cast<size_t>(tier)], most));
       };
@@ -703,19 +823,35 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
           durable_at.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
       // A ring holds one record past its capacity between a push and its trim.
       restored.diagnostic_.reserve(
-          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)));
-      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)));
+          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)),
+          held_bytes[static_cast<size_t>(RecordTier::Diagnostic)]);
+      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)),
+                              held_bytes[static_cast<size_t>(RecordTier::Frame)]);
+      index_as_read =
+          ascending &&
+          held[static_cast<size_t>(RecordTier::Diagnostic)] <= restored.diagnostic_capacity_ &&
+          held[static_cast<size_t>(RecordTier::Frame)] <= restored.frame_capacity_;
     }
   }
+  SubjectIndex index;
+  const auto index_read = [&](uint64_t seq, const SubjectRef& subject,
+                              std::span<const SubjectRef> related) {
+    if (!index_as_read) return;
+    index.set(subject, seq);
+    for (const SubjectRef& s : related) index.set(s, seq);
+  };
   CausalStore::ArchivedSubjects archived;
   CausalStore::SavedBlock block;
   block.input = input;
-  SavedRecordScan scan;
   size_t archived_read = 0;
+  size_t durable_read = 0;
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    if (archived_read < to_archive && reader.position() == durable_at[archived_read]) {
+    const size_t start = reader.position();
+    const bool durable = durable_read < durable_at.size() && start == durable_at[durable_read];
+    if (durable) ++durable_read;
+    if (durable && archived_read < to_archive) {
       if (archived_read % ARCHIVE_BLOCK_RECORDS == 0) {
         // The block's last record ends before the next durable record starts, and one always
         // follows: the newest durable records are kept.
@@ -723,12 +859,18 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
         block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
       }
       restored.archive_saved_record(reader, scan, block, archived);
+      if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       if (++archived_read == to_archive) restored.close_saved_block(block);
+      continue;
+    }
+    if (!durable && restored.push_saved_ring_record(reader, input, scan)) {
+      if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       continue;
     }
     CausalRecord record;
     sim::compact_read(reader, record);
     if (reader.failed()) break;
+    index_read(record.seq, record.subject, record.related);
     // Routing and trimming as the records arrive gives the rings and eviction counts that
     // routing all and trimming at the end would. Durable records beyond those known to be
     // archived are archived a whole block at a time once that block is certain to be, so a long
@@ -756,15 +898,22 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     while (!restored.durable_.empty()) live.push_back(restored.durable_.take_front());
     restored.durable_ = std::move(live);
   }
-  restored.index_all(archived);
+  if (index_as_read) {
+    restored.subject_index_ = std::move(index);
+  } else {
+    restored.index_all(archived);
+  }
   store = std::move(restored);
 }
 
 void skip_causal_store(sim::CompactReader& reader) {
   SavedStoreHead head;
   sim::compact_read(reader, head);
+  // One scratch record for all of them: a skip writes only its scalar fields, and building and
+  // freeing a record for each of millions of records costs more than skipping it.
+  CausalRecord scratch;
   for (uint64_t i = 0; i < head.record_count && !reader.failed(); ++i) {
-    sim::compact_skip<CausalRecord>(reader);
+    sim::CompactSkip<CausalRecord>::skip(reader, scratch);
   }
 }
 

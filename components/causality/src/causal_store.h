@@ -2,8 +2,9 @@
 // One colony's causal history. Records are numbered in order of arrival and routed by tier:
 // durable records are kept for the life of the store, the newest few thousand as records and the
 // older ones packed into compressed archive blocks; diagnostic and frame records live in rings
-// that drop their oldest. A subject index names, for every subject, the newest record about it,
-// so a producer can link a new record to its subject's previous one without a scan.
+// that drop their oldest, each record kept as its encoding. A subject index names, for every
+// subject, the newest record about it, so a producer can link a new record to its subject's
+// previous one without a scan.
 //
 // Saved form (the compact encoding, all varints):
 //   diagnostic_capacity, frame_capacity, diagnostic_evicted, frame_evicted, next_seq,
@@ -19,6 +20,7 @@
 #include "archive.h"
 #include "causal_queries.h"
 #include "causal_record.h"
+#include "encoded_record_ring.h"
 #include "encoding/compact.h"
 #include "record_ring.h"
 #include "result.h"
@@ -98,8 +100,8 @@ class CausalStore {
   const std::vector<ArchiveBlock>& blocks() const { return blocks_; }
   uint64_t archived_count() const { return archived_count_; }
   const RecordRing& durable() const { return durable_; }
-  const RecordRing& diagnostic() const { return diagnostic_; }
-  const RecordRing& frame() const { return frame_; }
+  const EncodedRecordRing& diagnostic() const { return diagnostic_; }
+  const EncodedRecordRing& frame() const { return frame_; }
   const SubjectIndex& subject_index() const { return subject_index_; }
   uint64_t diagnostic_capacity() const { return diagnostic_capacity_; }
   uint64_t frame_capacity() const { return frame_capacity_; }
@@ -127,10 +129,12 @@ class CausalStore {
   template <SlotWrite How>
   uint64_t store_draft(CausalRecordDraft& draft);
   // Drops and unindexes a ring's oldest record when the ring is over capacity.
-  void evict_over_capacity(RecordRing& ring, uint64_t capacity, uint64_t& evicted);
-  // Repoints the index entries that named `evicted` (just dropped from a ring) at the newest
-  // remaining record naming the same subject, or removes them when none does.
-  void unindex_evicted(const CausalRecord& evicted);
+  void evict_over_capacity(EncodedRecordRing& ring, uint64_t capacity, uint64_t& evicted);
+  // Repoints the index entries that named the record `evicted_seq` about `subject` and
+  // `related` (just dropped from a ring) at the newest remaining record naming the same subject,
+  // or removes them when none does.
+  void unindex_evicted(uint64_t evicted_seq, const SubjectRef& subject,
+                       std::span<const SubjectRef> related);
   // What the subject index needs of each record archived during a restore: its seq and the
   // subjects it names, in archive order.
   struct ArchivedSubjects;
@@ -145,6 +149,12 @@ class CausalStore {
   // the block is of no further use.
   void archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan, SavedBlock& block,
                             ArchivedSubjects& noted);
+  // Reads the saved record at the reader into its ring as its bytes lie and trims the rings,
+  // when it is a ring record whose saved bytes are its encoding; otherwise leaves the reader
+  // where it was (or failed) and returns false (or true), for the record to be read whole.
+  // `input` is as for read_saved.
+  bool push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
+                              SavedRecordScan& scan);
   // Compresses the block being filled, if it holds any record.
   void close_saved_block(SavedBlock& block);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.
@@ -161,9 +171,13 @@ class CausalStore {
   uint64_t archived_count_ = 0;
   ArchiveScratch archive_scratch_;
   RecordRing durable_;
-  RecordRing diagnostic_;
-  RecordRing frame_;
+  EncodedRecordRing diagnostic_;
+  EncodedRecordRing frame_;
   SubjectIndex subject_index_;
+  // What an append to a ring writes its record into before the ring encodes it, its buffers kept
+  // from one such append to the next; made by the first, as most stores never append to a ring.
+  std::optional<CausalRecord> ring_staged_;
+  std::vector<SubjectRef> evicted_related_;  // room kept from one eviction to the next
   uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
   uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1
   uint64_t diagnostic_evicted_ = 0;                             // saturating
@@ -177,16 +191,27 @@ class CausalStore {
 // merged by seq; equal seqs come archive first, then diagnostic, then frame going forwards, and
 // the reverse going backwards.
 //
-// A yielded pointer stays valid until the next call on this iterator: durable and ring records
-// are read in place, archived ones are decoded into the iterator. Take a clone() to keep one.
+// A yielded pointer stays valid until the next call on this iterator: durable records are read
+// in place, archived and ring ones are decoded into the iterator. Take a clone() to keep one.
 class CausalRecordIter {
  public:
   const CausalRecord* next();
   const CausalRecord* next_back();
+  // What next_back() yields, less the ring records that cannot answer `query` (may_answer),
+  // which it passes over by their leading fields alone, decoding nothing else of them.
+  const CausalRecord* next_back_for(const WhyQuery& query);
+  // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
+  // than decoding it; false, writing nothing, once no record is left.
+  bool write_next(sim::CompactWriter& writer);
 
  private:
   friend class CausalStore;
   explicit CausalRecordIter(const CausalStore& store);
+  // The record next() yields. With `encoded` given, a ring record is not decoded: its encoding
+  // is put there and null returned.
+  const CausalRecord* take_front(std::span<const uint8_t>* encoded);
+  // The record next_back() yields, or with `query` given next_back_for().
+  const CausalRecord* take_back(const WhyQuery* query);
   void drop_archive_slots_when_met();
 
   const CausalStore* store_;
@@ -200,10 +225,16 @@ class CausalRecordIter {
   size_t frame_back_;
   std::optional<CausalRecord> ahead_;   // the archived record at archive_front_, once decoded
   std::optional<CausalRecord> behind_;  // the archived record at archive_back_ - 1, once decoded
-  CausalRecord yielded_;                // the archived record last yielded
+  CausalRecord yielded_;                // the archived or ring record last yielded
+  CausalRecord ring_head_;              // the leading fields of a ring record judged by a query
   ArchiveCache ahead_cache_;
   ArchiveCache behind_cache_;
 };
+
+// Whether `record` can answer `query`: it names the query's subject (as its subject or among its
+// related), lies at or before its tick and passes its outcome filter. Judges only the fields a
+// ring's read_head() gives.
+bool may_answer(const CausalRecord& record, const WhyQuery& query);
 
 // The saved form's counters and record count, the part in front of the records.
 void write_causal_store_head(sim::CompactWriter& writer, const CausalStore& store);
@@ -216,8 +247,7 @@ bool write_causal_store(sim::CompactWriter& writer, const CausalStore& store,
                         AfterRecord&& after_record) {
   write_causal_store_head(writer, store);
   CausalRecordIter it = store.iter();
-  while (const CausalRecord* r = it.next()) {
-    sim::compact_write(writer, *r);
+  while (it.write_next(writer)) {
     if (!after_record()) return false;
   }
   return true;

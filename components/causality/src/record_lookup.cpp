@@ -53,9 +53,9 @@ uint64_t RecordLookup::seq_at(LookupSource source, uint64_t position) {
       return store_->durable()[static_cast<size_t>(position - archived)].seq;
     }
     case LookupSource::Diagnostic:
-      return store_->diagnostic()[static_cast<size_t>(position)].seq;
+      return store_->diagnostic().seq(static_cast<size_t>(position));
     case LookupSource::Frame:
-      return store_->frame()[static_cast<size_t>(position)].seq;
+      return store_->frame().seq(static_cast<size_t>(position));
   }
   fatal("record lookup source outside its enumeration");
 }
@@ -180,9 +180,9 @@ CausalRecord RecordLookup::record_at(const Hit& hit) {
       return store_->durable()[static_cast<size_t>(hit.position - archived)].clone();
     }
     case LookupSource::Diagnostic:
-      return store_->diagnostic()[static_cast<size_t>(hit.position)].clone();
+      return store_->diagnostic().record(static_cast<size_t>(hit.position));
     case LookupSource::Frame:
-      return store_->frame()[static_cast<size_t>(hit.position)].clone();
+      return store_->frame().record(static_cast<size_t>(hit.position));
   }
   fatal("record lookup source outside its enumeration");
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "encoding/compact_codec.h"
+#include "utf8.h"
 
 namespace velmora::causality {
 
@@ -132,13 +133,171 @@ class Scan {
   SavedRecordScan& out_;
 };
 
+// Walks a record's fields over its bytes as Scan does over a reader, accepting only what the
+// reader accepts and only in the shortest form: varints no longer than needed and within their
+// width, indexes below their bound, tags and flags 0 or 1, texts of valid UTF-8, all within the
+// input. Anything else stops the walk, for Scan to judge.
+class EncodedScan {
+ public:
+  EncodedScan(std::span<const uint8_t> input, size_t position, bool check_texts)
+      : begin_(input.data()),
+        p_(begin_ + position),
+        end_(begin_ + input.size()),
+        check_texts_(check_texts) {}
+
+  bool ok() const { return ok_; }
+  size_t position() const { return static_cast<size_t>(p_ - begin_); }
+
+  template <class T>
+  void operator()(T& field) {
+    if (ok_) scan(field);
+  }
+  template <class T, class Form>
+  void operator()(T& field, const Form& form) {
+    if (ok_) scan(field, form);
+  }
+
+ private:
+  // A varint of `bits` bits: the reader takes at most as many bytes as the width needs, and of
+  // the last only the bits the width has left.
+  uint64_t varint(unsigned bits) {
+    uint64_t value = 0;
+    for (unsigned shift = 0; shift < bits; shift += 7) {
+      if (p_ == end_) break;
+      const uint8_t b = *p_++;
+      value |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) != 0) continue;
+      // A last byte of 0 after others is a longer form than needed.
+      const bool shortest = b != 0 || shift == 0;
+      const bool fits = bits - shift >= 7 || (b >> (bits - shift)) == 0;
+      if (shortest && fits) return value;
+      break;
+    }
+    ok_ = false;
+    return 0;
+  }
+  uint64_t index_below(uint64_t variants) {
+    const uint64_t index = varint(32);
+    if (index >= variants) ok_ = false;
+    return index;
+  }
+  const uint8_t* take(uint64_t bytes) {
+    if (static_cast<uint64_t>(end_ - p_) < bytes) {
+      ok_ = false;
+      return nullptr;
+    }
+    const uint8_t* at = p_;
+    p_ += bytes;
+    return at;
+  }
+  bool flag() {
+    const uint8_t* b = take(1);
+    if (b == nullptr) return false;
+    if (*b > 1) ok_ = false;
+    return *b == 1;
+  }
+
+  template <class T>
+  void scan(T& field) {
+    if constexpr (std::is_same_v<T, uint64_t>) {
+      field = varint(64);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+      (void)varint(64);
+    } else if constexpr (std::is_same_v<T, float>) {
+      (void)take(4);
+    } else if constexpr (std::is_same_v<T, double>) {
+      (void)take(8);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      (void)flag();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      const uint64_t count = varint(64);
+      if (!ok_) return;
+      const uint8_t* text = take(count);
+      if (ok_ && check_texts_ &&
+          !text::is_valid_utf8(std::span<const uint8_t>(text, static_cast<size_t>(count)))) {
+        ok_ = false;
+      }
+    } else if constexpr (sim::CompactRecord<T>) {
+      field.visit(*this);
+    } else {
+      scan_composite(field);
+    }
+  }
+  template <class T>
+  void scan_composite(std::vector<T>&) {
+    // Every element takes at least one byte, so a count the input cannot back ends with it.
+    const uint64_t count = varint(64);
+    for (uint64_t i = 0; i < count && ok_; ++i) {
+      T scratch{};
+      scan(scratch);
+    }
+  }
+  template <class T>
+  void scan_composite(std::optional<T>&) {
+    if (!flag() || !ok_) return;
+    T scratch{};
+    scan(scratch);
+  }
+  template <class... Ts>
+  void scan_composite(std::variant<Ts...>&) {
+    const uint64_t index = index_below(sizeof...(Ts));
+    if (ok_) scan_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
+  }
+  template <class... Ts, size_t... I>
+  void scan_alternative(uint64_t index, std::index_sequence<I...>) {
+    const auto one = [&](auto scratch) { scan(scratch); };
+    (void)((index == I ? (one(Ts{}), true) : false) || ...);
+  }
+
+  template <class T>
+  void scan(T& field, sim::IndexBelow form) {
+    field = static_cast<T>(index_below(form.variants));
+  }
+  void scan(SubjectRef& field, SubjectForm) {
+    field.kind =
+        static_cast<records::SubjectKind>(index_below(sim::enum_count<records::SubjectKind>));
+    field.id = varint(64);
+  }
+  void scan(std::vector<SubjectRef>& field, SubjectForm form) {
+    field.clear();
+    const uint64_t count = varint(64);
+    for (uint64_t i = 0; i < count && ok_; ++i) {
+      SubjectRef s;
+      scan(s, form);
+      if (ok_) field.push_back(s);
+    }
+  }
+
+  const uint8_t* begin_;
+  const uint8_t* p_;
+  const uint8_t* end_;
+  bool check_texts_;
+  bool ok_ = true;
+};
+
 }  // namespace
+
+bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedRecordScan& out,
+                         size_t& end, bool check_texts) {
+  if (position > input.size()) return false;
+  CausalRecord& shape = out.shape;
+  shape.related = std::move(out.related);
+  EncodedScan scan(input, position, check_texts);
+  shape.visit(scan);
+  out.seq = shape.seq;
+  out.tier = shape.tier;
+  out.subject = shape.subject;
+  out.related = std::move(shape.related);
+  out.canonical = true;
+  end = scan.position();
+  return scan.ok();
+}
 
 void scan_saved_record(sim::CompactReader& reader, SavedRecordScan& out) {
   out.canonical = true;
   // A record with no texts or lists of its own, whose visit() drives the walk: its scalar fields
   // are written by the scan and copied out after it, and its related list is the scan's own.
-  CausalRecord shape;
+  CausalRecord& shape = out.shape;
   shape.related = std::move(out.related);
   Scan scan(reader, out);
   shape.visit(scan);

@@ -263,7 +263,7 @@ TEST(CausalStoreAppend, RingEvictionRepointsOrRemovesIndexEntries) {
   store.append(draft_about(ant_ref(5), RecordTier::Frame));                              // 4
   store.append(draft_about(ant_ref(6), RecordTier::Frame));  // 5: drops 2
   ASSERT_EQ(store.frame_evicted(), 1u);
-  ASSERT_EQ(store.frame().front().seq, 4u);
+  ASSERT_EQ(store.frame().seq(0), 4u);
   const struct {
     const char* what;
     SubjectRef subject;
@@ -285,7 +285,7 @@ TEST(CausalStoreAppend, FullFrameRingDropsItsOldestRecord) {
   for (uint64_t i = 0; i <= DEFAULT_FRAME_CAPACITY; ++i)
     store.append(draft_about(ant_ref(1), RecordTier::Frame));
   EXPECT_EQ(store.frame().size(), DEFAULT_FRAME_CAPACITY);
-  EXPECT_EQ(store.frame().front().seq, 2u);
+  EXPECT_EQ(store.frame().seq(0), 2u);
   EXPECT_EQ(store.frame_evicted(), 1u);
   EXPECT_EQ(store.indexed_seq(ant_ref(1)), DEFAULT_FRAME_CAPACITY + 1);
 }
@@ -543,6 +543,40 @@ TEST(CausalStoreRestore, ReadsBothWaysInSeqOrderAcrossTiers) {
   EXPECT_EQ(down, up);
 }
 
+// A read from the back for a why query yields what a plain one does, less the ring records that
+// cannot answer the query; records kept as durable or archived ones come whatever they are.
+TEST(CausalStoreRestore, ReadingBackForAQueryPassesOverRingRecordsThatCannotAnswer) {
+  std::vector<CausalRecord> records = interleaved_records();
+  for (size_t i = 0; i < records.size(); i += 7) records[i].related = {ant_ref(3)};
+  for (size_t i = 0; i < records.size(); i += 5) records[i].outcome = CausalOutcome::Diagnostic;
+  for (size_t i = 0; i < records.size(); i += 3) records[i].source = RecordSource::Backend;
+  const CausalStore store = restored({}, records);
+  const struct {
+    const char* what;
+    WhyQuery query;
+  } cases[] = {
+      {"named by records of every tier", {ant_ref(3), MAX_U64, std::nullopt}},
+      {"named by a diagnostic record", {tile_ref(503), MAX_U64, std::nullopt}},
+      {"named by frame records", {colony_ref(2), MAX_U64, std::nullopt}},
+      {"only early ticks", {ant_ref(3), 9000, std::nullopt}},
+      {"one outcome", {ant_ref(3), MAX_U64, CausalOutcome::Diagnostic}},
+      {"named by none", {ant_ref(99), MAX_U64, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CausalRecord> expected;
+    CausalRecordIter plain = store.iter();
+    while (const CausalRecord* r = plain.next_back()) {
+      if (r->tier == RecordTier::Durable || may_answer(*r, c.query)) expected.push_back(r->clone());
+    }
+    std::vector<CausalRecord> got;
+    CausalRecordIter for_query = store.iter();
+    while (const CausalRecord* r = for_query.next_back_for(c.query)) got.push_back(r->clone());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(for_query.next(), nullptr);
+  }
+}
+
 TEST(CausalStoreRestore, BothEndsOfOneReadYieldEveryRecordOnce) {
   const CausalStore store = restored({}, interleaved_records());
   std::vector<uint64_t> front;
@@ -583,6 +617,47 @@ TEST(CausalStoreRestore, SaveRestoreSaveGivesTheSameBytes) {
   EXPECT_EQ(encode_causal_store(*again), first);
   EXPECT_EQ(again->subject_index(), store.subject_index());
   EXPECT_EQ(again->frame_evicted(), store.frame_evicted());
+}
+
+// Long rings of varied records, restored as saved: they save back byte for byte, copied or not,
+// and go on taking records, dropping their oldest and keeping the index, as a store that
+// appended the same records does.
+TEST(CausalStoreRestore, LongRingsSaveAsTheyWereRestored) {
+  constexpr uint64_t RECORDS = 120'000;
+  Counters c;
+  c.diagnostic_capacity = RECORDS / 3;
+  c.frame_capacity = RECORDS;
+  c.frame_evicted = 12;
+  CausalStore appended = restored(c, {});
+  for (uint64_t i = 0; i < RECORDS; ++i) {
+    CausalRecordDraft d = varied_draft(i);
+    if (d.tier == RecordTier::Durable) d.tier = i % 3 ? RecordTier::Frame : RecordTier::Diagnostic;
+    if (i % 11 == 0) d.confidence = NAN;
+    if (i % 1000 == 0) d.event_name.assign(5000, 'n');
+    appended.append(d);
+  }
+  ASSERT_GT(appended.frame().size(), RECORDS / 2);
+  ASSERT_EQ(appended.diagnostic().size(), RECORDS / 3);
+  const Bytes saved = encode_causal_store(appended);
+  auto decoded = decode_causal_store(saved);
+  ASSERT_TRUE(decoded);
+  const CausalStore copy = *decoded;
+  for (const CausalStore* read : {static_cast<const CausalStore*>(&*decoded), &copy}) {
+    EXPECT_EQ(encode_causal_store(*read), saved);
+    EXPECT_EQ(read->subject_index(), appended.subject_index());
+  }
+
+  CausalStore resumed = std::move(*decoded);
+  for (uint64_t i = RECORDS; i < RECORDS + 3000; ++i) {
+    CausalRecordDraft d = varied_draft(i);
+    d.tier = i % 2 ? RecordTier::Frame : RecordTier::Diagnostic;
+    CausalRecordDraft again = d;
+    EXPECT_EQ(resumed.append_copy(d), appended.append_copy(again));
+  }
+  EXPECT_EQ(resumed.frame_evicted(), appended.frame_evicted());
+  EXPECT_EQ(resumed.diagnostic_evicted(), appended.diagnostic_evicted());
+  EXPECT_EQ(resumed.subject_index(), appended.subject_index());
+  EXPECT_EQ(encode_causal_store(resumed), encode_causal_store(appended));
 }
 
 TEST(CausalStoreRestore, KeepsSavedCountersAndTrimsOverfullRings) {
@@ -711,6 +786,20 @@ Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRe
   return std::move(w).take();
 }
 
+// Records in seq order, each seq given to three records of mixed tiers.
+std::vector<CausalRecord> repeated_seqs_in_order(uint64_t count) {
+  std::vector<CausalRecord> out;
+  for (uint64_t i = 0; i < count; ++i) {
+    const RecordTier tier = i % 9 == 1   ? RecordTier::Diagnostic
+                            : i % 9 == 2 ? RecordTier::Frame
+                                         : RecordTier::Durable;
+    CausalRecord r = record(i / 3 + 1, tier, ant_ref(i % 7));
+    r.related = {tile_ref(i % 5)};
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 // The cause tree below `seq` as its node kinds, seqs and records, depth first.
 std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> flattened_tree(
     const CausalStore& store, uint64_t seq) {
@@ -743,6 +832,8 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
       {"archived at the end of the read", scrambled_records(11000, 11000), plain},
       {"archived while reading and at the end", scrambled_records(30000, 30000), plain},
       {"every kind of value, most archived", records_of_every_value(14000), plain},
+      {"in seq order, rings dropping none", records_of_every_value(2500), plain},
+      {"in seq order, seqs repeated across tiers", repeated_seqs_in_order(2400), plain},
       {"archived records saved with longer varints", durable_records(13000),
        saved_form_with_long_varints},
       {"scrambled records saved with longer varints", scrambled_records(20000, 7),
@@ -777,10 +868,12 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
                   std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
       }
       EXPECT_EQ(read.archived_count(), built.archived_count());
-      for (const auto& [x, y] : {std::pair{&read.durable(), &built.durable()},
-                                 std::pair{&read.diagnostic(), &built.diagnostic()},
+      EXPECT_TRUE(std::equal(read.durable().begin(), read.durable().end(), built.durable().begin(),
+                             built.durable().end()));
+      for (const auto& [x, y] : {std::pair{&read.diagnostic(), &built.diagnostic()},
                                  std::pair{&read.frame(), &built.frame()}}) {
-        EXPECT_TRUE(std::equal(x->begin(), x->end(), y->begin(), y->end()));
+        ASSERT_EQ(x->size(), y->size());
+        for (size_t i = 0; i < x->size(); ++i) EXPECT_EQ(x->record(i), y->record(i));
       }
       EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
                 std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
@@ -835,9 +928,9 @@ TEST(CausalStoreRestore, IndexesWithoutReadingTheArchiveBack) {
   EXPECT_LT(taken, floor);
 }
 
-// A long ring is given its room once: growing it by doubling would take, over its growth, about
-// twice the memory its records need, and hold its records twice while moving them. The room
-// follows the records the input holds, up to the ring's capacity.
+// A long ring is given its room once: growing it step by step would take, over its growth, more
+// memory than its records need, and hold its records twice while moving them. The room follows
+// the records the input holds, up to the ring's capacity.
 TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
   const struct {
     const char* what;
@@ -857,6 +950,9 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->frame().size(), c.kept);
     EXPECT_LT(taken, 5 * (c.kept + 1) * sizeof(CausalRecord) / 4);
+    // The records are kept as their encodings: the ring takes at most the saved bytes and a
+    // start for each record it keeps.
+    EXPECT_LT(taken, saved.size() + (c.kept + 1) * sizeof(size_t) + 64 * 1024);
   }
 }
 
@@ -919,7 +1015,15 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
     Bytes bytes = seeds[rng.below(seeds.size())];
     test::mutate(bytes, rng);
     auto store = decode_causal_store(bytes);
+    // Read from a stream whose bytes the store does not see, the same bytes read or fail alike.
+    sim::CompactReader reader(bytes);
+    CausalStore streamed;
+    read_causal_store(reader, streamed);
+    ASSERT_EQ(reader.finish(), store ? std::nullopt : std::optional(store.error()))
+        << "round " << round;
     if (!store) continue;
+    ASSERT_EQ(encode_causal_store(streamed), encode_causal_store(*store)) << "round " << round;
+    ASSERT_EQ(streamed.subject_index(), store->subject_index()) << "round " << round;
     ++decoded_count;
     ASSERT_EQ(ascending_seqs(*store).size(), store->record_count()) << "round " << round;
     ASSERT_EQ(descending_seqs(*store).size(), store->record_count()) << "round " << round;

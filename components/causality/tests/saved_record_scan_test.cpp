@@ -88,5 +88,61 @@ TEST(SavedRecordScan, AgreesWithReadingOnMutatedRecords) {
   EXPECT_LT(refused, test::MUTATION_ROUNDS);
 }
 
+// The scan made on the bytes directly takes exactly the records that read and are their own
+// encodings, however they are broken or lengthened, and finds in them what reading finds; it
+// starts where it is told, here behind a byte that belongs to no record.
+TEST(SavedRecordScan, ScanOnTheBytesTakesExactlyTheRecordsThatAreTheirEncoding) {
+  const std::vector<Bytes> seeds = {sim::to_compact_bytes(record_of_every_value()),
+                                    sim::to_compact_bytes(CausalRecord{})};
+  test::MutationRng rng(0xB17E5CA7ull);
+  int taken = 0;
+  int passed_over = 0;
+  SavedRecordScan scan;
+  for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
+    Bytes bytes = seeds[rng.below(seeds.size())];
+    if (round > 0) test::mutate(bytes, rng);
+    if (round % 4 == 1 && !bytes.empty()) {
+      const size_t at = rng.below(bytes.size());
+      if ((bytes[at] & 0x80) == 0) {
+        bytes[at] |= 0x80;
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, 0x00);
+      }
+    }
+    bytes.insert(bytes.begin(), 0xFF);
+    sim::CompactReader read(std::span<const uint8_t>(bytes).subspan(1));
+    CausalRecord record;
+    sim::compact_read(read, record);
+    const bool is_encoding =
+        !read.failed() &&
+        sim::to_compact_bytes(record) ==
+            Bytes(bytes.begin() + 1,
+                  bytes.begin() + 1 + static_cast<std::ptrdiff_t>(read.position()));
+    size_t end = 0;
+    const bool took = scan_encoded_record(bytes, 1, scan, end);
+    ASSERT_EQ(took, is_encoding) << "round " << round;
+    // Passing texts over by their length takes those records too, ending where they end.
+    size_t end_unchecked = 0;
+    SavedRecordScan unchecked;
+    const bool took_unchecked = scan_encoded_record(bytes, 1, unchecked, end_unchecked, false);
+    if (took) {
+      ASSERT_TRUE(took_unchecked) << "round " << round;
+      ASSERT_EQ(end_unchecked, end) << "round " << round;
+    }
+    if (!took) {
+      ++passed_over;
+      continue;
+    }
+    ++taken;
+    ASSERT_EQ(end, 1 + read.position()) << "round " << round;
+    ASSERT_EQ(scan.seq, record.seq) << "round " << round;
+    ASSERT_EQ(scan.tier, record.tier) << "round " << round;
+    ASSERT_EQ(scan.subject, record.subject) << "round " << round;
+    ASSERT_EQ(scan.related, record.related) << "round " << round;
+    ASSERT_TRUE(scan.canonical);
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(passed_over, 0);
+}
+
 }  // namespace
 }  // namespace velmora::causality

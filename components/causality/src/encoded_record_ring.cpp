@@ -1,0 +1,378 @@
+#include "encoded_record_ring.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "encoding/compact_codec.h"
+#include "fatal.h"
+
+namespace velmora::causality {
+
+namespace {
+
+// Reads the leading fields of a ring record from its encoding, every field up to and including
+// its tier; the lists other than the related subjects are passed over and left empty, the fields
+// after the tier left as they were. The ring holds only encodings that were checked, or made, as
+// they came in, so the bytes are read directly, with no check but that they last.
+class HeadRead {
+ public:
+  explicit HeadRead(std::span<const uint8_t> bytes)
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  template <class T>
+  void operator()(T& field) {
+    if (done_) return;
+    if (depth_ > 0) {
+      pass(field);
+    } else {
+      read(field);
+    }
+  }
+  template <class T, class Form>
+  void operator()(T& field, const Form& form) {
+    if (!done_) read(field, form);
+  }
+
+ private:
+  uint8_t byte() {
+    if (p_ == end_) fatal("a ring record's encoding must read back");
+    return *p_++;
+  }
+  uint64_t varint() {
+    uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const uint8_t b = byte();
+      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return value;
+    }
+  }
+  void skip(uint64_t bytes) {
+    if (static_cast<uint64_t>(end_ - p_) < bytes) fatal("a ring record's encoding must read back");
+    p_ += bytes;
+  }
+
+  template <class T>
+  void read(T& field) {
+    if constexpr (std::is_same_v<T, uint64_t>) {
+      field = varint();
+    } else if constexpr (std::is_same_v<T, float>) {
+      uint32_t bits = 0;
+      for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(byte()) << (8 * i);
+      field = std::bit_cast<float>(bits);
+    } else if constexpr (requires { field.clear(); }) {
+      field.clear();
+      pass(field);
+    } else {
+      pass(field);
+    }
+  }
+  template <class T>
+  void read(T& field, sim::IndexBelow form) {
+    if (depth_ > 0) {
+      (void)varint();
+      return;
+    }
+    field = static_cast<T>(varint());
+    (void)form;
+    if constexpr (std::is_same_v<T, RecordTier>) done_ = true;
+  }
+  void read(SubjectRef& field, SubjectForm) {
+    field.kind = static_cast<records::SubjectKind>(varint());
+    field.id = varint();
+  }
+  void read(std::vector<SubjectRef>& field, SubjectForm form) {
+    field.clear();
+    const uint64_t count = varint();
+    for (uint64_t i = 0; i < count; ++i) {
+      SubjectRef s;
+      read(s, form);
+      if (depth_ == 0) field.push_back(s);
+    }
+  }
+
+  // Moves past a value, keeping nothing of it.
+  template <class T>
+  void pass(T&) {
+    if constexpr (sim::VarintType<T> || sim::ZigzagType<T>) {
+      (void)varint();
+    } else if constexpr (std::is_same_v<T, float>) {
+      skip(4);
+    } else if constexpr (std::is_same_v<T, double>) {
+      skip(8);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      skip(1);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      skip(varint());
+    } else if constexpr (sim::CompactRecord<T>) {
+      T scratch{};
+      ++depth_;
+      scratch.visit(*this);
+      --depth_;
+    } else {
+      pass_composite(static_cast<T*>(nullptr));
+    }
+  }
+  template <class T>
+  void pass_composite(std::vector<T>*) {
+    const uint64_t count = varint();
+    for (uint64_t i = 0; i < count; ++i) {
+      T scratch{};
+      pass(scratch);
+    }
+  }
+  template <class T>
+  void pass_composite(std::optional<T>*) {
+    if (byte() == 0) return;
+    T scratch{};
+    pass(scratch);
+  }
+  template <class... Ts>
+  void pass_composite(std::variant<Ts...>*) {
+    const uint64_t index = varint();
+    pass_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
+  }
+  template <class... Ts, size_t... I>
+  void pass_alternative(uint64_t index, std::index_sequence<I...>) {
+    const auto one = [&](auto scratch) { pass(scratch); };
+    (void)((index == I ? (one(Ts{}), true) : false) || ...);
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  unsigned depth_ = 0;  // inside a nested record, where nothing is kept
+  bool done_ = false;
+};
+
+}  // namespace
+
+EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(other.count_) {
+  if (count_ == 0) return;
+  // The live stretch, then what wrapped to the front, packed from the first byte.
+  const size_t front = other.start_of(0);
+  const size_t first_end = other.wrapped_ ? other.wrap_end_ : other.end_;
+  const size_t first = first_end - front;
+  const size_t live = other.live_bytes();
+  bytes_ = std::make_unique_for_overwrite<uint8_t[]>(live);
+  byte_capacity_ = live;
+  std::copy(other.bytes_.get() + front, other.bytes_.get() + first_end, bytes_.get());
+  if (other.wrapped_) {
+    std::copy(other.bytes_.get(), other.bytes_.get() + other.end_, bytes_.get() + first);
+  }
+  starts_.resize(count_);
+  for (size_t i = 0; i < count_; ++i) {
+    const size_t s = other.start_of(i);
+    starts_[i] = other.wrapped_ && s < front ? s + first : s - front;
+  }
+  end_ = live;
+}
+
+EncodedRecordRing& EncodedRecordRing::operator=(const EncodedRecordRing& other) {
+  if (this != &other) *this = EncodedRecordRing(other);
+  return *this;
+}
+
+EncodedRecordRing::EncodedRecordRing(EncodedRecordRing&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      byte_capacity_(other.byte_capacity_),
+      starts_(std::move(other.starts_)),
+      head_(other.head_),
+      count_(other.count_),
+      end_(other.end_),
+      wrapped_(other.wrapped_),
+      wrap_end_(other.wrap_end_) {
+  other.clear();
+}
+
+EncodedRecordRing& EncodedRecordRing::operator=(EncodedRecordRing&& other) noexcept {
+  if (this != &other) {
+    bytes_ = std::move(other.bytes_);
+    byte_capacity_ = other.byte_capacity_;
+    starts_ = std::move(other.starts_);
+    head_ = other.head_;
+    count_ = other.count_;
+    end_ = other.end_;
+    wrapped_ = other.wrapped_;
+    wrap_end_ = other.wrap_end_;
+    other.clear();
+  }
+  return *this;
+}
+
+uint64_t EncodedRecordRing::seq(size_t i) const {
+  // The seq is the first field of a record's encoding.
+  const size_t start = start_of(i);
+  sim::CompactReader r(std::span<const uint8_t>(bytes_.get() + start, stretch_end(start) - start));
+  const auto seq = r.read_unsigned<uint64_t>();
+  if (r.failed()) fatal("a ring record's encoding must read back");
+  return seq;
+}
+
+std::span<const uint8_t> EncodedRecordRing::encoded(size_t i) const {
+  const size_t start = start_of(i);
+  // The next record starts where this one ends, unless it starts again at the front.
+  size_t end = stretch_end(start);
+  if (i + 1 < count_) {
+    const size_t next = start_of(i + 1);
+    if (next > start) end = next;
+  }
+  return {bytes_.get() + start, end - start};
+}
+
+void EncodedRecordRing::read(size_t i, CausalRecord& out) const {
+  sim::CompactReader r(encoded(i));
+  sim::compact_read(r, out);
+  if (r.failed()) fatal("a ring record's encoding must read back");
+}
+
+CausalRecord EncodedRecordRing::record(size_t i) const {
+  CausalRecord r;
+  read(i, r);
+  return r;
+}
+
+void EncodedRecordRing::read_head(size_t i, CausalRecord& head) const {
+  HeadRead read(encoded(i));
+  head.visit(read);
+}
+
+void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
+                                      std::vector<SubjectRef>& related) const {
+  // A record with no texts or lists of its own, its related list the caller's.
+  CausalRecord head;
+  head.related = std::move(related);
+  read_head(i, head);
+  subject = head.subject;
+  related = std::move(head.related);
+}
+
+void EncodedRecordRing::push(const CausalRecord& record) {
+  sim::CompactWriter w(std::move(encoding_));
+  sim::compact_write(w, record);
+  encoding_ = std::move(w).take();
+  push_encoded(encoding_);
+}
+
+void EncodedRecordRing::push_encoded(std::span<const uint8_t> encoding) {
+  const std::span<uint8_t> room = push_room(encoding.size());
+  std::copy(encoding.begin(), encoding.end(), room.begin());
+}
+
+std::span<uint8_t> EncodedRecordRing::push_room(size_t length) {
+  const size_t at = place(length);
+  add_start(at);
+  end_ = at + length;
+  return {bytes_.get() + at, length};
+}
+
+void EncodedRecordRing::pop_front() {
+  if (count_ == 0) fatal("a record ring must hold a record to drop one");
+  head_ = head_ + 1 == starts_.size() ? 0 : head_ + 1;
+  --count_;
+  if (count_ == 0) {
+    end_ = 0;
+    wrapped_ = false;
+    wrap_end_ = 0;
+  } else if (wrapped_ && start_of(0) == 0) {
+    // The oldest record is now the first that started again at the front: the stretch before
+    // it is free again.
+    wrapped_ = false;
+    wrap_end_ = 0;
+  }
+}
+
+void EncodedRecordRing::reserve(size_t records, size_t bytes) {
+  if (records > starts_.size()) {
+    if (head_ != 0) {
+      std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
+                  starts_.end());
+      head_ = 0;
+    }
+    starts_.reserve(records);
+  }
+  if (bytes > byte_capacity_) repack(bytes);
+}
+
+void EncodedRecordRing::clear() {
+  bytes_.reset();
+  byte_capacity_ = 0;
+  starts_ = {};
+  head_ = 0;
+  count_ = 0;
+  end_ = 0;
+  wrapped_ = false;
+  wrap_end_ = 0;
+}
+
+size_t EncodedRecordRing::place(size_t length) {
+  if (count_ == 0) {
+    if (byte_capacity_ >= length) return 0;
+  } else {
+    const size_t front = start_of(0);
+    if (wrapped_) {
+      if (front - end_ >= length) return end_;
+    } else {
+      if (byte_capacity_ - end_ >= length) return end_;
+      if (front >= length) {
+        wrapped_ = true;
+        wrap_end_ = end_;
+        return 0;
+      }
+    }
+  }
+  // Half as much room again, so that repacking stays rare.
+  const size_t live = live_bytes();
+  repack(std::max(byte_capacity_ + byte_capacity_ / 2, live + length));
+  return end_;
+}
+
+size_t EncodedRecordRing::live_bytes() const {
+  if (count_ == 0) return 0;
+  const size_t front = start_of(0);
+  return wrapped_ ? wrap_end_ - front + end_ : end_ - front;
+}
+
+void EncodedRecordRing::repack(size_t capacity) {
+  auto room = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  size_t live = 0;
+  if (count_ > 0) {
+    const size_t front = start_of(0);
+    const size_t first_end = wrapped_ ? wrap_end_ : end_;
+    const size_t first = first_end - front;
+    std::copy(bytes_.get() + front, bytes_.get() + first_end, room.get());
+    if (wrapped_) std::copy(bytes_.get(), bytes_.get() + end_, room.get() + first);
+    for (size_t i = 0; i < count_; ++i) {
+      size_t& s = starts_[slot_of(i)];
+      s = wrapped_ && s < front ? s + first : s - front;
+    }
+    live = first + (wrapped_ ? end_ : 0);
+  }
+  bytes_ = std::move(room);
+  byte_capacity_ = capacity;
+  end_ = live;
+  wrapped_ = false;
+  wrap_end_ = 0;
+}
+
+void EncodedRecordRing::add_start(size_t start) {
+  if (count_ == starts_.size()) {
+    if (head_ == 0) {
+      starts_.push_back(start);
+      ++count_;
+      return;
+    }
+    // Full and wrapped: the oldest start becomes the first slot, then half as many slots again.
+    std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
+                starts_.end());
+    head_ = 0;
+    starts_.resize(starts_.size() + std::max<size_t>(1, starts_.size() / 2));
+  }
+  starts_[slot_of(count_)] = start;
+  ++count_;
+}
+
+}  // namespace velmora::causality
