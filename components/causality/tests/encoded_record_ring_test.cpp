@@ -21,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 // leave ends of its bytes unused when it wraps: NaN and -0.0 confidences, names past the small
 // string buffer, and factors, causes, related subjects, origins, facts and wall clocks of every
 // kind.
-CausalRecord record_numbered(uint64_t seq) {
+CausalRecord varied_record(uint64_t seq) {
   CausalRecord r;
   r.seq = seq;
   r.tick = seq * 1000;
@@ -87,13 +87,13 @@ void expect_holds(const EncodedRecordRing& ring, const std::deque<CausalRecord>&
     EXPECT_EQ(related, model[i].related);
     // The leading fields as they are, the lists before the tier other than related empty, and
     // the fields after it left as they were.
-    CausalRecord head = record_numbered(i + 1000);
+    CausalRecord head = varied_record(i + 1000);
     ring.read_head(i, head);
     CausalRecord expected_head = model[i];
     expected_head.factors.clear();
     expected_head.causes.clear();
     expected_head.origins.clear();
-    const CausalRecord later = record_numbered(i + 1000);
+    const CausalRecord later = varied_record(i + 1000);
     expected_head.event_name = later.event_name;
     expected_head.facts = later.facts;
     expected_head.wall_clock_ms = later.wall_clock_ms;
@@ -123,7 +123,7 @@ TEST(EncodedRecordRing, KeepsArrivalOrderThroughWrapsAndGrowth) {
     for (const auto& run : runs) {
       SCOPED_TRACE(testing::Message() << "push " << run.push << " pop " << run.pop);
       for (int i = 0; i < run.push; ++i, ++next) {
-        const CausalRecord r = record_numbered(next);
+        const CausalRecord r = varied_record(next);
         switch (way.how) {
           case Push::Record:
             ring.push(r);
@@ -159,50 +159,50 @@ TEST(EncodedRecordRing, GrowsWhileWrappedForALongRecord) {
     ring.push(r);
     model.push_back(std::move(r));
   };
-  for (uint64_t seq = 1; seq <= 30; ++seq) push(record_numbered(seq));
+  for (uint64_t seq = 1; seq <= 30; ++seq) push(varied_record(seq));
   for (int i = 0; i < 20; ++i) {
     ring.pop_front();
     model.pop_front();
   }
-  for (uint64_t seq = 31; seq <= 45; ++seq) push(record_numbered(seq));  // wraps
-  CausalRecord long_one = record_numbered(46);
+  for (uint64_t seq = 31; seq <= 45; ++seq) push(varied_record(seq));  // wraps
+  CausalRecord long_one = varied_record(46);
   long_one.event_name.assign(100'000, 'n');
   push(long_one);
-  push(record_numbered(47));
+  push(varied_record(47));
   expect_holds(ring, model);
 }
 
 TEST(EncodedRecordRing, CopiesHoldTheLiveRecordsAndMovesLeaveNone) {
   EncodedRecordRing ring;
   std::deque<CausalRecord> live;
-  for (uint64_t seq = 1; seq <= 20; ++seq) ring.push(record_numbered(seq));
+  for (uint64_t seq = 1; seq <= 20; ++seq) ring.push(varied_record(seq));
   for (int i = 0; i < 15; ++i) ring.pop_front();
   for (uint64_t seq = 16; seq <= 30; ++seq) {
-    if (seq > 20) ring.push(record_numbered(seq));  // wraps
-    live.push_back(record_numbered(seq));
+    if (seq > 20) ring.push(varied_record(seq));  // wraps
+    live.push_back(varied_record(seq));
   }
   expect_holds(ring, live);
 
   const EncodedRecordRing copy = ring;
   expect_holds(copy, live);
   EncodedRecordRing assigned;
-  assigned.push(record_numbered(99));
+  assigned.push(varied_record(99));
   assigned = ring;
   expect_holds(assigned, live);
   // A copy goes on as the source would.
   EncodedRecordRing grown = copy;
-  grown.push(record_numbered(31));
+  grown.push(varied_record(31));
   grown.pop_front();
   std::deque<CausalRecord> moved_on = live;
-  moved_on.push_back(record_numbered(31));
+  moved_on.push_back(varied_record(31));
   moved_on.pop_front();
   expect_holds(grown, moved_on);
 
   EncodedRecordRing moved = std::move(ring);
   expect_holds(moved, live);
   EXPECT_TRUE(ring.empty());  // NOLINT(bugprone-use-after-move): a moved-from ring is empty
-  ring.push(record_numbered(31));
-  expect_holds(ring, {record_numbered(31)});
+  ring.push(varied_record(31));
+  expect_holds(ring, {varied_record(31)});
   EncodedRecordRing move_assigned;
   move_assigned = std::move(moved);
   expect_holds(move_assigned, live);
@@ -216,7 +216,7 @@ TEST(EncodedRecordRing, CopiesHoldTheLiveRecordsAndMovesLeaveNone) {
 // no memory, and neither does filling a ring given its room up front.
 TEST(EncodedRecordRing, SteadyPushesTakeNoMemory) {
   std::vector<CausalRecord> shapes;
-  for (uint64_t seq = 1; seq <= 40; ++seq) shapes.push_back(record_numbered(seq));
+  for (uint64_t seq = 1; seq <= 40; ++seq) shapes.push_back(varied_record(seq));
   EncodedRecordRing steady;
   const auto push_and_drop = [&](uint64_t i) {
     steady.push(shapes[i % shapes.size()]);
