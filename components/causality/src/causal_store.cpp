@@ -172,19 +172,21 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   // has encoded it; a durable one ends up at the back of its queue, as compaction keeps the
   // newest.
   const CausalRecord* stored = nullptr;
-  if (draft.tier != RecordTier::Durable && !ring_staged_) ring_staged_.emplace();
+  if (draft.tier != RecordTier::Durable && !ring_staged_.record) {
+    ring_staged_.record = std::make_unique<CausalRecord>();
+  }
   switch (draft.tier) {
     case RecordTier::Frame:
-      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
-      frame_.push(*ring_staged_);
+      write_record_slot<Copy, Exchange>(*ring_staged_.record, seq, draft);
+      frame_.push(*ring_staged_.record);
       evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
-      stored = &*ring_staged_;
+      stored = ring_staged_.record.get();
       break;
     case RecordTier::Diagnostic:
-      write_record_slot<Copy, Exchange>(*ring_staged_, seq, draft);
-      diagnostic_.push(*ring_staged_);
+      write_record_slot<Copy, Exchange>(*ring_staged_.record, seq, draft);
+      diagnostic_.push(*ring_staged_.record);
       evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
-      stored = &*ring_staged_;
+      stored = ring_staged_.record.get();
       break;
     case RecordTier::Durable:
       // Room for as many records as compaction lets the queue hold, taken at once: the slots

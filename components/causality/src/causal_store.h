@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -175,8 +176,19 @@ class CausalStore {
   EncodedRecordRing frame_;
   SubjectIndex subject_index_;
   // What an append to a ring writes its record into before the ring encodes it, its buffers kept
-  // from one such append to the next; made by the first, as most stores never append to a ring.
-  std::optional<CausalRecord> ring_staged_;
+  // from one such append to the next; made by the first, as most stores never append to a ring
+  // (and a save may hold a great many stores). Working memory: a copy of the store starts
+  // without it.
+  struct RingStaging {
+    std::unique_ptr<CausalRecord> record;
+    RingStaging() = default;
+    RingStaging(const RingStaging&) {}
+    RingStaging& operator=(const RingStaging&) { return *this; }
+    RingStaging(RingStaging&&) noexcept = default;
+    RingStaging& operator=(RingStaging&&) noexcept = default;
+    ~RingStaging() = default;
+  };
+  RingStaging ring_staged_;
   std::vector<SubjectRef> evicted_related_;  // room kept from one eviction to the next
   uint64_t diagnostic_capacity_ = DEFAULT_DIAGNOSTIC_CAPACITY;  // never below 1
   uint64_t frame_capacity_ = DEFAULT_FRAME_CAPACITY;            // never below 1
