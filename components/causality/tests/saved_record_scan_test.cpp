@@ -41,6 +41,21 @@ CausalRecord record_of_every_value() {
   return r;
 }
 
+// One of the seeds' bytes, mutated after the first round; every fourth round also lengthens the
+// varint at a random place, where one starts or not.
+Bytes mutated_seed(const std::vector<Bytes>& seeds, test::MutationRng& rng, int round) {
+  Bytes bytes = seeds[rng.below(seeds.size())];
+  if (round > 0) test::mutate(bytes, rng);
+  if (round % 4 == 1 && !bytes.empty()) {
+    const size_t at = rng.below(bytes.size());
+    if ((bytes[at] & 0x80) == 0) {
+      bytes[at] |= 0x80;
+      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, 0x00);
+    }
+  }
+  return bytes;
+}
+
 // On any bytes a scan ends where reading the record ends, with the same error; on bytes that
 // read, it gives the record's seq, tier and subjects, and calls the bytes canonical exactly when
 // they are the record's own encoding. Mutations lengthen varints as well as break them.
@@ -52,16 +67,7 @@ TEST(SavedRecordScan, AgreesWithReadingOnMutatedRecords) {
   int lengthened = 0;
   SavedRecordScan scan;
   for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
-    Bytes bytes = seeds[rng.below(seeds.size())];
-    if (round > 0) test::mutate(bytes, rng);
-    // Every fourth round lengthens the varint at a random place, where one starts or not.
-    if (round % 4 == 1 && !bytes.empty()) {
-      const size_t at = rng.below(bytes.size());
-      if ((bytes[at] & 0x80) == 0) {
-        bytes[at] |= 0x80;
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, 0x00);
-      }
-    }
+    Bytes bytes = mutated_seed(seeds, rng, round);
     sim::CompactReader read(bytes);
     CausalRecord record;
     sim::compact_read(read, record);
@@ -99,15 +105,7 @@ TEST(SavedRecordScan, ScanOnTheBytesTakesExactlyTheRecordsThatAreTheirEncoding) 
   int passed_over = 0;
   SavedRecordScan scan;
   for (int round = 0; round < test::MUTATION_ROUNDS; ++round) {
-    Bytes bytes = seeds[rng.below(seeds.size())];
-    if (round > 0) test::mutate(bytes, rng);
-    if (round % 4 == 1 && !bytes.empty()) {
-      const size_t at = rng.below(bytes.size());
-      if ((bytes[at] & 0x80) == 0) {
-        bytes[at] |= 0x80;
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1, 0x00);
-      }
-    }
+    Bytes bytes = mutated_seed(seeds, rng, round);
     bytes.insert(bytes.begin(), 0xFF);
     sim::CompactReader read(std::span<const uint8_t>(bytes).subspan(1));
     CausalRecord record;
