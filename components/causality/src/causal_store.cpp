@@ -353,6 +353,7 @@ bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, std::span<c
   const size_t length = end - start;
   // The bytes as they lie are the record's encoding: checked by the scan, copied once.
   EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
+  if (!reader.charge(length, 1)) return true;
   reader.read_raw(ring.push_room(length));
   trim_rings();
   return true;
@@ -860,9 +861,15 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
         const size_t next = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
         block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
       }
+      const size_t blocks_before = restored.blocks_.size();
       restored.archive_saved_record(reader, scan, block, archived);
       if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       if (++archived_read == to_archive) restored.close_saved_block(block);
+      // A block made from saved records is charged as it is kept: compressed.
+      if (restored.blocks_.size() != blocks_before) {
+        const ArchiveBlock& made = restored.blocks_.back();
+        (void)reader.charge(made.compressed.size() + made.end_offsets.size() * sizeof(uint32_t), 1);
+      }
       continue;
     }
     if (!durable && restored.push_saved_ring_record(reader, input, scan)) {

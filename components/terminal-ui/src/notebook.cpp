@@ -47,8 +47,11 @@ std::vector<std::string> read_list(sim::CompactReader& r) {
   std::vector<std::string> list;
   list.reserve(std::min(r.reserve_capacity(count, sizeof(std::string)), MAX_NOTEBOOK_ENTRIES + 1));
   for (uint64_t i = 0; i < count && !r.failed(); ++i) {
-    std::string entry = r.read_text();
-    if (list.size() <= MAX_NOTEBOOK_ENTRIES) list.push_back(std::move(entry));
+    if (list.size() <= MAX_NOTEBOOK_ENTRIES) {
+      list.push_back(r.read_text());
+    } else {
+      r.skip_text();
+    }
   }
   return list;
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "json_writer.h"
@@ -57,7 +59,16 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
   static const Json NO_PARAMS = nullptr;
   const Json& params = params_it != request.end() ? *params_it : NO_PARAMS;
   const std::string& method = method_it->get_ref<const std::string&>();
-  auto result = dispatch(state, method, params);
+  std::optional<Json> result;
+  // Failures that input can cause are answered as values; what is left (memory running out, say)
+  // still ends only the request, never the server.
+  try {
+    result = dispatch(state, method, params);
+  } catch (const std::bad_alloc&) {
+    return rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory", *id_it);
+  } catch (const std::exception& e) {
+    return rpc_error(RPC_INTERNAL_ERROR, std::string("internal error: ") + e.what(), *id_it);
+  }
   if (!result) return rpc_error(RPC_METHOD_NOT_FOUND, "unsupported MCP method: " + method, *id_it);
   return rpc_success(*id_it, std::move(*result));
 }

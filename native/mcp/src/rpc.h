@@ -16,6 +16,7 @@ namespace velmora::mcp {
 inline constexpr int RPC_PARSE_ERROR = -32700;
 inline constexpr int RPC_INVALID_REQUEST = -32600;
 inline constexpr int RPC_METHOD_NOT_FOUND = -32601;
+inline constexpr int RPC_INTERNAL_ERROR = -32603;
 
 // {"error":{"code","message"},"id","jsonrpc":"2.0"}
 Json rpc_error(int code, std::string message, Json id);

@@ -170,6 +170,7 @@ std::string CompactReader::read_text() {
     fail(EncodingError::BadUtf8);
     return {};
   }
+  if (!charge(n, 1)) return {};
   std::string out(lying);
   out.append(n - from_input, '\0');
   return out;
@@ -185,6 +186,7 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   }
   // Copied once from the input, without a zero fill ahead of the copy; only a zero tail is filled.
   const size_t n = static_cast<size_t>(count);
+  if (!charge(n, 1)) return {};
   const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
   std::vector<uint8_t> bytes;
   bytes.reserve(n);
@@ -247,6 +249,36 @@ void CompactReader::read_raw(std::span<uint8_t> out) {
     return;
   }
   copy_out(out.data(), out.size());
+}
+
+void CompactReader::skip_raw(size_t n) {
+  if (error_) return;
+  if (n > remaining()) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return;
+  }
+  pos_ += n;
+}
+
+namespace {
+thread_local DecodeBudget* budget_in_force = nullptr;
+}  // namespace
+
+DecodeBudget::Scope::Scope(DecodeBudget& budget) : replaced_(budget_in_force) {
+  budget_in_force = &budget;
+}
+
+DecodeBudget::Scope::~Scope() { budget_in_force = replaced_; }
+
+DecodeBudget* DecodeBudget::in_force() { return budget_in_force; }
+
+bool CompactReader::charge(uint64_t count, size_t element_size) {
+  DecodeBudget* budget = budget_in_force;
+  if (budget == nullptr || error_) return !error_;
+  if (budget->charge(sat_mul<uint64_t>(count, element_size))) return true;
+  fail(EncodingError::DecodeRejected);
+  return false;
 }
 
 size_t CompactReader::reserve_capacity(uint64_t count, size_t element_size) const {

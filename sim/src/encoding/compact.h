@@ -58,6 +58,54 @@ std::string_view describe(EncodingError e);
 // count; beyond it, storage grows only as elements actually arrive.
 inline constexpr size_t MAX_RESERVE_BYTES = size_t{1} << 20;
 
+// What the values decoded from one untrusted input (a save, with everything inside it) may take in
+// memory. While a budget is in force on a thread, every reader on that thread charges it the room
+// of each sequence, text, byte string and map it builds, before that room is taken; a charge the
+// budget cannot cover fails the read (DecodeRejected) and marks the budget exhausted, so that the
+// loader can tell a refusal for size from a damaged input. Room that a read gives back is not
+// credited again: the budget bounds what one load may build in all, and a load that builds and
+// drops far more than it keeps is refused like one that keeps it.
+class DecodeBudget {
+ public:
+  explicit DecodeBudget(uint64_t bytes) : left_(bytes) {}
+  DecodeBudget(const DecodeBudget&) = delete;
+  DecodeBudget& operator=(const DecodeBudget&) = delete;
+
+  // False, taking nothing and marking the budget exhausted, when fewer bytes are left.
+  bool charge(uint64_t bytes) {
+    if (bytes > left_) {
+      exhausted_ = true;
+      return false;
+    }
+    left_ -= bytes;
+    charged_ += bytes;
+    return true;
+  }
+  bool exhausted() const { return exhausted_; }
+  uint64_t charged() const { return charged_; }
+
+  // Puts a budget in force on this thread for the scope's life; the one it replaces comes back
+  // afterwards.
+  class Scope {
+   public:
+    explicit Scope(DecodeBudget& budget);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    DecodeBudget* replaced_;
+  };
+
+  // The budget in force on this thread, or null.
+  static DecodeBudget* in_force();
+
+ private:
+  uint64_t left_;
+  uint64_t charged_ = 0;
+  bool exhausted_ = false;
+};
+
 // Value types with an unsigned varint form, and their signed counterparts for zigzag.
 template <class T>
 concept VarintType = std::same_as<T, uint16_t> || std::same_as<T, uint32_t> ||
@@ -142,6 +190,8 @@ class CompactReader {
   // Copies the next out.size() bytes as they are, for runs of fixed-size values; UnexpectedEnd
   // (and nothing copied) when fewer remain.
   void read_raw(std::span<uint8_t> out);
+  // Moves past the next `n` bytes as read_raw would read them, copying nothing.
+  void skip_raw(size_t n);
   // Move past a text or a byte string with the refusals of read_text and read_byte_string,
   // keeping nothing, for readers that only need to know where a value ends.
   void skip_text();
@@ -151,6 +201,9 @@ class CompactReader {
   // bytes remain than the count (each element takes at least one byte), otherwise the count
   // capped at MAX_RESERVE_BYTES worth of elements.
   size_t reserve_capacity(uint64_t count, size_t element_size) const;
+  // Charges `count` elements of `element_size` bytes to the decode budget in force, if any; false,
+  // with the read failed (DecodeRejected), when the budget cannot cover them.
+  bool charge(uint64_t count, size_t element_size);
 
   size_t remaining() const { return end_ - pos_; }
   // Where the next read starts. rewind() goes back to such a place, so that a codec can first

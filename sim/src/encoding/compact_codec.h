@@ -263,6 +263,7 @@ struct CompactCodec<std::vector<float>> {
       r.fail(EncodingError::UnexpectedEnd);
       return;
     }
+    if (!r.charge(count, sizeof(float))) return;
     std::vector<float> items(static_cast<size_t>(count));
     r.read_raw({reinterpret_cast<uint8_t*>(items.data()), items.size() * 4});
     if constexpr (std::endian::native != std::endian::little) {
@@ -285,7 +286,7 @@ namespace compact_detail {
 template <class T, class ReadOne>
 void read_items(CompactReader& r, std::vector<T>& out, uint64_t count, ReadOne read_one) {
   out.clear();
-  if (r.failed()) return;
+  if (r.failed() || !r.charge(count, sizeof(T))) return;
   const size_t reserve = r.reserve_capacity(count, sizeof(T));
   if (reserve < count) {
     // More than the reservation allows: check every element first, keeping none, so that the
@@ -391,6 +392,8 @@ struct CompactCodec<std::map<K, V, C, A>> {
   static void read(CompactReader& r, std::map<K, V, C, A>& m) {
     m.clear();
     const uint64_t count = r.read_length();
+    // A tree node holds its entry and about four pointers' worth of links and colour.
+    if (!r.failed() && !r.charge(count, sizeof(std::pair<const K, V>) + 4 * sizeof(void*))) return;
     for (uint64_t i = 0; i < count && !r.failed(); ++i) {
       K key{};
       V value{};
@@ -606,19 +609,33 @@ struct CompactFormSkip {
     compact_read(r, scratch, form);
   }
 };
-// Bounded sequences check their count before any element: read like any other value.
+// Bounded sequences check their count before any element, as their read does.
 template <class T, class F>
 struct CompactFormSkip<std::vector<T>, StoreColumn<F>> {
-  static void skip(CompactReader& r, std::vector<T>&, const StoreColumn<F>& form) {
-    std::vector<T> discarded;
-    compact_read(r, discarded, form);
+  static void skip(CompactReader& r, std::vector<T>&, const StoreColumn<F>& column) {
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    if (count > column.rows) {
+      r.fail(EncodingError::DecodeRejected);
+      return;
+    }
+    if constexpr (std::is_same_v<T, float> && std::is_same_v<F, ByType>) {
+      if (count > r.remaining() / 4) {
+        r.fail(EncodingError::UnexpectedEnd);
+        return;
+      }
+      r.skip_raw(static_cast<size_t>(count) * 4);
+    } else if constexpr (std::is_same_v<F, ByType>) {
+      for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r);
+    } else {
+      for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r, column.form);
+    }
   }
 };
 template <class T>
 struct CompactFormSkip<std::vector<T>, CountAtMost> {
-  static void skip(CompactReader& r, std::vector<T>&, const CountAtMost& form) {
-    std::vector<T> discarded;
-    compact_read(r, discarded, form);
+  static void skip(CompactReader& r, std::vector<T>& scratch, const CountAtMost& form) {
+    CompactFormSkip<std::vector<T>, StoreColumn<>>::skip(r, scratch, StoreColumn<>{form.count});
   }
 };
 

@@ -698,11 +698,17 @@ struct BoundedColumns {
   uint32_t rows = 0;
   std::vector<uint16_t> column;
   std::vector<std::string> names;
+  std::vector<float> weights;
+  std::vector<uint8_t> stages;
+  std::vector<uint32_t> few;
   template <class V>
   void visit(V& v) {
     v(rows);
     v(column, StoreColumn<>{rows});
     v(names, StoreColumn<>{rows});
+    v(weights, StoreColumn<>{rows});
+    v(stages, StoreColumn<IndexBelow>{rows, IndexBelow{3}});
+    v(few, CountAtMost{2});
   }
 };
 
@@ -727,6 +733,9 @@ TEST(CompactSkip, AgreesWithReadingOnRandomAndMutatedInput) {
   bounded.rows = 2;
   bounded.column = {7, 300};
   bounded.names = {"a", "K\u00f6nigin"};
+  bounded.weights = {0.5f, -2.0f};
+  bounded.stages = {2, 0};
+  bounded.few = {1, 900};
   const Bytes valid[] = {encode(full_sample()), encode(bounded)};
   for (int i = 0; i < 4000; ++i) {
     SCOPED_TRACE(testing::Message() << "round " << i);
@@ -755,6 +764,86 @@ TEST(CompactSkip, AgreesWithReadingOnRandomAndMutatedInput) {
       expect_skip_agrees<BoundedColumns>(in, zero_tail);
     }
   }
+}
+
+template <class T>
+std::optional<EncodingError> decode_error(const Bytes& in) {
+  auto decoded = from_compact_bytes<T>(in);
+  if (decoded) return std::nullopt;
+  return decoded.error();
+}
+
+// A budget in force is charged the room of what a read builds before it is taken; one byte short
+// of a value's room refuses it (DecodeRejected) and marks the budget exhausted.
+TEST(DecodeBudget, ChargesWhatAReadBuildsBeforeBuildingIt) {
+  const struct {
+    const char* what;
+    Bytes in;
+    uint64_t room;
+    std::optional<EncodingError> (*read)(const Bytes&);
+  } cases[] = {
+      {"a list of 3 u32", encode(std::vector<uint32_t>{1, 2, 3}), 3 * sizeof(uint32_t),
+       &decode_error<std::vector<uint32_t>>},
+      {"a text of 3 bytes", encode(std::string("abc")), 3, &decode_error<std::string>},
+      {"a byte string of 2", encode(Bytes{7, 8}), 2, &decode_error<Bytes>},
+      {"2 floats", encode(std::vector<float>{1.0f, 2.0f}), 2 * sizeof(float),
+       &decode_error<std::vector<float>>},
+      {"a map of one entry", encode(std::map<uint32_t, uint32_t>{{1, 2}}),
+       sizeof(std::pair<const uint32_t, uint32_t>) + 4 * sizeof(void*),
+       &decode_error<std::map<uint32_t, uint32_t>>},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      DecodeBudget budget(c.room);
+      const DecodeBudget::Scope in_force(budget);
+      EXPECT_EQ(c.read(c.in), std::nullopt);
+      EXPECT_EQ(budget.charged(), c.room);
+      EXPECT_FALSE(budget.exhausted());
+    }
+    {
+      DecodeBudget budget(c.room - 1);
+      const DecodeBudget::Scope in_force(budget);
+      EXPECT_EQ(c.read(c.in), EncodingError::DecodeRejected);
+      EXPECT_EQ(budget.charged(), 0u);
+      EXPECT_TRUE(budget.exhausted());
+    }
+    EXPECT_EQ(c.read(c.in), std::nullopt);  // no budget in force: nothing refused
+  }
+}
+
+// A count whose room the budget cannot cover is refused when it is read, before its elements are
+// walked or any room is taken, however much input backs it.
+TEST(DecodeBudget, RefusesAHugeCountBeforeWalkingItsElements) {
+  const Bytes in = counted(50'000'000, Bytes(4, 0));
+  DecodeBudget budget(uint64_t{1} << 28);  // 50 million elements of 16 bytes need 800 MB
+  const DecodeBudget::Scope in_force(budget);
+  AllocationCounter counter;
+  CompactReader r(in);
+  std::vector<std::optional<uint64_t>> v;
+  compact_read(r, v);
+  EXPECT_EQ(r.finish(), EncodingError::DecodeRejected);
+  EXPECT_EQ(r.position(), in.size() - 4);
+  EXPECT_EQ(counter.bytes(), 0u);
+  EXPECT_TRUE(budget.exhausted());
+}
+
+TEST(DecodeBudget, ScopesNestAndRestore) {
+  DecodeBudget outer(100);
+  DecodeBudget inner(100);
+  EXPECT_EQ(DecodeBudget::in_force(), nullptr);
+  {
+    const DecodeBudget::Scope a(outer);
+    {
+      const DecodeBudget::Scope b(inner);
+      EXPECT_EQ(DecodeBudget::in_force(), &inner);
+      EXPECT_TRUE(from_compact_bytes<std::string>(encode(std::string("xy"))));
+    }
+    EXPECT_EQ(DecodeBudget::in_force(), &outer);
+  }
+  EXPECT_EQ(DecodeBudget::in_force(), nullptr);
+  EXPECT_EQ(inner.charged(), 2u);
+  EXPECT_EQ(outer.charged(), 0u);
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 
 Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
+    if (sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
+        budget && !budget->charge(bytes.size())) {
+      return Fail{"native save of " + std::to_string(bytes.size()) +
+                  " bytes is more than a load may take"};
+    }
     return dispatch_kept(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
   }
   if (bytes.size() < CONTAINER_HEADER_BYTES) {
@@ -115,6 +120,11 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   // One byte past the declared length shows a stream that goes on beyond it; reserving it too
   // spares a whole regrowth when the stream ends exactly at its length.
   const auto reserve = static_cast<size_t>(std::min(declared + 1, can_yield));
+  if (sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
+      budget && !budget->charge(reserve)) {
+    return Fail{"native save declares " + std::to_string(declared) +
+                " decoded bytes, more than a load may take"};
+  }
   auto inflated = causality::inflate_reserved(stream, declared_len, reserve, produced);
   if (!inflated) {
     switch (inflated.error()) {

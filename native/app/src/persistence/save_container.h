@@ -25,6 +25,12 @@ inline constexpr uint64_t ENVELOPE_BYTES_MAX = uint64_t{1} << 30;
 // length, so neither a forged header nor a small file of a huge body makes the reader allocate
 // more than the stream can hold, and the buffer never grows by copies.
 inline constexpr uint64_t DEFLATE_RATIO_MAX = 1032;
+// What one load may build in all, the inflated envelope included: every sequence, text, byte
+// string and map a load decodes is charged against it before its room is taken (DecodeBudget),
+// so that no save, however crafted, takes the server far past this. The largest save this program
+// writes (a 772 MB envelope, its history of a few hundred thousand records kept compressed) is
+// charged about 880 MB.
+inline constexpr uint64_t LOAD_BUDGET_BYTES = uint64_t{3} << 29;  // 1.5 GiB
 
 // The sink in front of the compressor: it counts the envelope bytes and refuses any write that
 // would take the total past the limit, passing none of its bytes on.

@@ -100,6 +100,10 @@ class StreamedFieldWriter {
     out_.write_run({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   }
   void operator()(const std::vector<uint8_t>& bytes) { out_.write_run(bytes); }
+  template <class T, class Form>
+  void operator()(const T& value, const Form& form) {
+    sim::compact_write(out_.w(), value, form);
+  }
   void operator()(const std::vector<QueuedWorldCommand>& commands) {
     out_.w().write_length(commands.size());
     for (const QueuedWorldCommand& q : commands) {
@@ -107,6 +111,10 @@ class StreamedFieldWriter {
       out_.settle();
       if (out_.failed()) return;
     }
+  }
+  // The count bound is the reader's: the commands are written as any list of them.
+  void operator()(const std::vector<QueuedWorldCommand>& commands, sim::CountAtMost) {
+    (*this)(commands);
   }
 
  private:
@@ -128,6 +136,10 @@ template <class V, class ReadValue>
 void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value) {
   out.clear();
   const uint64_t count = r.read_length();
+  // A tree node holds its entry and about four pointers' worth of links and colour.
+  if (r.failed() || !r.charge(count, sizeof(std::pair<const uint32_t, V>) + 4 * sizeof(void*))) {
+    return;
+  }
   for (uint64_t i = 0; i < count && !r.failed(); ++i) {
     const uint32_t key = r.read_unsigned<uint32_t>();
     V value{};
@@ -181,6 +193,7 @@ constexpr uint16_t OPEN = ENVELOPE_SCHEMA + 1;
 
 // Every field of every layout once, in wire order, each with its reader and its writer. A
 // shipped row's layouts and bytes never change.
+// The schema comes first.
 constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"schema", 1, OPEN,
      [](CompactReader& r, Draft& d) { d.env.schema = r.read_unsigned<uint16_t>(); },
@@ -366,6 +379,13 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
     if (r.failed()) break;
+    // Every layout but the bare form opens with its schema: a layout the schema rules out (all
+    // but the one it names, and the newest for any newer schema) is passed at once, so a body is
+    // walked to its end by one layout at most.
+    if (&f == &ENVELOPE_FIELDS[0] && layout != 0 && d.env.schema != layout &&
+        !(layout == ENVELOPE_SCHEMA && d.env.schema > ENVELOPE_SCHEMA)) {
+      return no_match(sim::EncodingError::DecodeRejected);
+    }
   }
   if (auto err = r.finish()) return no_match(*err);
   if (layout != 0 && d.env.schema != layout) {

@@ -54,10 +54,11 @@ struct CompactFormCodec<app::ChartRing, app::RingOf> {
     w.write_length(ring.size());
     for (size_t i = 0; i < ring.size(); ++i) compact_write(w, ring[i]);
   }
-  // A ring saved with more samples than it keeps reads as it is; the charts' check refuses it.
+  // No ring is saved with more samples than it keeps: a longer count is refused as it is read,
+  // before any sample is built.
   static void read(CompactReader& r, app::ChartRing& ring, app::RingOf form) {
     std::vector<app::ChartSample> samples;
-    compact_read(r, samples);
+    compact_read(r, samples, CountAtMost{form.capacity});
     ring = app::ChartRing(form.capacity, std::move(samples));
   }
 };
@@ -69,8 +70,9 @@ struct CompactFields<app::Charts> {
     v(c.hours, app::RingOf{app::CHART_HOURS_KEPT});
     v(c.days, app::RingOf{app::CHART_DAYS_KEPT});
     v(c.months, app::RingOf{app::CHART_MONTHS_KEPT});
-    v(c.pending_days);
-    v(c.pending_months);
+    // Fewer than a roll-up's worth wait between roll-ups.
+    v(c.pending_days, CountAtMost{app::HOURS_PER_DAY_SAMPLE - 1});
+    v(c.pending_months, CountAtMost{app::DAYS_PER_MONTH_SAMPLE - 1});
   }
 };
 
@@ -93,7 +95,8 @@ struct CompactFields<app::ReplayLog> {
   static void visit(V& v, app::ReplayLog& log) {
     v(log.schema);
     v(log.seed);
-    v(log.commands);
+    // The log never holds more; a longer saved count is refused before any command is built.
+    v(log.commands, CountAtMost{app::REPLAY_COMMANDS_MAX});
   }
 };
 

@@ -1,5 +1,6 @@
 #include "session_save.h"
 
+#include <new>
 #include <utility>
 
 #include "snapshot/snapshot_world.h"
@@ -70,7 +71,10 @@ Result<std::vector<uint8_t>, std::string> encode_session(const Runner& r,
       [&session](ByteSink& sink) { return encode_native_envelope(session, sink); }, envelope_limit);
 }
 
-Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
+namespace {
+
+// decode_save within the budget in force.
+Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes) {
   auto envelope = decode_native_save(bytes);
   if (!envelope) return Fail{std::move(envelope.error())};
   NativeSaveEnvelope& env = *envelope;
@@ -120,6 +124,25 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
   }
   return DecodedSave{std::move(env), std::move(*notebook), std::move(*world), std::move(ecosystem),
                      std::move(log)};
+}
+
+}  // namespace
+
+Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
+  const auto too_large = [] {
+    return LoadFailure{"save needs more memory than a load may take (" +
+                       std::to_string(LOAD_BUDGET_BYTES >> 20) + " MiB)"};
+  };
+  sim::DecodeBudget budget(LOAD_BUDGET_BYTES);
+  const sim::DecodeBudget::Scope in_force(budget);
+  try {
+    auto decoded = decode_budgeted(bytes);
+    if (!decoded && budget.exhausted()) return Fail{too_large()};
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    // Every part is decoded on copies, so the session in hand is as it was.
+    return Fail{too_large()};
+  }
 }
 
 Runner runner_from_save(DecodedSave save, Runner&& previous) {

@@ -12,6 +12,7 @@
 #include "fnv1a.h"
 #include "save_records.h"
 #include "scenario_context.h"
+#include "session_save.h"
 #include "support/compact_test_util.h"
 
 namespace velmora::app {
@@ -119,6 +120,73 @@ Bytes layout9_with_watermarks(const Bytes& watermark_map, uint8_t schema = 9) {
                  {0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
                  EMPTY_CHARTS,
                  {0x00}});
+}
+
+Bytes varint(uint64_t v) {
+  sim::CompactWriter w;
+  w.write_unsigned(v);
+  return w.bytes();
+}
+
+// The limits a load knows before it builds anything are judged on the count: a count past one is
+// refused as it is read (DecodeRejected), not once its elements have been walked to the input's
+// end (UnexpectedEnd); under the load budget, so is a count whose room the budget cannot cover.
+TEST(SaveEnvelope, CountsPastTheirLimitsAreRefusedAsTheyAreRead) {
+  const Bytes head = {0x09, 0x00, 0x00, 0x00};
+  const auto with_log = [&](uint64_t commands) {
+    return concat({head, {0x01, 0x01, 0x00}, varint(commands)});
+  };
+  const auto with_charts = [&](Bytes charts) {
+    Bytes body = layout9_with_watermarks({0x00});
+    body.resize(body.size() - EMPTY_CHARTS.size() - 1);
+    return concat({body, charts});
+  };
+  const struct {
+    const char* what;
+    Bytes body;
+    bool budget;
+    sim::EncodingError error;
+  } cases[] = {
+      {"a replay log at its limit", with_log(REPLAY_COMMANDS_MAX), false,
+       sim::EncodingError::UnexpectedEnd},
+      {"a replay log past its limit", with_log(REPLAY_COMMANDS_MAX + 1), false,
+       sim::EncodingError::DecodeRejected},
+      {"an hour ring past its capacity", with_charts(varint(CHART_HOURS_KEPT + 1)), false,
+       sim::EncodingError::DecodeRejected},
+      {"a day roll-up due", with_charts({0x00, 0x00, 0x00, 24}), false,
+       sim::EncodingError::DecodeRejected},
+      {"a month roll-up due", with_charts({0x00, 0x00, 0x00, 0x00, 30}), false,
+       sim::EncodingError::DecodeRejected},
+      {"a month roll-up short of due", with_charts({0x00, 0x00, 0x00, 0x00, 29}), false,
+       sim::EncodingError::UnexpectedEnd},
+      {"a map of 2^26 entries", layout9_with_watermarks(varint(uint64_t{1} << 26)), false,
+       sim::EncodingError::UnexpectedEnd},
+      {"the same under the load budget", layout9_with_watermarks(varint(uint64_t{1} << 26)), true,
+       sim::EncodingError::DecodeRejected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::DecodeBudget budget(LOAD_BUDGET_BYTES);
+    std::optional<sim::DecodeBudget::Scope> in_force;
+    if (c.budget) in_force.emplace(budget);
+    const auto read = decode_native_envelope(c.body);
+    EXPECT_EQ(read.kind, LayoutRead::Kind::NoMatch);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_EQ(budget.exhausted(), c.budget);
+  }
+}
+
+// A save whose decoding would take more than a load may is refused as unreadable, with the reason
+// in its message, and the budget is a load's own: the next load starts with all of it.
+TEST(SaveEnvelope, ASaveBeyondTheLoadBudgetIsRefusedForItsSize) {
+  const Bytes huge_map = layout9_with_watermarks(varint(uint64_t{1} << 26));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto decoded = decode_save(huge_map);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
+    EXPECT_EQ(decoded.error().message, "save needs more memory than a load may take (1536 MiB)");
+  }
+  EXPECT_EQ(sim::DecodeBudget::in_force(), nullptr);
 }
 
 TEST(SaveEnvelope, MapsKeepTheLastOfARepeatedKeyInAnyOrder) {
