@@ -304,7 +304,7 @@ struct CausalStore::SavedBlock {
 };
 
 void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan,
-                                       SavedBlock& block, ArchivedSubjects& noted) {
+                                       SavedBlock& block, ArchivedSubjects* noted) {
   const size_t start = reader.position();
   scan_saved_record(reader, scan);
   if (reader.failed()) return;
@@ -334,28 +334,71 @@ void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordSc
   if (block.size > std::numeric_limits<uint32_t>::max()) {
     fatal("one causal archive block must remain smaller than 4 GiB");
   }
-  noted.note(scan.seq, scan.subject, scan.related);
+  if (noted != nullptr) noted->note(scan.seq, scan.subject, scan.related);
   block.end_offsets.push_back(static_cast<uint32_t>(block.size));
   if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
 }
 
-bool CausalStore::push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
-                                         SavedRecordScan& scan) {
+struct CausalStore::SavedRings {
+  // By tier, the durable slots unused: the saved records still to drop, the records kept, and the
+  // saved bytes of the records not yet dropped, which are the kept ones' once every drop is done.
+  uint64_t to_drop[3] = {0, 0, 0};
+  size_t kept[3] = {0, 0, 0};
+  size_t bytes[3] = {0, 0, 0};
+};
+
+namespace {
+
+// Moves the reader `length` bytes on, through a small buffer: the bytes were checked by a scan
+// that did not move the reader.
+void pass_over(sim::CompactReader& reader, size_t length) {
+  uint8_t sink[256];
+  while (length > 0 && !reader.failed()) {
+    const size_t n = std::min(length, sizeof sink);
+    reader.read_raw(std::span<uint8_t>(sink, n));
+    length -= n;
+  }
+}
+
+}  // namespace
+
+CausalStore::SavedRingRead CausalStore::push_saved_ring_record(sim::CompactReader& reader,
+                                                               std::span<const uint8_t> input,
+                                                               SavedRecordScan& scan,
+                                                               SavedRings& rings) {
   const size_t start = reader.position();
   size_t end = 0;
+  bool passed = false;  // whether the reader has already moved past the record
   if (input.empty() || !scan_encoded_record(input, start, scan, end)) {
     scan_saved_record(reader, scan);
-    if (reader.failed()) return true;
+    if (reader.failed()) return SavedRingRead::Refused;
     end = reader.position();
-    reader.rewind(start);
+    passed = true;
   }
-  if (scan.tier == RecordTier::Durable || !scan.canonical) return false;
+  const auto read_whole = [&] {
+    reader.rewind(start);
+    return SavedRingRead::ReadWhole;
+  };
+  if (scan.tier == RecordTier::Durable) return read_whole();
   const size_t length = end - start;
-  // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+  const size_t tier = static_cast<size_t>(scan.tier);
   EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
+  if (rings.to_drop[tier] > 0) {
+    // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
+    // of it is kept.
+    if (!passed) pass_over(reader, length);
+    uint64_t& evicted = scan.tier == RecordTier::Frame ? frame_evicted_ : diagnostic_evicted_;
+    evicted = sat_inc(evicted);
+    rings.bytes[tier] = sat_sub(rings.bytes[tier], length);
+    if (--rings.to_drop[tier] == 0) ring.reserve(rings.kept[tier], rings.bytes[tier]);
+    return SavedRingRead::Dropped;
+  }
+  if (!scan.canonical) return read_whole();
+  if (passed) reader.rewind(start);
+  // The bytes as they lie are the record's encoding: checked by the scan, copied once.
   reader.read_raw(ring.push_room(length));
   trim_rings();
-  return true;
+  return SavedRingRead::Kept;
 }
 
 void CausalStore::close_saved_block(SavedBlock& block) {
@@ -767,15 +810,18 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   // records between them go into their rings as their bytes lie.
   std::vector<size_t> durable_at;
   size_t to_archive = 0;
-  // Each queue is given room at once for the records of its tier that the input holds, as many
-  // as it can come to hold, and a ring for their saved bytes, which their encodings never
-  // exceed: grown step by step, a ring holds its records twice while it moves them. The room
-  // comes from a pass over the records themselves, never from the declared count alone.
+  // Each queue is given room at once for the records of its tier that it keeps, and a ring for
+  // their saved bytes, which their encodings never exceed: grown step by step, a ring holds its
+  // records twice while it moves them. A ring keeps the last of its records in input order, as
+  // many as its capacity, whatever their seqs: the older ones, which its trim would drop, are
+  // checked and passed over, and its room is taken once they are. The room comes from a pass
+  // over the records themselves, never from the declared count alone.
   SavedRecordScan scan;
-  // When the saved records come in seq order and the rings drop none of them, the index that
-  // a merged read of the store builds names, for each subject, the greatest seq of a record
-  // naming it, as a read in input order does: the index is then built as the records arrive,
-  // with no second read of the rings.
+  CausalStore::SavedRings rings;
+  // When the saved records come in seq order, the index that a merged read of the store builds
+  // names, for each subject, the greatest seq of a record naming it, as a read in input order
+  // does: every record read stays in the store, so the index is then built as the records
+  // arrive, with no second read of the rings and no note of the archived records' subjects.
   bool index_as_read = false;
   {
     sim::CompactReader ahead = reader;
@@ -823,16 +869,18 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
       }
       restored.durable_.reserve(static_cast<size_t>(std::min<uint64_t>(
           durable_at.size() - to_archive, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
-      // A ring holds one record past its capacity between a push and its trim.
-      restored.diagnostic_.reserve(
-          room(RecordTier::Diagnostic, sat_inc(restored.diagnostic_capacity_)),
-          held_bytes[static_cast<size_t>(RecordTier::Diagnostic)]);
-      restored.frame_.reserve(room(RecordTier::Frame, sat_inc(restored.frame_capacity_)),
-                              held_bytes[static_cast<size_t>(RecordTier::Frame)]);
-      index_as_read =
-          ascending &&
-          held[static_cast<size_t>(RecordTier::Diagnostic)] <= restored.diagnostic_capacity_ &&
-          held[static_cast<size_t>(RecordTier::Frame)] <= restored.frame_capacity_;
+      for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
+        const size_t t = static_cast<size_t>(tier);
+        const bool frame = tier == RecordTier::Frame;
+        rings.kept[t] =
+            room(tier, frame ? restored.frame_capacity_ : restored.diagnostic_capacity_);
+        rings.to_drop[t] = held[t] - rings.kept[t];
+        rings.bytes[t] = held_bytes[t];
+        if (rings.to_drop[t] == 0) {
+          (frame ? restored.frame_ : restored.diagnostic_).reserve(rings.kept[t], rings.bytes[t]);
+        }
+      }
+      index_as_read = ascending;
     }
   }
   SubjectIndex index;
@@ -843,6 +891,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     for (const SubjectRef& s : related) index.set(s, seq);
   };
   CausalStore::ArchivedSubjects archived;
+  CausalStore::ArchivedSubjects* const noted = index_as_read ? nullptr : &archived;
   CausalStore::SavedBlock block;
   block.input = input;
   size_t archived_read = 0;
@@ -860,14 +909,15 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
         const size_t next = std::min(archived_read + ARCHIVE_BLOCK_RECORDS, to_archive);
         block.open(durable_at[archived_read], durable_at[next] - durable_at[archived_read]);
       }
-      restored.archive_saved_record(reader, scan, block, archived);
+      restored.archive_saved_record(reader, scan, block, noted);
       if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
       if (++archived_read == to_archive) restored.close_saved_block(block);
       continue;
     }
-    if (!durable && restored.push_saved_ring_record(reader, input, scan)) {
-      if (!reader.failed()) index_read(scan.seq, scan.subject, scan.related);
-      continue;
+    if (!durable) {
+      const SavedRingRead read = restored.push_saved_ring_record(reader, input, scan, rings);
+      if (read == SavedRingRead::Kept) index_read(scan.seq, scan.subject, scan.related);
+      if (read != SavedRingRead::ReadWhole) continue;
     }
     CausalRecord record;
     sim::compact_read(reader, record);
@@ -881,7 +931,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
     restored.route_by_tier(std::move(record));
     restored.trim_rings();
     if (restored.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
-      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS, &archived);
+      restored.archive_oldest(ARCHIVE_BLOCK_RECORDS, noted);
     }
   }
   if (reader.failed()) return;
@@ -892,7 +942,7 @@ void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t
   const size_t durable = restored.durable_.size();
   if ((restored.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
       durable > MAX_DURABLE_RECORDS) {
-    restored.archive_oldest(durable - KEPT_DURABLE_RECORDS, &archived);
+    restored.archive_oldest(durable - KEPT_DURABLE_RECORDS, noted);
     // The archived records stay in the ring's slots for reuse; a restored store starts without
     // them, as a freshly routed one would.
     RecordRing live;
