@@ -121,6 +121,8 @@ class CausalStore {
   // encodings are then compressed from where they lie, with no copy.
   static void read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
                          CausalStore& store);
+  // One restore of a saved form into a fresh store, step by step.
+  class SavedRead;
 
   // How a draft's texts and lists get into a record slot.
   enum class SlotWrite : uint8_t { Move, Copy, Exchange };
