@@ -350,52 +350,57 @@ BENCHMARK(BM_RestoreCraftedStores)
     ->Arg(static_cast<int64_t>(RestoreShape::LongFrameRing))
     ->Unit(benchmark::kMillisecond);
 
-// A save's frame ring of a million records, as long as its saved capacity lets it be, restored
-// against its floor (vs_floor): inflating the same saved form once from its zlib stream, as a
-// load does before it reads the store. Counters: the saved bytes, the most heap the restore holds
-// at once (the ring keeps its records as their encodings, so about the saved bytes and a start
-// per record) and a digest of the restored ring's ends and index.
-void BM_RestoreLongFrameRing(benchmark::State& state) {
-  constexpr uint64_t RECORDS = 1'000'000;
-  static const std::vector<uint8_t> saved = [] {
-    velmora::sim::CompactWriter w;
-    for (uint64_t v : {uint64_t{2048}, RECORDS, uint64_t{0}, uint64_t{0}, RECORDS + 1}) {
-      w.write_unsigned(v);
-    }
-    w.write_length(RECORDS);
-    CausalRecord r;
-    r.subject = {SubjectKind::Ant, 1};
-    r.outcome = velmora::causality::CausalOutcome::TaskChanged;
-    r.tier = velmora::causality::RecordTier::Frame;
-    r.confidence = 1.0f;
-    r.event_name = "x";
-    for (uint64_t seq = 1; seq <= RECORDS; ++seq) {
-      r.seq = seq;
-      r.tick = seq / 4;
-      r.causes.assign(seq > 1 ? 1 : 0, seq - 1);
-      r.related = {{SubjectKind::Tile, seq % 172848}};
-      velmora::sim::compact_write(w, r);
-    }
-    return std::move(w).take();
-  }();
-  static const std::vector<uint8_t> stream = *velmora::causality::deflate_bytes(saved, 6);
+// The saved form of a store holding `records` frame records in seq order, each citing the one
+// before it, under a frame ring of `frame_capacity`.
+std::vector<uint8_t> saved_frame_ring(uint64_t records, uint64_t frame_capacity) {
+  velmora::sim::CompactWriter w;
+  for (uint64_t v : {uint64_t{2048}, frame_capacity, uint64_t{0}, uint64_t{0}, records + 1}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(records);
+  CausalRecord r;
+  r.subject = {SubjectKind::Ant, 1};
+  r.outcome = velmora::causality::CausalOutcome::TaskChanged;
+  r.tier = velmora::causality::RecordTier::Frame;
+  r.confidence = 1.0f;
+  r.event_name = "x";
+  for (uint64_t seq = 1; seq <= records; ++seq) {
+    r.seq = seq;
+    r.tick = seq / 4;
+    r.causes.assign(seq > 1 ? 1 : 0, seq - 1);
+    r.related = {{SubjectKind::Tile, seq % 172848}};
+    velmora::sim::compact_write(w, r);
+  }
+  return std::move(w).take();
+}
+
+// A saved frame ring restored against its floor (vs_floor): inflating the same saved form once
+// from its zlib stream, as a load does before it reads the store. Counters: the saved and
+// compressed bytes, the most heap the restore and the floor each hold at once, and a digest of the
+// restored ring's ends and index.
+void restore_frame_ring(benchmark::State& state, uint64_t records, uint64_t frame_capacity,
+                        const std::vector<uint8_t>& saved, const std::vector<uint8_t>& stream) {
+  const uint64_t kept = std::min(records, frame_capacity);
   double subject_seconds = 0.0, floor_seconds = 0.0;
   bool ok = true;
-  size_t peak = 0;
+  size_t peak = 0, floor_peak = 0;
   velmora::Fnv1a h;
   for (auto _ : state) {
     subject_seconds += velmora::bench::seconds_of([&] {
       const velmora::bench::HeapPeak heap;
       auto store = velmora::causality::decode_causal_store(saved);
       peak = std::max(peak, heap.bytes());
-      ok = ok && store.has_value() && store->frame().size() == RECORDS;
+      ok = ok && store.has_value() && store->frame().size() == kept &&
+           store->frame_evicted() == records - kept;
       if (!ok) return;
       h.word(store->frame().seq(0));
-      h.word(store->frame().seq(RECORDS - 1));
+      h.word(store->frame().seq(kept - 1));
       h.word(store->subject_index().size());
     });
     floor_seconds += velmora::bench::seconds_of([&] {
+      const velmora::bench::HeapPeak heap;
       auto inflated = velmora::causality::inflate_bytes(stream, saved.size(), saved.size());
+      floor_peak = std::max(floor_peak, heap.bytes());
       ok = ok && inflated.has_value() && inflated->size() == saved.size();
       benchmark::DoNotOptimize(inflated);
     });
@@ -403,9 +408,32 @@ void BM_RestoreLongFrameRing(benchmark::State& state) {
   if (!ok) state.SkipWithError("the saved ring did not read");
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
   state.counters["saved_bytes"] = static_cast<double>(saved.size());
+  state.counters["stream_bytes"] = static_cast<double>(stream.size());
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
+  state.counters["floor_peak_heap_bytes"] = static_cast<double>(floor_peak);
   state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
 }
+
+// A save's frame ring of a million records, as long as its saved capacity lets it be: the ring
+// keeps its records as their encodings, so the restore holds about the saved bytes and a start
+// per record.
+void BM_RestoreLongFrameRing(benchmark::State& state) {
+  constexpr uint64_t RECORDS = 1'000'000;
+  static const std::vector<uint8_t> saved = saved_frame_ring(RECORDS, RECORDS);
+  static const std::vector<uint8_t> stream = *velmora::causality::deflate_bytes(saved, 6);
+  restore_frame_ring(state, RECORDS, RECORDS, saved, stream);
+}
 BENCHMARK(BM_RestoreLongFrameRing)->Unit(benchmark::kMillisecond);
+
+// A crafted save's frame ring of one over five million saved records, deflated as tightly as
+// zlib goes: the restore holds room for the one record it keeps, while the floor holds the whole
+// inflated form.
+void BM_RestoreFrameRingOfOne(benchmark::State& state) {
+  constexpr uint64_t RECORDS = 5'000'000;
+  static const std::vector<uint8_t> saved = saved_frame_ring(RECORDS, 1);
+  static const std::vector<uint8_t> stream = *velmora::causality::deflate_bytes(saved, 9);
+  restore_frame_ring(state, RECORDS, 1, saved, stream);
+}
+BENCHMARK(BM_RestoreFrameRingOfOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace

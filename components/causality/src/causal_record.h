@@ -156,6 +156,16 @@ struct CausalFact {
 // The wire form of a subject: the kind as an enumeration index, then the id.
 struct SubjectForm {};
 
+// The most elements any one list of a record may hold when it is read back. Nothing this system
+// records comes near it (at most 16 factors, a few thousand related tiles for a command over a
+// rectangle, a handful of causes, origins and facts), and it keeps a crafted history from making
+// one record of a few bytes per element cost tens of bytes per element once built.
+inline constexpr size_t MAX_RECORD_LIST = 65536;
+// A list of a record: its count is refused past MAX_RECORD_LIST as soon as it is read.
+inline constexpr sim::CountAtMost RECORD_LIST{MAX_RECORD_LIST};
+// The related subjects, in the subject form, under the same bound.
+inline constexpr sim::StoreColumn<SubjectForm> RELATED_LIST{MAX_RECORD_LIST, SubjectForm{}};
+
 // A record as a producer hands it to the store: every field of CausalRecord but `seq`. The store
 // numbers it, clamps `confidence` and orders and trims `factors`, `related` and `origins`.
 struct CausalRecordDraft {
@@ -210,17 +220,17 @@ struct CausalRecord {
     v(tick);
     v(subject, SubjectForm{});
     v(outcome, sim::IndexBelow{sim::enum_count<CausalOutcome>});
-    v(factors);
-    v(causes);
+    v(factors, RECORD_LIST);
+    v(causes, RECORD_LIST);
     v(confidence);
-    v(related, SubjectForm{});
-    v(origins);
+    v(related, RELATED_LIST);
+    v(origins, RECORD_LIST);
     v(source, sim::IndexBelow{RECORD_SOURCE_COUNT});
     v(stage, sim::IndexBelow{sim::enum_count<AuditStage>});
     v(severity, sim::IndexBelow{sim::enum_count<AuditSeverity>});
     v(tier, sim::IndexBelow{sim::enum_count<RecordTier>});
     v(event_name);
-    v(facts);
+    v(facts, RECORD_LIST);
     v(wall_clock_ms);
   }
 };

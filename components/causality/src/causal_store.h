@@ -121,6 +121,8 @@ class CausalStore {
   // encodings are then compressed from where they lie, with no copy.
   static void read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
                          CausalStore& store);
+  // One restore of a saved form into a fresh store, step by step.
+  class SavedRead;
 
   // How a draft's texts and lists get into a record slot.
   enum class SlotWrite : uint8_t { Move, Copy, Exchange };
@@ -146,16 +148,22 @@ class CausalStore {
   struct SavedBlock;
   // Reads the saved record at the reader, one that compaction would archive, into the block
   // being filled (its bytes as they lie when they are its encoding), notes its seq and subjects
-  // and compresses the block once it holds 4,096 records. On an error the reader holds it and
-  // the block is of no further use.
+  // in `noted` when one is given and compresses the block once it holds 4,096 records. On an
+  // error the reader holds it and the block is of no further use.
   void archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan, SavedBlock& block,
-                            ArchivedSubjects& noted);
-  // Reads the saved record at the reader into its ring as its bytes lie and trims the rings,
-  // when it is a ring record whose saved bytes are its encoding; otherwise leaves the reader
-  // where it was (or failed) and returns false (or true), for the record to be read whole.
-  // `input` is as for read_saved.
-  bool push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
-                              SavedRecordScan& scan);
+                            ArchivedSubjects* noted);
+  // What a restore learns of the rings' saved records before it reads them: how many of each
+  // ring's oldest the ring drops, and the saved bytes of the records it keeps.
+  struct SavedRings;
+  // What became of a saved record offered to the rings.
+  enum class SavedRingRead : uint8_t { Kept, Dropped, ReadWhole, Refused };
+  // Offers the saved record at the reader to the rings. A ring record its ring drops (one of the
+  // oldest `rings` names) is checked, passed over and counted as evicted; one it keeps goes in as
+  // its bytes lie when those are its encoding. Anything else (a durable record, or a ring record
+  // saved in a longer form than its encoding) leaves the reader where it was, to be read whole;
+  // a record that does not read leaves the reader failed. `input` is as for read_saved.
+  SavedRingRead push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
+                                       SavedRecordScan& scan, SavedRings& rings);
   // Compresses the block being filled, if it holds any record.
   void close_saved_block(SavedBlock& block);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.

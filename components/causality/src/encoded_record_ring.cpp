@@ -85,12 +85,17 @@ class HeadRead {
     field.kind = static_cast<records::SubjectKind>(varint());
     field.id = varint();
   }
-  void read(std::vector<SubjectRef>& field, SubjectForm form) {
+  // A ring's encodings were checked as they came in, bounds included.
+  template <class T>
+  void read(std::vector<T>& field, sim::CountAtMost) {
+    read(field);
+  }
+  void read(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
     field.clear();
     const uint64_t count = varint();
     for (uint64_t i = 0; i < count; ++i) {
       SubjectRef s;
-      read(s, form);
+      read(s, form.form);
       if (depth_ == 0) field.push_back(s);
     }
   }

@@ -32,6 +32,8 @@ class EncodedRecordRing {
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  // The bytes of room held for encodings, the live records' and the free.
+  size_t byte_capacity() const { return byte_capacity_; }
 
   // Of the record `i` places behind the oldest: its seq, read from the front of its encoding;
   // its encoding; the record itself, decoded into `out` or returned.

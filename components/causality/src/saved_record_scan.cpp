@@ -118,13 +118,27 @@ class Scan {
         static_cast<records::SubjectKind>(index_below(sim::enum_count<records::SubjectKind>));
     if (!r_.failed()) field.id = varint([&] { return r_.read_unsigned<uint64_t>(); });
   }
-  // The related subjects, the one list a scan keeps.
-  void scan(std::vector<SubjectRef>& field, SubjectForm form) {
-    field.clear();
+  // A record's list: its count judged against its bound before any element, as reading does.
+  uint64_t bounded_length(size_t bound) {
     const uint64_t count = length();
+    if (!r_.failed() && count > bound) r_.fail(sim::EncodingError::DecodeRejected);
+    return r_.failed() ? 0 : count;
+  }
+  template <class T>
+  void scan(std::vector<T>&, sim::CountAtMost form) {
+    const uint64_t count = bounded_length(form.count);
+    for (uint64_t i = 0; i < count && !r_.failed(); ++i) {
+      T scratch{};
+      scan(scratch);
+    }
+  }
+  // The related subjects, the one list a scan keeps.
+  void scan(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
+    field.clear();
+    const uint64_t count = bounded_length(form.rows);
     for (uint64_t i = 0; i < count && !r_.failed(); ++i) {
       SubjectRef s;
-      scan(s, form);
+      scan(s, form.form);
       if (!r_.failed()) field.push_back(s);
     }
   }
@@ -258,12 +272,26 @@ class EncodedScan {
         static_cast<records::SubjectKind>(index_below(sim::enum_count<records::SubjectKind>));
     field.id = varint(64);
   }
-  void scan(std::vector<SubjectRef>& field, SubjectForm form) {
-    field.clear();
+  // A record's list: a count past its bound stops the walk, for Scan to refuse.
+  uint64_t bounded_length(size_t bound) {
     const uint64_t count = varint(64);
+    if (count > bound) ok_ = false;
+    return ok_ ? count : 0;
+  }
+  template <class T>
+  void scan(std::vector<T>&, sim::CountAtMost form) {
+    const uint64_t count = bounded_length(form.count);
+    for (uint64_t i = 0; i < count && ok_; ++i) {
+      T scratch{};
+      scan(scratch);
+    }
+  }
+  void scan(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
+    field.clear();
+    const uint64_t count = bounded_length(form.rows);
     for (uint64_t i = 0; i < count && ok_; ++i) {
       SubjectRef s;
-      scan(s, form);
+      scan(s, form.form);
       if (ok_) field.push_back(s);
     }
   }

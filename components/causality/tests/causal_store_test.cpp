@@ -814,11 +814,64 @@ std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> 
   return out;
 }
 
+// What a restored store shows of itself, compared with a store `built` from the same records by
+// routing them all and rebuilding: the blocks, the rings, the counters, the index, the saved form
+// and the answers to why and explain.
+void expect_store_as_built(const CausalStore& read, const CausalStore& built) {
+  ASSERT_EQ(read.blocks().size(), built.blocks().size());
+  for (size_t b = 0; b < read.blocks().size(); ++b) {
+    SCOPED_TRACE(testing::Message() << "block " << b);
+    const ArchiveBlock& x = read.blocks()[b];
+    const ArchiveBlock& y = built.blocks()[b];
+    EXPECT_EQ(x.compressed, y.compressed);
+    EXPECT_EQ(x.end_offsets, y.end_offsets);
+    EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
+              std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+  }
+  EXPECT_EQ(read.archived_count(), built.archived_count());
+  EXPECT_TRUE(std::equal(read.durable().begin(), read.durable().end(), built.durable().begin(),
+                         built.durable().end()));
+  for (const auto& [x, y] : {std::pair{&read.diagnostic(), &built.diagnostic()},
+                             std::pair{&read.frame(), &built.frame()}}) {
+    ASSERT_EQ(x->size(), y->size());
+    for (size_t i = 0; i < x->size(); ++i) EXPECT_EQ(x->record(i), y->record(i));
+  }
+  EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
+            std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
+  EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
+  EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
+  for (const auto& [subject, newest] : built.subject_index().entries()) {
+    SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
+    const WhyQuery query{subject, MAX_U64, std::nullopt};
+    EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
+    EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
+  }
+}
+
+// The same restore from the saved form held in memory and from a stream whose bytes the store
+// does not see (each archived record is then copied), as `check` finds them.
+template <class Check>
+void for_both_reads(const Bytes& saved, Check check) {
+  auto decoded = decode_causal_store(saved);
+  ASSERT_TRUE(decoded);
+  sim::CompactReader reader(saved);
+  CausalStore streamed;
+  read_causal_store(reader, streamed);
+  ASSERT_FALSE(reader.failed());
+  {
+    SCOPED_TRACE("decoded");
+    check(*decoded);
+  }
+  {
+    SCOPED_TRACE("streamed");
+    check(streamed);
+  }
+}
+
 // A restore reads its records once, and the records it archives go into their blocks as saved
-// when that is their encoding: the blocks, the rings, the counters, the index, the saved form and
-// the answers to why and explain are those of routing every record and rebuilding the store in
-// one go, which decodes every record, encodes the archived ones again and reads the archive back
-// to index it.
+// when that is their encoding: the store is the one that routing every record and rebuilding the
+// store in one go gives, which decodes every record, encodes the archived ones again and reads
+// the archive back to index it.
 TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
   const auto plain = [](const Counters& c, const std::vector<CausalRecord>& records) {
     return saved_form(c, records);
@@ -844,49 +897,169 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
     Counters counters;
     counters.diagnostic_capacity = 300;
     counters.next_seq = c.records.size() + 1;
-    const Bytes saved = c.saved(counters, c.records);
     const CausalStore built =
         CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
-    auto decoded = decode_causal_store(saved);
-    ASSERT_TRUE(decoded);
-    // Read from a stream whose bytes the store does not see, each archived record is copied.
-    sim::CompactReader reader(saved);
-    CausalStore streamed;
-    read_causal_store(reader, streamed);
-    ASSERT_FALSE(reader.failed());
-    for (const CausalStore* read_ptr : {&*decoded, &streamed}) {
-      SCOPED_TRACE(read_ptr == &streamed ? "streamed" : "decoded");
-      const CausalStore& read = *read_ptr;
-      ASSERT_EQ(read.blocks().size(), built.blocks().size());
-      for (size_t b = 0; b < read.blocks().size(); ++b) {
-        SCOPED_TRACE(testing::Message() << "block " << b);
-        const ArchiveBlock& x = read.blocks()[b];
-        const ArchiveBlock& y = built.blocks()[b];
-        EXPECT_EQ(x.compressed, y.compressed);
-        EXPECT_EQ(x.end_offsets, y.end_offsets);
-        EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
-                  std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
-      }
-      EXPECT_EQ(read.archived_count(), built.archived_count());
-      EXPECT_TRUE(std::equal(read.durable().begin(), read.durable().end(), built.durable().begin(),
-                             built.durable().end()));
-      for (const auto& [x, y] : {std::pair{&read.diagnostic(), &built.diagnostic()},
-                                 std::pair{&read.frame(), &built.frame()}}) {
-        ASSERT_EQ(x->size(), y->size());
-        for (size_t i = 0; i < x->size(); ++i) EXPECT_EQ(x->record(i), y->record(i));
-      }
-      EXPECT_EQ(std::tuple(read.diagnostic_evicted(), read.frame_evicted(), read.next_seq()),
-                std::tuple(built.diagnostic_evicted(), built.frame_evicted(), built.next_seq()));
-      EXPECT_EQ(read.subject_index().entries(), built.subject_index().entries());
-      EXPECT_EQ(encode_causal_store(read), encode_causal_store(built));
-      for (const auto& [subject, newest] : built.subject_index().entries()) {
-        SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
-        const WhyQuery query{subject, MAX_U64, std::nullopt};
-        EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
-        EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
-      }
-    }
+    for_both_reads(c.saved(counters, c.records),
+                   [&](const CausalStore& read) { expect_store_as_built(read, built); });
   }
+}
+
+// Records in seq order, most of them frame records, with durable and diagnostic ones between.
+std::vector<CausalRecord> frame_heavy_records(uint64_t count) {
+  std::vector<CausalRecord> out;
+  out.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const RecordTier tier = i % 10 == 0   ? RecordTier::Durable
+                            : i % 10 == 1 ? RecordTier::Diagnostic
+                                          : RecordTier::Frame;
+    CausalRecord r = record(i + 1, tier, ant_ref(i % 13));
+    r.related = {tile_ref(i % 11)};
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<CausalRecord> reversed(std::vector<CausalRecord> records) {
+  std::reverse(records.begin(), records.end());
+  return records;
+}
+
+// A ring keeps the last of its saved records in input order, as many as its capacity, and
+// counts the others as evicted. However many it drops, in seq order or not, the restored store
+// is the one that routing and rebuilding gives, and each ring holds room for the records it
+// keeps: their encodings, and at most the two bytes each by which a longer saved form exceeds
+// its encoding.
+TEST(CausalStoreRestore, RingsHoldRoomForTheRecordsTheyKeep) {
+  const auto plain = [](const Counters& c, const std::vector<CausalRecord>& records) {
+    return saved_form(c, records);
+  };
+  const struct {
+    const char* what;
+    uint64_t diagnostic_capacity;
+    std::vector<CausalRecord> records;
+    Bytes (*saved)(const Counters&, const std::vector<CausalRecord>&);
+  } cases[] = {
+      {"diagnostic ring of one, durable archived, in seq order", 1, records_of_every_value(20000),
+       plain},
+      {"diagnostic ring of one, durable archived, out of order", 1, scrambled_records(20000, 5),
+       plain},
+      {"frame ring past its capacity, in seq order", 100, frame_heavy_records(56000), plain},
+      {"frame ring past its capacity, in descending seq", 100, reversed(frame_heavy_records(56000)),
+       plain},
+      {"rings of one saved with longer varints", 1, scrambled_records(6000, 9),
+       saved_form_with_long_varints},
+      {"nothing dropped", 5000, records_of_every_value(9000), plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counters counters;
+    counters.diagnostic_capacity = c.diagnostic_capacity;
+    counters.next_seq = c.records.size() + 1;
+    const CausalStore built =
+        CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
+    for_both_reads(c.saved(counters, c.records), [&](const CausalStore& read) {
+      expect_store_as_built(read, built);
+      for (const EncodedRecordRing* ring : {&read.diagnostic(), &read.frame()}) {
+        size_t kept_bytes = 0;
+        for (size_t i = 0; i < ring->size(); ++i) kept_bytes += ring->encoded(i).size();
+        EXPECT_GE(ring->byte_capacity(), kept_bytes);
+        EXPECT_LE(ring->byte_capacity(), kept_bytes + 2 * ring->size());
+      }
+    });
+  }
+}
+
+// A ring of one restored from many saved records takes room for that one alone, at no point of
+// the restore: the bytes of the records it drops are checked and passed over, never held.
+TEST(CausalStoreRestore, ARingOfOneTakesNoRoomForTheRecordsItDrops) {
+  const auto plain = [](const Counters& c, const std::vector<CausalRecord>& records) {
+    return saved_form(c, records);
+  };
+  constexpr uint64_t COUNT = 30000;
+  // Ring records of both tiers whose seqs follow `seq_at` (of their place in the input).
+  const auto ring_records = [](uint64_t (*seq_at)(uint64_t), uint64_t name_bytes) {
+    std::vector<CausalRecord> out;
+    for (uint64_t i = 0; i < COUNT; ++i) {
+      CausalRecord r = record(seq_at(i), i % 3 == 0 ? RecordTier::Diagnostic : RecordTier::Frame,
+                              ant_ref(i % 7));
+      r.related = {tile_ref(i)};
+      r.event_name.assign(name_bytes, 'e');
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  const auto ascending = [](uint64_t i) { return i + 1; };
+  const auto descending = [](uint64_t i) { return COUNT - i; };
+  const auto scrambled = [](uint64_t i) { return i * 7919 % COUNT + 1; };
+  const struct {
+    const char* what;
+    std::vector<CausalRecord> records;
+    Bytes (*saved)(const Counters&, const std::vector<CausalRecord>&);
+  } cases[] = {
+      {"in seq order", ring_records(ascending, 100), plain},
+      {"in descending seq", ring_records(descending, 100), plain},
+      {"seqs scrambled", ring_records(scrambled, 100), plain},
+      {"saved with longer varints", ring_records(ascending, 1), saved_form_with_long_varints},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counters counters;
+    counters.diagnostic_capacity = 1;
+    counters.frame_capacity = 1;
+    counters.diagnostic_evicted = 5;
+    counters.next_seq = COUNT + 1;
+    // The store the saved form describes: the last record of each ring in input order, the
+    // others counted as evicted.
+    Counters trimmed = counters;
+    size_t last[3] = {0, 0, 0};
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      const RecordTier tier = c.records[i].tier;
+      ++(tier == RecordTier::Frame ? trimmed.frame_evicted : trimmed.diagnostic_evicted);
+      last[static_cast<size_t>(tier)] = i;
+    }
+    --trimmed.diagnostic_evicted;
+    --trimmed.frame_evicted;
+    const CausalRecord& last_diagnostic = c.records[last[1]];
+    const CausalRecord& last_frame = c.records[last[2]];
+    std::vector<CausalRecord> kept = {last_diagnostic, last_frame};
+    if (last[1] > last[2]) std::swap(kept[0], kept[1]);
+    const Bytes saved = c.saved(counters, c.records);
+
+    velmora::test::AllocationCounter allocated;
+    auto store = decode_causal_store(saved);
+    const size_t taken = allocated.bytes();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->diagnostic().size(), 1u);
+    ASSERT_EQ(store->frame().size(), 1u);
+    EXPECT_EQ(store->diagnostic().record(0), last_diagnostic);
+    EXPECT_EQ(store->frame().record(0), last_frame);
+    EXPECT_EQ(std::pair(store->diagnostic_evicted(), store->frame_evicted()),
+              std::pair(trimmed.diagnostic_evicted, trimmed.frame_evicted));
+    const CausalStore expected = restored(trimmed, kept);
+    EXPECT_EQ(store->subject_index().entries(), expected.subject_index().entries());
+    EXPECT_EQ(encode_causal_store(*store), encode_causal_store(expected));
+    // Some room for the store itself and its index, none of it growing with the dropped records.
+    EXPECT_LT(taken, 16 * 1024);
+  }
+}
+
+// Saved in seq order, a store's index is built as its records are read: the restore notes none
+// of the archived records' subjects for a second pass, which would take room for every subject
+// each archived record names.
+TEST(CausalStoreRestore, InSeqOrderNotesNoSubjectsOfArchivedRecords) {
+  constexpr uint64_t COUNT = 40000;
+  constexpr uint64_t RELATED = 30;
+  std::vector<CausalRecord> records = durable_records(COUNT);
+  for (CausalRecord& r : records) {
+    for (uint64_t k = 0; k < RELATED; ++k) r.related.push_back(tile_ref(k));
+  }
+  const Bytes saved = saved_form({}, records);
+  velmora::test::AllocationCounter allocated;
+  auto store = decode_causal_store(saved);
+  const size_t taken = allocated.bytes();
+  ASSERT_TRUE(store);
+  ASSERT_EQ(store->archived_count(), COUNT - KEPT_DURABLE_RECORDS);
+  EXPECT_LT(taken, store->archived_count() * (RELATED + 1) * sizeof(SubjectRef));
 }
 
 // Indexing a restored store must not inflate its archive again nor decode the archived records a

@@ -167,7 +167,8 @@ TEST(CausalRecordCodec, HugeCausesCountReservesNoMoreThanTheCap) {
       auto decoded = decode_causal_record(c.bytes);
       allocated = counter.bytes();
       ASSERT_FALSE(decoded);
-      EXPECT_EQ(decoded.error(), EncodingError::UnexpectedEnd);
+      // Past the bound of a record's lists: refused on the count, before any element.
+      EXPECT_EQ(decoded.error(), EncodingError::DecodeRejected);
     }
     EXPECT_LE(allocated, sim::MAX_RESERVE_BYTES);
   }

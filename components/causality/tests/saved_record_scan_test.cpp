@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -140,6 +141,62 @@ TEST(SavedRecordScan, ScanOnTheBytesTakesExactlyTheRecordsThatAreTheirEncoding) 
   }
   EXPECT_GT(taken, 0);
   EXPECT_GT(passed_over, 0);
+}
+
+// Every walk of a saved record takes a list of MAX_RECORD_LIST elements and refuses one more on
+// its count, as reading does: the read, the scan on a reader, the scan on the bytes and the skip.
+TEST(SavedRecordScan, EveryWalkBoundsARecordsListsAsReadingDoes) {
+  const auto with_list = [](bool related) {
+    CausalRecord r;
+    if (related) {
+      r.related.assign(MAX_RECORD_LIST, SubjectRef{SubjectKind::Tile, 1});
+    } else {
+      r.causes.assign(MAX_RECORD_LIST, 0);
+    }
+    return r;
+  };
+  const struct {
+    const char* what;
+    bool related;
+    Bytes element;  // one more element of the list, in its encoding
+  } cases[] = {{"causes", false, {0x00}}, {"related", true, {0x00, 0x01}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes at_bound = sim::to_compact_bytes(with_list(c.related));
+    // The list's count, 65,536, is the three bytes 80 80 04; 65,537 is 81 80 04, as long.
+    const Bytes count = {0x80, 0x80, 0x04};
+    const auto found = std::search(at_bound.begin(), at_bound.end(), count.begin(), count.end());
+    ASSERT_NE(found, at_bound.end());
+    Bytes past = at_bound;
+    const auto at = static_cast<std::ptrdiff_t>(found - at_bound.begin());
+    past[static_cast<size_t>(at)] = 0x81;
+    past.insert(past.begin() + at + 3, c.element.begin(), c.element.end());
+
+    for (const bool over : {false, true}) {
+      SCOPED_TRACE(over ? "one past the bound" : "at the bound");
+      const Bytes& bytes = over ? past : at_bound;
+      const std::optional<sim::EncodingError> want =
+          over ? std::optional(sim::EncodingError::DecodeRejected) : std::nullopt;
+      sim::CompactReader read(bytes);
+      CausalRecord record;
+      sim::compact_read(read, record);
+      EXPECT_EQ(read.finish(), want);
+      sim::CompactReader scanned(bytes);
+      SavedRecordScan scan;
+      scan_saved_record(scanned, scan);
+      EXPECT_EQ(scanned.finish(), want);
+      size_t end = 0;
+      EXPECT_EQ(scan_encoded_record(bytes, 0, scan, end), !over);
+      sim::CompactReader skipped(bytes);
+      sim::compact_skip<CausalRecord>(skipped);
+      EXPECT_EQ(skipped.finish(), want);
+      if (!over) {
+        EXPECT_EQ(read.position(), bytes.size());
+        EXPECT_EQ(end, bytes.size());
+        EXPECT_EQ(skipped.position(), bytes.size());
+      }
+    }
+  }
 }
 
 }  // namespace

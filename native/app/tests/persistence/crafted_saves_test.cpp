@@ -436,6 +436,22 @@ const std::map<std::string, Probe, std::less<>>& probes() {
   return table;
 }
 
+// The shapes whose crafted list is longer than its reader takes: a record's list past
+// MAX_RECORD_LIST, a chart roll-up past a roll-up's worth. Their readers refuse the count as it
+// is read.
+bool refused_on_its_count(std::string_view name) {
+  if (name == "chart-pending-samples" || name == "dormant-chart-pending-samples") return true;
+  for (std::string_view tier : TIER_NAMES) {
+    for (std::string_view list : LIST_NAMES) {
+      if (name.size() == tier.size() + 1 + list.size() && name.starts_with(tier) &&
+          name.ends_with(list) && name[tier.size()] == '-') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Each shape by its name, which the test names carry.
 class CraftedShapeTest : public testing::TestWithParam<std::string> {};
 
@@ -467,13 +483,30 @@ TEST_P(CraftedShapeTest, IsMadeAsIntended) {
   ASSERT_EQ(body->size(), declared);
 
   const EnvelopeWalk walk = walk_envelope(*body);
+  const std::vector<BodyField>& replaced = probe->second.replaced;
+  if (refused_on_its_count(shape.name)) {
+    // A list past the bound its reader knows: the walk stops in the crafted field, refused on
+    // the count, with every field before it as the base has it.
+    ASSERT_FALSE(walk.complete());
+    EXPECT_EQ(walk.error, sim::EncodingError::DecodeRejected);
+    EXPECT_NE(std::find(replaced.begin(), replaced.end(), BodyField(walk.fields_read)),
+              replaced.end())
+        << "stopped in " << field_name(BodyField(walk.fields_read));
+    for (size_t i = 0; i < walk.fields_read; ++i) {
+      const auto f = static_cast<BodyField>(i);
+      SCOPED_TRACE(field_name(f));
+      const auto got = field_bytes(*body, walk, f);
+      const auto want = field_bytes(b.envelope, b.walk, f);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()));
+    }
+    return;
+  }
   if (shape.name != "bad-tail") {
     ASSERT_TRUE(walk.complete()) << "stopped in " << field_name(BodyField(walk.fields_read));
   }
   if (shape.name != "bad-tail" && shape.name != "trailing-bytes") {
     EXPECT_EQ(walk.end, body->size());
   }
-  const std::vector<BodyField>& replaced = probe->second.replaced;
   for (size_t i = 0; i < walk.fields_read; ++i) {
     const auto f = static_cast<BodyField>(i);
     if (std::find(replaced.begin(), replaced.end(), f) != replaced.end()) continue;
