@@ -113,6 +113,12 @@ class CausalStore {
  private:
   friend class CausalRecordIter;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+  // The same, where `input` is all the input the reader reads, positions alike: archived records
+  // that lie in it as their own encodings are then compressed from where they lie, with no copy.
+  void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
+                         CausalStore& store);
+  friend void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
+                                CausalStore& store);
   friend Result<CausalStore, sim::EncodingError> decode_causal_store(
       std::span<const uint8_t> bytes);
 
@@ -279,6 +285,10 @@ void write_causal_store(sim::CompactWriter& writer, const CausalStore& store);
 // the input (nothing assumes the saved records are in order), then rebuilt. On an error the
 // reader holds it and `store` is left as it was.
 void read_causal_store(sim::CompactReader& reader, CausalStore& store);
+// The same, where `input` is all the input the reader reads, positions alike: archived records
+// that lie in it as their own encodings are then compressed from where they lie, with no copy.
+void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
+                       CausalStore& store);
 // Moves past a saved form with every refusal of read_causal_store, building nothing: no record
 // is kept and no archive block compressed. A reader that must first learn whether a whole save
 // reads uses it, and reads the store once the save is accepted.

@@ -563,6 +563,11 @@ void read_causal_store(sim::CompactReader& reader, CausalStore& store) {
   CausalStore::read_saved(reader, {}, store);
 }
 
+void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
+                       CausalStore& store) {
+  CausalStore::read_saved(reader, input, store);
+}
+
 void skip_causal_store(sim::CompactReader& reader) {
   SavedStoreHead head;
   sim::compact_read(reader, head);

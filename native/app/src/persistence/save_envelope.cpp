@@ -149,28 +149,26 @@ void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value
   }
 }
 
-// Where a saved causal store lies in the body. An attempt at a layout only checks that the store
-// reads; the store is built (and its archive compressed) once the layout is accepted.
-struct StoreSpan {
-  size_t begin = 0;
-  size_t end = 0;
-};
-
-void skim_store(CompactReader& r, StoreSpan& span) {
-  span.begin = r.position();
-  causality::skip_causal_store(r);
-  span.end = r.position();
-}
-
-// The fields read by one attempt, before the stores are built.
+// The fields read by one attempt. A layout that the schema names builds its causal stores as it
+// reads them, so a body is walked once; the newest layout, reading a newer schema only to learn
+// whether the body would read, passes over them.
 struct Draft {
   NativeSaveEnvelope env;
-  StoreSpan active_store;
-  bool has_active_store = false;
-  std::map<uint32_t, StoreSpan> dormant_stores;
+  uint16_t layout = 0;
+  std::span<const uint8_t> body;  // all the input the reader reads
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
+
+  bool builds_stores() const { return env.schema == layout; }
 };
+
+void read_store(CompactReader& r, const Draft& d, causality::CausalStore& store) {
+  if (d.builds_stores()) {
+    causality::read_causal_store(r, d.body, store);
+  } else {
+    causality::skip_causal_store(r);
+  }
+}
 
 template <class V>
 void read_value_map(CompactReader& r, std::map<uint32_t, V>& out) {
@@ -217,10 +215,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        write_replay_log(out, s.runner.replay_log);
      }},
     {"causal_store", 7, OPEN,
-     [](CompactReader& r, Draft& d) {
-       skim_store(r, d.active_store);
-       d.has_active_store = true;
-     },
+     [](CompactReader& r, Draft& d) { read_store(r, d, d.env.causal_store); },
      [](EnvelopeStream& out, const SessionToSave& s) {
        write_store(out, s.runner.causal.active_store);
      }},
@@ -237,7 +232,11 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        sim::compact_write(out.w(), s.runner.causal_store_intact);
      }},
     {"dormant_causal_stores", 7, OPEN,
-     [](CompactReader& r, Draft& d) { read_map(r, d.dormant_stores, skim_store); },
+     [](CompactReader& r, Draft& d) {
+       read_map(
+           r, d.env.dormant_causal_stores,
+           [&d](CompactReader& rr, causality::CausalStore& store) { read_store(rr, d, store); });
+     },
      [](EnvelopeStream& out, const SessionToSave& s) {
        write_map(out, s.runner.causal.dormant_stores,
                  [&](const causality::CausalStore& store) { write_store(out, store); });
@@ -326,31 +325,15 @@ static_assert(every_written_field_has_a_writer());
 // The record a layout starts from: the values of the fields it does not carry.
 Draft layout_defaults(uint16_t layout) {
   Draft d;
+  d.layout = layout;
   d.env.schema = layout;
   // Layout 7 kept its stores whole but had no flag for them.
   d.env.causal_store_intact = layout == 7;
   return d;
 }
 
-Result<causality::CausalStore, sim::EncodingError> build_store(std::span<const uint8_t> body,
-                                                               const StoreSpan& span) {
-  return causality::decode_causal_store(body.subspan(span.begin, span.end - span.begin));
-}
-
-// Old-data repairs, once a layout is accepted: the stores are built and the legacy lists
-// migrated.
-Result<Unit, sim::EncodingError> after_load(std::span<const uint8_t> body, uint16_t layout,
-                                            Draft& d) {
-  if (d.has_active_store) {
-    auto store = build_store(body, d.active_store);
-    if (!store) return Fail{store.error()};
-    d.env.causal_store = std::move(*store);
-  }
-  for (const auto& [id, span] : d.dormant_stores) {
-    auto store = build_store(body, span);
-    if (!store) return Fail{store.error()};
-    d.env.dormant_causal_stores.insert_or_assign(id, std::move(*store));
-  }
+// Old-data repairs, once a layout is accepted: the legacy lists are migrated.
+Result<Unit, sim::EncodingError> after_load(uint16_t layout, Draft& d) {
   if (layout == 7) {
     for (const auto& entry : d.env.dormant_causal_stores) {
       d.env.dormant_causal_flags[entry.first] = true;
@@ -375,6 +358,7 @@ LayoutRead no_match(sim::EncodingError e) {
 
 LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   Draft d = layout_defaults(layout);
+  d.body = body;
   CompactReader r(body);
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
@@ -398,7 +382,7 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
     return no_match(sim::EncodingError::DecodeRejected);
   }
   d.env.schema = layout;
-  if (auto repaired = after_load(body, layout, d); !repaired) return no_match(repaired.error());
+  if (auto repaired = after_load(layout, d); !repaired) return no_match(repaired.error());
   LayoutRead out;
   out.kind = LayoutRead::Kind::Decoded;
   out.envelope = std::move(d.env);
