@@ -7,6 +7,7 @@
 #include "encoding/compact.h"
 #include "fatal.h"
 #include "record_codec.h"
+#include "record_head.h"
 #include "zlib_stream.h"
 
 namespace velmora::causality {
@@ -24,10 +25,10 @@ uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
   return seq;
 }
 
-// The encoding of archived record `index`, inside the cache's bytes, which hold its block
-// afterwards.
-std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> blocks,
-                                                  uint64_t index, ArchiveCache& cache) {
+}  // namespace
+
+std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
+                                                uint64_t index, ArchiveCache& cache) {
   // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
   const auto it = std::upper_bound(
       blocks.begin(), blocks.end(), index,
@@ -72,8 +73,6 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
   return std::span<const uint8_t>(bytes).subspan(begin, end - begin);
 }
 
-}  // namespace
-
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
                             ArchiveScratch& scratch) {
@@ -100,8 +99,9 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
     if (end < begin || end > raw.size()) {
       fatal("causal archive end offsets must lie within their block");
     }
-    const uint64_t seq =
-        encoded_record_seq(std::span<const uint8_t>(raw).subspan(begin, end - begin));
+    read_record_head(raw.subspan(begin, end - begin), scratch.head);
+    scratch.summary.add(scratch.head);
+    const uint64_t seq = scratch.head.seq;
     if (begin == 0) {
       block.first_seq = seq;
     } else if (seq < block.last_seq) {
@@ -117,6 +117,7 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
   block.raw_len = raw.size();
   block.end_offsets = std::move(end_offsets);
   block.cumulative_count = archived_count;
+  block.summary = scratch.summary.take();
   blocks.push_back(std::move(block));
 }
 
@@ -129,14 +130,14 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 
 CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
                                   ArchiveCache& cache) {
-  auto record = decode_causal_record(archived_record_encoding(blocks, index, cache));
+  auto record = decode_causal_record(load_archived_encoding(blocks, index, cache));
   if (!record) fatal("causal archive bytes were produced from a validated record");
   return std::move(*record);
 }
 
 uint64_t load_archived_seq(std::span<const ArchiveBlock> blocks, uint64_t index,
                            ArchiveCache& cache) {
-  return encoded_record_seq(archived_record_encoding(blocks, index, cache));
+  return encoded_record_seq(load_archived_encoding(blocks, index, cache));
 }
 
 }  // namespace velmora::causality

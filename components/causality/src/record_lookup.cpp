@@ -27,10 +27,18 @@ std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64
 }
 
 RecordLookup::RecordLookup(const CausalStore& store) : store_(&store) {
-  for (LookupSource source : LOOKUP_SOURCES) {
-    state_of(source).ascending = check_ascending(source);
-    if (!state_of(source).ascending) index_firsts(source);
+  if (store.lookup_index_) {
+    index_ = store.lookup_index_;
+    return;
   }
+  auto made = std::make_shared<LookupIndex>();
+  for (LookupSource source : LOOKUP_SOURCES) {
+    LookupIndex::Source& state = made->sources[static_cast<size_t>(source)];
+    state.ascending = check_ascending(source);
+    if (!state.ascending) state.firsts = index_firsts(source);
+  }
+  index_ = made;
+  store.lookup_index_ = std::move(made);
 }
 
 uint64_t RecordLookup::length(LookupSource source) const {
@@ -80,7 +88,7 @@ bool RecordLookup::check_ascending(LookupSource source) {
   return true;
 }
 
-void RecordLookup::index_firsts(LookupSource source) {
+std::vector<LookupIndex::FirstOfSeq> RecordLookup::index_firsts(LookupSource source) {
   std::vector<FirstOfSeq> firsts;
   const uint64_t end = length(source);
   firsts.reserve(static_cast<size_t>(end));
@@ -98,7 +106,7 @@ void RecordLookup::index_firsts(LookupSource source) {
   firsts.erase(std::unique(firsts.begin(), firsts.end(),
                            [](const FirstOfSeq& a, const FirstOfSeq& b) { return a.seq == b.seq; }),
                firsts.end());
-  state_of(source).firsts = std::move(firsts);
+  return firsts;
 }
 
 std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint64_t seq) {
@@ -140,7 +148,7 @@ std::optional<size_t> RecordLookup::ascending_block_of(uint64_t seq) const {
 }
 
 std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
-  const Source& kept = state_of(LookupSource::Kept);
+  const LookupIndex::Source& kept = state_of(LookupSource::Kept);
   if (kept.ascending) return ascending_block_of(seq);
   // Only the kept source's own first record of the seq is ever read from the archive.
   const auto it = std::lower_bound(kept.firsts.begin(), kept.firsts.end(), seq,
@@ -157,7 +165,7 @@ std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
 }
 
 std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
-  const Source& state = state_of(source);
+  const LookupIndex::Source& state = state_of(source);
   if (state.ascending) {
     // In an ascending source a record's key is its own seq.
     const auto position = search_ascending(source, seq);
@@ -170,35 +178,42 @@ std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uin
   return Hit{source, it->position, it->key};
 }
 
-CausalRecord RecordLookup::record_at(const Hit& hit) {
+std::shared_ptr<const CausalRecord> RecordLookup::record_at(const Hit& hit) {
   switch (hit.source) {
     case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (hit.position < archived) {
-        return load_archived_record(store_->blocks(), hit.position, cache_);
+        return std::make_shared<const CausalRecord>(
+            load_archived_record(store_->blocks(), hit.position, cache_));
       }
-      return store_->durable()[static_cast<size_t>(hit.position - archived)].clone();
+      // Borrowed, not copied: the pointer shares no ownership.
+      return std::shared_ptr<const CausalRecord>(
+          std::shared_ptr<const CausalRecord>(),
+          &store_->durable()[static_cast<size_t>(hit.position - archived)]);
     }
     case LookupSource::Diagnostic:
-      return store_->diagnostic().record(static_cast<size_t>(hit.position));
+      return std::make_shared<const CausalRecord>(
+          store_->diagnostic().record(static_cast<size_t>(hit.position)));
     case LookupSource::Frame:
-      return store_->frame().record(static_cast<size_t>(hit.position));
+      return std::make_shared<const CausalRecord>(
+          store_->frame().record(static_cast<size_t>(hit.position)));
   }
   fatal("record lookup source outside its enumeration");
 }
 
-std::optional<CausalRecord> RecordLookup::find(uint64_t seq) {
+std::shared_ptr<const CausalRecord> RecordLookup::find(uint64_t seq) {
   std::optional<Hit> best;
   for (LookupSource source : LOOKUP_SOURCES) {
     const auto hit = first_in(source, seq);
     // Strictly less: on equal keys the earlier source is read first.
     if (hit && (!best || hit->key < best->key)) best = hit;
   }
-  if (!best) return std::nullopt;
+  if (!best) return nullptr;
   return record_at(*best);
 }
 
-std::vector<std::optional<CausalRecord>> RecordLookup::find_each(std::span<const uint64_t> seqs) {
+std::vector<std::shared_ptr<const CausalRecord>> RecordLookup::find_each(
+    std::span<const uint64_t> seqs) {
   // (block, index into seqs): a total order, blocks ascending, seqs reading no block last.
   std::vector<std::pair<size_t, size_t>> order;
   order.reserve(seqs.size());
@@ -206,7 +221,7 @@ std::vector<std::optional<CausalRecord>> RecordLookup::find_each(std::span<const
     order.emplace_back(archive_block_of(seqs[i]).value_or(SIZE_MAX), i);
   }
   std::sort(order.begin(), order.end());
-  std::vector<std::optional<CausalRecord>> found(seqs.size());
+  std::vector<std::shared_ptr<const CausalRecord>> found(seqs.size());
   for (const auto& [block, i] : order) found[i] = find(seqs[i]);
   return found;
 }
