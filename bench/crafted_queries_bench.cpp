@@ -114,13 +114,6 @@ CausalStore build(Shape shape) {
   return CausalStore();
 }
 
-const CausalStore& crafted(Shape shape) {
-  static std::map<Shape, std::unique_ptr<CausalStore>> built;
-  auto& slot = built[shape];
-  if (!slot) slot = std::make_unique<CausalStore>(build(shape));
-  return *slot;
-}
-
 // The floor: one inflation of the largest block, or one pass over the largest record's facts.
 class QueryFloor {
  public:
@@ -164,33 +157,51 @@ void add_tree(velmora::Fnv1a& h, const CauseNode& node) {
   for (const CauseNode& child : node.children) add_tree(h, child);
 }
 
-// Every why question and the explain of the newest seq, against the floor.
+// Every why question and the explain of the store's newest seq, their answers added to `h`.
+void ask_all(const CausalStore& store, velmora::Fnv1a& h) {
+  for (const WhyQuery& q : why_questions()) {
+    const velmora::causality::WhyAnswer answer = velmora::causality::latest_for_subject(store, q);
+    h.word(answer.record() != nullptr ? answer.record()->seq : 0);
+  }
+  std::vector<uint64_t> path;
+  add_tree(h, velmora::causality::cause_tree(store, store.next_seq() - 1,
+                                             velmora::causality::EXPLAIN_DEPTH, path));
+}
+
+struct Crafted {
+  CausalStore store;
+  // The first round of questions after the load: it makes what later rounds reuse.
+  double first_round_seconds = 0.0;
+};
+
+const Crafted& crafted(Shape shape) {
+  static std::map<Shape, std::unique_ptr<Crafted>> built;
+  auto& slot = built[shape];
+  if (!slot) {
+    slot = std::make_unique<Crafted>();
+    slot->store = build(shape);
+    velmora::Fnv1a h;
+    slot->first_round_seconds = velmora::bench::seconds_of([&] { ask_all(slot->store, h); });
+  }
+  return *slot;
+}
+
+// Every why question and the explain of the newest seq, against the floor. first_round_ms is
+// the first round after the load, which makes the lookup index the later rounds reuse.
 void BM_CraftedStoreQueries(benchmark::State& state) {
-  const CausalStore& store = crafted(static_cast<Shape>(state.range(0)));
+  const Crafted& crafted_store = crafted(static_cast<Shape>(state.range(0)));
+  const CausalStore& store = crafted_store.store;
   const QueryFloor floor(store);
-  const std::vector<WhyQuery> questions = why_questions();
-  const uint64_t newest = store.next_seq() - 1;
   velmora::Fnv1a h;
-  const auto ask_all = [&] {
-    for (const WhyQuery& q : questions) {
-      const velmora::causality::WhyAnswer answer = velmora::causality::latest_for_subject(store, q);
-      h.word(answer.record() != nullptr ? answer.record()->seq : 0);
-    }
-    std::vector<uint64_t> path;
-    add_tree(
-        h, velmora::causality::cause_tree(store, newest, velmora::causality::EXPLAIN_DEPTH, path));
-  };
-  // The first round after the load alone: it makes what later rounds reuse.
-  const double first_seconds = velmora::bench::seconds_of(ask_all);
   double subject_seconds = 0.0, floor_seconds = 0.0;
   uint64_t floor_work = 0;
   for (auto _ : state) {
-    subject_seconds += velmora::bench::seconds_of(ask_all);
+    subject_seconds += velmora::bench::seconds_of([&] { ask_all(store, h); });
     floor_seconds += velmora::bench::seconds_of([&] { floor_work += floor.run(); });
   }
   benchmark::DoNotOptimize(floor_work);
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
-  state.counters["first_round_ms"] = first_seconds * 1e3;
+  state.counters["first_round_ms"] = crafted_store.first_round_seconds * 1e3;
   state.counters["records"] = static_cast<double>(store.record_count());
   state.counters["blocks"] = static_cast<double>(store.blocks().size());
   state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);

@@ -17,7 +17,8 @@ namespace {
 // Level 1: compaction follows an append, so speed matters more than size.
 constexpr int ARCHIVE_LEVEL = 1;
 
-// The seq a record encoding starts with: the seq is its first field, a varint.
+}  // namespace
+
 uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
   sim::CompactReader reader(encoding);
   const auto seq = reader.read_unsigned<uint64_t>();
@@ -25,18 +26,10 @@ uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
   return seq;
 }
 
-}  // namespace
-
-std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
-                                                uint64_t index, ArchiveCache& cache) {
-  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
-  const auto it = std::upper_bound(
-      blocks.begin(), blocks.end(), index,
-      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
-  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
-  const auto position = static_cast<size_t>(it - blocks.begin());
-  const ArchiveBlock& block = *it;
-
+std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks, size_t position,
+                                            ArchiveCache& cache) {
+  if (position >= blocks.size()) fatal("causal archive index must be below the archived count");
+  const ArchiveBlock& block = blocks[position];
   if (!cache.bytes || cache.block != position) {
     // Inflated straight into room left uninitialised: a block holds up to 4,096 records of any
     // length, and filling its room with zeros first cost as much as inflating it.
@@ -59,10 +52,22 @@ std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> bl
     cache.block = position;
     ++cache.inflations;
   }
+  return *cache.bytes;
+}
+
+std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
+                                                uint64_t index, ArchiveCache& cache) {
+  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+  const auto it = std::upper_bound(
+      blocks.begin(), blocks.end(), index,
+      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
+  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
+  const auto position = static_cast<size_t>(it - blocks.begin());
+  const ArchiveBlock& block = *it;
+  const std::span<const uint8_t> bytes = load_archive_block(blocks, position, cache);
 
   const uint64_t first = position == 0 ? 0 : blocks[position - 1].cumulative_count;
   const uint64_t k = index - first;
-  const InflatedBytes& bytes = *cache.bytes;
   if (k >= block.end_offsets.size())
     fatal("causal archive end offsets must lie within their block");
   const size_t begin = k == 0 ? 0 : block.end_offsets[k - 1];
@@ -70,7 +75,7 @@ std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> bl
   if (end < begin || end > bytes.size()) {
     fatal("causal archive end offsets must lie within their block");
   }
-  return std::span<const uint8_t>(bytes).subspan(begin, end - begin);
+  return bytes.subspan(begin, end - begin);
 }
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,

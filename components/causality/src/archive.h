@@ -76,6 +76,15 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
                                   ArchiveCache& cache);
 
+// The uncompressed bytes of the block at `position` in `blocks`, inside the cache's bytes (valid
+// while the cache holds the block). Reuses the cache when it holds the block and refills it
+// otherwise.
+std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks, size_t position,
+                                            ArchiveCache& cache);
+
+// The seq an archived record's encoding starts with: the seq is its first field, a varint.
+uint64_t encoded_record_seq(std::span<const uint8_t> encoding);
+
 // The encoding of archived record `index`, inside the cache's bytes (valid while the cache holds
 // its block). Uses the cache as load_archived_record does.
 std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,

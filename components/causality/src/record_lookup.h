@@ -61,7 +61,13 @@ struct LookupIndex {
 // store last changed is built and kept in the store for the lookups after it.
 class RecordLookup {
  public:
-  explicit RecordLookup(const CausalStore& store);
+  // How many bytes of inflated archive blocks a lookup keeps by default: a tree whose causes
+  // take turns between a few large blocks, level after level, then inflates each once.
+  static constexpr size_t DEFAULT_INFLATED_BYTES = size_t{1} << 30;
+
+  // Keeps the archive blocks it inflates while they take at most `inflated_bytes` together, the
+  // least recently used let go first, and always the last one used.
+  explicit RecordLookup(const CausalStore& store, size_t inflated_bytes = DEFAULT_INFLATED_BYTES);
 
   // The record, or null. A durable record the store keeps decoded is not copied: the pointer
   // then owns nothing and is valid only while the store is unchanged. Any other is decoded into
@@ -81,7 +87,7 @@ class RecordLookup {
   // Whether `source` was found in ascending seq order (and so is searched, not indexed).
   bool ascending(LookupSource source) const { return state_of(source).ascending; }
   // How many times an archive block was inflated, over every lookup so far.
-  uint64_t archive_inflations() const { return cache_.inflations; }
+  uint64_t archive_inflations() const;
 
  private:
   using FirstOfSeq = LookupIndex::FirstOfSeq;
@@ -107,8 +113,13 @@ class RecordLookup {
     return index_->sources[static_cast<size_t>(source)];
   }
 
+  // The cache holding, or to hold, the block of archived record `index`.
+  ArchiveCache& cache_for(uint64_t index);
+
   const CausalStore* store_;
-  ArchiveCache cache_;
+  size_t inflated_bytes_;
+  std::vector<ArchiveCache> caches_;  // least recently used first, each holding one block
+  uint64_t dropped_inflations_ = 0;   // of caches let go, and of building the index
   std::shared_ptr<const LookupIndex> index_;
 };
 

@@ -263,29 +263,48 @@ TEST(CauseTree, AgreesWithTheLookupOfEachNode) {
 }
 
 // However a tree's causes take turns between blocks, each pass over it inflates a block at most
-// once, where one lookup per node would inflate one for nearly every node.
+// once, where one lookup per node would inflate one for nearly every node; and a lookup that may
+// keep the blocks it inflates inflates each once for the whole tree.
 TEST(CauseTree, InflatesEachBlockAtMostOncePerPass) {
   const auto none = [](uint64_t) { return std::vector<uint64_t>{}; };
   const auto next_region = [](uint64_t seq) { return std::vector<uint64_t>{seq + 4097}; };
+  // A record of region 0 cites the next one along in region 1 and the other way round, so that
+  // each level of the tree reads the other block.
+  const auto back_and_forth = [](uint64_t seq) {
+    return std::vector<uint64_t>{seq < in_region(1, 0) ? seq + 4098 : seq - 4096};
+  };
   const struct {
     const char* what;
     CitingHistory history;
+    size_t nodes;
   } cases[] = {
-      {"two blocks in turn", {2, 8, rotating(4095, 2), none}},
-      {"five blocks in turn", {4, 8, rotating(4095, 5), none}},
+      {"two blocks in turn", {2, 8, rotating(4095, 2), none}, MAX_CAUSE_TREE_NODES},
+      {"five blocks in turn", {4, 8, rotating(4095, 5), none}, MAX_CAUSE_TREE_NODES},
       {"two blocks in turn, each cause a chain across blocks",
-       {2, 8, rotating(4095, 2), next_region}},
+       {2, 8, rotating(4095, 2), next_region},
+       MAX_CAUSE_TREE_NODES},
+      // The root and 40 chains of five records and the truncated sixth, one level per pass.
+      {"two blocks in turn at every level", {2, 8, rotating(40, 2), back_and_forth}, 241},
   };
   for (const auto& c : cases) {
     for (const auto& [how, store] : three_ways(c.history)) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << how);
-      // An out-of-order source is indexed first, inflating every block once.
-      RecordLookup lookup(store);
-      const uint64_t indexing = lookup.archive_inflations();
-      std::vector<uint64_t> path;
-      const CauseNode root = cause_tree_with(lookup, c.history.count(), EXPLAIN_DEPTH, path);
-      EXPECT_EQ(count_nodes(root), MAX_CAUSE_TREE_NODES);
-      EXPECT_LE(lookup.archive_inflations() - indexing, EXPLAIN_DEPTH * store.blocks().size());
+      const struct {
+        size_t inflated_bytes;
+        uint64_t most_inflations;
+      } lookups[] = {
+          {0, EXPLAIN_DEPTH * store.blocks().size()},
+          {RecordLookup::DEFAULT_INFLATED_BYTES, store.blocks().size()},
+      };
+      for (const auto& l : lookups) {
+        // An out-of-order source is indexed first, inflating every block once.
+        RecordLookup lookup(store, l.inflated_bytes);
+        const uint64_t indexing = lookup.archive_inflations();
+        std::vector<uint64_t> path;
+        const CauseNode root = cause_tree_with(lookup, c.history.count(), EXPLAIN_DEPTH, path);
+        EXPECT_EQ(count_nodes(root), c.nodes);
+        EXPECT_LE(lookup.archive_inflations() - indexing, l.most_inflations);
+      }
     }
   }
 }

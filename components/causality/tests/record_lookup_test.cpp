@@ -269,13 +269,14 @@ TEST(RecordLookup, FindsEachSeqReadingEachBlockOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RecordLookup one_by_one(c.store);
+    // Holding one block at a time, as a lookup over blocks too large to keep together does.
+    RecordLookup one_by_one(c.store, 0);
     const uint64_t indexing = one_by_one.archive_inflations();
     std::vector<std::string> expected;
     for (uint64_t seq : c.seqs) expected.push_back(answer_of(one_by_one.find(seq)));
     EXPECT_GE(one_by_one.archive_inflations() - indexing, 6u);
 
-    RecordLookup grouped(c.store);
+    RecordLookup grouped(c.store, 0);
     const uint64_t before = grouped.archive_inflations();
     std::vector<std::string> answers;
     for (const auto& r : grouped.find_each(c.seqs)) answers.push_back(answer_of(r));
