@@ -44,8 +44,9 @@ enum class Shape : int64_t {
   TinyRecordsOutOfOrder,
   // One durable record with 25 million facts.
   ManyFacts,
-  // Three blocks' worth of records with 100,000-byte event names, the newest citing records that
-  // take turns between the two archive blocks of about 400 MB each.
+  // Three blocks' worth of records with 100,000-byte event names: the newest cites records that
+  // take turns between the two archive blocks of about 400 MB each, and each archived record
+  // cites the next one along in the other block, so every level of the tree reads both.
   TwoLargeBlocksInTurn,
 };
 
@@ -102,10 +103,12 @@ CausalStore build(Shape shape) {
         r.tick = i + 1;
         r.subject = {SubjectKind::Ant, i % 1500};
         r.causes.clear();
-        if (r.seq == COUNT) {
-          for (uint64_t c = 0; c + 1 < velmora::causality::MAX_CAUSE_TREE_NODES; ++c) {
-            r.causes.push_back(1 + (c % 2) * BLOCK + c / 2);
-          }
+        if (i < BLOCK) {
+          r.causes.push_back(BLOCK + i + 2);  // the next one along in the other block
+        } else if (i < 2 * BLOCK) {
+          r.causes.push_back(i - BLOCK + 2);
+        } else if (r.seq == COUNT) {
+          for (uint64_t c = 0; c < 64; ++c) r.causes.push_back(1 + (c % 2) * BLOCK + c / 2);
         }
         return r;
       });
