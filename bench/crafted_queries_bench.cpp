@@ -175,6 +175,7 @@ struct Crafted {
   CausalStore store;
   // The first round of questions after the load: it makes what later rounds reuse.
   double first_round_seconds = 0.0;
+  uint64_t answers_digest = 0;
 };
 
 const Crafted& crafted(Shape shape) {
@@ -185,6 +186,7 @@ const Crafted& crafted(Shape shape) {
     slot->store = build(shape);
     velmora::Fnv1a h;
     slot->first_round_seconds = velmora::bench::seconds_of([&] { ask_all(slot->store, h); });
+    slot->answers_digest = h.value();
   }
   return *slot;
 }
@@ -195,19 +197,22 @@ void BM_CraftedStoreQueries(benchmark::State& state) {
   const Crafted& crafted_store = crafted(static_cast<Shape>(state.range(0)));
   const CausalStore& store = crafted_store.store;
   const QueryFloor floor(store);
-  velmora::Fnv1a h;
   double subject_seconds = 0.0, floor_seconds = 0.0;
   uint64_t floor_work = 0;
+  bool same_answers = true;
   for (auto _ : state) {
+    velmora::Fnv1a h;
     subject_seconds += velmora::bench::seconds_of([&] { ask_all(store, h); });
+    same_answers = same_answers && h.value() == crafted_store.answers_digest;
     floor_seconds += velmora::bench::seconds_of([&] { floor_work += floor.run(); });
   }
+  if (!same_answers) state.SkipWithError("a later round answered differently");
   benchmark::DoNotOptimize(floor_work);
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
   state.counters["first_round_ms"] = crafted_store.first_round_seconds * 1e3;
   state.counters["records"] = static_cast<double>(store.record_count());
   state.counters["blocks"] = static_cast<double>(store.blocks().size());
-  state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
+  state.counters["digest_low32"] = static_cast<double>(crafted_store.answers_digest & 0xFFFFFFFFu);
 }
 BENCHMARK(BM_CraftedStoreQueries)
     ->Arg(static_cast<int64_t>(Shape::TinyRecords))

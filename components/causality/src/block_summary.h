@@ -1,7 +1,8 @@
 #pragma once
 // What a why can learn of an archive block without inflating it: the least seq and tick of its
-// records, which outcomes they have, and a Bloom filter of the subjects they name, each keyed
-// with the outcome filters its record passes. A why passes over a block whose summary rules out
+// records, which outcomes and tick bands (ticks by bit width) they have, and a Bloom filter of the
+// subjects they name, each keyed with the outcome filters its record passes and its record's tick
+// band. A why passes over a block whose summary rules out
 // every record, and a read that goes on past such a block counts it by its least seq alone.
 //
 // A summary is made as its block is, from the same records, and like the block lives only in
@@ -39,9 +40,10 @@ class BlockSummary {
 
   uint64_t min_seq_ = 0;
   uint64_t min_tick_ = 0;
-  uint64_t outcomes_ = ~uint64_t{0};  // bit i: some record has outcome index i
-  bool any_unfiltered_ = true;        // some record passes the filter of no outcome
-  std::vector<uint64_t> filter_;      // a power of two of bits; empty says "may" to every key
+  uint64_t outcomes_ = ~uint64_t{0};    // bit i: some record has outcome index i
+  uint64_t tick_bands_ = ~uint64_t{0};  // bit b: some record's tick band is b
+  bool any_unfiltered_ = true;          // some record passes the filter of no outcome
+  std::vector<uint64_t> filter_;        // a power of two of bits; empty says "may" to every key
 };
 
 // Makes one block's summary from its records' leading fields (read_record_head), taken in any
@@ -58,6 +60,7 @@ class BlockSummaryBuilder {
   uint64_t min_seq_ = std::numeric_limits<uint64_t>::max();
   uint64_t min_tick_ = std::numeric_limits<uint64_t>::max();
   uint64_t outcomes_ = 0;
+  uint64_t tick_bands_ = 0;
   bool any_unfiltered_ = false;
   // The largest filter, taken by the first add (most stores never archive) and folded down to
   // the size its keys need by take().

@@ -35,13 +35,15 @@ BlockSummary summary_of(const std::vector<CausalRecord>& records) {
 }
 
 // A summary never rules out a block holding a record that answers, and rules it out for each
-// reason no record of it can: the subject, the outcome filter, the tick.
+// reason no record of it can: the subject, the outcome filter, the tick, or the subject and
+// outcome only at ticks after the query's.
 TEST(BlockSummary, RulesOutOnlyBlocksNoRecordOfWhichAnswers) {
   const std::vector<CausalRecord> block = {
       summary_head(9, 50, SUMMARY_ANT, CausalOutcome::TaskChanged, {SUMMARY_TILE}),
       summary_head(4, 70, {SubjectKind::Ant, 8}, CausalOutcome::Death),
       summary_head(6, 90, {SubjectKind::Item, 2}, CausalOutcome::BackendOperation, {},
                    RecordSource::Backend),
+      summary_head(12, 5000, SUMMARY_ANT, CausalOutcome::Eclosion),
   };
   const BlockSummary summary = summary_of(block);
   EXPECT_EQ(summary.min_seq(), 4u);
@@ -60,6 +62,8 @@ TEST(BlockSummary, RulesOutOnlyBlocksNoRecordOfWhichAnswers) {
       {"before every record", {SUMMARY_ANT, 49, std::nullopt}},
       {"an outcome no record has", {SUMMARY_ANT, EVERY_TICK, CausalOutcome::Injury}},
       {"an outcome another subject's record has", {SUMMARY_ANT, EVERY_TICK, CausalOutcome::Death}},
+      {"an outcome in a later tick band only", {SUMMARY_ANT, 1000, CausalOutcome::Eclosion}},
+      {"an outcome at its tick", {SUMMARY_ANT, 5000, CausalOutcome::Eclosion}},
       {"only bookkeeping records", {{SubjectKind::Item, 2}, EVERY_TICK, std::nullopt}},
   };
   for (const auto& c : cases) {
