@@ -2,12 +2,12 @@
 // What a why can learn of an archive block without inflating it: the least seq and tick of its
 // records, which outcomes and tick bands (ticks by bit width) they have, and a Bloom filter of the
 // subjects they name, each keyed with the outcome filters its record passes and its record's tick
-// band. A why passes over a block whose summary rules out
-// every record, and a read that goes on past such a block counts it by its least seq alone.
+// band. A why passes over a block whose summary rules out every record, and a read that goes on
+// past such a block counts it by its least seq alone.
 //
 // A summary is made as its block is, from the same records, and like the block lives only in
-// memory. Its filter takes 8 bits per distinct key, between 8 bytes and 4 KiB, so the summaries
-// of a store take at most a byte per archived record.
+// memory. Its filter takes 8 bits per distinct key, between 8 bytes and 4 KiB, so the filters of
+// a store take at most a byte per archived record.
 
 #include <cstddef>
 #include <cstdint>
