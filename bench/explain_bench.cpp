@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "causal_queries.h"
 #include "causal_store.h"
 #include "encoding/compact_codec.h"
 #include "floor.h"
@@ -164,7 +165,7 @@ void explain_against_floor(benchmark::State& state, const CausalStore& store, ui
   for (auto _ : state) {
     explain_seconds += velmora::bench::seconds_of([&] {
       std::vector<uint64_t> path;
-      subject = summarise(store.cause_tree(root, EXPLAIN_DEPTH, path));
+      subject = summarise(velmora::causality::cause_tree(store, root, EXPLAIN_DEPTH, path));
     });
     state.PauseTiming();
     floor_seconds += velmora::bench::seconds_of([&] {
@@ -231,7 +232,8 @@ void BM_ExplainNewestByWalk(benchmark::State& state) {
         root));
   }
   std::vector<uint64_t> path;
-  if (summarise(store.cause_tree(root, EXPLAIN_DEPTH, path)).digest != walked.digest) {
+  if (summarise(velmora::causality::cause_tree(store, root, EXPLAIN_DEPTH, path)).digest !=
+      walked.digest) {
     state.SkipWithError("explain differs from the walk");
   }
   state.counters["nodes"] = static_cast<double>(walked.nodes);
@@ -283,7 +285,7 @@ void explain_against_block_floor(benchmark::State& state, const CausalStore& sto
   {
     velmora::causality::RecordLookup lookup(store);
     std::vector<uint64_t> path;
-    const CauseNode tree = store.cause_tree(root, EXPLAIN_DEPTH, path);
+    const CauseNode tree = velmora::causality::cause_tree(store, root, EXPLAIN_DEPTH, path);
     std::vector<const CauseNode*> open = {&tree};
     while (!open.empty()) {
       const CauseNode* node = open.back();
@@ -303,7 +305,7 @@ void explain_against_block_floor(benchmark::State& state, const CausalStore& sto
   for (auto _ : state) {
     explain_seconds += velmora::bench::seconds_of([&] {
       std::vector<uint64_t> path;
-      subject = summarise(store.cause_tree(root, EXPLAIN_DEPTH, path));
+      subject = summarise(velmora::causality::cause_tree(store, root, EXPLAIN_DEPTH, path));
     });
     state.PauseTiming();
     floor_seconds += velmora::bench::seconds_of([&] {

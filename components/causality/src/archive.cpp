@@ -7,6 +7,7 @@
 #include "encoding/compact.h"
 #include "fatal.h"
 #include "record_codec.h"
+#include "record_head.h"
 #include "zlib_stream.h"
 
 namespace velmora::causality {
@@ -16,7 +17,8 @@ namespace {
 // Level 1: compaction follows an append, so speed matters more than size.
 constexpr int ARCHIVE_LEVEL = 1;
 
-// The seq a record encoding starts with: the seq is its first field, a varint.
+}  // namespace
+
 uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
   sim::CompactReader reader(encoding);
   const auto seq = reader.read_unsigned<uint64_t>();
@@ -24,18 +26,10 @@ uint64_t encoded_record_seq(std::span<const uint8_t> encoding) {
   return seq;
 }
 
-// The encoding of archived record `index`, inside the cache's bytes, which hold its block
-// afterwards.
-std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> blocks,
-                                                  uint64_t index, ArchiveCache& cache) {
-  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
-  const auto it = std::upper_bound(
-      blocks.begin(), blocks.end(), index,
-      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
-  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
-  const auto position = static_cast<size_t>(it - blocks.begin());
-  const ArchiveBlock& block = *it;
-
+std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks, size_t position,
+                                            ArchiveCache& cache) {
+  if (position >= blocks.size()) fatal("causal archive index must be below the archived count");
+  const ArchiveBlock& block = blocks[position];
   if (!cache.bytes || cache.block != position) {
     // Inflated straight into room left uninitialised: a block holds up to 4,096 records of any
     // length, and filling its room with zeros first cost as much as inflating it.
@@ -58,10 +52,22 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
     cache.block = position;
     ++cache.inflations;
   }
+  return *cache.bytes;
+}
+
+std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
+                                                uint64_t index, ArchiveCache& cache) {
+  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+  const auto it = std::upper_bound(
+      blocks.begin(), blocks.end(), index,
+      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
+  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
+  const auto position = static_cast<size_t>(it - blocks.begin());
+  const ArchiveBlock& block = *it;
+  const std::span<const uint8_t> bytes = load_archive_block(blocks, position, cache);
 
   const uint64_t first = position == 0 ? 0 : blocks[position - 1].cumulative_count;
   const uint64_t k = index - first;
-  const InflatedBytes& bytes = *cache.bytes;
   if (k >= block.end_offsets.size())
     fatal("causal archive end offsets must lie within their block");
   const size_t begin = k == 0 ? 0 : block.end_offsets[k - 1];
@@ -69,10 +75,8 @@ std::span<const uint8_t> archived_record_encoding(std::span<const ArchiveBlock> 
   if (end < begin || end > bytes.size()) {
     fatal("causal archive end offsets must lie within their block");
   }
-  return std::span<const uint8_t>(bytes).subspan(begin, end - begin);
+  return bytes.subspan(begin, end - begin);
 }
-
-}  // namespace
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
@@ -100,8 +104,9 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
     if (end < begin || end > raw.size()) {
       fatal("causal archive end offsets must lie within their block");
     }
-    const uint64_t seq =
-        encoded_record_seq(std::span<const uint8_t>(raw).subspan(begin, end - begin));
+    read_record_head(raw.subspan(begin, end - begin), scratch.head);
+    scratch.summary.add(scratch.head);
+    const uint64_t seq = scratch.head.seq;
     if (begin == 0) {
       block.first_seq = seq;
     } else if (seq < block.last_seq) {
@@ -117,6 +122,7 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
   block.raw_len = raw.size();
   block.end_offsets = std::move(end_offsets);
   block.cumulative_count = archived_count;
+  block.summary = scratch.summary.take();
   blocks.push_back(std::move(block));
 }
 
@@ -129,14 +135,14 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 
 CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
                                   ArchiveCache& cache) {
-  auto record = decode_causal_record(archived_record_encoding(blocks, index, cache));
+  auto record = decode_causal_record(load_archived_encoding(blocks, index, cache));
   if (!record) fatal("causal archive bytes were produced from a validated record");
   return std::move(*record);
 }
 
 uint64_t load_archived_seq(std::span<const ArchiveBlock> blocks, uint64_t index,
                            ArchiveCache& cache) {
-  return encoded_record_seq(archived_record_encoding(blocks, index, cache));
+  return encoded_record_seq(load_archived_encoding(blocks, index, cache));
 }
 
 }  // namespace velmora::causality

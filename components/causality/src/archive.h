@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "block_summary.h"
 #include "causal_record.h"
 #include "zlib_stream.h"
 
@@ -26,6 +27,8 @@ struct ArchiveBlock {
   uint64_t first_seq = 0;
   uint64_t last_seq = 0;
   bool seqs_ascend = true;
+  // What a why can learn of the block's records without inflating it.
+  BlockSummary summary;
 };
 
 // The uncompressed bytes of one block, shared and read-only, and that block's position in its
@@ -40,12 +43,14 @@ struct ArchiveCache {
 
 // What compaction keeps from one archive block to the next, so that a store archiving at a
 // steady pace neither sets up a compressor nor takes fresh memory for a block's bytes each time:
-// the compressor, reset between blocks, and the buffers of the raw and the compressed bytes. A
-// copy starts with none of them.
+// the compressor, reset between blocks, the buffers of the raw and the compressed bytes, and the
+// room a block's summary is made in. A copy starts with none of them.
 struct ArchiveScratch {
   std::optional<Deflater> deflater;
   std::vector<uint8_t> raw;
   std::vector<uint8_t> compressed;
+  BlockSummaryBuilder summary;
+  CausalRecord head;  // the leading fields of the record being summarised
 
   ArchiveScratch() = default;
   ArchiveScratch(const ArchiveScratch&) {}
@@ -56,9 +61,9 @@ struct ArchiveScratch {
 };
 
 // Compresses `raw` (the encodings of the new block's records) at level 1, appends the block to
-// `blocks` and raises `archived_count` by the number of records. Each record's seq is read from
-// the front of its encoding to fill the block's seq bounds. The block's compressed bytes are
-// the same whether or not the scratch has compressed a block before.
+// `blocks` and raises `archived_count` by the number of records. Each record's leading fields are
+// read from its encoding to fill the block's seq bounds and its summary. The block is the same
+// whether or not the scratch has compressed a block before.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
                             ArchiveScratch& scratch);
@@ -70,6 +75,20 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 // the cache when it holds the record's block and refills it otherwise.
 CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t index,
                                   ArchiveCache& cache);
+
+// The uncompressed bytes of the block at `position` in `blocks`, inside the cache's bytes (valid
+// while the cache holds the block). Reuses the cache when it holds the block and refills it
+// otherwise.
+std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks, size_t position,
+                                            ArchiveCache& cache);
+
+// The seq an archived record's encoding starts with: the seq is its first field, a varint.
+uint64_t encoded_record_seq(std::span<const uint8_t> encoding);
+
+// The encoding of archived record `index`, inside the cache's bytes (valid while the cache holds
+// its block). Uses the cache as load_archived_record does.
+std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
+                                                uint64_t index, ArchiveCache& cache);
 
 // The seq of archived record `index`, read from the front of its encoding with nothing else
 // decoded. Uses the cache as load_archived_record does.

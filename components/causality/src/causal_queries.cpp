@@ -1,12 +1,11 @@
+#include "causal_queries.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include "causal_store.h"
-#include "record_lookup.h"
 
 namespace velmora::causality {
 
@@ -67,26 +66,29 @@ class TreePass {
 
 }  // namespace
 
-bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutcome> filter) {
-  if (filter) return record.outcome == *filter;
-  const auto source = static_cast<uint8_t>(record.source);
-  const bool bookkeeping_source = source >= 2 && source <= 5;
-  const bool bookkeeping_outcome =
-      record.outcome >= CausalOutcome::UiTransition && record.outcome <= CausalOutcome::FrameSample;
-  return !bookkeeping_source && !bookkeeping_outcome;
+WhyAnswer::WhyAnswer(const CausalStore& store, const WhyQuery& query) : reader_(store.iter()) {
+  // The read passes over the ring and archived records that cannot answer by their leading
+  // fields; a durable record it yields in place is judged here.
+  while (const CausalRecord* r = reader_.next_back_for(query)) {
+    if (may_answer(*r, query)) {
+      record_ = r;
+      return;
+    }
+  }
 }
 
-std::optional<CausalRecord> CausalStore::latest_for_subject(const WhyQuery& query) const {
-  CausalRecordIter it = iter();
-  while (const CausalRecord* r = it.next_back_for(query)) {
+std::optional<CausalRecord> latest_for_subject_by_walk(const CausalStore& store,
+                                                       const WhyQuery& query) {
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next_back()) {
     if (may_answer(*r, query)) return r->clone();
   }
   return std::nullopt;
 }
 
-CauseNode CausalStore::cause_tree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path) const {
-  // One lookup for the whole tree: it indexes an out-of-order source once.
-  RecordLookup lookup(*this);
+CauseNode cause_tree(const CausalStore& store, uint64_t seq, uint64_t depth,
+                     std::vector<uint64_t>& path) {
+  RecordLookup lookup(store);
   return cause_tree_with(lookup, seq, depth, path);
 }
 
@@ -110,13 +112,10 @@ CauseNode cause_tree_with(RecordLookup& lookup, uint64_t seq, uint64_t depth,
     if (pending.empty()) return root;
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-    std::vector<std::optional<CausalRecord>> records = lookup.find_each(pending);
+    std::vector<std::shared_ptr<const CausalRecord>> records = lookup.find_each(pending);
     const auto looked_up = static_cast<std::ptrdiff_t>(found.size());
-    for (size_t i = 0; i < pending.size(); ++i) {
-      std::shared_ptr<const CausalRecord> record;
-      if (records[i]) record = std::make_shared<const CausalRecord>(std::move(*records[i]));
-      found.push_back({pending[i], std::move(record)});
-    }
+    for (size_t i = 0; i < pending.size(); ++i)
+      found.push_back({pending[i], std::move(records[i])});
     // Seqs are distinct across passes: a pass waits only on seqs no pass has looked up.
     std::inplace_merge(found.begin(), found.begin() + looked_up, found.end(),
                        [](const FoundRecord& a, const FoundRecord& b) { return a.seq < b.seq; });

@@ -11,6 +11,8 @@
 #include "encoding/compact_codec.h"
 #include "fatal.h"
 #include "numeric.h"
+#include "record_codec.h"
+#include "record_head.h"
 
 namespace velmora::causality {
 
@@ -160,6 +162,7 @@ template <CausalStore::SlotWrite How>
 uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   constexpr bool Copy = How == SlotWrite::Copy;
   constexpr bool Exchange = How == SlotWrite::Exchange;
+  lookup_index_.reset();
   order_factors(draft.factors);
   normalise_related(draft.related, draft.subject);
   normalise_origins(draft.origins);
@@ -318,6 +321,7 @@ void CausalStore::index_all() {
 }
 
 void CausalStore::rebuild() {
+  lookup_index_.reset();
   RecordRing taken = std::move(durable_);
   while (!taken.empty()) route_by_tier(taken.take_front());
   trim_rings();
@@ -417,13 +421,6 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
 
 const CausalRecord* CausalRecordIter::next_back() { return take_back(nullptr); }
 
-bool may_answer(const CausalRecord& record, const WhyQuery& query) {
-  const bool names = record.subject == query.subject ||
-                     std::find(record.related.begin(), record.related.end(), query.subject) !=
-                         record.related.end();
-  return names && record.tick <= query.at_tick && passes_outcome_filter(record, query.outcome);
-}
-
 const CausalRecord* CausalRecordIter::next_back_for(const WhyQuery& query) {
   return take_back(&query);
 }
@@ -431,7 +428,7 @@ const CausalRecord* CausalRecordIter::next_back_for(const WhyQuery& query) {
 const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
   const CausalStore& s = *store_;
   for (;;) {
-    enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
+    enum class From { None, Archive, Passed, Durable, Diagnostic, Frame } from = From::None;
     uint64_t best_seq = 0;
     // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
     if (frame_front_ < frame_back_) {
@@ -445,29 +442,55 @@ const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
         from = From::Diagnostic;
       }
     }
-    const CausalRecord* tail = nullptr;
     From tail_from = From::None;
+    uint64_t tail_seq = 0;
     if (durable_front_ < durable_back_) {
-      tail = &s.durable_[durable_back_ - 1];
+      tail_seq = s.durable_[durable_back_ - 1].seq;
       tail_from = From::Durable;
-    } else if (archive_front_ < archive_back_) {
-      if (!behind_) behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
-      tail = &*behind_;
-      tail_from = From::Archive;
+    } else {
+      if (query != nullptr) pass_blocks_ruled_out(*query);
+      if (passed_min_) {
+        tail_seq = *passed_min_;
+        tail_from = From::Passed;
+      } else if (archive_front_ < archive_back_) {
+        // A query judges an archived record by its leading fields before decoding it whole.
+        if (!behind_ && query == nullptr) {
+          behind_ = load_archived_record(s.blocks_, archive_back_ - 1, behind_cache_);
+        }
+        tail_seq =
+            behind_ ? behind_->seq : load_archived_seq(s.blocks_, archive_back_ - 1, behind_cache_);
+        tail_from = From::Archive;
+      }
     }
-    if (tail != nullptr && (from == From::None || tail->seq > best_seq)) from = tail_from;
+    if (tail_from != From::None && (from == From::None || tail_seq > best_seq)) from = tail_from;
     switch (from) {
       case From::None:
         return nullptr;
-      case From::Archive:
-        yielded_ = std::move(*behind_);
-        behind_.reset();
+      case From::Passed:
+        passed_min_.reset();
+        continue;
+      case From::Archive: {
         --archive_back_;
+        if (behind_) {
+          yielded_ = std::move(*behind_);
+          behind_.reset();
+          drop_archive_slots_when_met();
+          if (query != nullptr && !may_answer(yielded_, *query)) continue;
+          return &yielded_;
+        }
+        const std::span<const uint8_t> encoding =
+            load_archived_encoding(s.blocks_, archive_back_, behind_cache_);
+        read_record_head(encoding, ring_head_);
         drop_archive_slots_when_met();
+        if (!may_answer(ring_head_, *query)) continue;
+        auto record = decode_causal_record(encoding);
+        if (!record) fatal("causal archive bytes were produced from a validated record");
+        yielded_ = std::move(*record);
         return &yielded_;
+      }
       case From::Durable:
         --durable_back_;
-        return tail;
+        return &s.durable_[durable_back_];
       case From::Diagnostic:
       case From::Frame: {
         const EncodedRecordRing& ring = from == From::Frame ? s.frame_ : s.diagnostic_;
@@ -481,6 +504,26 @@ const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
       }
     }
     return nullptr;
+  }
+}
+
+void CausalRecordIter::pass_blocks_ruled_out(const WhyQuery& query) {
+  const std::vector<ArchiveBlock>& blocks = store_->blocks_;
+  while (archive_front_ < archive_back_ && archive_back_ <= judged_from_ && !behind_) {
+    // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+    const auto block =
+        std::upper_bound(blocks.begin(), blocks.end(), archive_back_ - 1,
+                         [](uint64_t i, const ArchiveBlock& b) { return i < b.cumulative_count; });
+    const uint64_t first = block == blocks.begin() ? 0 : std::prev(block)->cumulative_count;
+    // Only a whole block neither end has begun is passed over.
+    if (block->cumulative_count != archive_back_ || first < archive_front_ ||
+        block->summary.may_answer(query)) {
+      judged_from_ = first;
+      return;
+    }
+    passed_min_ = std::min(passed_min_.value_or(UINT64_MAX), block->summary.min_seq());
+    archive_back_ = first;
+    drop_archive_slots_when_met();
   }
 }
 

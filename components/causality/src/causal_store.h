@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "archive.h"
-#include "causal_queries.h"
 #include "causal_record.h"
 #include "encoded_record_ring.h"
 #include "encoding/compact.h"
 #include "record_ring.h"
 #include "result.h"
 #include "subject_index.h"
+#include "why_query.h"
 
 namespace velmora::causality {
 
@@ -39,6 +39,7 @@ inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;
+struct LookupIndex;
 struct SavedRecordScan;
 
 class CausalStore {
@@ -82,17 +83,6 @@ class CausalStore {
   // Every record in ascending or descending seq; the store must not change while it is in use.
   CausalRecordIter iter() const;
 
-  // A copy of the newest record that names the query's subject (as its subject or among its
-  // related), lies at or before its tick and passes its outcome filter.
-  std::optional<CausalRecord> latest_for_subject(const WhyQuery& query) const;
-
-  // The record `seq` with its causes expanded `depth` levels down: a seq no record has is
-  // Missing; depth 0, a seq already on `path` (the seqs from the root down, pushed and popped
-  // again around each record's children) and the node at the cap of MAX_CAUSE_TREE_NODES are
-  // Truncated, and nothing is added after the cap. A record reached by two branches is expanded
-  // in each.
-  CauseNode cause_tree(uint64_t seq, uint64_t depth, std::vector<uint64_t>& path) const;
-
   // The number of records held, in every tier.
   uint64_t record_count() const {
     return archived_count_ + durable_.size() + diagnostic_.size() + frame_.size();
@@ -112,6 +102,7 @@ class CausalStore {
 
  private:
   friend class CausalRecordIter;
+  friend class RecordLookup;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
   // The same, where `input` is all the input the reader reads, positions alike: archived records
   // that lie in it as their own encodings are then compressed from where they lie, with no copy.
@@ -209,6 +200,10 @@ class CausalStore {
   uint64_t diagnostic_evicted_ = 0;                             // saturating
   uint64_t frame_evicted_ = 0;                                  // saturating
   uint64_t next_seq_ = 1;
+  // What RecordLookup learns of the store before its first lookup, made by the first lookup
+  // after the store last changed and dropped by every change. A copy shares it: it describes
+  // the copy's records as well.
+  mutable std::shared_ptr<const LookupIndex> lookup_index_;
 };
 
 // A read of one store in seq order, from the front (next) or the back (next_back) or both; the
@@ -223,12 +218,17 @@ class CausalRecordIter {
  public:
   const CausalRecord* next();
   const CausalRecord* next_back();
-  // What next_back() yields, less the ring records that cannot answer `query` (may_answer),
-  // which it passes over by their leading fields alone, decoding nothing else of them.
+  // What next_back() yields, less the ring and archived records that cannot answer `query`
+  // (may_answer): it passes over such a record by its leading fields alone, decoding nothing
+  // else of it, and over a whole archive block whose summary rules out all its records without
+  // inflating it. Kept durable records come whatever they are.
   const CausalRecord* next_back_for(const WhyQuery& query);
   // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
   // than decoding it; false, writing nothing, once no record is left.
   bool write_next(sim::CompactWriter& writer);
+
+  // How many times this read inflated an archive block; tests read it to see blocks passed over.
+  uint64_t archive_inflations() const { return ahead_cache_.inflations + behind_cache_.inflations; }
 
  private:
   friend class CausalStore;
@@ -238,6 +238,10 @@ class CausalRecordIter {
   const CausalRecord* take_front(std::span<const uint8_t>* encoded);
   // The record next_back() yields, or with `query` given next_back_for().
   const CausalRecord* take_back(const WhyQuery* query);
+  // Moves the back end of the archive down over the whole blocks, not yet begun from either
+  // end, whose summaries rule out every record for `query`, noting their least seq in
+  // passed_min_.
+  void pass_blocks_ruled_out(const WhyQuery& query);
   void drop_archive_slots_when_met();
 
   const CausalStore* store_;
@@ -251,16 +255,18 @@ class CausalRecordIter {
   size_t frame_back_;
   std::optional<CausalRecord> ahead_;   // the archived record at archive_front_, once decoded
   std::optional<CausalRecord> behind_;  // the archived record at archive_back_ - 1, once decoded
-  CausalRecord yielded_;                // the archived or ring record last yielded
-  CausalRecord ring_head_;              // the leading fields of a ring record judged by a query
+  // The least seq of the archived records last passed over unread, while it waits for its turn
+  // from the back: the records before them in the archive wait behind it as they would behind
+  // the records themselves, so the merge takes every other record in the same order.
+  std::optional<uint64_t> passed_min_;
+  // The archived records from this one up to archive_back_ lie in a block a query could not rule
+  // out, so there is no block to pass over until the back end leaves it.
+  uint64_t judged_from_ = UINT64_MAX;
+  CausalRecord yielded_;    // the archived or ring record last yielded
+  CausalRecord ring_head_;  // the leading fields of a ring or archived record judged by a query
   ArchiveCache ahead_cache_;
   ArchiveCache behind_cache_;
 };
-
-// Whether `record` can answer `query`: it names the query's subject (as its subject or among its
-// related), lies at or before its tick and passes its outcome filter. Judges only the fields a
-// ring's read_head() gives.
-bool may_answer(const CausalRecord& record, const WhyQuery& query);
 
 // The saved form's counters and record count, the part in front of the records.
 void write_causal_store_head(sim::CompactWriter& writer, const CausalStore& store);

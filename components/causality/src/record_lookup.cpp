@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "causal_store.h"
 #include "fatal.h"
@@ -16,6 +18,52 @@ namespace {
 constexpr LookupSource LOOKUP_SOURCES[] = {LookupSource::Kept, LookupSource::Diagnostic,
                                            LookupSource::Frame};
 
+// The seqs an indexing pass has met: open addressing with linear probing over a power of two of
+// slots kept at most half full, each holding a seq plus one, so that 0 marks an empty slot; the
+// greatest seq, which has no such form, is held apart.
+class SeenSeqs {
+ public:
+  // True the first time `seq` is given.
+  bool insert(uint64_t seq) {
+    if (seq == UINT64_MAX) {
+      const bool first = !greatest_seen_;
+      greatest_seen_ = true;
+      return first;
+    }
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (size_t i = home_of(seq);; i = (i + 1) & mask_) {
+      if (slots_[i] == 0) {
+        slots_[i] = seq + 1;
+        ++size_;
+        return true;
+      }
+      if (slots_[i] == seq + 1) return false;
+    }
+  }
+
+ private:
+  size_t home_of(uint64_t seq) const {
+    // Fibonacci hashing: neighbouring seqs land far apart.
+    return static_cast<size_t>((seq * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  void grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : 2 * old.size(), 0);
+    mask_ = slots_.size() - 1;
+    for (const uint64_t slot : old) {
+      if (slot == 0) continue;
+      size_t i = home_of(slot - 1);
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+  bool greatest_seen_ = false;
+};
+
 }  // namespace
 
 std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64_t seq) {
@@ -26,11 +74,20 @@ std::optional<CausalRecord> find_record_by_walk(const CausalStore& store, uint64
   return std::nullopt;
 }
 
-RecordLookup::RecordLookup(const CausalStore& store) : store_(&store) {
-  for (LookupSource source : LOOKUP_SOURCES) {
-    state_of(source).ascending = check_ascending(source);
-    if (!state_of(source).ascending) index_firsts(source);
+RecordLookup::RecordLookup(const CausalStore& store, size_t inflated_bytes)
+    : store_(&store), inflated_bytes_(inflated_bytes) {
+  if (store.lookup_index_) {
+    index_ = store.lookup_index_;
+    return;
   }
+  auto made = std::make_shared<LookupIndex>();
+  for (LookupSource source : LOOKUP_SOURCES) {
+    LookupIndex::Source& state = made->sources[static_cast<size_t>(source)];
+    state.ascending = check_ascending(source);
+    if (!state.ascending) state.firsts = index_firsts(source);
+  }
+  index_ = made;
+  store.lookup_index_ = std::move(made);
 }
 
 uint64_t RecordLookup::length(LookupSource source) const {
@@ -49,7 +106,9 @@ uint64_t RecordLookup::seq_at(LookupSource source, uint64_t position) {
   switch (source) {
     case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
-      if (position < archived) return load_archived_seq(store_->blocks(), position, cache_);
+      if (position < archived) {
+        return load_archived_seq(store_->blocks(), position, cache_for(position));
+      }
       return store_->durable()[static_cast<size_t>(position - archived)].seq;
     }
     case LookupSource::Diagnostic:
@@ -80,25 +139,42 @@ bool RecordLookup::check_ascending(LookupSource source) {
   return true;
 }
 
-void RecordLookup::index_firsts(LookupSource source) {
+std::vector<LookupIndex::FirstOfSeq> RecordLookup::index_firsts(LookupSource source) {
+  // Only the first record of each seq is kept, as the records are met: a crafted source of
+  // millions of records may repeat a few seqs, and its index is then as small.
   std::vector<FirstOfSeq> firsts;
-  const uint64_t end = length(source);
-  firsts.reserve(static_cast<size_t>(end));
+  SeenSeqs seen;
   uint64_t key = 0;
-  // In position order, so that each archive block is inflated once.
-  for (uint64_t position = 0; position < end; ++position) {
-    const uint64_t seq = seq_at(source, position);
+  const auto note = [&](uint64_t seq, uint64_t position) {
     key = std::max(key, seq);
-    firsts.push_back({seq, position, key});
+    if (seen.insert(seq)) firsts.push_back({seq, position, key});
+  };
+  uint64_t position = 0;
+  // A cache of its own, holding one block: the archive is read once, in order.
+  ArchiveCache cache;
+  if (source == LookupSource::Kept) {
+    // Block by block, each inflated once, its seqs read where its records start.
+    const std::vector<ArchiveBlock>& blocks = store_->blocks();
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const std::span<const uint8_t> bytes = load_archive_block(blocks, b, cache);
+      size_t begin = 0;
+      for (const uint32_t end : blocks[b].end_offsets) {
+        if (end < begin || end > bytes.size()) {
+          fatal("causal archive end offsets must lie within their block");
+        }
+        note(encoded_record_seq(bytes.subspan(begin, end - begin)), position++);
+        begin = end;
+      }
+    }
   }
-  // Positions are distinct, so (seq, position) is a total order; the first of each seq stays.
-  std::sort(firsts.begin(), firsts.end(), [](const FirstOfSeq& a, const FirstOfSeq& b) {
-    return a.seq != b.seq ? a.seq < b.seq : a.position < b.position;
-  });
-  firsts.erase(std::unique(firsts.begin(), firsts.end(),
-                           [](const FirstOfSeq& a, const FirstOfSeq& b) { return a.seq == b.seq; }),
-               firsts.end());
-  state_of(source).firsts = std::move(firsts);
+  dropped_inflations_ += cache.inflations;
+  for (const uint64_t end = length(source); position < end; ++position) {
+    note(seq_at(source, position), position);
+  }
+  // Seqs are distinct: the order is total.
+  std::sort(firsts.begin(), firsts.end(),
+            [](const FirstOfSeq& a, const FirstOfSeq& b) { return a.seq < b.seq; });
+  return firsts;
 }
 
 std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint64_t seq) {
@@ -140,7 +216,7 @@ std::optional<size_t> RecordLookup::ascending_block_of(uint64_t seq) const {
 }
 
 std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
-  const Source& kept = state_of(LookupSource::Kept);
+  const LookupIndex::Source& kept = state_of(LookupSource::Kept);
   if (kept.ascending) return ascending_block_of(seq);
   // Only the kept source's own first record of the seq is ever read from the archive.
   const auto it = std::lower_bound(kept.firsts.begin(), kept.firsts.end(), seq,
@@ -157,7 +233,7 @@ std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
 }
 
 std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
-  const Source& state = state_of(source);
+  const LookupIndex::Source& state = state_of(source);
   if (state.ascending) {
     // In an ascending source a record's key is its own seq.
     const auto position = search_ascending(source, seq);
@@ -170,35 +246,76 @@ std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uin
   return Hit{source, it->position, it->key};
 }
 
-CausalRecord RecordLookup::record_at(const Hit& hit) {
+std::shared_ptr<const CausalRecord> RecordLookup::record_at(const Hit& hit) {
   switch (hit.source) {
     case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (hit.position < archived) {
-        return load_archived_record(store_->blocks(), hit.position, cache_);
+        return std::make_shared<const CausalRecord>(
+            load_archived_record(store_->blocks(), hit.position, cache_for(hit.position)));
       }
-      return store_->durable()[static_cast<size_t>(hit.position - archived)].clone();
+      // Borrowed, not copied: the pointer shares no ownership.
+      return std::shared_ptr<const CausalRecord>(
+          std::shared_ptr<const CausalRecord>(),
+          &store_->durable()[static_cast<size_t>(hit.position - archived)]);
     }
     case LookupSource::Diagnostic:
-      return store_->diagnostic().record(static_cast<size_t>(hit.position));
+      return std::make_shared<const CausalRecord>(
+          store_->diagnostic().record(static_cast<size_t>(hit.position)));
     case LookupSource::Frame:
-      return store_->frame().record(static_cast<size_t>(hit.position));
+      return std::make_shared<const CausalRecord>(
+          store_->frame().record(static_cast<size_t>(hit.position)));
   }
   fatal("record lookup source outside its enumeration");
 }
 
-std::optional<CausalRecord> RecordLookup::find(uint64_t seq) {
+uint64_t RecordLookup::archive_inflations() const {
+  uint64_t total = dropped_inflations_;
+  for (const ArchiveCache& cache : caches_) total += cache.inflations;
+  return total;
+}
+
+ArchiveCache& RecordLookup::cache_for(uint64_t index) {
+  const std::vector<ArchiveBlock>& blocks = store_->blocks();
+  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+  const auto block =
+      std::upper_bound(blocks.begin(), blocks.end(), index,
+                       [](uint64_t i, const ArchiveBlock& b) { return i < b.cumulative_count; });
+  if (block == blocks.end()) fatal("causal archive index must be below the archived count");
+  const auto position = static_cast<size_t>(block - blocks.begin());
+  const auto held = std::find_if(caches_.begin(), caches_.end(), [&](const ArchiveCache& c) {
+    return c.bytes && c.block == position;
+  });
+  if (held != caches_.end()) {
+    // Now the most recently used.
+    std::rotate(held, held + 1, caches_.end());
+    return caches_.back();
+  }
+  uint64_t kept = block->raw_len;
+  for (const ArchiveCache& c : caches_) kept += c.bytes ? c.bytes->size() : 0;
+  size_t dropped = 0;
+  while (dropped < caches_.size() && kept > inflated_bytes_) {
+    const ArchiveCache& oldest = caches_[dropped++];
+    kept -= oldest.bytes ? oldest.bytes->size() : 0;
+    dropped_inflations_ += oldest.inflations;
+  }
+  caches_.erase(caches_.begin(), caches_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  return caches_.emplace_back();
+}
+
+std::shared_ptr<const CausalRecord> RecordLookup::find(uint64_t seq) {
   std::optional<Hit> best;
   for (LookupSource source : LOOKUP_SOURCES) {
     const auto hit = first_in(source, seq);
     // Strictly less: on equal keys the earlier source is read first.
     if (hit && (!best || hit->key < best->key)) best = hit;
   }
-  if (!best) return std::nullopt;
+  if (!best) return nullptr;
   return record_at(*best);
 }
 
-std::vector<std::optional<CausalRecord>> RecordLookup::find_each(std::span<const uint64_t> seqs) {
+std::vector<std::shared_ptr<const CausalRecord>> RecordLookup::find_each(
+    std::span<const uint64_t> seqs) {
   // (block, index into seqs): a total order, blocks ascending, seqs reading no block last.
   std::vector<std::pair<size_t, size_t>> order;
   order.reserve(seqs.size());
@@ -206,7 +323,7 @@ std::vector<std::optional<CausalRecord>> RecordLookup::find_each(std::span<const
     order.emplace_back(archive_block_of(seqs[i]).value_or(SIZE_MAX), i);
   }
   std::sort(order.begin(), order.end());
-  std::vector<std::optional<CausalRecord>> found(seqs.size());
+  std::vector<std::shared_ptr<const CausalRecord>> found(seqs.size());
   for (const auto& [block, i] : order) found[i] = find(seqs[i]);
   return found;
 }

@@ -144,10 +144,17 @@ TEST(ArchiveBlocksDeathTest, BrokenBlocksStopTheProgram) {
   std::vector<ArchiveBlock> long_len = good.blocks;
   long_len[1].raw_len = real_len + 5;
 
-  // Bytes that are no record: a subject kind of 9.
+  // Bytes that are no record past its leading fields, which a block's summary reads: an event
+  // name that is not UTF-8.
   std::vector<ArchiveBlock> not_a_record;
   uint64_t count = 0;
-  compress_archive_block(not_a_record, count, Bytes{0x01, 0x00, 0x09}, {3});
+  CausalRecord named = numbered_record(1);
+  named.event_name = "~";
+  Bytes broken = encode_causal_record(named);
+  // The name's one byte, followed by an empty facts list and no wall clock.
+  broken[broken.size() - 3] = 0xFF;
+  const auto broken_len = static_cast<uint32_t>(broken.size());
+  compress_archive_block(not_a_record, count, std::move(broken), {broken_len});
 
   const auto describe_len = [](uint64_t decoded, uint64_t recorded) {
     return "causal archive block must decode to its recorded length \\(decoded " +

@@ -1,3 +1,5 @@
+#include "causal_queries.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "causal_store.h"
 #include "causality_test_support.h"
 #include "encoding/compact_codec.h"
+#include "long_tests.h"
 #include "record_lookup.h"
 
 namespace velmora::causality {
@@ -60,7 +64,7 @@ std::string shape(const CauseNode& node) {
 
 std::string tree(const CausalStore& store, uint64_t seq, uint64_t depth = EXPLAIN_DEPTH) {
   std::vector<uint64_t> path;
-  const CauseNode root = store.cause_tree(seq, depth, path);
+  const CauseNode root = cause_tree(store, seq, depth, path);
   EXPECT_TRUE(path.empty());
   return shape(root);
 }
@@ -106,7 +110,7 @@ TEST(CauseTree, StopsAtTheNodeCap) {
   for (uint64_t seq = 2; seq <= 8; ++seq) causes.push_back(std::vector<uint64_t>(100, seq - 1));
   const CausalStore store = store_of(causes);
   std::vector<uint64_t> path;
-  const CauseNode root = store.cause_tree(8, EXPLAIN_DEPTH, path);
+  const CauseNode root = cause_tree(store, 8, EXPLAIN_DEPTH, path);
   EXPECT_EQ(count_nodes(root), MAX_CAUSE_TREE_NODES);
 
   // The node that used up the budget is the last in pre-order, and it is not expanded.
@@ -124,13 +128,13 @@ CauseNode tree_by_node(RecordLookup& lookup, uint64_t seq, uint64_t depth,
   node.kind = CauseNode::Kind::Truncated;
   if (--budget == 0 || depth == 0) return node;
   if (std::find(path.begin(), path.end(), seq) != path.end()) return node;
-  std::optional<CausalRecord> record = lookup.find(seq);
+  std::shared_ptr<const CausalRecord> record = lookup.find(seq);
   if (!record) {
     node.kind = CauseNode::Kind::Missing;
     return node;
   }
   node.kind = CauseNode::Kind::Record;
-  node.record = std::make_shared<const CausalRecord>(std::move(*record));
+  node.record = std::move(record);
   path.push_back(seq);
   for (uint64_t cause : node.record->causes) {
     if (budget == 0) break;
@@ -251,7 +255,7 @@ TEST(CauseTree, AgreesWithTheLookupOfEachNode) {
     for (const auto& [how, store] : three_ways(c.history)) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << how);
       std::vector<uint64_t> path;
-      const CauseNode root = store.cause_tree(root_seq, EXPLAIN_DEPTH, path);
+      const CauseNode root = cause_tree(store, root_seq, EXPLAIN_DEPTH, path);
       EXPECT_EQ(first_difference(root, reference_tree(store, root_seq), "root"), "");
       EXPECT_TRUE(path.empty());
     }
@@ -259,29 +263,48 @@ TEST(CauseTree, AgreesWithTheLookupOfEachNode) {
 }
 
 // However a tree's causes take turns between blocks, each pass over it inflates a block at most
-// once, where one lookup per node would inflate one for nearly every node.
+// once, where one lookup per node would inflate one for nearly every node; and a lookup that may
+// keep the blocks it inflates inflates each once for the whole tree.
 TEST(CauseTree, InflatesEachBlockAtMostOncePerPass) {
   const auto none = [](uint64_t) { return std::vector<uint64_t>{}; };
   const auto next_region = [](uint64_t seq) { return std::vector<uint64_t>{seq + 4097}; };
+  // A record of region 0 cites the next one along in region 1 and the other way round, so that
+  // each level of the tree reads the other block.
+  const auto back_and_forth = [](uint64_t seq) {
+    return std::vector<uint64_t>{seq < in_region(1, 0) ? seq + 4098 : seq - 4096};
+  };
   const struct {
     const char* what;
     CitingHistory history;
+    size_t nodes;
   } cases[] = {
-      {"two blocks in turn", {2, 8, rotating(4095, 2), none}},
-      {"five blocks in turn", {4, 8, rotating(4095, 5), none}},
+      {"two blocks in turn", {2, 8, rotating(4095, 2), none}, MAX_CAUSE_TREE_NODES},
+      {"five blocks in turn", {4, 8, rotating(4095, 5), none}, MAX_CAUSE_TREE_NODES},
       {"two blocks in turn, each cause a chain across blocks",
-       {2, 8, rotating(4095, 2), next_region}},
+       {2, 8, rotating(4095, 2), next_region},
+       MAX_CAUSE_TREE_NODES},
+      // The root and 40 chains of five records and the truncated sixth, one level per pass.
+      {"two blocks in turn at every level", {2, 8, rotating(40, 2), back_and_forth}, 241},
   };
   for (const auto& c : cases) {
     for (const auto& [how, store] : three_ways(c.history)) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << how);
-      // An out-of-order source is indexed first, inflating every block once.
-      RecordLookup lookup(store);
-      const uint64_t indexing = lookup.archive_inflations();
-      std::vector<uint64_t> path;
-      const CauseNode root = cause_tree_with(lookup, c.history.count(), EXPLAIN_DEPTH, path);
-      EXPECT_EQ(count_nodes(root), MAX_CAUSE_TREE_NODES);
-      EXPECT_LE(lookup.archive_inflations() - indexing, EXPLAIN_DEPTH * store.blocks().size());
+      const struct {
+        size_t inflated_bytes;
+        uint64_t most_inflations;
+      } lookups[] = {
+          {0, EXPLAIN_DEPTH * store.blocks().size()},
+          {RecordLookup::DEFAULT_INFLATED_BYTES, store.blocks().size()},
+      };
+      for (const auto& l : lookups) {
+        // An out-of-order source is indexed first, inflating every block once.
+        RecordLookup lookup(store, l.inflated_bytes);
+        const uint64_t indexing = lookup.archive_inflations();
+        std::vector<uint64_t> path;
+        const CauseNode root = cause_tree_with(lookup, c.history.count(), EXPLAIN_DEPTH, path);
+        EXPECT_EQ(count_nodes(root), c.nodes);
+        EXPECT_LE(lookup.archive_inflations() - indexing, l.most_inflations);
+      }
     }
   }
 }
@@ -324,9 +347,188 @@ TEST(LatestForSubject, FindsTheNewestMatchingRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto found = store.latest_for_subject(c.query);
+    const auto found = test::why_answer(store, c.query);
     EXPECT_EQ(found ? std::optional<uint64_t>(found->seq) : std::nullopt, c.seq);
   }
+}
+
+// A store read from a saved form holding the `count` records `record_at` writes, with these
+// counters: the stores a crafted save holds, built without holding their records decoded.
+template <class RecordAt>
+CausalStore restored_from(uint64_t count, uint64_t next_seq, RecordAt record_at) {
+  sim::CompactWriter w;
+  for (uint64_t v :
+       {DEFAULT_DIAGNOSTIC_CAPACITY, DEFAULT_FRAME_CAPACITY, uint64_t{0}, uint64_t{0}, next_seq}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(count);
+  for (uint64_t i = 0; i < count; ++i) sim::compact_write(w, record_at(i));
+  auto store = decode_causal_store(std::move(w).take());
+  EXPECT_TRUE(store);
+  return store ? std::move(*store) : CausalStore();
+}
+
+CausalRecord tiny_record(uint64_t seq) {
+  CausalRecord r;
+  r.seq = seq;
+  r.tick = 1;
+  r.subject = QUERIED_ANT;
+  r.outcome = CausalOutcome::TaskChanged;
+  r.confidence = 1.0f;
+  return r;
+}
+
+constexpr uint64_t ANY_TICK = UINT64_MAX;
+
+std::string describe(const WhyQuery& q) {
+  return std::to_string(static_cast<int>(q.subject.kind)) + ":" + std::to_string(q.subject.id) +
+         " at " + std::to_string(q.at_tick) + " outcome " +
+         (q.outcome ? std::to_string(static_cast<int>(*q.outcome)) : std::string("any"));
+}
+
+// Millions of identical records, as a save of a few hundred kilobytes can hold, in seq order or
+// with their seqs taking turns: a why that no record can answer, for whatever reason, passes every
+// archive block without inflating it, and every answer is the walk's.
+TEST(LatestForSubject, PassesOverBlocksOfTinyRecordsThatCannotAnswer) {
+  const uint64_t count = velmora::test::long_test_size<uint64_t>(1'000'000, 40'000);
+  const CausalRecord same = tiny_record(1);
+  const CausalRecord turns[] = {tiny_record(2), tiny_record(1)};
+  const struct {
+    const char* what;
+    CausalStore store;
+  } stores[] = {
+      {"identical", restored_from(count, 2, [&](uint64_t) -> const CausalRecord& { return same; })},
+      {"seqs taking turns",
+       restored_from(count, 3, [&](uint64_t i) -> const CausalRecord& { return turns[i % 2]; })},
+  };
+  const struct {
+    const char* what;
+    WhyQuery query;
+    bool answered;
+  } cases[] = {
+      {"the named ant", {QUERIED_ANT, ANY_TICK, std::nullopt}, true},
+      {"the named ant's outcome", {QUERIED_ANT, 1, CausalOutcome::TaskChanged}, true},
+      {"an ant no record names", {{SubjectKind::Ant, 8}, ANY_TICK, std::nullopt}, false},
+      {"a tile", {test::tile_subject(5, 7), ANY_TICK, std::nullopt}, false},
+      {"an outcome no record has", {QUERIED_ANT, ANY_TICK, CausalOutcome::Death}, false},
+      {"before every record", {QUERIED_ANT, 0, std::nullopt}, false},
+  };
+  for (const auto& st : stores) {
+    ASSERT_GT(st.store.blocks().size(), 1u);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << st.what << ", " << c.what);
+      const WhyAnswer answer = latest_for_subject(st.store, c.query);
+      EXPECT_EQ(answer.record() != nullptr, c.answered);
+      EXPECT_EQ(answer.archive_inflations(), 0u);
+      if (answer.record() != nullptr) {
+        // Read in place: the newest kept record itself, not a copy of it.
+        EXPECT_EQ(answer.record(), &st.store.durable().back());
+      }
+      EXPECT_EQ(test::why_answer(st.store, c.query), latest_for_subject_by_walk(st.store, c.query));
+    }
+  }
+}
+
+// Seeded stores whose archive blocks each name subjects of their own, their seqs shuffled within
+// a block and the blocks' seq ranges out of order, with ring records whose seqs fall among them:
+// passing over a block must leave the order in which every other record is met as it was, so each
+// answer is the walk's.
+TEST(LatestForSubject, AgreesWithTheWalkOverBlocksOutOfOrder) {
+  constexpr uint64_t BLOCK = ARCHIVE_BLOCK_RECORDS;
+  constexpr uint64_t REGIONS = 5;  // four archived, one kept
+  const CausalOutcome outcomes[] = {CausalOutcome::TaskChanged, CausalOutcome::Injury,
+                                    CausalOutcome::Diagnostic};
+  const uint64_t rounds = velmora::test::long_test_size<uint64_t>(4, 1);
+  for (uint64_t round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937_64 rng(0x3e11 + round);
+    // The seq range each region takes, in an order of its own.
+    std::vector<uint64_t> range_of = {3, 0, 4, 1, 2};
+    std::shuffle(range_of.begin(), range_of.end(), rng);
+    std::vector<CausalRecord> records;
+    for (uint64_t region = 0; region < REGIONS; ++region) {
+      std::vector<uint64_t> seqs(BLOCK);
+      for (uint64_t i = 0; i < BLOCK; ++i) seqs[i] = 1 + range_of[region] * BLOCK * 2 + 2 * i;
+      if (rng() % 2 == 0) std::shuffle(seqs.begin(), seqs.end(), rng);
+      for (uint64_t i = 0; i < BLOCK; ++i) {
+        CausalRecord r = tiny_record(seqs[i]);
+        r.tick = region * 1000 + rng() % 1000;
+        r.subject = {SubjectKind::Ant, 100 * region + rng() % 4};
+        if (rng() % 3 == 0) r.related = {test::tile_subject(region, rng() % 2)};
+        r.outcome = outcomes[rng() % 3];
+        // Death in one region only, so that its outcome rules out the others.
+        if (region == 2 && rng() % 50 == 0) r.outcome = CausalOutcome::Death;
+        if (rng() % 7 == 0) r.source = RecordSource::Backend;
+        records.push_back(std::move(r));
+        // Ring records, their even seqs among the kept ones', naming the same subjects.
+        if (rng() % 16 == 0) {
+          CausalRecord ring = tiny_record(2 * (rng() % (REGIONS * BLOCK)) + 2);
+          ring.tier = rng() % 2 == 0 ? RecordTier::Diagnostic : RecordTier::Frame;
+          ring.subject = {SubjectKind::Ant, 100 * (rng() % REGIONS) + rng() % 4};
+          ring.tick = rng() % (REGIONS * 1000);
+          ring.outcome = outcomes[rng() % 3];
+          records.push_back(std::move(ring));
+        }
+      }
+    }
+    const CausalStore store = test::restored_store(records, REGIONS * BLOCK * 2 + 1);
+    ASSERT_EQ(store.blocks().size(), REGIONS - 1);
+
+    std::vector<SubjectRef> subjects = {{SubjectKind::Ant, 999}, test::tile_subject(9, 9)};
+    for (uint64_t region = 0; region < REGIONS; ++region) {
+      subjects.push_back({SubjectKind::Ant, 100 * region + rng() % 4});
+      subjects.push_back(test::tile_subject(region, rng() % 2));
+    }
+    const std::optional<CausalOutcome> filters[] = {
+        std::nullopt, CausalOutcome::Death, CausalOutcome::Injury, CausalOutcome::Diagnostic};
+    const uint64_t ticks[] = {0, 1500, 3200, ANY_TICK};
+    for (const SubjectRef& subject : subjects) {
+      for (const auto& filter : filters) {
+        for (uint64_t tick : ticks) {
+          const WhyQuery query{subject, tick, filter};
+          SCOPED_TRACE(describe(query));
+          EXPECT_EQ(test::why_answer(store, query), latest_for_subject_by_walk(store, query));
+        }
+      }
+    }
+  }
+}
+
+// Blocks made by compaction carry summaries too: on an appended history whose causes take turns
+// between blocks, each why agrees with the walk, and a subject no record names costs no block.
+TEST(LatestForSubject, AgreesWithTheWalkOnAppendedAndRestoredHistories) {
+  const auto none = [](uint64_t) { return std::vector<uint64_t>{}; };
+  const CitingHistory history{3, 8, rotating(4095, 3), none};
+  const struct {
+    const char* what;
+    WhyQuery query;
+  } cases[] = {
+      {"the queried ant", {QUERIED_ANT, ANY_TICK, std::nullopt}},
+      {"its early records", {QUERIED_ANT, 5000, std::nullopt}},
+      {"an outcome it has", {QUERIED_ANT, ANY_TICK, CausalOutcome::TaskChanged}},
+      {"an outcome it lacks", {QUERIED_ANT, ANY_TICK, CausalOutcome::Death}},
+      {"an ant no record names", {{SubjectKind::Ant, 8}, ANY_TICK, std::nullopt}},
+      {"a tile no record names", {test::tile_subject(1, 1), ANY_TICK, std::nullopt}},
+  };
+  for (const auto& [how, store] : three_ways(history)) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << how << ", " << c.what);
+      EXPECT_EQ(test::why_answer(store, c.query), latest_for_subject_by_walk(store, c.query));
+    }
+    const WhyAnswer unnamed = latest_for_subject(store, {{SubjectKind::Ant, 8}, ANY_TICK, {}});
+    EXPECT_EQ(unnamed.archive_inflations(), 0u);
+  }
+}
+
+// Explain reads a kept durable record in place: a tree of a long record holds no copy of it.
+TEST(CauseTree, ReadsKeptRecordsInPlace) {
+  const CausalStore store = store_of({{}, {1}});
+  std::vector<uint64_t> path;
+  const CauseNode root = cause_tree(store, 2, EXPLAIN_DEPTH, path);
+  ASSERT_EQ(root.kind, CauseNode::Kind::Record);
+  EXPECT_EQ(root.record.get(), &store.durable()[1]);
+  ASSERT_EQ(root.children.size(), 1u);
+  EXPECT_EQ(root.children[0].record.get(), &store.durable()[0]);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "causal_queries.h"
+#include "causality_test_support.h"
 #include "encoding/compact_codec.h"
 #include "fnv1a.h"
 #include "mutation_rounds.h"
@@ -543,9 +545,9 @@ TEST(CausalStoreRestore, ReadsBothWaysInSeqOrderAcrossTiers) {
   EXPECT_EQ(down, up);
 }
 
-// A read from the back for a why query yields what a plain one does, less the ring records that
-// cannot answer the query; records kept as durable or archived ones come whatever they are.
-TEST(CausalStoreRestore, ReadingBackForAQueryPassesOverRingRecordsThatCannotAnswer) {
+// A read from the back for a why query yields what a plain one does, less the ring and archived
+// records that cannot answer the query; records of the durable queue come whatever they are.
+TEST(CausalStoreRestore, ReadingBackForAQueryPassesOverRecordsThatCannotAnswer) {
   std::vector<CausalRecord> records = interleaved_records();
   for (size_t i = 0; i < records.size(); i += 7) records[i].related = {ant_ref(3)};
   for (size_t i = 0; i < records.size(); i += 5) records[i].outcome = CausalOutcome::Diagnostic;
@@ -566,8 +568,12 @@ TEST(CausalStoreRestore, ReadingBackForAQueryPassesOverRingRecordsThatCannotAnsw
     SCOPED_TRACE(c.what);
     std::vector<CausalRecord> expected;
     CausalRecordIter plain = store.iter();
+    // Going backwards the kept records of the durable queue come before the archived ones.
+    size_t queued = store.durable().size();
     while (const CausalRecord* r = plain.next_back()) {
-      if (r->tier == RecordTier::Durable || may_answer(*r, c.query)) expected.push_back(r->clone());
+      const bool in_queue = r->tier == RecordTier::Durable && queued > 0;
+      if (r->tier == RecordTier::Durable && queued > 0) --queued;
+      if (in_queue || may_answer(*r, c.query)) expected.push_back(r->clone());
     }
     std::vector<CausalRecord> got;
     CausalRecordIter for_query = store.iter();
@@ -810,7 +816,7 @@ std::vector<std::tuple<CauseNode::Kind, uint64_t, std::optional<CausalRecord>>> 
                      node.record ? std::optional(node.record->clone()) : std::nullopt);
     for (const CauseNode& child : node.children) self(self, child);
   };
-  walk(walk, store.cause_tree(seq, EXPLAIN_DEPTH, path));
+  walk(walk, cause_tree(store, seq, EXPLAIN_DEPTH, path));
   return out;
 }
 
@@ -827,6 +833,7 @@ void expect_store_as_built(const CausalStore& read, const CausalStore& built) {
     EXPECT_EQ(x.end_offsets, y.end_offsets);
     EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
               std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+    EXPECT_TRUE(x.summary == y.summary);
   }
   EXPECT_EQ(read.archived_count(), built.archived_count());
   EXPECT_TRUE(std::equal(read.durable().begin(), read.durable().end(), built.durable().begin(),
@@ -843,7 +850,7 @@ void expect_store_as_built(const CausalStore& read, const CausalStore& built) {
   for (const auto& [subject, newest] : built.subject_index().entries()) {
     SCOPED_TRACE(testing::Message() << "subject id " << subject.id);
     const WhyQuery query{subject, MAX_U64, std::nullopt};
-    EXPECT_EQ(read.latest_for_subject(query), built.latest_for_subject(query));
+    EXPECT_EQ(test::why_answer(read, query), test::why_answer(built, query));
     EXPECT_EQ(flattened_tree(read, newest), flattened_tree(built, newest));
   }
 }

@@ -1,13 +1,16 @@
 #pragma once
 // Helpers the causality tests share: a tile subject by its coordinates, a store restored from a
-// saved form, and a store's records and a record's factor labels as plain values to compare.
+// saved form, and a store's records, a why's answer and a record's factor labels as plain values
+// to compare.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "causal_queries.h"
 #include "causal_store.h"
 #include "encoding/compact_codec.h"
 
@@ -39,6 +42,13 @@ inline std::vector<CausalRecord> all_records(const CausalStore& store) {
   CausalRecordIter it = store.iter();
   while (const CausalRecord* r = it.next()) out.push_back(r->clone());
   return out;
+}
+
+// The record a why answers with, copied, or none.
+inline std::optional<CausalRecord> why_answer(const CausalStore& store, const WhyQuery& query) {
+  const WhyAnswer answer = latest_for_subject(store, query);
+  if (answer.record() == nullptr) return std::nullopt;
+  return answer.record()->clone();
 }
 
 inline std::vector<std::string> labels(const CausalRecord& r) {

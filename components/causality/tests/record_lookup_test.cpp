@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -63,11 +64,13 @@ CausalRecordDraft lookup_draft(RecordTier tier, uint64_t tick) {
   return d;
 }
 
-// Which record a lookup gave, by seq and tag.
-std::string answer_of(const std::optional<CausalRecord>& r) {
-  if (!r) return "none";
+// Which record a lookup or the walk gave, by seq and tag.
+std::string answer_of(const CausalRecord* r) {
+  if (r == nullptr) return "none";
   return std::to_string(r->seq) + "@" + std::to_string(r->tick);
 }
+std::string answer_of(const std::shared_ptr<const CausalRecord>& r) { return answer_of(r.get()); }
+std::string answer_of(const std::optional<CausalRecord>& r) { return answer_of(r ? &*r : nullptr); }
 
 // Every seq in `probes` is found as the walk finds it.
 void expect_walk_answers(const CausalStore& store, const std::vector<uint64_t>& probes) {
@@ -211,7 +214,7 @@ TEST(RecordLookup, InflatesABlockOnlyForSeqsWithinIt) {
     SCOPED_TRACE(c.what);
     RecordLookup lookup(store);
     // Every seq from 1 to 9,000 has a record, in one tier or another.
-    for (uint64_t seq : c.seqs) EXPECT_EQ(lookup.find(seq).has_value(), seq >= 1 && seq <= 9000);
+    for (uint64_t seq : c.seqs) EXPECT_EQ(lookup.find(seq) != nullptr, seq >= 1 && seq <= 9000);
     EXPECT_EQ(lookup.archive_inflations(), c.inflations);
   }
 }
@@ -266,18 +269,43 @@ TEST(RecordLookup, FindsEachSeqReadingEachBlockOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RecordLookup one_by_one(c.store);
+    // Holding one block at a time, as a lookup over blocks too large to keep together does.
+    RecordLookup one_by_one(c.store, 0);
     const uint64_t indexing = one_by_one.archive_inflations();
     std::vector<std::string> expected;
     for (uint64_t seq : c.seqs) expected.push_back(answer_of(one_by_one.find(seq)));
     EXPECT_GE(one_by_one.archive_inflations() - indexing, 6u);
 
-    RecordLookup grouped(c.store);
+    RecordLookup grouped(c.store, 0);
+    const uint64_t before = grouped.archive_inflations();
     std::vector<std::string> answers;
     for (const auto& r : grouped.find_each(c.seqs)) answers.push_back(answer_of(r));
     EXPECT_EQ(answers, expected);
-    EXPECT_EQ(grouped.archive_inflations() - indexing, 2u);
+    EXPECT_EQ(grouped.archive_inflations() - before, 2u);
   }
+}
+
+// An out-of-order source is indexed by the first lookup of a store and the index kept for the
+// lookups after it, until the store changes: a lookup after an append that puts the kept records
+// out of order answers as the walk does.
+TEST(RecordLookup, IndexesAStoreOnceUntilItChanges) {
+  CausalStore store = swapped_store();
+  const uint64_t indexing = RecordLookup(store).archive_inflations();
+  EXPECT_GT(indexing, 0u);
+  EXPECT_EQ(RecordLookup(store).archive_inflations(), 0u);
+  // A copy describes the same records.
+  const CausalStore copy = store;
+  EXPECT_EQ(RecordLookup(copy).archive_inflations(), 0u);
+  expect_walk_answers(copy, {11, 4097, 5001, 9000});
+
+  SavedStore low_next;
+  low_next.add_run(RecordTier::Durable, 100, 5);
+  low_next.next_seq = 1;
+  CausalStore appended = low_next.restore();
+  EXPECT_TRUE(RecordLookup(appended).ascending(LookupSource::Kept));
+  appended.append(lookup_draft(RecordTier::Durable, 50));  // seq 1, behind seq 104
+  EXPECT_FALSE(RecordLookup(appended).ascending(LookupSource::Kept));
+  expect_walk_answers(appended, {1, 100, 104});
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ constexpr OutcomeWord OUTCOME_WORDS[] = {
     {"food_spoiled", CausalOutcome::FoodSpoiled},
 };
 
+TerminalReply why_history_unavailable(const Localiser& localiser) {
+  TerminalReply reply;
+  reply.title = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE.key);
+  reply.body = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE_BODY.key);
+  reply.severity = ReplySeverity::Warning;
+  return reply;
+}
+
 }  // namespace
 
 Result<SubjectRef, WhySubjectError> why_subject(const command::Subject& subject) {
@@ -121,17 +129,16 @@ TerminalReply why_view(const SubjectRef& subject,
                        std::optional<causality::CausalOutcome> outcome_filter, uint64_t at_tick,
                        uint32_t colony_id, const CausalStoresView& stores,
                        const Localiser& localiser) {
-  std::optional<causality::CausalRecord> record;
-  if (const causality::CausalStore* store = causal_store_for(stores, colony_id))
-    record = store->latest_for_subject(causality::WhyQuery{subject, at_tick, outcome_filter});
+  const causality::CausalStore* store = causal_store_for(stores, colony_id);
+  if (store == nullptr) return why_history_unavailable(localiser);
+  // The answer's record is read in place and rendered from there, never copied: a restored
+  // record may hold lists of any length.
+  const causality::WhyAnswer answer =
+      causality::latest_for_subject(*store, causality::WhyQuery{subject, at_tick, outcome_filter});
+  const causality::CausalRecord* record = answer.record();
+  if (record == nullptr) return why_history_unavailable(localiser);
 
   TerminalReply reply;
-  if (!record) {
-    reply.title = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE.key);
-    reply.body = localiser.translate(keys::TERMINAL_WHY_HISTORY_UNAVAILABLE_BODY.key);
-    reply.severity = ReplySeverity::Warning;
-    return reply;
-  }
   std::string factors;
   const std::string_view separator = localiser.translate(keys::COMMON_DETAIL_SEPARATOR.key);
   for (size_t i = 0; i < record->factors.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "causal_queries.h"
 #include "causal_texts.h"
 #include "message_keys.h"
 #include "reply_text.h"
@@ -102,7 +103,7 @@ TerminalReply explain_record(std::string_view argument, uint32_t colony_id,
   root.seq = *id;
   if (const causality::CausalStore* store = causal_store_for(stores, colony_id)) {
     std::vector<uint64_t> path;
-    root = store->cause_tree(*id, causality::EXPLAIN_DEPTH, path);
+    root = causality::cause_tree(*store, *id, causality::EXPLAIN_DEPTH, path);
   }
   std::vector<std::string> lines;
   format_explain_tree(root, 0, lines, localiser);

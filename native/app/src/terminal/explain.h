@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "causal_queries.h"
 #include "causal_store.h"
 #include "localiser.h"
 #include "terminal_reply.h"

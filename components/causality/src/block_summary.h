@@ -1,0 +1,71 @@
+#pragma once
+// What a why can learn of an archive block without inflating it: the least seq and tick of its
+// records, which outcomes and tick bands (ticks by bit width) they have, and a Bloom filter of the
+// subjects they name, each keyed with the outcome filters its record passes and its record's tick
+// band. A why passes over a block whose summary rules out every record, and a read that goes on
+// past such a block counts it by its least seq alone.
+//
+// A summary is made as its block is, from the same records, and like the block lives only in
+// memory. Its filter takes 8 bits per distinct key, between 8 bytes and 4 KiB, so the filters of
+// a store take at most a byte per archived record.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "causal_record.h"
+#include "why_query.h"
+
+namespace velmora::causality {
+
+class BlockSummary {
+ public:
+  // Answers "may" to every query: a summary its block did not build rules nothing out.
+  BlockSummary() = default;
+
+  // False only when no record of the block can answer `query` (may_answer is false for each);
+  // true may still be said of a block none of whose records answers.
+  bool may_answer(const WhyQuery& query) const;
+
+  // The least seq of the block's records.
+  uint64_t min_seq() const { return min_seq_; }
+  // The bytes the filter takes.
+  size_t filter_bytes() const { return filter_.size() * sizeof(uint64_t); }
+
+  friend bool operator==(const BlockSummary&, const BlockSummary&) = default;
+
+ private:
+  friend class BlockSummaryBuilder;
+
+  uint64_t min_seq_ = 0;
+  uint64_t min_tick_ = 0;
+  uint64_t outcomes_ = ~uint64_t{0};    // bit i: some record has outcome index i
+  uint64_t tick_bands_ = ~uint64_t{0};  // bit b: some record's tick band is b
+  bool any_unfiltered_ = true;          // some record passes the filter of no outcome
+  std::vector<uint64_t> filter_;        // a power of two of bits; empty says "may" to every key
+};
+
+// Makes one block's summary from its records' leading fields (read_record_head), taken in any
+// order. Its working room, a filter of the largest size, is kept from one block to the next.
+class BlockSummaryBuilder {
+ public:
+  void add(const CausalRecord& head);
+  // The summary of the records added since the last take, which starts the next.
+  BlockSummary take();
+
+ private:
+  void add_key(uint64_t key);
+
+  uint64_t min_seq_ = std::numeric_limits<uint64_t>::max();
+  uint64_t min_tick_ = std::numeric_limits<uint64_t>::max();
+  uint64_t outcomes_ = 0;
+  uint64_t tick_bands_ = 0;
+  bool any_unfiltered_ = false;
+  // The largest filter, taken by the first add (most stores never archive) and folded down to
+  // the size its keys need by take().
+  std::vector<uint64_t> filter_;
+  size_t distinct_ = 0;  // keys that set a bit no key before them had set
+};
+
+}  // namespace velmora::causality
