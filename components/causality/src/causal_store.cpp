@@ -368,9 +368,16 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
   enum class From { None, Archive, Durable, Diagnostic, Frame } from = From::None;
   const CausalRecord* best = nullptr;
   uint64_t best_seq = 0;
+  // Asked for encodings, an archived record takes its turn by its seq alone and is yielded as
+  // the encoding it is kept as.
+  const bool archive_encoded = encoded != nullptr && !ahead_;
   if (archive_front_ < archive_back_) {
-    if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
-    best = &*ahead_;
+    if (archive_encoded) {
+      best_seq = load_archived_seq(s.blocks_, archive_front_, ahead_cache_);
+    } else {
+      if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
+      best = &*ahead_;
+    }
     from = From::Archive;
   } else if (durable_front_ < durable_back_) {
     best = &s.durable_[durable_front_];
@@ -396,6 +403,12 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
     case From::None:
       return nullptr;
     case From::Archive:
+      if (archive_encoded) {
+        *encoded = load_archived_encoding(s.blocks_, archive_front_, ahead_cache_);
+        ++archive_front_;
+        drop_archive_slots_when_met();
+        return nullptr;
+      }
       yielded_ = std::move(*ahead_);
       ahead_.reset();
       ++archive_front_;

@@ -223,8 +223,8 @@ class CausalRecordIter {
   // else of it, and over a whole archive block whose summary rules out all its records without
   // inflating it. Kept durable records come whatever they are.
   const CausalRecord* next_back_for(const WhyQuery& query);
-  // Writes the encoding of the record next() would yield, copying a ring record's bytes rather
-  // than decoding it; false, writing nothing, once no record is left.
+  // Writes the encoding of the record next() would yield, copying the bytes an archived or ring
+  // record is kept as rather than decoding it; false, writing nothing, once no record is left.
   bool write_next(sim::CompactWriter& writer);
 
   // How many times this read inflated an archive block; tests read it to see blocks passed over.
@@ -233,8 +233,8 @@ class CausalRecordIter {
  private:
   friend class CausalStore;
   explicit CausalRecordIter(const CausalStore& store);
-  // The record next() yields. With `encoded` given, a ring record is not decoded: its encoding
-  // is put there and null returned.
+  // The record next() yields. With `encoded` given, an archived or ring record is not decoded:
+  // its encoding is put there and null returned.
   const CausalRecord* take_front(std::span<const uint8_t>* encoded);
   // The record next_back() yields, or with `query` given next_back_for().
   const CausalRecord* take_back(const WhyQuery* query);
