@@ -38,21 +38,19 @@ Subject* colony_bound_subject(TerminalCommand& command) {
   return nullptr;
 }
 
-// Reads a counted list of texts. Every entry is read, so that a damaged entry anywhere reports
-// the encoding's error, but no more entries are kept than it takes to see the list is too long:
-// a hostile count of empty entries costs one byte of input each and would cost far more as
-// strings.
-std::vector<std::string> read_list(sim::CompactReader& r) {
+// Reads a counted list of texts. A count past the limit is judged on the count: no entry is read,
+// and `over_limit` is set. Otherwise every entry is read, so that a damaged entry anywhere reports
+// the encoding's error.
+std::vector<std::string> read_list(sim::CompactReader& r, bool& over_limit) {
   const uint64_t count = r.read_length();
   std::vector<std::string> list;
-  list.reserve(std::min(r.reserve_capacity(count, sizeof(std::string)), MAX_NOTEBOOK_ENTRIES + 1));
-  for (uint64_t i = 0; i < count && !r.failed(); ++i) {
-    if (list.size() <= MAX_NOTEBOOK_ENTRIES) {
-      list.push_back(r.read_text());
-    } else {
-      r.skip_text();
-    }
+  if (r.failed()) return list;
+  if (count > MAX_NOTEBOOK_ENTRIES) {
+    over_limit = true;
+    return list;
   }
+  list.reserve(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count && !r.failed(); ++i) list.push_back(r.read_text());
   return list;
 }
 
@@ -120,12 +118,13 @@ Result<Notebook, std::string> Notebook::decode(std::span<const uint8_t> blob) {
   sim::CompactReader r(blob);
   const auto schema = r.read_unsigned<uint16_t>();
   Notebook notebook;
-  notebook.pins = read_list(r);
-  notebook.watches = read_list(r);
+  bool over_limit = false;
+  notebook.pins = read_list(r, over_limit);
+  if (!over_limit) notebook.watches = read_list(r, over_limit);
   if (const auto error = r.finish()) return Fail{std::string(sim::describe(*error))};
   if (schema != 1 && schema != 2)
     return Fail{"unsupported notebook schema " + std::to_string(schema)};
-  if (!within_limits(notebook.pins) || !within_limits(notebook.watches))
+  if (over_limit || !within_limits(notebook.pins) || !within_limits(notebook.watches))
     return Fail{std::string("notebook exceeds its bounded limits")};
   return notebook;
 }

@@ -58,7 +58,8 @@ TEST(NotebookBlob, GoldenBytes) {
 TEST(NotebookBlob, Decode) {
   Bytes big_count = {0x02};
   append_varint(big_count, 1'000'000'000);
-  // 65 pins whose watches then end early: the encoding's error wins over the limit.
+  // 65 pins whose watches then end early: the limit is judged on the count, before the entries
+  // or anything after them are read.
   Bytes too_many_then_cut = blob(2, numbered(65), {});
   too_many_then_cut.back() = 0x01;
   const struct {
@@ -84,12 +85,14 @@ TEST(NotebookBlob, Decode) {
        {0x02, 0x01, 0x01, 0xFF, 0x00},
        std::nullopt,
        "Tried to parse invalid utf-8"},
-      {"a billion pins in five bytes", big_count, std::nullopt, std::string(END_OF_INPUT)},
+      {"a billion pins in five bytes", big_count, std::nullopt, std::string(TOO_BIG)},
       {"65 pins", blob(2, numbered(65), {}), std::nullopt, std::string(TOO_BIG)},
       {"65 watches", blob(1, {}, numbered(65, "watch ant ")), std::nullopt, std::string(TOO_BIG)},
       {"a 513-byte entry", blob(2, {std::string(513, 'p')}, {}), std::nullopt,
        std::string(TOO_BIG)},
-      {"65 pins, then cut", too_many_then_cut, std::nullopt, std::string(END_OF_INPUT)},
+      {"65 pins, then cut", too_many_then_cut, std::nullopt, std::string(TOO_BIG)},
+      {"65 pins in schema 3", blob(3, numbered(65), {}), std::nullopt,
+       "unsupported notebook schema 3"},
       {"a 512-byte pin and 64 watches", blob(2, List(1, std::string(512, 'p')), numbered(64)),
        Notebook{List(1, std::string(512, 'p')), numbered(64)}, ""},
   };
