@@ -6,6 +6,7 @@
 
 #include "json_writer.h"
 #include "server_fixture.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::mcp {
 namespace {
@@ -124,6 +125,27 @@ TEST(RespondToLine, OverLongLineIsRefusedWhateverItHolds) {
   EXPECT_EQ(response_line(R"({"id":1,"method":"ping"})", /*over_limit=*/true),
             R"({"error":{"code":-32600,"message":"request exceeds 1 MiB"},"id":null,)"
             R"("jsonrpc":"2.0"})");
+}
+
+// Memory running out in the middle of a request ends that request with an internal error; the
+// server goes on serving the next one.
+TEST(RespondToLine, RunningOutOfMemoryEndsOnlyTheRequest) {
+  ServerState state = test_server_state();
+  const std::string snapshot =
+      R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"snapshot","arguments":{}}})";
+  std::optional<Json> refused;
+  {
+    // The snapshot's reply alone is several times this.
+    const test::AllocationLimit limit(16 * 1024);
+    refused = respond_to_line(state, InputLine{snapshot, false});
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(dump_compact(*refused),
+            R"({"error":{"code":-32603,"message":"internal error: out of memory"},"id":7,)"
+            R"("jsonrpc":"2.0"})");
+  const auto served = respond_to_line(state, InputLine{snapshot, false});
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(served->contains("result")) << dump_compact(*served);
 }
 
 }  // namespace

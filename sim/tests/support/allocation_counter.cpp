@@ -7,12 +7,14 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<size_t> g_allocated{0};
+std::atomic<size_t> g_largest{static_cast<size_t>(-1)};
 }  // namespace
 
 // Kept in a file of their own so that no caller inlines them (the compiler would then see a
 // malloc freed by operator delete and warn).
 void* operator new(size_t n) {
   if (g_counting.load(std::memory_order_relaxed)) g_allocated += n;
+  if (n > g_largest.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(n != 0 ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -21,6 +23,7 @@ void* operator new[](size_t n) { return operator new(n); }
 // malloc, or their memory would reach the free below from another allocator.
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
   if (g_counting.load(std::memory_order_relaxed)) g_allocated += n;
+  if (n > g_largest.load(std::memory_order_relaxed)) return nullptr;
   return std::malloc(n != 0 ? n : 1);
 }
 void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
@@ -39,5 +42,8 @@ AllocationCounter::AllocationCounter() {
 }
 AllocationCounter::~AllocationCounter() { g_counting = false; }
 size_t AllocationCounter::bytes() const { return g_allocated.load(); }
+
+AllocationLimit::AllocationLimit(size_t bytes) { g_largest = bytes; }
+AllocationLimit::~AllocationLimit() { g_largest = static_cast<size_t>(-1); }
 
 }  // namespace velmora::test

@@ -19,4 +19,15 @@ class AllocationCounter {
   size_t bytes() const;
 };
 
+// While a limit is alive, every single request for more than `bytes` bytes fails with
+// std::bad_alloc, as it does when memory runs out, so that a test can show that running out ends
+// no more than the work that asked.
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(size_t bytes);
+  ~AllocationLimit();
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
 }  // namespace velmora::test

@@ -12,6 +12,7 @@
 #include "session_load.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::app {
 namespace {
@@ -149,6 +150,20 @@ TEST(DecodeSave, FailuresCarryTheirKind) {
     EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().message;
     EXPECT_EQ(decoded.error().schema, c.schema);
   }
+}
+
+// Memory running out while a save is decoded fails the load like a save too large to load, and
+// the same save decodes once there is room.
+TEST(DecodeSave, RunningOutOfMemoryIsAFailureNotAThrow) {
+  const std::vector<uint8_t> bytes = saved_session_bytes();
+  {
+    const velmora::test::AllocationLimit limit(64 * 1024);
+    const auto decoded = decode_save(bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
+    EXPECT_EQ(decoded.error().message, "save needs more memory than a load may take (1536 MiB)");
+  }
+  EXPECT_TRUE(decode_save(bytes));
 }
 
 }  // namespace
