@@ -57,17 +57,26 @@ std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks
 
 std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
                                                 uint64_t index, ArchiveCache& cache) {
-  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
-  const auto it = std::upper_bound(
-      blocks.begin(), blocks.end(), index,
-      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
-  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
-  const auto position = static_cast<size_t>(it - blocks.begin());
-  const ArchiveBlock& block = *it;
+  const auto first_of = [&](size_t position) {
+    return position == 0 ? uint64_t{0} : blocks[position - 1].cumulative_count;
+  };
+  size_t position = 0;
+  if (cache.bytes && cache.block < blocks.size() && first_of(cache.block) <= index &&
+      index < blocks[cache.block].cumulative_count) {
+    // A walk through consecutive records stays in the block it has inflated.
+    position = cache.block;
+  } else {
+    // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+    const auto it = std::upper_bound(
+        blocks.begin(), blocks.end(), index,
+        [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
+    if (it == blocks.end()) fatal("causal archive index must be below the archived count");
+    position = static_cast<size_t>(it - blocks.begin());
+  }
+  const ArchiveBlock& block = blocks[position];
   const std::span<const uint8_t> bytes = load_archive_block(blocks, position, cache);
 
-  const uint64_t first = position == 0 ? 0 : blocks[position - 1].cumulative_count;
-  const uint64_t k = index - first;
+  const uint64_t k = index - first_of(position);
   if (k >= block.end_offsets.size())
     fatal("causal archive end offsets must lie within their block");
   const size_t begin = k == 0 ? 0 : block.end_offsets[k - 1];
