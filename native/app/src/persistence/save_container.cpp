@@ -24,6 +24,13 @@ void write_le(std::vector<uint8_t>& out, size_t at, uint64_t v, size_t width) {
   for (size_t i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Charges the room of the body to the decode budget in force, if any: false when it cannot cover
+// it.
+bool within_budget(uint64_t body_bytes) {
+  sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
+  return budget == nullptr || budget->charge(body_bytes);
+}
+
 // The newest layout that reads the body wins; the bare form is the last resort.
 Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(std::span<const uint8_t> body) {
   LayoutRead nine = decode_native_envelope(body);
@@ -89,8 +96,7 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 
 Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
-    if (sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
-        budget && !budget->charge(bytes.size())) {
+    if (!within_budget(bytes.size())) {
       return Fail{"native save of " + std::to_string(bytes.size()) +
                   " bytes is more than a load may take"};
     }
@@ -120,8 +126,7 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   // One byte past the declared length shows a stream that goes on beyond it; reserving it too
   // spares a whole regrowth when the stream ends exactly at its length.
   const auto reserve = static_cast<size_t>(std::min(declared + 1, can_yield));
-  if (sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
-      budget && !budget->charge(reserve)) {
+  if (!within_budget(reserve)) {
     return Fail{"native save declares " + std::to_string(declared) +
                 " decoded bytes, more than a load may take"};
   }
