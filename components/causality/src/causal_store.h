@@ -40,7 +40,6 @@ inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;
 struct LookupIndex;
-struct SavedRecordScan;
 
 class CausalStore {
  public:
@@ -141,28 +140,6 @@ class CausalStore {
   // Encodes the oldest `count` durable records into archive blocks of 4,096 (the last may hold
   // fewer), noting each record's seq and subjects in `noted` when one is given.
   void archive_oldest(size_t count, ArchivedSubjects* noted = nullptr);
-  // The archive block being filled from saved records during a restore.
-  struct SavedBlock;
-  // Reads the saved record at the reader, one that compaction would archive, into the block
-  // being filled (its bytes as they lie when they are its encoding), notes its seq and subjects
-  // in `noted` when one is given and compresses the block once it holds 4,096 records. On an
-  // error the reader holds it and the block is of no further use.
-  void archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan, SavedBlock& block,
-                            ArchivedSubjects* noted);
-  // What a restore learns of the rings' saved records before it reads them: how many of each
-  // ring's oldest the ring drops, and the saved bytes of the records it keeps.
-  struct SavedRings;
-  // What became of a saved record offered to the rings.
-  enum class SavedRingRead : uint8_t { Kept, Dropped, ReadWhole, Refused };
-  // Offers the saved record at the reader to the rings. A ring record its ring drops (one of the
-  // oldest `rings` names) is checked, passed over and counted as evicted; one it keeps goes in as
-  // its bytes lie when those are its encoding. Anything else (a durable record, or a ring record
-  // saved in a longer form than its encoding) leaves the reader where it was, to be read whole;
-  // a record that does not read leaves the reader failed. `input` is as for read_saved.
-  SavedRingRead push_saved_ring_record(sim::CompactReader& reader, std::span<const uint8_t> input,
-                                       SavedRecordScan& scan, SavedRings& rings);
-  // Compresses the block being filled, if it holds any record.
-  void close_saved_block(SavedBlock& block);
   // Pushes a record onto the queue of its tier, with no trimming or indexing.
   void route_by_tier(CausalRecord record);
   // Drops ring records beyond the capacities, counting them, without touching the index.

@@ -1,6 +1,6 @@
-// The restore of a causal store from its saved form, in steps: the head, a pass ahead over the
-// records to learn what each queue keeps, the read of the records into their tiers, the
-// archiving that one compaction at the end would do, and the index.
+// The restore of a causal store from its saved form, in steps: the head, one pass over the
+// records that checks each and puts it where it goes, the settling of the durable records
+// (archiving what one compaction at the end would) and the index.
 
 #include "causal_store_restore.h"
 
@@ -8,10 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,188 +20,6 @@
 #include "saved_record_scan.h"
 
 namespace velmora::causality {
-
-namespace {
-
-// Moves past one saved record with the refusals of a skip, keeping only its seq, tick and tier
-// in the record it visits. The event name is passed over by its length alone: the read that
-// follows checks it.
-class TierPeek {
- public:
-  explicit TierPeek(sim::CompactReader& r) : r_(r), skip_(r) {}
-  template <class T>
-  void operator()(T& field) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      if (!r_.failed()) r_.skip_byte_string();
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
-      if (!r_.failed()) field = r_.read_unsigned<uint64_t>();
-    } else {
-      skip_(field);
-    }
-  }
-  template <class T, class Form>
-  void operator()(T& field, const Form& form) {
-    if constexpr (std::is_same_v<T, RecordTier>) {
-      if (!r_.failed()) sim::compact_read(r_, field, form);
-    } else {
-      skip_(field, form);
-    }
-  }
-
- private:
-  sim::CompactReader& r_;
-  sim::CompactFieldSkipper skip_;
-};
-
-}  // namespace
-
-// An archive block filled from saved records. While its records lie next to each other in the
-// input as their own encodings, the block is that stretch of the input; from the first record
-// that does not, its bytes are copied into room taken at once and left unfilled until written.
-struct CausalStore::SavedBlock {
-  std::span<const uint8_t> input;  // all the input, or empty when it is not known
-  bool in_place = false;
-  size_t begin = 0;  // in place: where the block starts in the input
-  size_t size = 0;   // the block's bytes so far
-  std::unique_ptr<uint8_t[]> room;
-  size_t room_size = 0;
-  // The length of the stretch of input from the block's first record to the end of its last:
-  // the block's bytes never exceed it.
-  size_t bound = 0;
-  std::vector<uint32_t> end_offsets;
-
-  // Starts a block whose records lie in the `stretch` bytes of input from `first` on.
-  void open(size_t first, size_t stretch) {
-    bound = stretch;
-    size = 0;
-    end_offsets.clear();
-    end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
-    in_place = !input.empty();
-    begin = first;
-    if (!in_place) make_room();
-  }
-  void make_room() {
-    if (room_size >= bound) return;
-    room = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    room_size = bound;
-  }
-  // Copies what the block holds so far out of the input, to go on in its own room.
-  void leave_input() {
-    make_room();
-    std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(begin), size, room.get());
-    in_place = false;
-  }
-  std::span<const uint8_t> bytes() const {
-    return in_place ? input.subspan(begin, size) : std::span<const uint8_t>(room.get(), size);
-  }
-};
-
-void CausalStore::archive_saved_record(sim::CompactReader& reader, SavedRecordScan& scan,
-                                       SavedBlock& block, ArchivedSubjects* noted) {
-  const size_t start = reader.position();
-  scan_saved_record(reader, scan);
-  if (reader.failed()) return;
-  const size_t length = reader.position() - start;
-  // In place, the block goes on only with a record that starts where the one before ended.
-  if (!block.in_place || !scan.canonical || start != block.begin + block.size) {
-    if (block.in_place) block.leave_input();
-    reader.rewind(start);
-    if (scan.canonical) {
-      // The bytes as they lie are the record's encoding: checked by the scan, copied once.
-      reader.read_raw(std::span<uint8_t>(block.room.get() + block.size, length));
-      block.size += length;
-    } else {
-      // A longer form than needed of some number: the block holds the record's own encoding,
-      // as compaction would write it, which is shorter than the saved one.
-      CausalRecord record;
-      sim::compact_read(reader, record);
-      const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
-      if (encoded.size() > length) fatal("a record's encoding is never longer than its saved form");
-      std::copy(encoded.begin(), encoded.end(), block.room.get() + block.size);
-      block.size += encoded.size();
-    }
-  } else {
-    block.size += length;
-  }
-  // End offsets are 32-bit.
-  if (block.size > std::numeric_limits<uint32_t>::max()) {
-    fatal("one causal archive block must remain smaller than 4 GiB");
-  }
-  if (noted != nullptr) noted->note(scan.seq, scan.subject, scan.related);
-  block.end_offsets.push_back(static_cast<uint32_t>(block.size));
-  if (block.end_offsets.size() == ARCHIVE_BLOCK_RECORDS) close_saved_block(block);
-}
-
-struct CausalStore::SavedRings {
-  // By tier, the durable slots unused: the saved records still to drop, the records kept, and the
-  // saved bytes of the records not yet dropped, which are the kept ones' once every drop is done.
-  uint64_t to_drop[3] = {0, 0, 0};
-  size_t kept[3] = {0, 0, 0};
-  size_t bytes[3] = {0, 0, 0};
-};
-
-namespace {
-
-// Moves the reader `length` bytes on, through a small buffer: the bytes were checked by a scan
-// that did not move the reader.
-void pass_over(sim::CompactReader& reader, size_t length) {
-  uint8_t sink[256];
-  while (length > 0 && !reader.failed()) {
-    const size_t n = std::min(length, sizeof sink);
-    reader.read_raw(std::span<uint8_t>(sink, n));
-    length -= n;
-  }
-}
-
-}  // namespace
-
-CausalStore::SavedRingRead CausalStore::push_saved_ring_record(sim::CompactReader& reader,
-                                                               std::span<const uint8_t> input,
-                                                               SavedRecordScan& scan,
-                                                               SavedRings& rings) {
-  const size_t start = reader.position();
-  size_t end = 0;
-  bool passed = false;  // whether the reader has already moved past the record
-  if (input.empty() || !scan_encoded_record(input, start, scan, end)) {
-    scan_saved_record(reader, scan);
-    if (reader.failed()) return SavedRingRead::Refused;
-    end = reader.position();
-    passed = true;
-  }
-  const auto read_whole = [&] {
-    reader.rewind(start);
-    return SavedRingRead::ReadWhole;
-  };
-  if (scan.tier == RecordTier::Durable) return read_whole();
-  const size_t length = end - start;
-  const size_t tier = static_cast<size_t>(scan.tier);
-  EncodedRecordRing& ring = scan.tier == RecordTier::Frame ? frame_ : diagnostic_;
-  if (rings.to_drop[tier] > 0) {
-    // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
-    // of it is kept.
-    if (!passed) pass_over(reader, length);
-    uint64_t& evicted = scan.tier == RecordTier::Frame ? frame_evicted_ : diagnostic_evicted_;
-    evicted = sat_inc(evicted);
-    rings.bytes[tier] = sat_sub(rings.bytes[tier], length);
-    if (--rings.to_drop[tier] == 0) ring.reserve(rings.kept[tier], rings.bytes[tier]);
-    return SavedRingRead::Dropped;
-  }
-  if (!scan.canonical) return read_whole();
-  if (passed) reader.rewind(start);
-  // The bytes as they lie are the record's encoding: checked by the scan, copied once.
-  if (!reader.charge(length, 1)) return SavedRingRead::Kept;
-  reader.read_raw(ring.push_room(length));
-  trim_rings();
-  return SavedRingRead::Kept;
-}
-
-void CausalStore::close_saved_block(SavedBlock& block) {
-  if (block.end_offsets.empty()) return;
-  compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(block.end_offsets),
-                         archive_scratch_);
-  block.end_offsets = {};
-  block.size = 0;
-}
 
 void CausalStore::index_all(const ArchivedSubjects& archived) {
   // The merge of CausalRecordIter::next over the same four sources, with the archived side read
@@ -284,85 +100,122 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   }
 }
 
+
 // One restore of a saved form into a fresh store, its steps in the order read_saved takes them.
 // On an error the reader holds it and the store is of no further use.
+//
+// Every record is scanned once. When the input is at hand, a durable record leaves only its
+// place: those that compaction would archive go into their blocks straight from the input, a
+// whole block at a time once that block is certain to be archived, and the newest are built from
+// the input once every record has been read. Without the input, a durable record is read whole
+// and routed as it arrives. A ring record goes into its ring as its bytes lie; the first one
+// read sends a pass ahead over the records from there, which learns how many of each ring's
+// oldest trimming drops and the saved bytes of those it keeps, so that each ring takes its room
+// once and the dropped records are checked and passed over.
 class CausalStore::SavedRead {
+  // Where a saved record lies in the input: its first byte and its length, whose top bit is set
+  // when the bytes are not the record's own encoding (some number saved in a longer form than it
+  // needs).
+  struct SavedSpan {
+    static constexpr uint32_t LONG_FORM = uint32_t{1} << 31;
+    uint32_t start = 0;
+    uint32_t length_bits = 0;
+
+    size_t length() const { return length_bits & ~LONG_FORM; }
+    size_t end() const { return size_t{start} + length(); }
+    bool is_encoding() const { return (length_bits & LONG_FORM) == 0; }
+  };
+
+  // The most input whose records a SavedSpan can place.
+  static constexpr size_t SPAN_INPUT_MAX = SavedSpan::LONG_FORM - 1;
+
+  // The saved records waiting for their place in one queue, oldest first: the oldest are taken
+  // from the front, and the room they leave is given back once it is half the queue's.
+  class SpanQueue {
+   public:
+    void push(SavedSpan span) { spans_.push_back(span); }
+    size_t size() const { return spans_.size() - head_; }
+    const SavedSpan& operator[](size_t i) const { return spans_[head_ + i]; }
+    void pop(size_t count) {
+      head_ += count;
+      if (head_ >= COMPACT_AFTER && 2 * head_ >= spans_.size()) {
+        spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+      }
+    }
+
+   private:
+    static constexpr size_t COMPACT_AFTER = 4096;
+    std::vector<SavedSpan> spans_;
+    size_t head_ = 0;
+  };
+
  public:
   SavedRead(sim::CompactReader& reader, std::span<const uint8_t> input)
-      : reader_(reader), input_(input) {
-    block_.input = input;
-  }
+      : reader_(reader), input_(input.size() <= SPAN_INPUT_MAX ? input : input.first(0)) {}
 
   // The counters in front of the records: capacities raised to at least 1, the rest as saved.
   void read_head();
-  // Passes over the records ahead of the read, learning what each queue will keep, and gives
-  // each its room.
-  void walk_ahead();
-  // Reads every record into its tier as it lies in the input, archiving the durable records
-  // compaction would and dropping the ring records trimming would.
+  // Reads every record, in input order.
   void read_records();
-  // What rebuild() would do after the read, without the work the read has already done.
-  void archive_as_compaction_would();
+  // Puts the durable records read where the store keeps them, as routing them all and one
+  // compaction would.
+  void settle();
   void build_index();
   CausalStore& store() { return restored_; }
 
  private:
-  // What the pass ahead learns: whether it passed over every record (else the read fails on
-  // one), whether their seqs ascend, and by tier how many records there are and their bytes.
-  struct Walk {
-    bool walked = false;
-    bool ascending = true;
-    uint64_t held[3] = {0, 0, 0};
-    size_t held_bytes[3] = {0, 0, 0};
+  // What the pass ahead learns, by tier: how many of a ring's oldest records are still to drop,
+  // how many it keeps, and the saved bytes of those not yet dropped, which are the kept ones'
+  // once every drop is done.
+  struct RingPlan {
+    uint64_t to_drop[3] = {0, 0, 0};
+    uint64_t kept[3] = {0, 0, 0};
+    size_t bytes[3] = {0, 0, 0};
   };
-  Walk walk_records();
-  // Moves `position` past the saved record there, keeping its seq and tier in `scratch`; false
-  // when the record cannot be passed over.
-  bool peek_record(size_t& position, sim::CompactReader& ahead, CausalRecord& scratch);
-  // Gives each queue its room and each ring its plan from what the walk learnt.
-  void plan(const Walk& walk);
-  // Reads the record at the reader into its tier.
-  void read_record();
-  // Reads the durable record at the reader, one compaction archives, into its archive block.
-  void archive_record();
-  // Reads the record at the reader whole and routes it by its tier.
-  void read_whole_record();
-  // Indexes a record read, when the index is built as the records arrive.
-  void index_read(uint64_t seq, const SubjectRef& subject, std::span<const SubjectRef> related);
-  // Where archiving notes the subjects of the records it archives: nowhere when the index is
-  // built as the records arrive.
-  ArchivedSubjects* noted() { return index_as_read_ ? nullptr : &archived_; }
+
+  bool by_place() const { return !input_.empty(); }
+  // Scans the record at the reader and puts it where its tier goes.
+  void read_record(uint64_t index);
+  // Reads the durable record at `start` whole and routes it, archiving a whole block once that
+  // block is certain to be archived.
+  void read_whole_durable(size_t start);
+  // Puts the ring record scanned at `start` to `end` into its ring, or drops it.
+  void offer_to_ring(size_t start, size_t end, bool is_encoding);
+  // Plans the rings from the records from `start` on, the one of that place, `index`, first.
+  void plan_rings(size_t start, uint64_t index);
+  // Archives the oldest `count` queued durable records in blocks of 4,096 (the last may hold
+  // fewer), each block's bytes taken from the input.
+  void archive_queued(size_t count);
+  // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
+  // budget cannot cover it).
+  bool read_at(SavedSpan span, CausalRecord& record);
+  // Notes the seq and subjects of every archived record, read again from the input.
+  void note_archived();
   // Charges the decode budget for the archive blocks made since there were `blocks_before`.
   void charge_new_blocks(size_t blocks_before);
 
   sim::CompactReader& reader_;
-  std::span<const uint8_t> input_;
+  std::span<const uint8_t> input_;  // empty when the records are read whole
   CausalStore restored_;
   uint64_t record_count_ = 0;
-  // Where each durable record starts, in input order: the oldest of them, all but the newest
-  // KEPT_DURABLE_RECORDS once there are more than MAX_DURABLE_RECORDS, are the ones compaction
-  // archives, and they go into their blocks as their bytes lie. The others are read whole; the
-  // records between them go into their rings as their bytes lie.
-  std::vector<size_t> durable_at_;
-  size_t to_archive_ = 0;
-  // Each queue is given room at once for the records of its tier that it keeps, and a ring for
-  // their saved bytes, which their encodings never exceed: grown step by step, a ring holds its
-  // records twice while it moves them. A ring keeps the last of its records in input order, as
-  // many as its capacity, whatever their seqs: the older ones, which its trim would drop, are
-  // checked and passed over, and its room is taken once they are. The room comes from a pass
-  // over the records themselves, never from the declared count alone.
+  size_t records_start_ = 0;
   SavedRecordScan scan_;
-  SavedRings rings_;
-  // When the saved records come in seq order, the index that a merged read of the store builds
-  // names, for each subject, the greatest seq of a record naming it, as a read in input order
-  // does: every record read stays in the store, so the index is then built as the records
-  // arrive, with no second read of the rings and no note of the archived records' subjects.
-  bool index_as_read_ = false;
+  SavedRecordScan archived_scan_;  // the pass ahead's, and the read again of archived records'
+  // Read by place: the durable records not yet archived and how many there were in all.
+  SpanQueue durable_;
+  uint64_t durable_read_ = 0;
+  // Whether the seqs ascend in input order.
+  bool ascending_ = true;
+  uint64_t last_seq_ = 0;
+  bool rings_planned_ = false;
+  RingPlan rings_;
+  // Read by place: for each subject, the seq of the last durable record naming it in input
+  // order, which is archive order. With no ring record kept, or with seqs ascending, the store's
+  // index follows from it without a second read of the archived records.
   SubjectIndex index_;
   ArchivedSubjects archived_;
-  SavedBlock block_;
-  size_t archived_read_ = 0;
-  size_t durable_read_ = 0;
+  std::vector<uint8_t> block_bytes_;  // a block's bytes when they do not lie together in input
 };
 
 void CausalStore::SavedRead::read_head() {
@@ -374,118 +227,179 @@ void CausalStore::SavedRead::read_head() {
   restored_.frame_evicted_ = head.frame_evicted;
   restored_.next_seq_ = head.next_seq;
   record_count_ = head.record_count;
-}
-
-void CausalStore::SavedRead::walk_ahead() {
-  const Walk walk = walk_records();
-  if (walk.walked) plan(walk);
-}
-
-CausalStore::SavedRead::Walk CausalStore::SavedRead::walk_records() {
-  Walk walk;
-  sim::CompactReader ahead = reader_;
-  uint64_t last_seq = 0;
-  CausalRecord scratch;
-  size_t position = reader_.position();
-  walk.walked = !reader_.failed();
-  for (uint64_t i = 0; i < record_count_ && walk.walked; ++i) {
-    const size_t start = position;
-    walk.walked = peek_record(position, ahead, scratch);
-    if (!walk.walked) break;
-    if (scratch.seq < last_seq) walk.ascending = false;
-    last_seq = scratch.seq;
-    ++walk.held[static_cast<size_t>(scratch.tier)];
-    walk.held_bytes[static_cast<size_t>(scratch.tier)] += position - start;
-    if (scratch.tier == RecordTier::Durable) durable_at_.push_back(start);
-  }
-  return walk;
-}
-
-bool CausalStore::SavedRead::peek_record(size_t& position, sim::CompactReader& ahead,
-                                         CausalRecord& scratch) {
-  // A record that lies in memory as its own encoding, the commonest, is scanned on its bytes,
-  // its texts passed over by their length (the read checks them); any other by the reader.
-  const size_t start = position;
-  size_t end = 0;
-  if (!input_.empty() && scan_encoded_record(input_, start, scan_, end, false)) {
-    scratch.seq = scan_.seq;
-    scratch.tier = scan_.tier;
-    position = end;
-    return true;
-  }
-  if (input_.empty()) {
-    TierPeek peek(ahead);
-    scratch.visit(peek);
-    position = ahead.position();
-    return !ahead.failed();
-  }
-  sim::CompactReader rest(input_.subspan(start));
-  TierPeek peek(rest);
-  scratch.visit(peek);
-  position = start + rest.position();
-  return !rest.failed();
-}
-
-void CausalStore::SavedRead::plan(const Walk& walk) {
-  const auto room = [&](RecordTier tier, uint64_t most) {
-    return static_cast<size_t>(std::min(walk.held[static_cast<size_t>(tier)], most));
-  };
-  if (durable_at_.size() > MAX_DURABLE_RECORDS) {
-    to_archive_ = durable_at_.size() - KEPT_DURABLE_RECORDS;
-  }
-  restored_.durable_.reserve(static_cast<size_t>(std::min<uint64_t>(
-      durable_at_.size() - to_archive_, MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS)));
-  for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
-    const size_t t = static_cast<size_t>(tier);
-    const bool frame = tier == RecordTier::Frame;
-    rings_.kept[t] = room(tier, frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_);
-    rings_.to_drop[t] = walk.held[t] - rings_.kept[t];
-    rings_.bytes[t] = walk.held_bytes[t];
-    if (rings_.to_drop[t] == 0) {
-      (frame ? restored_.frame_ : restored_.diagnostic_).reserve(rings_.kept[t], rings_.bytes[t]);
-    }
-  }
-  index_as_read_ = walk.ascending;
+  records_start_ = reader_.position();
 }
 
 void CausalStore::SavedRead::read_records() {
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
-  for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record();
+  for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record(i);
 }
 
-void CausalStore::SavedRead::read_record() {
+void CausalStore::SavedRead::read_record(uint64_t index) {
   const size_t start = reader_.position();
-  const bool durable = durable_read_ < durable_at_.size() && start == durable_at_[durable_read_];
-  if (durable) ++durable_read_;
-  if (durable && archived_read_ < to_archive_) {
-    archive_record();
+  size_t end = 0;
+  bool is_encoding = true;
+  if (by_place() && scan_encoded_record(input_, start, scan_, end)) {
+    reader_.skip_raw(end - start);
+  } else {
+    scan_saved_record(reader_, scan_);
+    if (reader_.failed()) return;
+    end = reader_.position();
+    is_encoding = scan_.canonical;
+  }
+  if (scan_.seq < last_seq_) ascending_ = false;
+  last_seq_ = scan_.seq;
+  if (scan_.tier != RecordTier::Durable) {
+    if (!rings_planned_) plan_rings(start, index);
+    offer_to_ring(start, end, is_encoding);
     return;
   }
-  if (!durable) {
-    const SavedRingRead read = restored_.push_saved_ring_record(reader_, input_, scan_, rings_);
-    if (read == SavedRingRead::Kept) index_read(scan_.seq, scan_.subject, scan_.related);
-    if (read != SavedRingRead::ReadWhole) return;
+  if (!by_place()) {
+    read_whole_durable(start);
+    return;
   }
-  read_whole_record();
+  index_.set(scan_.subject, scan_.seq);
+  for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
+  SavedSpan span;
+  span.start = static_cast<uint32_t>(start);
+  span.length_bits = static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
+  durable_.push(span);
+  ++durable_read_;
+  // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest
+  // KEPT_DURABLE_RECORDS, so the oldest whole block of those queued is certain to go.
+  while (durable_read_ > MAX_DURABLE_RECORDS &&
+         durable_.size() >= KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS && !reader_.failed()) {
+    archive_queued(ARCHIVE_BLOCK_RECORDS);
+  }
 }
 
-void CausalStore::SavedRead::archive_record() {
-  if (archived_read_ % ARCHIVE_BLOCK_RECORDS == 0) {
-    // The block's last record ends before the next durable record starts, and one always
-    // follows: the newest durable records are kept.
-    const size_t next = std::min(archived_read_ + ARCHIVE_BLOCK_RECORDS, to_archive_);
-    block_.open(durable_at_[archived_read_], durable_at_[next] - durable_at_[archived_read_]);
+void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
+  rings_planned_ = true;
+  RingPlan walk;
+  sim::CompactReader ahead = reader_;
+  ahead.rewind(start);
+  SavedRecordScan& scan = archived_scan_;
+  for (uint64_t i = index; i < record_count_; ++i) {
+    const size_t at = ahead.position();
+    size_t end = 0;
+    if (by_place() && scan_encoded_record(input_, at, scan, end, false)) {
+      ahead.skip_raw(end - at);
+    } else {
+      scan_saved_record(ahead, scan);
+      // The read fails on this record: the rings take their room as they fill.
+      if (ahead.failed()) return;
+    }
+    const auto t = static_cast<size_t>(scan.tier);
+    ++walk.kept[t];
+    walk.bytes[t] += ahead.position() - at;
   }
-  const size_t blocks_before = restored_.blocks_.size();
-  if (noted() != nullptr) {
-    // The notes keep the record's seq and every subject it names.
-    (void)reader_.charge(scan_.related.size() + 2, sizeof(SubjectRef));
+  for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
+    const auto t = static_cast<size_t>(tier);
+    const bool frame = tier == RecordTier::Frame;
+    const uint64_t held = walk.kept[t];
+    rings_.kept[t] = std::min(held, frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_);
+    rings_.to_drop[t] = held - rings_.kept[t];
+    rings_.bytes[t] = walk.bytes[t];
+    if (rings_.to_drop[t] == 0) {
+      (frame ? restored_.frame_ : restored_.diagnostic_)
+          .reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
+    }
   }
-  restored_.archive_saved_record(reader_, scan_, block_, noted());
-  if (!reader_.failed()) index_read(scan_.seq, scan_.subject, scan_.related);
-  if (++archived_read_ == to_archive_) restored_.close_saved_block(block_);
-  charge_new_blocks(blocks_before);
+}
+
+void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_encoding) {
+  const size_t length = end - start;
+  const auto t = static_cast<size_t>(scan_.tier);
+  const bool frame = scan_.tier == RecordTier::Frame;
+  EncodedRecordRing& ring = frame ? restored_.frame_ : restored_.diagnostic_;
+  if (rings_.to_drop[t] > 0) {
+    // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
+    // of it is kept.
+    uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
+    evicted = sat_inc(evicted);
+    rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
+    if (--rings_.to_drop[t] == 0) ring.reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
+    return;
+  }
+  if (!is_encoding) {
+    // A longer form than needed of some number: the ring holds the record's own encoding.
+    reader_.rewind(start);
+    CausalRecord record;
+    sim::compact_read(reader_, record);
+    if (reader_.failed()) return;
+    ring.push(record);
+  } else {
+    // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+    if (!reader_.charge(length, 1)) return;
+    const std::span<uint8_t> room = ring.push_room(length);
+    if (by_place()) {
+      const auto at = input_.subspan(start, length);
+      std::copy(at.begin(), at.end(), room.begin());
+    } else {
+      reader_.rewind(start);
+      reader_.read_raw(room);
+    }
+  }
+  restored_.trim_rings();
+}
+
+void CausalStore::SavedRead::archive_queued(size_t count) {
+  while (count > 0 && !reader_.failed()) {
+    const size_t n = std::min(count, ARCHIVE_BLOCK_RECORDS);
+    const SavedSpan& first = durable_[0];
+    bool together = true;
+    for (size_t k = 0; k < n && together; ++k) {
+      together = durable_[k].is_encoding() && (k == 0 || durable_[k].start == durable_[k - 1].end());
+    }
+    std::vector<uint32_t> end_offsets;
+    end_offsets.reserve(n);
+    std::span<const uint8_t> bytes;
+    if (together) {
+      // The records lie back to back as their own encodings: the block is that stretch of input.
+      for (size_t k = 0; k < n; ++k) {
+        end_offsets.push_back(static_cast<uint32_t>(durable_[k].end() - first.start));
+      }
+      bytes = input_.subspan(first.start, durable_[n - 1].end() - first.start);
+    } else {
+      block_bytes_.clear();
+      for (size_t k = 0; k < n; ++k) {
+        const SavedSpan span = durable_[k];
+        if (span.is_encoding()) {
+          const auto at = input_.subspan(span.start, span.length());
+          block_bytes_.insert(block_bytes_.end(), at.begin(), at.end());
+        } else {
+          // A longer form than needed of some number: the block holds the record's own encoding,
+          // as compaction would write it, which is shorter than the saved one.
+          CausalRecord record;
+          if (!read_at(span, record)) return;
+          const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
+          if (encoded.size() > span.length()) {
+            fatal("a record's encoding is never longer than its saved form");
+          }
+          block_bytes_.insert(block_bytes_.end(), encoded.begin(), encoded.end());
+        }
+        end_offsets.push_back(static_cast<uint32_t>(block_bytes_.size()));
+      }
+      bytes = block_bytes_;
+    }
+    const size_t blocks_before = restored_.blocks_.size();
+    compress_archive_block(restored_.blocks_, restored_.archived_count_, bytes,
+                           std::move(end_offsets), restored_.archive_scratch_);
+    charge_new_blocks(blocks_before);
+    durable_.pop(n);
+    count -= n;
+  }
+}
+
+bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
+  sim::CompactReader at(input_.subspan(span.start, span.length()));
+  sim::compact_read(at, record);
+  if (auto e = at.finish()) {
+    reader_.fail(*e);
+    return false;
+  }
+  return true;
 }
 
 void CausalStore::SavedRead::charge_new_blocks(size_t blocks_before) {
@@ -496,66 +410,115 @@ void CausalStore::SavedRead::charge_new_blocks(size_t blocks_before) {
   }
 }
 
-void CausalStore::SavedRead::read_whole_record() {
+void CausalStore::SavedRead::read_whole_durable(size_t start) {
+  reader_.rewind(start);
   CausalRecord record;
   sim::compact_read(reader_, record);
   if (reader_.failed()) return;
-  index_read(record.seq, record.subject, record.related);
-  // Routing and trimming as the records arrive gives the rings and eviction counts that
-  // routing all and trimming at the end would. Durable records beyond those known to be
-  // archived are archived a whole block at a time once that block is certain to be, so a long
-  // history is never held decoded all at once; the blocks come out as one compaction at the
-  // end would cut them.
+  // A long history is never held decoded all at once; the blocks come out as one compaction at
+  // the end would cut them.
   restored_.route_by_tier(std::move(record));
-  restored_.trim_rings();
   if (restored_.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
     const size_t blocks_before = restored_.blocks_.size();
-    restored_.archive_oldest(ARCHIVE_BLOCK_RECORDS, noted());
+    restored_.archive_oldest(ARCHIVE_BLOCK_RECORDS, &archived_);
     charge_new_blocks(blocks_before);
   }
 }
 
-void CausalStore::SavedRead::index_read(uint64_t seq, const SubjectRef& subject,
-                                        std::span<const SubjectRef> related) {
-  if (!index_as_read_) return;
-  index_.set(subject, seq);
-  for (const SubjectRef& s : related) index_.set(s, seq);
+void CausalStore::SavedRead::settle() {
+  if (!by_place()) {
+    // The records are routed and the rings trimmed; what is left is the compaction.
+    const size_t durable = restored_.durable_.size();
+    if ((restored_.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
+        durable > MAX_DURABLE_RECORDS) {
+      restored_.archive_oldest(durable - KEPT_DURABLE_RECORDS, &archived_);
+      // The archived records stay in the ring's slots for reuse; a restored store starts
+      // without them, as a freshly routed one would.
+      RecordRing live;
+      live.reserve(restored_.durable_.size());
+      while (!restored_.durable_.empty()) live.push_back(restored_.durable_.take_front());
+      restored_.durable_ = std::move(live);
+    }
+    return;
+  }
+  if (durable_read_ > MAX_DURABLE_RECORDS) archive_queued(durable_.size() - KEPT_DURABLE_RECORDS);
+  restored_.durable_.reserve(durable_.size());
+  for (size_t i = 0; i < durable_.size() && !reader_.failed(); ++i) {
+    CausalRecord record;
+    if (read_at(durable_[i], record)) restored_.durable_.push_back(std::move(record));
+  }
 }
 
-void CausalStore::SavedRead::archive_as_compaction_would() {
-  // The records are routed and the rings trimmed; what is left is the compaction.
-  const size_t durable = restored_.durable_.size();
-  if ((restored_.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
-      durable > MAX_DURABLE_RECORDS) {
-    restored_.archive_oldest(durable - KEPT_DURABLE_RECORDS, noted());
-    // The archived records stay in the ring's slots for reuse; a restored store starts without
-    // them, as a freshly routed one would.
-    RecordRing live;
-    live.reserve(restored_.durable_.size());
-    while (!restored_.durable_.empty()) live.push_back(restored_.durable_.take_front());
-    restored_.durable_ = std::move(live);
+void CausalStore::SavedRead::note_archived() {
+  sim::CompactReader again(input_);
+  again.skip_raw(records_start_);
+  while (archived_.seqs.size() < restored_.archived_count_ && !reader_.failed()) {
+    const size_t start = again.position();
+    size_t end = 0;
+    SavedRecordScan& scan = archived_scan_;
+    if (scan_encoded_record(input_, start, scan, end)) {
+      again.skip_raw(end - start);
+    } else {
+      scan_saved_record(again, scan);
+    }
+    if (again.failed()) fatal("a saved record that was read once reads again");
+    if (scan.tier != RecordTier::Durable) continue;
+    // The notes keep the record's seq and every subject it names.
+    if (!reader_.charge(scan.related.size() + 2, sizeof(SubjectRef))) return;
+    archived_.note(scan.seq, scan.subject, scan.related);
   }
 }
 
 void CausalStore::SavedRead::build_index() {
-  // The archived records were read just before they were encoded, so the index takes their
-  // subjects from there rather than inflating every block again.
-  if (index_as_read_) {
-    restored_.subject_index_ = std::move(index_);
-  } else {
+  if (!by_place()) {
+    // The archived records were read just before they were encoded, so the index takes their
+    // subjects from there rather than inflating every block again.
     restored_.index_all(archived_);
+    return;
   }
+  const bool rings_empty = restored_.diagnostic_.empty() && restored_.frame_.empty();
+  if (rings_empty) {
+    // Archive order then the durable ring is input order.
+    restored_.subject_index_ = std::move(index_);
+    return;
+  }
+  if (ascending_) {
+    // Every merged read of the store is then in seq order, so each subject names the greatest
+    // seq of a record naming it.
+    SubjectRef subject;
+    std::vector<SubjectRef> related;
+    const auto raise = [&](const SubjectRef& s, uint64_t seq) {
+      const std::optional<uint64_t> held = index_.find(s);
+      if (!held || *held < seq) index_.set(s, seq);
+    };
+    for (const EncodedRecordRing* ring : {&restored_.diagnostic_, &restored_.frame_}) {
+      for (size_t i = 0; i < ring->size(); ++i) {
+        ring->read_subjects(i, subject, related);
+        const uint64_t seq = ring->seq(i);
+        raise(subject, seq);
+        for (const SubjectRef& s : related) raise(s, seq);
+      }
+    }
+    restored_.subject_index_ = std::move(index_);
+    return;
+  }
+  // Out of order with ring records kept: the merge decides which record is last for a subject,
+  // and it needs the archived records' seqs and subjects, read again from the input.
+  index_.clear();
+  note_archived();
+  if (!reader_.failed()) restored_.index_all(archived_);
 }
 
 void CausalStore::read_saved(sim::CompactReader& reader, std::span<const uint8_t> input,
                              CausalStore& store) {
   SavedRead read(reader, input);
   read.read_head();
-  read.walk_ahead();
   read.read_records();
   if (reader.failed()) return;
-  read.archive_as_compaction_would();
+  read.settle();
+  if (reader.failed()) return;
   read.build_index();
+  if (reader.failed()) return;
   store = std::move(read.store());
 }
 
