@@ -90,6 +90,13 @@ std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> bl
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
                             ArchiveScratch& scratch) {
+  compress_archive_block(blocks, archived_count, raw, std::move(end_offsets), scratch,
+                         KnownArchiveHead());
+}
+
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
+                            ArchiveScratch& scratch, const KnownArchiveHead& known) {
   assert(!end_offsets.empty() && end_offsets.back() == raw.size());
   if (scratch.deflater) {
     if (!scratch.deflater->reset()) fatal("in-memory causal archive compression must reset");
@@ -109,11 +116,14 @@ void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archive
 
   ArchiveBlock block;
   size_t begin = 0;
-  for (const uint32_t end : end_offsets) {
+  for (size_t k = 0; k < end_offsets.size(); ++k) {
+    const uint32_t end = end_offsets[k];
     if (end < begin || end > raw.size()) {
       fatal("causal archive end offsets must lie within their block");
     }
-    read_record_head(raw.subspan(begin, end - begin), scratch.head);
+    if (!known || !known(k, scratch.head)) {
+      read_record_head(raw.subspan(begin, end - begin), scratch.head);
+    }
     scratch.summary.add(scratch.head);
     const uint64_t seq = scratch.head.seq;
     if (begin == 0) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +68,15 @@ struct ArchiveScratch {
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
                             ArchiveScratch& scratch);
+// Fills `head` with the leading fields of the block's record `k` that the block's seq bounds and
+// summary take (seq, tick, subject, outcome, source and related subjects), as a caller that has
+// just read them knows them; false to have them read from the record's encoding.
+using KnownArchiveHead = std::function<bool(size_t k, CausalRecord& head)>;
+// The same, taking each record's leading fields from `known` where it has them: the block is the
+// one the reads from the encodings would make.
+void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
+                            ArchiveScratch& scratch, const KnownArchiveHead& known);
 // The same with a scratch of its own; `raw` is consumed.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets);

@@ -5,6 +5,7 @@
 #include "causal_store_restore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -129,24 +130,40 @@ class CausalStore::SavedRead {
   // The most input whose records a SavedSpan can place.
   static constexpr size_t SPAN_INPUT_MAX = SavedSpan::LONG_FORM - 1;
 
-  // The saved records waiting for their place in one queue, oldest first: the oldest are taken
-  // from the front, and the room they leave is given back once it is half the queue's.
-  class SpanQueue {
+  // A durable record waiting for its place: where it lies, and what its archive block's summary
+  // takes of it, as its scan learnt it, when it names few enough related subjects to keep here
+  // (else its block reads them again from its encoding).
+  struct QueuedDurable {
+    static constexpr size_t RELATED_KEPT = 3;
+    SavedSpan span;
+    uint64_t seq = 0;
+    uint64_t tick = 0;
+    SubjectRef subject;
+    std::array<SubjectRef, RELATED_KEPT> related{};
+    uint8_t related_count = 0;
+    bool head_known = false;
+    CausalOutcome outcome = CausalOutcome::Action;
+    RecordSource source = RecordSource::Simulation;
+  };
+
+  // The durable records waiting for their place, oldest first: the oldest are taken from the
+  // front, and the room they leave is given back once it is half the queue's.
+  class DurableQueue {
    public:
-    void push(SavedSpan span) { spans_.push_back(span); }
-    size_t size() const { return spans_.size() - head_; }
-    const SavedSpan& operator[](size_t i) const { return spans_[head_ + i]; }
+    void push(const QueuedDurable& record) { records_.push_back(record); }
+    size_t size() const { return records_.size() - head_; }
+    const QueuedDurable& operator[](size_t i) const { return records_[head_ + i]; }
     void pop(size_t count) {
       head_ += count;
-      if (head_ >= COMPACT_AFTER && 2 * head_ >= spans_.size()) {
-        spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(head_));
+      if (head_ >= COMPACT_AFTER && 2 * head_ >= records_.size()) {
+        records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(head_));
         head_ = 0;
       }
     }
 
    private:
     static constexpr size_t COMPACT_AFTER = 4096;
-    std::vector<SavedSpan> spans_;
+    std::vector<QueuedDurable> records_;
     size_t head_ = 0;
   };
 
@@ -203,7 +220,7 @@ class CausalStore::SavedRead {
   SavedRecordScan scan_;
   SavedRecordScan archived_scan_;  // the pass ahead's, and the read again of archived records'
   // Read by place: the durable records not yet archived and how many there were in all.
-  SpanQueue durable_;
+  DurableQueue durable_;
   uint64_t durable_read_ = 0;
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
@@ -261,10 +278,22 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
   }
   index_.set(scan_.subject, scan_.seq);
   for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
-  SavedSpan span;
-  span.start = static_cast<uint32_t>(start);
-  span.length_bits = static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
-  durable_.push(span);
+  QueuedDurable queued;
+  queued.span.start = static_cast<uint32_t>(start);
+  queued.span.length_bits =
+      static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
+  // The scan writes the leading scalar fields into the record that drives it.
+  queued.seq = scan_.seq;
+  queued.tick = scan_.shape.tick;
+  queued.subject = scan_.subject;
+  queued.outcome = scan_.shape.outcome;
+  queued.source = scan_.shape.source;
+  queued.head_known = scan_.related.size() <= QueuedDurable::RELATED_KEPT;
+  if (queued.head_known) {
+    std::copy(scan_.related.begin(), scan_.related.end(), queued.related.begin());
+    queued.related_count = static_cast<uint8_t>(scan_.related.size());
+  }
+  durable_.push(queued);
   ++durable_read_;
   // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest
   // KEPT_DURABLE_RECORDS, so the oldest whole block of those queued is certain to go.
@@ -347,10 +376,11 @@ void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_enc
 void CausalStore::SavedRead::archive_queued(size_t count) {
   while (count > 0 && !reader_.failed()) {
     const size_t n = std::min(count, ARCHIVE_BLOCK_RECORDS);
-    const SavedSpan& first = durable_[0];
+    const SavedSpan& first = durable_[0].span;
     bool together = true;
     for (size_t k = 0; k < n && together; ++k) {
-      together = durable_[k].is_encoding() && (k == 0 || durable_[k].start == durable_[k - 1].end());
+      const SavedSpan& span = durable_[k].span;
+      together = span.is_encoding() && (k == 0 || span.start == durable_[k - 1].span.end());
     }
     std::vector<uint32_t> end_offsets;
     end_offsets.reserve(n);
@@ -358,13 +388,13 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
     if (together) {
       // The records lie back to back as their own encodings: the block is that stretch of input.
       for (size_t k = 0; k < n; ++k) {
-        end_offsets.push_back(static_cast<uint32_t>(durable_[k].end() - first.start));
+        end_offsets.push_back(static_cast<uint32_t>(durable_[k].span.end() - first.start));
       }
-      bytes = input_.subspan(first.start, durable_[n - 1].end() - first.start);
+      bytes = input_.subspan(first.start, durable_[n - 1].span.end() - first.start);
     } else {
       block_bytes_.clear();
       for (size_t k = 0; k < n; ++k) {
-        const SavedSpan span = durable_[k];
+        const SavedSpan span = durable_[k].span;
         if (span.is_encoding()) {
           const auto at = input_.subspan(span.start, span.length());
           block_bytes_.insert(block_bytes_.end(), at.begin(), at.end());
@@ -384,8 +414,19 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
       bytes = block_bytes_;
     }
     const size_t blocks_before = restored_.blocks_.size();
+    const auto known = [this](size_t k, CausalRecord& head) {
+      const QueuedDurable& queued = durable_[k];
+      if (!queued.head_known) return false;
+      head.seq = queued.seq;
+      head.tick = queued.tick;
+      head.subject = queued.subject;
+      head.outcome = queued.outcome;
+      head.source = queued.source;
+      head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
+      return true;
+    };
     compress_archive_block(restored_.blocks_, restored_.archived_count_, bytes,
-                           std::move(end_offsets), restored_.archive_scratch_);
+                           std::move(end_offsets), restored_.archive_scratch_, known);
     charge_new_blocks(blocks_before);
     durable_.pop(n);
     count -= n;
@@ -445,7 +486,7 @@ void CausalStore::SavedRead::settle() {
   restored_.durable_.reserve(durable_.size());
   for (size_t i = 0; i < durable_.size() && !reader_.failed(); ++i) {
     CausalRecord record;
-    if (read_at(durable_[i], record)) restored_.durable_.push_back(std::move(record));
+    if (read_at(durable_[i].span, record)) restored_.durable_.push_back(std::move(record));
   }
 }
 
