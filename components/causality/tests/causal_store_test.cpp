@@ -875,6 +875,26 @@ void for_both_reads(const Bytes& saved, Check check) {
   }
 }
 
+// Records in seq order, most of them frame records, with durable and diagnostic ones between.
+std::vector<CausalRecord> frame_heavy_records(uint64_t count) {
+  std::vector<CausalRecord> out;
+  out.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const RecordTier tier = i % 10 == 0   ? RecordTier::Durable
+                            : i % 10 == 1 ? RecordTier::Diagnostic
+                                          : RecordTier::Frame;
+    CausalRecord r = record(i + 1, tier, ant_ref(i % 13));
+    r.related = {tile_ref(i % 11)};
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<CausalRecord> reversed(std::vector<CausalRecord> records) {
+  std::reverse(records.begin(), records.end());
+  return records;
+}
+
 // A restore reads its records once, and the records it archives go into their blocks as saved
 // when that is their encoding: the store is the one that routing every record and rebuilding the
 // store in one go gives, which decodes every record, encodes the archived ones again and reads
@@ -898,6 +918,9 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
        saved_form_with_long_varints},
       {"scrambled records saved with longer varints", scrambled_records(20000, 7),
        saved_form_with_long_varints},
+      {"durable records only, in descending seq", reversed(durable_records(13000)), plain},
+      {"frame records between durable ones in descending seq",
+       reversed(frame_heavy_records(30000)), plain},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -909,26 +932,6 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
     for_both_reads(c.saved(counters, c.records),
                    [&](const CausalStore& read) { expect_store_as_built(read, built); });
   }
-}
-
-// Records in seq order, most of them frame records, with durable and diagnostic ones between.
-std::vector<CausalRecord> frame_heavy_records(uint64_t count) {
-  std::vector<CausalRecord> out;
-  out.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) {
-    const RecordTier tier = i % 10 == 0   ? RecordTier::Durable
-                            : i % 10 == 1 ? RecordTier::Diagnostic
-                                          : RecordTier::Frame;
-    CausalRecord r = record(i + 1, tier, ant_ref(i % 13));
-    r.related = {tile_ref(i % 11)};
-    out.push_back(std::move(r));
-  }
-  return out;
-}
-
-std::vector<CausalRecord> reversed(std::vector<CausalRecord> records) {
-  std::reverse(records.begin(), records.end());
-  return records;
 }
 
 // A ring keeps the last of its saved records in input order, as many as its capacity, and
@@ -1067,6 +1070,41 @@ TEST(CausalStoreRestore, InSeqOrderNotesNoSubjectsOfArchivedRecords) {
   ASSERT_TRUE(store);
   ASSERT_EQ(store->archived_count(), COUNT - KEPT_DURABLE_RECORDS);
   EXPECT_LT(taken, store->archived_count() * (RELATED + 1) * sizeof(SubjectRef));
+}
+
+// Durable records alone, whatever the order of their seqs: the index is the one of the records
+// in input order, which is archive order, so the restore notes none of the archived records'
+// subjects either.
+TEST(CausalStoreRestore, DurableRecordsAloneNoteNoSubjectsInAnyOrder) {
+  constexpr uint64_t COUNT = 40000;
+  constexpr uint64_t RELATED = 30;
+  const auto alternating = [](std::vector<CausalRecord> records) {
+    for (size_t i = 0; i + 1 < records.size(); i += 2) std::swap(records[i], records[i + 1]);
+    return records;
+  };
+  const struct {
+    const char* what;
+    std::vector<CausalRecord> records;
+  } cases[] = {
+      {"in descending seq", reversed(durable_records(COUNT))},
+      {"down at every other record", alternating(durable_records(COUNT))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CausalRecord> records = c.records;
+    for (size_t i = 0; i < records.size(); ++i) {
+      for (uint64_t k = 0; k < RELATED; ++k) records[i].related.push_back(tile_ref(k + i % 3));
+    }
+    const Bytes saved = saved_form({}, records);
+    velmora::test::AllocationCounter allocated;
+    auto store = decode_causal_store(saved);
+    const size_t taken = allocated.bytes();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->archived_count(), COUNT - KEPT_DURABLE_RECORDS);
+    EXPECT_LT(taken, store->archived_count() * (RELATED + 1) * sizeof(SubjectRef));
+    const CausalStore built = CausalStore::create(records, 2048, COUNT + 1);
+    EXPECT_EQ(store->subject_index().entries(), built.subject_index().entries());
+  }
 }
 
 // Indexing a restored store must not inflate its archive again nor decode the archived records a
