@@ -101,7 +101,6 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   }
 }
 
-
 // One restore of a saved form into a fresh store, its steps in the order read_saved takes them.
 // On an error the reader holds it and the store is of no further use.
 //
@@ -327,7 +326,8 @@ void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
     const auto t = static_cast<size_t>(tier);
     const bool frame = tier == RecordTier::Frame;
     const uint64_t held = walk.kept[t];
-    rings_.kept[t] = std::min(held, frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_);
+    rings_.kept[t] =
+        std::min(held, frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_);
     rings_.to_drop[t] = held - rings_.kept[t];
     rings_.bytes[t] = walk.bytes[t];
     if (rings_.to_drop[t] == 0) {
@@ -348,7 +348,9 @@ void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_enc
     uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
     evicted = sat_inc(evicted);
     rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
-    if (--rings_.to_drop[t] == 0) ring.reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
+    if (--rings_.to_drop[t] == 0) {
+      ring.reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
+    }
     return;
   }
   if (!is_encoding) {

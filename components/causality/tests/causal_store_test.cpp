@@ -919,8 +919,8 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
       {"scrambled records saved with longer varints", scrambled_records(20000, 7),
        saved_form_with_long_varints},
       {"durable records only, in descending seq", reversed(durable_records(13000)), plain},
-      {"frame records between durable ones in descending seq",
-       reversed(frame_heavy_records(30000)), plain},
+      {"frame records between durable ones in descending seq", reversed(frame_heavy_records(30000)),
+       plain},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
