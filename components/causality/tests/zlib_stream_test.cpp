@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,46 @@ TEST(ZlibStream, DamagedStreamsAreErrors) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.error);
     EXPECT_FALSE(describe(result.error()).empty());
+  }
+}
+
+// A kept stream is read as any other, header, length bound and end included, but its checksum is
+// not compared: a stream whose checksum alone is wrong still gives its bytes.
+TEST(ZlibStream, KeptStreamsAreReadWithoutTheirChecksum) {
+  const Bytes data = noise(50000, 4);
+  const Bytes good = compress(data, 1);
+  const auto cut = [&](size_t n) {
+    return Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+  };
+  const auto flip = [&](size_t at) {
+    Bytes out = good;
+    out[at] ^= 0x01;
+    return out;
+  };
+  const struct {
+    const char* what;
+    Bytes stream;
+    size_t max_len;
+    std::optional<ZlibError> error;  // none: the data comes back
+  } cases[] = {
+      {"intact", good, data.size(), std::nullopt},
+      {"bad checksum", flip(good.size() - 1), data.size(), std::nullopt},
+      {"checksum cut short", cut(good.size() - 1), data.size(), ZlibError::Truncated},
+      {"cut in the middle", cut(good.size() / 2), data.size(), ZlibError::Truncated},
+      {"bad header", flip(0), data.size(), ZlibError::Corrupt},
+      {"one byte too long for the bound", good, data.size() - 1, ZlibError::TooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t produced = 0;
+    auto result = inflate_kept(c.stream, c.max_len, c.max_len, produced);
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error);
+    } else {
+      ASSERT_TRUE(result);
+      EXPECT_TRUE(std::equal(result->begin(), result->end(), data.begin(), data.end()));
+    }
   }
 }
 
