@@ -28,8 +28,8 @@ std::optional<LongWorld> make_long_world() {
   }
   // A wall clock that stands still, so every save of the session is the same bytes.
   server.runner.clocks.unix_time_ms = [] { return uint64_t{1'700'000'000'000}; };
-  auto container = app::encode_session(server.runner, server.terminal.notebook,
-                                       app::ENVELOPE_BYTES_MAX);
+  auto container =
+      app::encode_session(server.runner, server.terminal.notebook, app::ENVELOPE_BYTES_MAX);
   if (!container || container->size() < app::CONTAINER_HEADER_BYTES) return std::nullopt;
   size_t declared = 0;
   for (size_t i = 0; i < 8; ++i) declared |= size_t{(*container)[8 + i]} << (8 * i);

@@ -97,10 +97,8 @@ void BM_DeflateFloorLongWorld(benchmark::State& state) {
   DeflateFloor floor(SAVE_DEFLATE_LEVEL);
   uint64_t produced = 0;
   for (auto _ : state) produced = floor.deflate(world->envelope);
-  state.counters["same_length"] = produced + velmora::app::CONTAINER_HEADER_BYTES ==
-                                          world->container.size()
-                                      ? 1
-                                      : 0;
+  state.counters["same_length"] =
+      produced + velmora::app::CONTAINER_HEADER_BYTES == world->container.size() ? 1 : 0;
   label(state, world->container, world->envelope.size());
 }
 BENCHMARK(BM_DeflateFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
