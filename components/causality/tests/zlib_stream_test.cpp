@@ -109,6 +109,29 @@ TEST(ZlibStream, PiecewiseWritesMakeOneStream) {
   EXPECT_EQ(*back, whole);
 }
 
+// However the input is cut into writes, the stream is byte for byte the one the whole input
+// makes at once, so a writer may hand the compressor whatever pieces it has.
+TEST(ZlibStream, PiecesOfAnySizeMakeTheStreamOfTheWhole) {
+  Bytes data = noise(150'000, 5);
+  // A long run in the middle, which the compressor takes as matches reaching across pieces.
+  data.insert(data.begin() + 60'000, 90'000, uint8_t{'a'});
+  for (int level : {1, 3}) {
+    const Bytes whole = compress(data, level);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, ZLIB_CHUNK + 1, data.size() / 2}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", pieces of " << piece);
+      auto deflater = Deflater::open(level);
+      ASSERT_TRUE(deflater);
+      Bytes stream;
+      for (size_t at = 0; at < data.size(); at += piece) {
+        const size_t n = std::min(piece, data.size() - at);
+        ASSERT_TRUE(deflater->write(std::span<const uint8_t>(data).subspan(at, n), stream));
+      }
+      ASSERT_TRUE(deflater->finish(stream));
+      EXPECT_EQ(stream, whole);
+    }
+  }
+}
+
 TEST(ZlibStream, DeflaterRefusesMisuse) {
   for (int level : {-1, 10}) {
     SCOPED_TRACE(level);
