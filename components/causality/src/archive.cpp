@@ -32,9 +32,10 @@ std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks
   const ArchiveBlock& block = blocks[position];
   if (!cache.bytes || cache.block != position) {
     // Inflated straight into room left uninitialised: a block holds up to 4,096 records of any
-    // length, and filling its room with zeros first cost as much as inflating it.
+    // length, and filling its room with zeros first cost as much as inflating it. The block was
+    // compressed here and never left memory, so its checksum is not worked out again.
     size_t produced = 0;
-    auto inflated = inflate_reserved(block.compressed, block.raw_len, block.raw_len, produced);
+    auto inflated = inflate_kept(block.compressed, block.raw_len, block.raw_len, produced);
     if (!inflated) {
       if (inflated.error() != ZlibError::TooLong) {
         fatal("causal archive bytes were compressed in memory");

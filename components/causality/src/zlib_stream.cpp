@@ -128,16 +128,21 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 
 namespace {
 
+enum class Checksum : uint8_t { Verify, Skip };
+
 // The one inflate loop, for either kind of output buffer.
 template <class Bytes>
 Result<Bytes, ZlibError> inflate_into(std::span<const uint8_t> stream, size_t max_len,
-                                      size_t reserve, size_t& produced) {
+                                      size_t reserve, size_t& produced,
+                                      Checksum checksum = Checksum::Verify) {
   // One byte of room past the bound shows whether the stream goes on beyond it.
   const size_t room = max_len == std::numeric_limits<size_t>::max() ? max_len : max_len + 1;
   InflateStream s;
   const int init = inflateInit(&s.z);
   if (init != Z_OK) return Fail{init == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
   s.open = true;
+  if (checksum == Checksum::Skip && inflateValidate(&s.z, 0) != Z_OK)
+    return Fail{ZlibError::Corrupt};
 
   Bytes out(std::min(reserve, room));
   produced = 0;
@@ -187,6 +192,11 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> stream, size_t max_len,
                                                   size_t reserve, size_t& produced) {
   return inflate_into<InflatedBytes>(stream, max_len, reserve, produced);
+}
+
+Result<InflatedBytes, ZlibError> inflate_kept(std::span<const uint8_t> stream, size_t max_len,
+                                              size_t reserve, size_t& produced) {
+  return inflate_into<InflatedBytes>(stream, max_len, reserve, produced, Checksum::Skip);
 }
 
 }  // namespace velmora::causality

@@ -107,5 +107,10 @@ using InflatedBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 // the reserve still grows the buffer.
 Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> stream, size_t max_len,
                                                   size_t reserve, size_t& produced);
+// inflate_reserved for a stream this process compressed itself and has kept in memory since (an
+// archive block): the Adler-32 of the output is neither computed nor compared, which spares a
+// pass over every byte inflated. The header and the stream's end are still checked.
+Result<InflatedBytes, ZlibError> inflate_kept(std::span<const uint8_t> stream, size_t max_len,
+                                              size_t reserve, size_t& produced);
 
 }  // namespace velmora::causality

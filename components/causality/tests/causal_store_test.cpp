@@ -792,6 +792,45 @@ Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRe
   return std::move(w).take();
 }
 
+// The saved form as it was once written: every record the store yields in ascending seq, decoded
+// and encoded again. A save copies archived and ring records as the bytes they are kept as
+// instead, and must write the same bytes.
+Bytes saved_by_decoding(const CausalStore& store) {
+  sim::CompactWriter w;
+  write_causal_store_head(w, store);
+  CausalRecordIter it = store.iter();
+  while (const CausalRecord* r = it.next()) sim::compact_write(w, *r);
+  return std::move(w).take();
+}
+
+TEST(CausalStoreSave, WritesEveryRecordAsItsDecodedRecordEncodes) {
+  CausalStore appended;
+  for (uint64_t i = 0; i < 3 * ARCHIVE_BLOCK_RECORDS; ++i) appended.append(varied_draft(i));
+  Counters small_rings;
+  small_rings.diagnostic_capacity = 50;
+  small_rings.frame_capacity = 70;
+  std::vector<CausalRecord> plain;
+  for (uint64_t i = 0; i < 12'000; ++i) {
+    plain.push_back(record(i + 1, i % 9 == 4 ? RecordTier::Frame : RecordTier::Durable));
+  }
+  const struct {
+    const char* what;
+    CausalStore store;
+  } cases[] = {
+      {"appended, archived and in rings", std::move(appended)},
+      {"restored in seq order", restored({}, records_of_every_value(20'000))},
+      {"restored with equal seqs across tiers", restored({}, interleaved_records())},
+      {"restored out of order", restored(small_rings, scrambled_records(20'000, 5))},
+      {"restored from longer varints than needed",
+       *decode_causal_store(saved_form_with_long_varints({}, plain))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.store.archived_count(), 0u);
+    EXPECT_EQ(encode_causal_store(c.store), saved_by_decoding(c.store));
+  }
+}
+
 // Records in seq order, each seq given to three records of mixed tiers.
 std::vector<CausalRecord> repeated_seqs_in_order(uint64_t count) {
   std::vector<CausalRecord> out;

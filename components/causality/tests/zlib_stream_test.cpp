@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ TEST(ZlibStream, PiecewiseWritesMakeOneStream) {
   EXPECT_EQ(*back, whole);
 }
 
+// However the input is cut into writes, the stream is byte for byte the one the whole input
+// makes at once, so a writer may hand the compressor whatever pieces it has.
+TEST(ZlibStream, PiecesOfAnySizeMakeTheStreamOfTheWhole) {
+  Bytes data = noise(150'000, 5);
+  // A long run in the middle, which the compressor takes as matches reaching across pieces.
+  data.insert(data.begin() + 60'000, 90'000, uint8_t{'a'});
+  for (int level : {1, 3}) {
+    const Bytes whole = compress(data, level);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, ZLIB_CHUNK + 1, data.size() / 2}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", pieces of " << piece);
+      auto deflater = Deflater::open(level);
+      ASSERT_TRUE(deflater);
+      Bytes stream;
+      for (size_t at = 0; at < data.size(); at += piece) {
+        const size_t n = std::min(piece, data.size() - at);
+        ASSERT_TRUE(deflater->write(std::span<const uint8_t>(data).subspan(at, n), stream));
+      }
+      ASSERT_TRUE(deflater->finish(stream));
+      EXPECT_EQ(stream, whole);
+    }
+  }
+}
+
 TEST(ZlibStream, DeflaterRefusesMisuse) {
   for (int level : {-1, 10}) {
     SCOPED_TRACE(level);
@@ -159,6 +183,46 @@ TEST(ZlibStream, DamagedStreamsAreErrors) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.error);
     EXPECT_FALSE(describe(result.error()).empty());
+  }
+}
+
+// A kept stream is read as any other, header, length bound and end included, but its checksum is
+// not compared: a stream whose checksum alone is wrong still gives its bytes.
+TEST(ZlibStream, KeptStreamsAreReadWithoutTheirChecksum) {
+  const Bytes data = noise(50000, 4);
+  const Bytes good = compress(data, 1);
+  const auto cut = [&](size_t n) {
+    return Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+  };
+  const auto flip = [&](size_t at) {
+    Bytes out = good;
+    out[at] ^= 0x01;
+    return out;
+  };
+  const struct {
+    const char* what;
+    Bytes stream;
+    size_t max_len;
+    std::optional<ZlibError> error;  // none: the data comes back
+  } cases[] = {
+      {"intact", good, data.size(), std::nullopt},
+      {"bad checksum", flip(good.size() - 1), data.size(), std::nullopt},
+      {"checksum cut short", cut(good.size() - 1), data.size(), ZlibError::Truncated},
+      {"cut in the middle", cut(good.size() / 2), data.size(), ZlibError::Truncated},
+      {"bad header", flip(0), data.size(), ZlibError::Corrupt},
+      {"one byte too long for the bound", good, data.size() - 1, ZlibError::TooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t produced = 0;
+    auto result = inflate_kept(c.stream, c.max_len, c.max_len, produced);
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error);
+    } else {
+      ASSERT_TRUE(result);
+      EXPECT_TRUE(std::equal(result->begin(), result->end(), data.begin(), data.end()));
+    }
   }
 }
 

@@ -33,11 +33,11 @@ class EnvelopeStream {
   void settle() {
     if (w_.bytes().size() >= FLUSH_BYTES) flush();
   }
+  // The buffer's room is kept from one chunk to the next.
   void flush() {
     std::vector<uint8_t> bytes = std::move(w_).take();
-    w_ = CompactWriter();
-    if (failed_ || bytes.empty()) return;
-    if (!sink_.write(bytes)) failed_ = true;
+    if (!failed_ && !bytes.empty() && !sink_.write(bytes)) failed_ = true;
+    w_ = CompactWriter(std::move(bytes));
   }
   // A byte string: its length through the buffer, its bytes straight to the sink, so a large
   // snapshot is never copied.

@@ -78,6 +78,33 @@ TEST(SaveContainer, RoundTripOfAFullSession) {
   EXPECT_EQ(decoded->saved_at_ms, 1'700'000'000'123u);
 }
 
+// A save is the header and the level-3 stream of its whole envelope, as when the envelope was
+// first gathered in full and then compressed at once: streaming it into the compressor as it is
+// encoded changes no byte.
+TEST(SaveContainer, IsTheStreamOfTheWholeEnvelope) {
+  Runner fresh;
+  fresh.clocks = test::clocks_at(1'700'000'000'000);
+  const SessionState few = SessionState::full(3);
+  const SessionState archived = SessionState::full(8'300);
+  ASSERT_GT(archived.runner.causal.active_store.archived_count(), 0u);
+  const SessionToSave fresh_source{fresh, {}, {}, std::nullopt};
+  const struct {
+    const char* what;
+    SessionToSave source;
+  } cases[] = {
+      {"a fresh runner", fresh_source},
+      {"every field, few records", few.source()},
+      {"every field, records archived", archived.source()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes envelope = test::envelope_bytes(c.source);
+    auto saved = encode_native_save(writer_of(c.source));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, container(envelope, envelope.size()));
+  }
+}
+
 TEST(SaveContainer, ReadingFailuresHaveTheirFixedTexts) {
   const Bytes envelope = test::envelope_bytes(SessionState::full(3).source());
   Bytes schema_ten = envelope;

@@ -1,0 +1,25 @@
+#pragma once
+// A world played long, as saves of a long session see one: the default world the server starts
+// with, stepped LONG_WORLD_TICKS ticks the way `step` requests of 10,000 ticks step it, then saved
+// as the `save` tool encodes it. Stepping takes a few tens of seconds, so the world is built once
+// per process, by the first benchmark that asks for it.
+
+#include <cstdint>
+#include <vector>
+
+#include "server_state.h"
+
+namespace velmora::bench {
+
+inline constexpr uint64_t LONG_WORLD_TICKS = 400'000;
+
+struct LongWorld {
+  mcp::ServerState server;
+  std::vector<uint8_t> container;  // the session's save, as `save` writes it
+  std::vector<uint8_t> envelope;   // its body
+};
+
+// Null when the session could not be saved or its save does not inflate.
+const LongWorld* long_world();
+
+}  // namespace velmora::bench
