@@ -7,6 +7,7 @@
 // carries the loaded world's state hash.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <optional>
@@ -69,8 +70,10 @@ void BM_LoadLargeWorld(benchmark::State& state) {
   std::string failure;
   for (auto _ : state) {
     {
-      // The runner goes before the floor runs, so that both start from the same heap.
+      // Both timed parts start from a heap that has given its free memory back, so each pays
+      // for the first writes to all it builds; the runner goes before the floor runs.
       Runner runner = Runner::new_default(LARGE_WORLD_SEED, fixed_clocks());
+      malloc_trim(0);
       subject_seconds += velmora::bench::seconds_of([&] {
         auto loaded = velmora::app::load_session(bytes, runner, no_env);
         if (!loaded) failure = loaded.error().message;
@@ -78,6 +81,7 @@ void BM_LoadLargeWorld(benchmark::State& state) {
         hash = runner.world.state_hash();
       });
     }
+    malloc_trim(0);
     floor_seconds += velmora::bench::seconds_of([&] {
       auto decoded = velmora::app::decode_save(bytes);
       benchmark::DoNotOptimize(decoded);
