@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -754,22 +755,21 @@ void observe_brood_and_items(ChangeBaselines& b, ChangeSink& out, const FrameSna
 
 }  // namespace
 
-void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
-  baselines.ant_entries.clear();
-  ChangeBaselines& b = baselines;
-  const uint64_t pass = ++b.pass;
-  for (auto& [key, ant] : b.ants) ant.state_pass = 0;
-  for (const AntView& a : records::rows(frame.ants)) {
-    AntBaseline& seen = b.ants[key_of(a)];
-    seen.state_pass = pass;
-    seen.role = a.role;
-    seen.infected = a.infected;
-    seen.starving = a.starving_ticks != 0;
-    seen.dehydrated = a.dehydrated_ticks != 0;
-    seen.food_hint = a.food_hint;
-    seen.water_hint = a.water_hint;
-  }
-  forget_unknown_ants(b);
+namespace {
+
+// The state baseline of one ant, taken in without a record.
+void put_ant_state(AntBaseline& seen, const AntView& a, uint64_t pass) {
+  seen.state_pass = pass;
+  seen.role = a.role;
+  seen.infected = a.infected;
+  seen.starving = a.starving_ticks != 0;
+  seen.dehydrated = a.dehydrated_ticks != 0;
+  seen.food_hint = a.food_hint;
+  seen.water_hint = a.water_hint;
+}
+
+// The brood and item baselines become the frame's, with the pass `pass`.
+void fill_brood_and_items(ChangeBaselines& b, const FrameSnapshot& frame, uint64_t pass) {
   fill_from(b.brood, b.brood_entries, pass, records::rows(frame.brood), [](const BroodRow& r) {
     return std::pair{key_of(r), r.stage};
   });
@@ -778,18 +778,40 @@ void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& fra
   });
 }
 
+}  // namespace
+
+void reset_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
+  ChangeBaselines& b = baselines;
+  b.ant_entries.clear();
+  const uint64_t pass = ++b.pass;
+  const std::span<const AntView> ants = records::rows(frame.ants);
+  for (auto& [key, ant] : b.ants) ant.state_pass = 0;
+  b.ants.reserve(ants.size());
+  for (const AntView& a : ants) put_ant_state(b.ants[key_of(a)], a, pass);
+  forget_unknown_ants(b);
+  fill_brood_and_items(b, frame, pass);
+}
+
+// The passes are numbered as a fill followed by a reset numbers them, but each ant is looked up
+// once for both: a load fills the baselines of every ant it brings back.
 void fill_change_baselines(ChangeBaselines& baselines, const FrameSnapshot& frame) {
-  baselines.ant_entries.clear();
-  const uint64_t pass = ++baselines.pass;
-  for (auto& [key, ant] : baselines.ants) ant.activity_pass = ant.condition_pass = 0;
-  for (const AntView& a : records::rows(frame.ants)) {
-    AntBaseline& seen = baselines.ants[key_of(a)];
+  ChangeBaselines& b = baselines;
+  b.ant_entries.clear();
+  const uint64_t pass = ++b.pass;
+  const uint64_t state_pass = ++b.pass;
+  const std::span<const AntView> ants = records::rows(frame.ants);
+  for (auto& [key, ant] : b.ants) ant.activity_pass = ant.condition_pass = ant.state_pass = 0;
+  b.ants.reserve(ants.size());
+  for (const AntView& a : ants) {
+    AntBaseline& seen = b.ants[key_of(a)];
     seen.activity_pass = pass;
     seen.condition_pass = pass;
     seen.activity = a.activity;
     seen.condition = condition_class(a.health, a.bioburden);
+    put_ant_state(seen, a, state_pass);
   }
-  reset_change_baselines(baselines, frame);
+  forget_unknown_ants(b);
+  fill_brood_and_items(b, frame, state_pass);
 }
 
 }  // namespace velmora::causality

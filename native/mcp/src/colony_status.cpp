@@ -6,6 +6,7 @@
 
 #include "ant_health.h"
 #include "class_labels.h"
+#include "reply_lists.h"
 #include "snapshot/session_codec.h"
 
 namespace velmora::mcp {
@@ -112,7 +113,9 @@ Json colony_status_payload(const ServerState& state, const records::FrameSnapsho
     colonies.push_back(colony_list_json(row));
   }
   Json predators = Json::array();
-  for (const auto& p : records::rows(frame.predators)) predators.push_back(predator_json(p));
+  for (const auto& p : listed_rows(records::rows(frame.predators))) {
+    predators.push_back(predator_json(p));
+  }
 
   Json out = Json::object();
   out["seed"] = state.seed;

@@ -10,6 +10,7 @@
 #include "frame_rows_json.h"
 #include "localiser.h"
 #include "numeric.h"
+#include "reply_lists.h"
 #include "world_event_text.h"
 
 namespace velmora::mcp {
@@ -46,10 +47,15 @@ Json row_json(const records::AntView& ant) { return ant_on_tile_json(ant); }
 Json row_json(const records::BroodRow& row) { return brood_on_tile_json(row); }
 Json row_json(const records::ItemRow& row) { return item_row_json(row); }
 
+// The first rows on the tile, as many as a reply lists.
 template <class Row>
 Json collect(TileRowsJson<Row> rows) {
   Json out = Json::array();
-  while (auto row = rows.next()) out.push_back(std::move(*row));
+  while (out.size() < REPLY_LIST_CAP) {
+    auto row = rows.next();
+    if (!row) break;
+    out.push_back(std::move(*row));
+  }
   return out;
 }
 
@@ -164,9 +170,13 @@ Json snapshot_payload(const ServerState& state, uint64_t max_ants) {
   Json ant_sample = Json::array();
   for (const records::AntView& ant : ants.first(n)) ant_sample.push_back(ant_sample_json(ant));
   Json predators = Json::array();
-  for (const auto& row : records::rows(frame.predators)) predators.push_back(predator_json(row));
+  for (const auto& row : listed_rows(records::rows(frame.predators))) {
+    predators.push_back(predator_json(row));
+  }
   Json brood = Json::array();
-  for (const auto& row : records::rows(frame.brood)) brood.push_back(brood_sample_json(row));
+  for (const auto& row : listed_rows(records::rows(frame.brood))) {
+    brood.push_back(brood_sample_json(row));
+  }
 
   Json events = Json::array();
   for (const records::EventView& event : records::rows(frame.events)) {

@@ -55,13 +55,14 @@ TileRowsJson<records::ItemRow> tile_items_json(std::span<const records::ItemRow>
                                                sim::TilePos tile);
 
 // One tile of the published frame: {"environment", "material", "occupancy", "position", "tick"},
-// or the text of why the coordinates name no tile of it.
+// or the text of why the coordinates name no tile of it. Each occupant list holds the first rows
+// on the tile that a reply lists (reply_lists.h).
 Result<Json, std::string_view> inspect_tile_payload(const app::SnapshotSlot& slot, uint64_t x,
                                                     uint64_t y);
 
-// The published frame as a sample: the first min(max_ants, 512) ants, every predator and brood
-// row, the class counts of every ant, brood and item row, the grid facts, the events with their
-// texts, and the status record of the same moment.
+// The published frame as a sample: the first min(max_ants, 512) ants, the predator and brood
+// rows a reply lists (reply_lists.h), the class counts of every ant, brood and item row, the grid
+// facts, the events with their texts, and the status record of the same moment.
 Json snapshot_payload(const ServerState& state, uint64_t max_ants);
 
 ToolResult inspect_tile_tool(ServerState& state, const Json& args);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "colony_status.h"
 #include "json_writer.h"
+#include "reply_lists.h"
 #include "server_fixture.h"
 
 namespace velmora::mcp {
@@ -533,6 +536,91 @@ TEST(Snapshot, EventObjects) {
   const std::string text = tool_answer(call(state, "snapshot", "{}")).text;
   EXPECT_NE(text.find("\"id\": 9223372036854775813,"), std::string::npos);
   EXPECT_NE(text.find("\"id\": 18446744073709551615,"), std::string::npos);
+}
+
+// A start-up server whose world holds `n` more ants, brood items, food items and predators, every
+// one on `tile`, put in through the stores as a hand-written save can hold them, with a frame of
+// that world published.
+ServerState crowded_server(size_t n, sim::TilePos tile) {
+  ServerState state = test_server_state();
+  sim::World& w = state.runner.world;
+  const sim::Vec2f centre = sim::tile_centre(tile.x, tile.y);
+  for (size_t i = 0; i < n; ++i) {
+    w.ants.spawn(centre.x, centre.y, sim::AntRole::Forager, sim::BehaviourState::Wander, 0,
+                 1'000'000, {0.5f, 1, w.colony_id});
+    w.brood.add(tile.x, tile.y, false, false, 0.5f, 1, w.colony_id);
+    w.site.food.add(tile.x, tile.y, sim::ItemKind::FoodSeed);
+    w.site.predators.add(tile.x, tile.y, sim::PredatorKind::GroundBeetle);
+  }
+  app::publish_fresh_frame(state.runner, app::FrameBaselines::Fill, false);
+  return state;
+}
+
+// Each reply that carries a list that grows with a store lists the first rows in frame order,
+// at most REPLY_LIST_CAP of them, so that it stays small however large the store; the counts
+// beside the lists still count every row.
+TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
+  constexpr size_t CROWD = 30'000;
+  constexpr size_t REPLY_BYTES_MAX = 4 << 20;
+  const sim::TilePos tile{200, 4};
+  ServerState state = crowded_server(CROWD, tile);
+  const auto frame = state.runner.snapshot_slot.load();
+  ASSERT_TRUE(frame);
+
+  // The ids of a frame list's rows on the tile (or every row), in frame order, as replies write
+  // them.
+  const auto ids_on = [&](const auto& rows, bool on_tile_only) {
+    std::vector<Json> out;
+    for (const auto& row : rows) {
+      using Row = std::decay_t<decltype(row)>;
+      if constexpr (std::is_same_v<Row, records::AntView>) {
+        if (ant_tile(row.position_px, frame->tile_size_px) == tile)
+          out.push_back(id(row.id.index, row.id.generation));
+      } else {
+        if (!on_tile_only || row.tile == tile) out.push_back(Json(row.id));
+      }
+    }
+    return out;
+  };
+  const std::vector<Json> predators = ids_on(records::rows(frame->predators), false);
+  const std::vector<Json> brood = ids_on(records::rows(frame->brood), false);
+  const std::vector<Json> ants_on_tile = ids_on(records::rows(frame->ants), true);
+  const std::vector<Json> brood_on_tile = ids_on(records::rows(frame->brood), true);
+  const std::vector<Json> items_on_tile = ids_on(records::rows(frame->items), true);
+  ASSERT_EQ(ants_on_tile.size(), CROWD);
+  ASSERT_EQ(items_on_tile.size(), CROWD);
+
+  const std::string at_tile =
+      R"({"x":)" + std::to_string(tile.x) + R"(,"y":)" + std::to_string(tile.y) + "}";
+  const struct {
+    const char* tool;
+    std::string args;
+    const char* list;  // a JSON pointer into the tool's payload
+    const std::vector<Json>& rows;
+  } cases[] = {
+      {"colony_status", "{}", "/predators", predators},
+      {"snapshot", R"({"max_ants":512})", "/predators", predators},
+      {"snapshot", R"({"max_ants":512})", "/brood", brood},
+      {"snapshot", R"({"max_ants":512})", "/status/predators", predators},
+      {"inspect_tile", at_tile, "/occupancy/ants", ants_on_tile},
+      {"inspect_tile", at_tile, "/occupancy/brood", brood_on_tile},
+      {"inspect_tile", at_tile, "/occupancy/items", items_on_tile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.list);
+    ASSERT_GT(c.rows.size(), REPLY_LIST_CAP);
+    const std::string line = call(state, c.tool, c.args);
+    EXPECT_LT(line.size(), REPLY_BYTES_MAX);
+    const Answer a = tool_answer(line);
+    ASSERT_FALSE(a.is_error) << a.text;
+    const Json listed = Json::parse(a.text).at(Json::json_pointer(c.list));
+    EXPECT_EQ(ids_of(listed),
+              std::vector<Json>(c.rows.begin(),
+                                c.rows.begin() + static_cast<std::ptrdiff_t>(REPLY_LIST_CAP)));
+  }
+  const Json status = Json::parse(tool_answer(call(state, "colony_status")).text);
+  EXPECT_EQ(status["brood"], brood.size());
+  EXPECT_EQ(status["items"], records::rows(frame->items).size());
 }
 
 TEST(Snapshot, DefaultWorldFrame) {

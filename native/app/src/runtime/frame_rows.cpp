@@ -112,35 +112,50 @@ void fill_ant_view(const sim::AntStore& a, size_t r, bool is_queen,
   v.carrying_corpse = at<FULL>(a.carrying_corpse, r).has_value();
 }
 
-// Writes the colony's views into `out` from `first` on. The list is refilled in place: views
-// left from an earlier frame are overwritten field by field rather than destroyed and built
-// again, and the list grows only past its old length. In a frame read only for its changes, only
-// the fields every frame carries exact are written.
+// Calls fill(r, view) for the rows 0 to n - 1 of the views from `first` on. Views left from an
+// earlier frame are handed over as they are; past the list's old end each view is made just
+// before it is filled, so that a list that grows (the first frame after a load) is written once
+// while in cache, not cleared whole and then written again.
+template <class Fill>
+void for_ant_views(std::vector<AntView>& out, size_t first, size_t n, const Fill& fill) {
+  out.reserve(first + n);
+  const size_t reused = out.size() > first ? std::min(out.size() - first, n) : 0;
+  AntView* views = out.data() + first;
+  for (size_t r = 0; r < reused; ++r) fill(r, views[r]);
+  for (size_t r = reused; r < n; ++r) fill(r, out.emplace_back());
+}
+
+// Writes the colony's views into `out` from `first` on, which the list reaches already. The
+// list is refilled in place: views left from an earlier frame are overwritten field by field
+// rather than destroyed and built again, and the list grows only past its old length. In a frame
+// read only for its changes, only the fields every frame carries exact are written.
 size_t put_ant_views(const sim::Colony& colony, const std::shared_ptr<const std::string>& label,
                      FrameMode mode, std::vector<AntView>& out, size_t first) {
   const sim::AntStore& a = colony.ants;
-  const size_t end = first + a.size();
-  if (out.size() < end) out.resize(end);
-  AntView* views = out.data() + first;
+  const size_t n = a.size();
   const bool whole_columns = a.has_equal_columns();
   if (mode == FrameMode::ChangesOnly) {
     if (whole_columns) {
-      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<true>(a, r, views[r]);
+      for_ant_views(out, first, n,
+                    [&](size_t r, AntView& v) { fill_observed_ant_view<true>(a, r, v); });
     } else {
-      for (size_t r = 0; r < a.size(); ++r) fill_observed_ant_view<false>(a, r, views[r]);
+      for_ant_views(out, first, n,
+                    [&](size_t r, AntView& v) { fill_observed_ant_view<false>(a, r, v); });
     }
-    return end;
+    return first + n;
   }
   const bool queen_live = a.is_live(colony.queen);
-  const size_t queen_row = queen_live ? colony.queen.row : a.size();
+  const size_t queen_row = queen_live ? colony.queen.row : n;
   if (whole_columns) {
-    for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<true>(a, r, r == queen_row, label, views[r]);
+    for_ant_views(out, first, n, [&](size_t r, AntView& v) {
+      fill_ant_view<true>(a, r, r == queen_row, label, v);
+    });
   } else {
-    for (size_t r = 0; r < a.size(); ++r)
-      fill_ant_view<false>(a, r, r == queen_row, label, views[r]);
+    for_ant_views(out, first, n, [&](size_t r, AntView& v) {
+      fill_ant_view<false>(a, r, r == queen_row, label, v);
+    });
   }
-  return end;
+  return first + n;
 }
 
 // Writes the store's rows over `out` from row 0 on; every field of each row is written.
