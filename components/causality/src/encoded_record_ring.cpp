@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -174,6 +175,14 @@ EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(ot
     starts_[i] = other.wrapped_ && s < front ? s + first : s - front;
   }
   end_ = live;
+  summaries_.reserve(other.summary_count_);
+  for (size_t run = 0; run < other.summary_count_; ++run) {
+    summaries_.push_back(other.summaries_[other.summary_slot(run)]);
+  }
+  summary_count_ = other.summary_count_;
+  run_lead_ = other.run_lead_;
+  expected_records_ = other.expected_records_;
+  newest_unsummarised_ = other.newest_unsummarised_;
 }
 
 EncodedRecordRing& EncodedRecordRing::operator=(const EncodedRecordRing& other) {
@@ -189,7 +198,13 @@ EncodedRecordRing::EncodedRecordRing(EncodedRecordRing&& other) noexcept
       count_(other.count_),
       end_(other.end_),
       wrapped_(other.wrapped_),
-      wrap_end_(other.wrap_end_) {
+      wrap_end_(other.wrap_end_),
+      summaries_(std::move(other.summaries_)),
+      summary_head_(other.summary_head_),
+      summary_count_(other.summary_count_),
+      run_lead_(other.run_lead_),
+      newest_unsummarised_(other.newest_unsummarised_),
+      expected_records_(other.expected_records_) {
   other.clear();
 }
 
@@ -203,6 +218,12 @@ EncodedRecordRing& EncodedRecordRing::operator=(EncodedRecordRing&& other) noexc
     end_ = other.end_;
     wrapped_ = other.wrapped_;
     wrap_end_ = other.wrap_end_;
+    summaries_ = std::move(other.summaries_);
+    summary_head_ = other.summary_head_;
+    summary_count_ = other.summary_count_;
+    run_lead_ = other.run_lead_;
+    expected_records_ = other.expected_records_;
+    newest_unsummarised_ = other.newest_unsummarised_;
     other.clear();
   }
   return *this;
@@ -255,30 +276,88 @@ void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
   related = std::move(head.related);
 }
 
+std::optional<EncodedRecordRing::SummarisedRun> EncodedRecordRing::run_ending_at(size_t end) const {
+  const size_t summarised = newest_unsummarised_ ? count_ - 1 : count_;
+  if (end == 0 || end > summarised) return std::nullopt;
+  // Runs count from the first record of the oldest, dropped or not.
+  const size_t run = (run_lead_ + end - 1) / RING_SUMMARY_RECORDS;
+  const size_t run_end = std::min((run + 1) * RING_SUMMARY_RECORDS - run_lead_, summarised);
+  if (run_end != end) return std::nullopt;
+  const size_t first = run == 0 ? 0 : run * RING_SUMMARY_RECORDS - run_lead_;
+  return SummarisedRun{first, &summaries_[summary_slot(run)]};
+}
+
 void EncodedRecordRing::push(const CausalRecord& record) {
+  settle_summary();
   sim::CompactWriter w(std::move(encoding_));
   sim::compact_write(w, record);
   encoding_ = std::move(w).take();
-  push_encoded(encoding_);
+  const std::span<uint8_t> room = push_room(encoding_.size());
+  std::copy(encoding_.begin(), encoding_.end(), room.begin());
+  newest_unsummarised_ = false;
+  summarise_newest(record);
 }
 
 void EncodedRecordRing::push_encoded(std::span<const uint8_t> encoding) {
   const std::span<uint8_t> room = push_room(encoding.size());
   std::copy(encoding.begin(), encoding.end(), room.begin());
+  settle_summary();
 }
 
 std::span<uint8_t> EncodedRecordRing::push_room(size_t length) {
+  settle_summary();
   const size_t at = place(length);
   add_start(at);
   end_ = at + length;
+  newest_unsummarised_ = true;
   return {bytes_.get() + at, length};
+}
+
+void EncodedRecordRing::settle_summary() {
+  if (!newest_unsummarised_) return;
+  newest_unsummarised_ = false;
+  read_head(count_ - 1, summary_scratch_);
+  summarise_newest(summary_scratch_);
+}
+
+void EncodedRecordRing::summarise_newest(const CausalRecord& head) {
+  if ((run_lead_ + count_ - 1) % RING_SUMMARY_RECORDS == 0) {
+    // The first record of a run: a slot past the live ones is reused, or one more made.
+    expected_records_ = std::max(expected_records_, count_);
+    const size_t bits = summary_filter_bits();
+    if (summary_count_ == summaries_.size()) {
+      std::rotate(summaries_.begin(),
+                  summaries_.begin() + static_cast<std::ptrdiff_t>(summary_head_),
+                  summaries_.end());
+      summary_head_ = 0;
+      summaries_.push_back(BlockSummary::open(bits));
+    } else {
+      BlockSummary& reused = summaries_[summary_slot(summary_count_)];
+      if (reused.filter_bytes() * 8 == bits) {
+        reused.clear();
+      } else {
+        reused = BlockSummary::open(bits);
+      }
+    }
+    ++summary_count_;
+  }
+  summaries_[summary_slot(summary_count_ - 1)].add(head);
 }
 
 void EncodedRecordRing::pop_front() {
   if (count_ == 0) fatal("a record ring must hold a record to drop one");
+  settle_summary();
   head_ = head_ + 1 == starts_.size() ? 0 : head_ + 1;
   --count_;
+  if (++run_lead_ == RING_SUMMARY_RECORDS || count_ == 0) {
+    // The oldest run has no record left; with none left at all, neither has any other.
+    summary_head_ = summary_slot(1);
+    --summary_count_;
+    run_lead_ = 0;
+  }
   if (count_ == 0) {
+    summary_head_ = 0;
+    summary_count_ = 0;
     end_ = 0;
     wrapped_ = false;
     wrap_end_ = 0;
@@ -291,6 +370,18 @@ void EncodedRecordRing::pop_front() {
 }
 
 void EncodedRecordRing::reserve(size_t records, size_t bytes) {
+  // The summaries of as many runs as the records can reach, the partial run in front included,
+  // their filters sized for that many records.
+  if (records > 0) expected_records_ = records;
+  const size_t runs = (records + RING_SUMMARY_RECORDS - 1) / RING_SUMMARY_RECORDS + 1;
+  if (runs > summaries_.size()) {
+    std::rotate(summaries_.begin(), summaries_.begin() + static_cast<std::ptrdiff_t>(summary_head_),
+                summaries_.end());
+    summary_head_ = 0;
+    summaries_.reserve(runs);
+    while (summaries_.size() < runs)
+      summaries_.push_back(BlockSummary::open(summary_filter_bits()));
+  }
   if (records > starts_.size()) {
     if (head_ != 0) {
       std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
@@ -311,6 +402,18 @@ void EncodedRecordRing::clear() {
   end_ = 0;
   wrapped_ = false;
   wrap_end_ = 0;
+  summaries_ = {};
+  summary_head_ = 0;
+  summary_count_ = 0;
+  run_lead_ = 0;
+  newest_unsummarised_ = false;
+  expected_records_ = RING_SUMMARY_RECORDS;
+}
+
+size_t EncodedRecordRing::summary_filter_bits() const {
+  // 8 bits per record a run may hold, as an archive block's filter takes at most.
+  const size_t records = std::min(expected_records_, RING_SUMMARY_RECORDS);
+  return std::clamp<size_t>(std::bit_ceil(records * 8), 64, RING_SUMMARY_FILTER_BITS);
 }
 
 size_t EncodedRecordRing::place(size_t length) {
