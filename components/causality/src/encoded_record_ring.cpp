@@ -4,157 +4,13 @@
 #include <bit>
 #include <cstddef>
 #include <optional>
-#include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "encoding/compact_codec.h"
 #include "fatal.h"
+#include "record_head.h"
 
 namespace velmora::causality {
-
-namespace {
-
-// Reads the leading fields of a ring record from its encoding, every field up to and including
-// its tier; the lists other than the related subjects are passed over and left empty, the fields
-// after the tier left as they were. The ring holds only encodings that were checked, or made, as
-// they came in, so the bytes are read directly, with no check but that they last.
-class HeadRead {
- public:
-  explicit HeadRead(std::span<const uint8_t> bytes)
-      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-
-  template <class T>
-  void operator()(T& field) {
-    if (done_) return;
-    if (depth_ > 0) {
-      pass(field);
-    } else {
-      read(field);
-    }
-  }
-  template <class T, class Form>
-  void operator()(T& field, const Form& form) {
-    if (!done_) read(field, form);
-  }
-
- private:
-  uint8_t byte() {
-    if (p_ == end_) fatal("a ring record's encoding must read back");
-    return *p_++;
-  }
-  uint64_t varint() {
-    uint64_t value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const uint8_t b = byte();
-      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) return value;
-    }
-  }
-  void skip(uint64_t bytes) {
-    if (static_cast<uint64_t>(end_ - p_) < bytes) fatal("a ring record's encoding must read back");
-    p_ += bytes;
-  }
-
-  template <class T>
-  void read(T& field) {
-    if constexpr (std::is_same_v<T, uint64_t>) {
-      field = varint();
-    } else if constexpr (std::is_same_v<T, float>) {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(byte()) << (8 * i);
-      field = std::bit_cast<float>(bits);
-    } else if constexpr (requires { field.clear(); }) {
-      field.clear();
-      pass(field);
-    } else {
-      pass(field);
-    }
-  }
-  template <class T>
-  void read(T& field, sim::IndexBelow form) {
-    if (depth_ > 0) {
-      (void)varint();
-      return;
-    }
-    field = static_cast<T>(varint());
-    (void)form;
-    if constexpr (std::is_same_v<T, RecordTier>) done_ = true;
-  }
-  void read(SubjectRef& field, SubjectForm) {
-    field.kind = static_cast<records::SubjectKind>(varint());
-    field.id = varint();
-  }
-  // A ring's encodings were checked as they came in, bounds included.
-  template <class T>
-  void read(std::vector<T>& field, sim::CountAtMost) {
-    read(field);
-  }
-  void read(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
-    field.clear();
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count; ++i) {
-      SubjectRef s;
-      read(s, form.form);
-      if (depth_ == 0) field.push_back(s);
-    }
-  }
-
-  // Moves past a value, keeping nothing of it.
-  template <class T>
-  void pass(T&) {
-    if constexpr (sim::VarintType<T> || sim::ZigzagType<T>) {
-      (void)varint();
-    } else if constexpr (std::is_same_v<T, float>) {
-      skip(4);
-    } else if constexpr (std::is_same_v<T, double>) {
-      skip(8);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      skip(1);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-      skip(varint());
-    } else if constexpr (sim::CompactRecord<T>) {
-      T scratch{};
-      ++depth_;
-      scratch.visit(*this);
-      --depth_;
-    } else {
-      pass_composite(static_cast<T*>(nullptr));
-    }
-  }
-  template <class T>
-  void pass_composite(std::vector<T>*) {
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count; ++i) {
-      T scratch{};
-      pass(scratch);
-    }
-  }
-  template <class T>
-  void pass_composite(std::optional<T>*) {
-    if (byte() == 0) return;
-    T scratch{};
-    pass(scratch);
-  }
-  template <class... Ts>
-  void pass_composite(std::variant<Ts...>*) {
-    const uint64_t index = varint();
-    pass_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
-  }
-  template <class... Ts, size_t... I>
-  void pass_alternative(uint64_t index, std::index_sequence<I...>) {
-    const auto one = [&](auto scratch) { pass(scratch); };
-    (void)((index == I ? (one(Ts{}), true) : false) || ...);
-  }
-
-  const uint8_t* p_;
-  const uint8_t* end_;
-  unsigned depth_ = 0;  // inside a nested record, where nothing is kept
-  bool done_ = false;
-};
-
-}  // namespace
 
 EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(other.count_) {
   if (count_ == 0) return;
@@ -262,8 +118,7 @@ CausalRecord EncodedRecordRing::record(size_t i) const {
 }
 
 void EncodedRecordRing::read_head(size_t i, CausalRecord& head) const {
-  HeadRead read(encoded(i));
-  head.visit(read);
+  read_record_head(encoded(i), head);
 }
 
 void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
@@ -373,7 +228,8 @@ void EncodedRecordRing::reserve(size_t records, size_t bytes) {
   // The summaries of as many runs as the records can reach, the partial run in front included,
   // their filters sized for that many records.
   if (records > 0) expected_records_ = records;
-  const size_t runs = (records + RING_SUMMARY_RECORDS - 1) / RING_SUMMARY_RECORDS + 1;
+  const size_t runs =
+      records == 0 ? 0 : (records + RING_SUMMARY_RECORDS - 1) / RING_SUMMARY_RECORDS + 1;
   if (runs > summaries_.size()) {
     std::rotate(summaries_.begin(), summaries_.begin() + static_cast<std::ptrdiff_t>(summary_head_),
                 summaries_.end());
