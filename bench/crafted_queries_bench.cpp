@@ -1,8 +1,9 @@
 // why and explain on the stores a crafted save can hold: millions of tiny records, one record of
 // millions of facts, and archive blocks of hundreds of megabytes whose records the causes take
-// turns over. Each store is built through its saved form and read as a load reads it. A question
-// is timed against a floor of the same run: one inflation of the store's largest archive block,
-// or for a store with none, one pass over its largest record's facts. Counters: the ratio
+// turns over, and a frame ring of millions of tiny records. Each store is built through its saved
+// form and read as a load reads it. A question is timed against a floor of the same run: one
+// inflation of the store's largest archive block, or for a store with none, one pass over its
+// largest record's facts, or over the seqs of its frame ring. Counters: the ratio
 // (vs_floor), the store's records and blocks, and a digest of the answers.
 
 #include <benchmark/benchmark.h>
@@ -48,15 +49,21 @@ enum class Shape : int64_t {
   // take turns between the two archive blocks of about 400 MB each, and each archived record
   // cites the next one along in the other block, so every level of the tree reads both.
   TwoLargeBlocksInTurn,
+  // 19 million tiny frame records in a ring of that capacity, their seqs taking turns.
+  HugeFrameRing,
+  // The two large blocks again, the newest citing the last records of each and each archived
+  // record the one before it along in the other block: every level reads both blocks to their
+  // ends, a record further back than the level before.
+  TwoLargeBlocksInTurnAtTheirEnds,
 };
 
 // A saved store: the five counters, then the records `record_at` writes for 0..count-1.
 template <class RecordAt>
-CausalStore restored(uint64_t count, uint64_t next_seq, RecordAt record_at) {
+CausalStore restored(uint64_t count, uint64_t next_seq, RecordAt record_at,
+                     uint64_t frame_capacity = velmora::causality::DEFAULT_FRAME_CAPACITY) {
   velmora::sim::CompactWriter w;
-  for (uint64_t v :
-       {velmora::causality::DEFAULT_DIAGNOSTIC_CAPACITY, velmora::causality::DEFAULT_FRAME_CAPACITY,
-        uint64_t{0}, uint64_t{0}, next_seq}) {
+  for (uint64_t v : {velmora::causality::DEFAULT_DIAGNOSTIC_CAPACITY, frame_capacity, uint64_t{0},
+                     uint64_t{0}, next_seq}) {
     w.write_unsigned(v);
   }
   w.write_length(count);
@@ -93,7 +100,9 @@ CausalStore build(Shape shape) {
       r.facts.assign(MANY_FACTS, {"k", uint64_t{7}});
       return restored(1, 2, [&](uint64_t) -> const CausalRecord& { return r; });
     }
-    case Shape::TwoLargeBlocksInTurn: {
+    case Shape::TwoLargeBlocksInTurn:
+    case Shape::TwoLargeBlocksInTurnAtTheirEnds: {
+      const bool at_ends = shape == Shape::TwoLargeBlocksInTurnAtTheirEnds;
       constexpr uint64_t BLOCK = velmora::causality::ARCHIVE_BLOCK_RECORDS;
       constexpr uint64_t COUNT = 3 * BLOCK;
       CausalRecord r = tiny_record(0);
@@ -103,7 +112,13 @@ CausalStore build(Shape shape) {
         r.tick = i + 1;
         r.subject = {SubjectKind::Ant, i % 1500};
         r.causes.clear();
-        if (i < BLOCK) {
+        if (at_ends) {
+          // Seq s is record s - 1; the record before along in the other block.
+          if (i < 2 * BLOCK && i % BLOCK > 0) r.causes.push_back((i + BLOCK) % (2 * BLOCK));
+          if (r.seq == COUNT) {
+            for (uint64_t c = 0; c < 64; ++c) r.causes.push_back((1 + c % 2) * BLOCK - c / 2);
+          }
+        } else if (i < BLOCK) {
           r.causes.push_back(BLOCK + i + 2);  // the next one along in the other block
         } else if (i < 2 * BLOCK) {
           r.causes.push_back(i - BLOCK + 2);
@@ -113,11 +128,19 @@ CausalStore build(Shape shape) {
         return r;
       });
     }
+    case Shape::HugeFrameRing: {
+      CausalRecord seqs[] = {tiny_record(2), tiny_record(1)};
+      for (CausalRecord& r : seqs) r.tier = velmora::causality::RecordTier::Frame;
+      return restored(
+          TINY_RECORDS, 3, [&](uint64_t i) -> const CausalRecord& { return seqs[i % 2]; },
+          TINY_RECORDS);
+    }
   }
   return CausalStore();
 }
 
-// The floor: one inflation of the largest block, or one pass over the largest record's facts.
+// The floor: one inflation of the largest block, or one pass over the largest record's facts and
+// the frame ring's seqs.
 class QueryFloor {
  public:
   explicit QueryFloor(const CausalStore& store) : store_(store) {
@@ -132,6 +155,8 @@ class QueryFloor {
       return bytes ? bytes->size() : 0;
     }
     uint64_t keys = 0;
+    const velmora::causality::EncodedRecordRing& frame = store_.frame();
+    for (size_t i = 0; i < frame.size(); ++i) keys += frame.seq(i);
     for (const CausalRecord& r : store_.durable()) {
       for (const velmora::causality::CausalFact& f : r.facts) keys += f.key.size();
     }
@@ -219,6 +244,8 @@ BENCHMARK(BM_CraftedStoreQueries)
     ->Arg(static_cast<int64_t>(Shape::TinyRecordsOutOfOrder))
     ->Arg(static_cast<int64_t>(Shape::ManyFacts))
     ->Arg(static_cast<int64_t>(Shape::TwoLargeBlocksInTurn))
+    ->Arg(static_cast<int64_t>(Shape::HugeFrameRing))
+    ->Arg(static_cast<int64_t>(Shape::TwoLargeBlocksInTurnAtTheirEnds))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

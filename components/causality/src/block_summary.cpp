@@ -72,19 +72,35 @@ bool BlockSummary::may_answer(const WhyQuery& query) const {
   return false;
 }
 
-void BlockSummaryBuilder::add_key(uint64_t key) {
+BlockSummary BlockSummary::open(size_t filter_bits) {
+  BlockSummary summary;
+  summary.filter_.assign(filter_bits / 64, 0);
+  summary.clear();
+  return summary;
+}
+
+void BlockSummary::clear() {
+  min_seq_ = std::numeric_limits<uint64_t>::max();
+  min_tick_ = std::numeric_limits<uint64_t>::max();
+  outcomes_ = 0;
+  tick_bands_ = 0;
+  any_unfiltered_ = false;
+  std::fill(filter_.begin(), filter_.end(), 0);
+}
+
+bool BlockSummary::add_key(uint64_t key) {
+  const size_t bits = filter_.size() * 64;
   bool fresh = false;
   for (uint32_t i = 0; i < PROBES; ++i) {
-    const size_t at = probe(key, i, MAX_FILTER_BITS);
+    const size_t at = probe(key, i, bits);
     const uint64_t bit = uint64_t{1} << (at % 64);
     fresh = fresh || (filter_[at / 64] & bit) == 0;
     filter_[at / 64] |= bit;
   }
-  if (fresh) ++distinct_;
+  return fresh;
 }
 
-void BlockSummaryBuilder::add(const CausalRecord& head) {
-  if (filter_.empty()) filter_.assign(MAX_FILTER_WORDS, 0);
+size_t BlockSummary::add_keys(const CausalRecord& head) {
   min_seq_ = std::min(min_seq_, head.seq);
   min_tick_ = std::min(min_tick_, head.tick);
   const auto outcome = static_cast<uint64_t>(head.outcome);
@@ -93,37 +109,39 @@ void BlockSummaryBuilder::add(const CausalRecord& head) {
   tick_bands_ |= uint64_t{1} << band;
   const bool unfiltered = passes_outcome_filter(head, std::nullopt);
   any_unfiltered_ = any_unfiltered_ || unfiltered;
+  size_t fresh = 0;
   const auto note = [&](const SubjectRef& s) {
-    add_key(key_of(s, outcome, band));
-    if (unfiltered) add_key(key_of(s, UNFILTERED_TAG, band));
+    fresh += add_key(key_of(s, outcome, band));
+    if (unfiltered) fresh += add_key(key_of(s, UNFILTERED_TAG, band));
   };
   note(head.subject);
   for (const SubjectRef& s : head.related) note(s);
+  return fresh;
+}
+
+void BlockSummaryBuilder::add(const CausalRecord& head) {
+  if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
+  distinct_ += open_->add_keys(head);
 }
 
 BlockSummary BlockSummaryBuilder::take() {
-  BlockSummary summary;
-  summary.min_seq_ = min_seq_;
-  summary.min_tick_ = min_tick_;
-  summary.outcomes_ = outcomes_;
-  summary.tick_bands_ = tick_bands_;
-  summary.any_unfiltered_ = any_unfiltered_;
-  if (!filter_.empty()) {
-    const size_t wanted =
-        std::clamp(std::bit_ceil(distinct_ * BITS_PER_KEY), MIN_FILTER_BITS, MAX_FILTER_BITS);
-    // Folded in half until it has the wanted size.
-    for (size_t words = MAX_FILTER_WORDS; words * 64 > wanted; words /= 2) {
-      for (size_t w = 0; w < words / 2; ++w) filter_[w] |= filter_[w + words / 2];
-    }
-    summary.filter_.assign(filter_.begin(),
-                           filter_.begin() + static_cast<std::ptrdiff_t>(wanted / 64));
-    std::fill(filter_.begin(), filter_.end(), 0);
+  if (!open_) return BlockSummary::open(MIN_FILTER_BITS);
+  const size_t wanted =
+      std::clamp(std::bit_ceil(distinct_ * BITS_PER_KEY), MIN_FILTER_BITS, MAX_FILTER_BITS);
+  // Folded in half until it has the wanted size, in the open summary's room, which is cleared
+  // for the next block afterwards.
+  std::vector<uint64_t>& filter = open_->filter_;
+  for (size_t words = MAX_FILTER_WORDS; words * 64 > wanted; words /= 2) {
+    for (size_t w = 0; w < words / 2; ++w) filter[w] |= filter[w + words / 2];
   }
-  min_seq_ = std::numeric_limits<uint64_t>::max();
-  min_tick_ = std::numeric_limits<uint64_t>::max();
-  outcomes_ = 0;
-  tick_bands_ = 0;
-  any_unfiltered_ = false;
+  BlockSummary summary;
+  summary.min_seq_ = open_->min_seq_;
+  summary.min_tick_ = open_->min_tick_;
+  summary.outcomes_ = open_->outcomes_;
+  summary.tick_bands_ = open_->tick_bands_;
+  summary.any_unfiltered_ = open_->any_unfiltered_;
+  summary.filter_.assign(filter.begin(), filter.begin() + static_cast<std::ptrdiff_t>(wanted / 64));
+  open_->clear();
   distinct_ = 0;
   return summary;
 }

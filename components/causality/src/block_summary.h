@@ -7,11 +7,13 @@
 //
 // A summary is made as its block is, from the same records, and like the block lives only in
 // memory. Its filter takes 8 bits per distinct key, between 8 bytes and 4 KiB, so the filters of
-// a store take at most a byte per archived record.
+// a store take at most a byte per archived record. A ring keeps one open summary per stretch of
+// its records, added to as records arrive (encoded_record_ring.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "causal_record.h"
@@ -23,6 +25,14 @@ class BlockSummary {
  public:
   // Answers "may" to every query: a summary its block did not build rules nothing out.
   BlockSummary() = default;
+  // A summary of no record yet, which rules out every query until records are added; its filter
+  // has `filter_bits` bits (a power of two from 64 to 32,768) and keeps that size.
+  static BlockSummary open(size_t filter_bits);
+
+  // Adds a record by its leading fields (read_record_head). Only an open summary takes records.
+  void add(const CausalRecord& head) { (void)add_keys(head); }
+  // Back to an open summary of no record, keeping the room of its filter.
+  void clear();
 
   // False only when no record of the block can answer `query` (may_answer is false for each);
   // true may still be said of a block none of whose records answers.
@@ -37,6 +47,10 @@ class BlockSummary {
 
  private:
   friend class BlockSummaryBuilder;
+
+  // add(), telling how many of the record's keys set a bit no key before them had set.
+  size_t add_keys(const CausalRecord& head);
+  bool add_key(uint64_t key);
 
   uint64_t min_seq_ = 0;
   uint64_t min_tick_ = 0;
@@ -55,16 +69,9 @@ class BlockSummaryBuilder {
   BlockSummary take();
 
  private:
-  void add_key(uint64_t key);
-
-  uint64_t min_seq_ = std::numeric_limits<uint64_t>::max();
-  uint64_t min_tick_ = std::numeric_limits<uint64_t>::max();
-  uint64_t outcomes_ = 0;
-  uint64_t tick_bands_ = 0;
-  bool any_unfiltered_ = false;
-  // The largest filter, taken by the first add (most stores never archive) and folded down to
-  // the size its keys need by take().
-  std::vector<uint64_t> filter_;
+  // An open summary with the largest filter, made by the first add (most stores never archive)
+  // and folded down to the size its keys need by take().
+  std::optional<BlockSummary> open_;
   size_t distinct_ = 0;  // keys that set a bit no key before them had set
 };
 

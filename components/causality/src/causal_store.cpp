@@ -441,18 +441,39 @@ const CausalRecord* CausalRecordIter::next_back_for(const WhyQuery& query) {
 const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
   const CausalStore& s = *store_;
   for (;;) {
-    enum class From { None, Archive, Passed, Durable, Diagnostic, Frame } from = From::None;
+    enum class From {
+      None,
+      Archive,
+      Passed,
+      Durable,
+      Diagnostic,
+      DiagnosticPassed,
+      Frame,
+      FramePassed
+    } from = From::None;
     uint64_t best_seq = 0;
+    if (query != nullptr) {
+      pass_runs_ruled_out(s.frame_, frame_front_, frame_back_, frame_pass_, *query);
+      pass_runs_ruled_out(s.diagnostic_, diagnostic_front_, diagnostic_back_, diagnostic_pass_,
+                          *query);
+    }
     // Going backwards the frame ring wins ties, then the diagnostic ring, then the archive side.
-    if (frame_front_ < frame_back_) {
+    // A ring's records passed over unread wait at its back by their least seq, as archived ones
+    // do.
+    if (frame_pass_.passed_min) {
+      best_seq = *frame_pass_.passed_min;
+      from = From::FramePassed;
+    } else if (frame_front_ < frame_back_) {
       best_seq = s.frame_.seq(frame_back_ - 1);
       from = From::Frame;
     }
-    if (diagnostic_front_ < diagnostic_back_) {
-      const uint64_t tail = s.diagnostic_.seq(diagnostic_back_ - 1);
+    const bool diagnostic_passed = diagnostic_pass_.passed_min.has_value();
+    if (diagnostic_passed || diagnostic_front_ < diagnostic_back_) {
+      const uint64_t tail = diagnostic_passed ? *diagnostic_pass_.passed_min
+                                              : s.diagnostic_.seq(diagnostic_back_ - 1);
       if (from == From::None || tail > best_seq) {
         best_seq = tail;
-        from = From::Diagnostic;
+        from = diagnostic_passed ? From::DiagnosticPassed : From::Diagnostic;
       }
     }
     From tail_from = From::None;
@@ -481,6 +502,12 @@ const CausalRecord* CausalRecordIter::take_back(const WhyQuery* query) {
         return nullptr;
       case From::Passed:
         passed_min_.reset();
+        continue;
+      case From::DiagnosticPassed:
+        diagnostic_pass_.passed_min.reset();
+        continue;
+      case From::FramePassed:
+        frame_pass_.passed_min.reset();
         continue;
       case From::Archive: {
         --archive_back_;
@@ -537,6 +564,25 @@ void CausalRecordIter::pass_blocks_ruled_out(const WhyQuery& query) {
     passed_min_ = std::min(passed_min_.value_or(UINT64_MAX), block->summary.min_seq());
     archive_back_ = first;
     drop_archive_slots_when_met();
+  }
+}
+
+void CausalRecordIter::pass_runs_ruled_out(const EncodedRecordRing& ring, size_t front,
+                                           size_t& back, RingPass& pass, const WhyQuery& query) {
+  while (front < back && back <= pass.judged_from) {
+    const auto run = ring.run_ending_at(back);
+    // Only a whole run neither end has begun is passed over; a record no summary covers yet is
+    // read on its own.
+    if (!run) {
+      pass.judged_from = back - 1;
+      return;
+    }
+    if (run->first < front || run->summary->may_answer(query)) {
+      pass.judged_from = run->first;
+      return;
+    }
+    pass.passed_min = std::min(pass.passed_min.value_or(UINT64_MAX), run->summary->min_seq());
+    back = run->first;
   }
 }
 

@@ -197,8 +197,8 @@ class CausalRecordIter {
   const CausalRecord* next_back();
   // What next_back() yields, less the ring and archived records that cannot answer `query`
   // (may_answer): it passes over such a record by its leading fields alone, decoding nothing
-  // else of it, and over a whole archive block whose summary rules out all its records without
-  // inflating it. Kept durable records come whatever they are.
+  // else of it, and over a whole archive block or run of ring records whose summary rules out
+  // all its records without inflating or reading them. Kept durable records come whatever they are.
   const CausalRecord* next_back_for(const WhyQuery& query);
   // Writes the encoding of the record next() would yield, copying the bytes an archived or ring
   // record is kept as rather than decoding it; false, writing nothing, once no record is left.
@@ -220,6 +220,16 @@ class CausalRecordIter {
   // passed_min_.
   void pass_blocks_ruled_out(const WhyQuery& query);
   void drop_archive_slots_when_met();
+  // What a read from the back has passed over of one ring, as passed_min_ and judged_from_ are
+  // for the archive.
+  struct RingPass {
+    std::optional<uint64_t> passed_min;
+    size_t judged_from = SIZE_MAX;
+  };
+  // Moves the back end of a ring down over the whole runs, not yet begun from either end, whose
+  // summaries rule out every record for `query`.
+  static void pass_runs_ruled_out(const EncodedRecordRing& ring, size_t front, size_t& back,
+                                  RingPass& pass, const WhyQuery& query);
 
   const CausalStore* store_;
   uint64_t archive_front_ = 0;
@@ -239,6 +249,8 @@ class CausalRecordIter {
   // The archived records from this one up to archive_back_ lie in a block a query could not rule
   // out, so there is no block to pass over until the back end leaves it.
   uint64_t judged_from_ = UINT64_MAX;
+  RingPass diagnostic_pass_;
+  RingPass frame_pass_;
   CausalRecord yielded_;    // the archived or ring record last yielded
   CausalRecord ring_head_;  // the leading fields of a ring or archived record judged by a query
   ArchiveCache ahead_cache_;

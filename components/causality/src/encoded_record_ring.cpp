@@ -2,158 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <optional>
-#include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "encoding/compact_codec.h"
 #include "fatal.h"
+#include "record_head.h"
 
 namespace velmora::causality {
-
-namespace {
-
-// Reads the leading fields of a ring record from its encoding, every field up to and including
-// its tier; the lists other than the related subjects are passed over and left empty, the fields
-// after the tier left as they were. The ring holds only encodings that were checked, or made, as
-// they came in, so the bytes are read directly, with no check but that they last.
-class HeadRead {
- public:
-  explicit HeadRead(std::span<const uint8_t> bytes)
-      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-
-  template <class T>
-  void operator()(T& field) {
-    if (done_) return;
-    if (depth_ > 0) {
-      pass(field);
-    } else {
-      read(field);
-    }
-  }
-  template <class T, class Form>
-  void operator()(T& field, const Form& form) {
-    if (!done_) read(field, form);
-  }
-
- private:
-  uint8_t byte() {
-    if (p_ == end_) fatal("a ring record's encoding must read back");
-    return *p_++;
-  }
-  uint64_t varint() {
-    uint64_t value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const uint8_t b = byte();
-      if (shift < 64) value |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) return value;
-    }
-  }
-  void skip(uint64_t bytes) {
-    if (static_cast<uint64_t>(end_ - p_) < bytes) fatal("a ring record's encoding must read back");
-    p_ += bytes;
-  }
-
-  template <class T>
-  void read(T& field) {
-    if constexpr (std::is_same_v<T, uint64_t>) {
-      field = varint();
-    } else if constexpr (std::is_same_v<T, float>) {
-      uint32_t bits = 0;
-      for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(byte()) << (8 * i);
-      field = std::bit_cast<float>(bits);
-    } else if constexpr (requires { field.clear(); }) {
-      field.clear();
-      pass(field);
-    } else {
-      pass(field);
-    }
-  }
-  template <class T>
-  void read(T& field, sim::IndexBelow form) {
-    if (depth_ > 0) {
-      (void)varint();
-      return;
-    }
-    field = static_cast<T>(varint());
-    (void)form;
-    if constexpr (std::is_same_v<T, RecordTier>) done_ = true;
-  }
-  void read(SubjectRef& field, SubjectForm) {
-    field.kind = static_cast<records::SubjectKind>(varint());
-    field.id = varint();
-  }
-  // A ring's encodings were checked as they came in, bounds included.
-  template <class T>
-  void read(std::vector<T>& field, sim::CountAtMost) {
-    read(field);
-  }
-  void read(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
-    field.clear();
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count; ++i) {
-      SubjectRef s;
-      read(s, form.form);
-      if (depth_ == 0) field.push_back(s);
-    }
-  }
-
-  // Moves past a value, keeping nothing of it.
-  template <class T>
-  void pass(T&) {
-    if constexpr (sim::VarintType<T> || sim::ZigzagType<T>) {
-      (void)varint();
-    } else if constexpr (std::is_same_v<T, float>) {
-      skip(4);
-    } else if constexpr (std::is_same_v<T, double>) {
-      skip(8);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      skip(1);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-      skip(varint());
-    } else if constexpr (sim::CompactRecord<T>) {
-      T scratch{};
-      ++depth_;
-      scratch.visit(*this);
-      --depth_;
-    } else {
-      pass_composite(static_cast<T*>(nullptr));
-    }
-  }
-  template <class T>
-  void pass_composite(std::vector<T>*) {
-    const uint64_t count = varint();
-    for (uint64_t i = 0; i < count; ++i) {
-      T scratch{};
-      pass(scratch);
-    }
-  }
-  template <class T>
-  void pass_composite(std::optional<T>*) {
-    if (byte() == 0) return;
-    T scratch{};
-    pass(scratch);
-  }
-  template <class... Ts>
-  void pass_composite(std::variant<Ts...>*) {
-    const uint64_t index = varint();
-    pass_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
-  }
-  template <class... Ts, size_t... I>
-  void pass_alternative(uint64_t index, std::index_sequence<I...>) {
-    const auto one = [&](auto scratch) { pass(scratch); };
-    (void)((index == I ? (one(Ts{}), true) : false) || ...);
-  }
-
-  const uint8_t* p_;
-  const uint8_t* end_;
-  unsigned depth_ = 0;  // inside a nested record, where nothing is kept
-  bool done_ = false;
-};
-
-}  // namespace
 
 EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(other.count_) {
   if (count_ == 0) return;
@@ -174,6 +31,14 @@ EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(ot
     starts_[i] = other.wrapped_ && s < front ? s + first : s - front;
   }
   end_ = live;
+  summaries_.reserve(other.summary_count_);
+  for (size_t run = 0; run < other.summary_count_; ++run) {
+    summaries_.push_back(other.summaries_[other.summary_slot(run)]);
+  }
+  summary_count_ = other.summary_count_;
+  run_lead_ = other.run_lead_;
+  expected_records_ = other.expected_records_;
+  newest_unsummarised_ = other.newest_unsummarised_;
 }
 
 EncodedRecordRing& EncodedRecordRing::operator=(const EncodedRecordRing& other) {
@@ -189,7 +54,13 @@ EncodedRecordRing::EncodedRecordRing(EncodedRecordRing&& other) noexcept
       count_(other.count_),
       end_(other.end_),
       wrapped_(other.wrapped_),
-      wrap_end_(other.wrap_end_) {
+      wrap_end_(other.wrap_end_),
+      summaries_(std::move(other.summaries_)),
+      summary_head_(other.summary_head_),
+      summary_count_(other.summary_count_),
+      run_lead_(other.run_lead_),
+      newest_unsummarised_(other.newest_unsummarised_),
+      expected_records_(other.expected_records_) {
   other.clear();
 }
 
@@ -203,6 +74,12 @@ EncodedRecordRing& EncodedRecordRing::operator=(EncodedRecordRing&& other) noexc
     end_ = other.end_;
     wrapped_ = other.wrapped_;
     wrap_end_ = other.wrap_end_;
+    summaries_ = std::move(other.summaries_);
+    summary_head_ = other.summary_head_;
+    summary_count_ = other.summary_count_;
+    run_lead_ = other.run_lead_;
+    expected_records_ = other.expected_records_;
+    newest_unsummarised_ = other.newest_unsummarised_;
     other.clear();
   }
   return *this;
@@ -241,8 +118,7 @@ CausalRecord EncodedRecordRing::record(size_t i) const {
 }
 
 void EncodedRecordRing::read_head(size_t i, CausalRecord& head) const {
-  HeadRead read(encoded(i));
-  head.visit(read);
+  read_record_head(encoded(i), head);
 }
 
 void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
@@ -255,30 +131,88 @@ void EncodedRecordRing::read_subjects(size_t i, SubjectRef& subject,
   related = std::move(head.related);
 }
 
+std::optional<EncodedRecordRing::SummarisedRun> EncodedRecordRing::run_ending_at(size_t end) const {
+  const size_t summarised = newest_unsummarised_ ? count_ - 1 : count_;
+  if (end == 0 || end > summarised) return std::nullopt;
+  // Runs count from the first record of the oldest, dropped or not.
+  const size_t run = (run_lead_ + end - 1) / RING_SUMMARY_RECORDS;
+  const size_t run_end = std::min((run + 1) * RING_SUMMARY_RECORDS - run_lead_, summarised);
+  if (run_end != end) return std::nullopt;
+  const size_t first = run == 0 ? 0 : run * RING_SUMMARY_RECORDS - run_lead_;
+  return SummarisedRun{first, &summaries_[summary_slot(run)]};
+}
+
 void EncodedRecordRing::push(const CausalRecord& record) {
+  settle_summary();
   sim::CompactWriter w(std::move(encoding_));
   sim::compact_write(w, record);
   encoding_ = std::move(w).take();
-  push_encoded(encoding_);
+  const std::span<uint8_t> room = push_room(encoding_.size());
+  std::copy(encoding_.begin(), encoding_.end(), room.begin());
+  newest_unsummarised_ = false;
+  summarise_newest(record);
 }
 
 void EncodedRecordRing::push_encoded(std::span<const uint8_t> encoding) {
   const std::span<uint8_t> room = push_room(encoding.size());
   std::copy(encoding.begin(), encoding.end(), room.begin());
+  settle_summary();
 }
 
 std::span<uint8_t> EncodedRecordRing::push_room(size_t length) {
+  settle_summary();
   const size_t at = place(length);
   add_start(at);
   end_ = at + length;
+  newest_unsummarised_ = true;
   return {bytes_.get() + at, length};
+}
+
+void EncodedRecordRing::settle_summary() {
+  if (!newest_unsummarised_) return;
+  newest_unsummarised_ = false;
+  read_head(count_ - 1, summary_scratch_);
+  summarise_newest(summary_scratch_);
+}
+
+void EncodedRecordRing::summarise_newest(const CausalRecord& head) {
+  if ((run_lead_ + count_ - 1) % RING_SUMMARY_RECORDS == 0) {
+    // The first record of a run: a slot past the live ones is reused, or one more made.
+    expected_records_ = std::max(expected_records_, count_);
+    const size_t bits = summary_filter_bits();
+    if (summary_count_ == summaries_.size()) {
+      std::rotate(summaries_.begin(),
+                  summaries_.begin() + static_cast<std::ptrdiff_t>(summary_head_),
+                  summaries_.end());
+      summary_head_ = 0;
+      summaries_.push_back(BlockSummary::open(bits));
+    } else {
+      BlockSummary& reused = summaries_[summary_slot(summary_count_)];
+      if (reused.filter_bytes() * 8 == bits) {
+        reused.clear();
+      } else {
+        reused = BlockSummary::open(bits);
+      }
+    }
+    ++summary_count_;
+  }
+  summaries_[summary_slot(summary_count_ - 1)].add(head);
 }
 
 void EncodedRecordRing::pop_front() {
   if (count_ == 0) fatal("a record ring must hold a record to drop one");
+  settle_summary();
   head_ = head_ + 1 == starts_.size() ? 0 : head_ + 1;
   --count_;
+  if (++run_lead_ == RING_SUMMARY_RECORDS || count_ == 0) {
+    // The oldest run has no record left; with none left at all, neither has any other.
+    summary_head_ = summary_slot(1);
+    --summary_count_;
+    run_lead_ = 0;
+  }
   if (count_ == 0) {
+    summary_head_ = 0;
+    summary_count_ = 0;
     end_ = 0;
     wrapped_ = false;
     wrap_end_ = 0;
@@ -291,6 +225,19 @@ void EncodedRecordRing::pop_front() {
 }
 
 void EncodedRecordRing::reserve(size_t records, size_t bytes) {
+  // The summaries of as many runs as the records can reach, the partial run in front included,
+  // their filters sized for that many records.
+  if (records > 0) expected_records_ = records;
+  const size_t runs =
+      records == 0 ? 0 : (records + RING_SUMMARY_RECORDS - 1) / RING_SUMMARY_RECORDS + 1;
+  if (runs > summaries_.size()) {
+    std::rotate(summaries_.begin(), summaries_.begin() + static_cast<std::ptrdiff_t>(summary_head_),
+                summaries_.end());
+    summary_head_ = 0;
+    summaries_.reserve(runs);
+    while (summaries_.size() < runs)
+      summaries_.push_back(BlockSummary::open(summary_filter_bits()));
+  }
   if (records > starts_.size()) {
     if (head_ != 0) {
       std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
@@ -311,6 +258,18 @@ void EncodedRecordRing::clear() {
   end_ = 0;
   wrapped_ = false;
   wrap_end_ = 0;
+  summaries_ = {};
+  summary_head_ = 0;
+  summary_count_ = 0;
+  run_lead_ = 0;
+  newest_unsummarised_ = false;
+  expected_records_ = RING_SUMMARY_RECORDS;
+}
+
+size_t EncodedRecordRing::summary_filter_bits() const {
+  // 8 bits per record a run may hold, as an archive block's filter takes at most.
+  const size_t records = std::min(expected_records_, RING_SUMMARY_RECORDS);
+  return std::clamp<size_t>(std::bit_ceil(records * 8), 64, RING_SUMMARY_FILTER_BITS);
 }
 
 size_t EncodedRecordRing::place(size_t length) {

@@ -8,16 +8,29 @@
 // end starts again at the front, leaving the end unused), with the start of each record in a
 // circle of offsets. Both circles grow to the most the ring ever held at once and never shrink
 // while the ring lives: a ring that takes and drops records at a steady pace does not allocate.
+//
+// The records are also summarised (block_summary.h) in runs of RING_SUMMARY_RECORDS by the order
+// they arrived, so that a why passes over a run none of whose records can answer without reading
+// them. A run's summary is added to as its records arrive and dropped with its last record; the
+// oldest run's may still speak for records already dropped, which only makes it say "may" more
+// often. The summaries take a byte per record of room, kept for reuse like the rest.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "block_summary.h"
 #include "causal_record.h"
 
 namespace velmora::causality {
+
+// How many records, by order of arrival, one summary of a ring covers, and the bits of its
+// filter: 8 per record, as an archive block's largest filter has.
+inline constexpr size_t RING_SUMMARY_RECORDS = 4096;
+inline constexpr size_t RING_SUMMARY_FILTER_BITS = 8 * RING_SUMMARY_RECORDS;
 
 class EncodedRecordRing {
  public:
@@ -48,13 +61,24 @@ class EncodedRecordRing {
   void read_head(size_t i, CausalRecord& head) const;
   void read_subjects(size_t i, SubjectRef& subject, std::vector<SubjectRef>& related) const;
 
+  // The records [first, end) with the summary that covers them, where a summary's run (or the
+  // part of it still held) ends just before `end`; none when no run does, or when the record
+  // before `end` is one pushed through push_room() and not yet summarised (the newest, until the
+  // ring next changes). The summary is valid until the ring changes.
+  struct SummarisedRun {
+    size_t first;
+    const BlockSummary* summary;
+  };
+  std::optional<SummarisedRun> run_ending_at(size_t end) const;
+
   // Encodes `record` behind the newest. The room its encoding passes through is kept from one
   // push to the next, so a steady stream of pushes of records of a steady shape allocates
   // nothing.
   void push(const CausalRecord& record);
   // Pushes a record given as its encoding, which must be what the record encodes to: the ring
   // takes the bytes as they are. push_room() pushes one of `length` bytes whose encoding the
-  // caller writes into the room it returns before the ring is used again.
+  // caller writes into the room it returns before the ring is used again; that record is
+  // summarised at the ring's next change.
   void push_encoded(std::span<const uint8_t> encoding);
   std::span<uint8_t> push_room(size_t length);
 
@@ -85,6 +109,17 @@ class EncodedRecordRing {
   void repack(size_t capacity);
   // Room for one more start.
   void add_start(size_t start);
+  // Adds the newest record, given by its leading fields, to the summary of its run, opening one
+  // for it when it is the first of a run.
+  void summarise_newest(const CausalRecord& head);
+  // Summarises the newest record if it came through push_room().
+  void settle_summary();
+  // The bits of the filter of a run opened now.
+  size_t summary_filter_bits() const;
+  size_t summary_slot(size_t run) const {
+    const size_t at = summary_head_ + run;
+    return at >= summaries_.size() ? at - summaries_.size() : at;
+  }
 
   std::unique_ptr<uint8_t[]> bytes_;
   size_t byte_capacity_ = 0;
@@ -97,6 +132,19 @@ class EncodedRecordRing {
   bool wrapped_ = false;
   size_t wrap_end_ = 0;
   std::vector<uint8_t> encoding_;  // a pushed record's encoding, its room reused by the next
+  // A circle of summaries, one per run, oldest first from summary_head_; slots past the live
+  // ones keep their room for the runs to come.
+  std::vector<BlockSummary> summaries_;
+  size_t summary_head_ = 0;
+  size_t summary_count_ = 0;
+  size_t run_lead_ = 0;               // records of the oldest run already dropped
+  bool newest_unsummarised_ = false;  // the newest came through push_room()
+  // How many records the ring is expected to hold at once: the last reserve, raised to the most
+  // it has held as each run opens. A ring restored with a handful of records gives them small
+  // filters; one that grows gets larger filters for its later runs.
+  size_t expected_records_ = RING_SUMMARY_RECORDS;
+  CausalRecord
+      summary_scratch_;  // the leading fields of a record pushed as its encoding, its room reused
 };
 
 }  // namespace velmora::causality

@@ -9,6 +9,7 @@
 
 #include "causal_store.h"
 #include "fatal.h"
+#include "record_codec.h"
 
 namespace velmora::causality {
 
@@ -107,7 +108,8 @@ uint64_t RecordLookup::seq_at(LookupSource source, uint64_t position) {
     case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (position < archived) {
-        return load_archived_seq(store_->blocks(), position, cache_for(position));
+        const auto [reader, k] = reader_for(position);
+        return reader->seq(k);
       }
       return store_->durable()[static_cast<size_t>(position - archived)].seq;
     }
@@ -150,24 +152,16 @@ std::vector<LookupIndex::FirstOfSeq> RecordLookup::index_firsts(LookupSource sou
     if (seen.insert(seq)) firsts.push_back({seq, position, key});
   };
   uint64_t position = 0;
-  // A cache of its own, holding one block: the archive is read once, in order.
-  ArchiveCache cache;
   if (source == LookupSource::Kept) {
-    // Block by block, each inflated once, its seqs read where its records start.
+    // Block by block, each inflated once as it is read and kept no longer, its seqs read where
+    // its records start.
     const std::vector<ArchiveBlock>& blocks = store_->blocks();
     for (size_t b = 0; b < blocks.size(); ++b) {
-      const std::span<const uint8_t> bytes = load_archive_block(blocks, b, cache);
-      size_t begin = 0;
-      for (const uint32_t end : blocks[b].end_offsets) {
-        if (end < begin || end > bytes.size()) {
-          fatal("causal archive end offsets must lie within their block");
-        }
-        note(encoded_record_seq(bytes.subspan(begin, end - begin)), position++);
-        begin = end;
-      }
+      ArchiveBlockReader reader(blocks, b, 0);
+      for (size_t k = 0; k < reader.record_count(); ++k) note(reader.seq(k), position++);
+      dropped_inflations_ += reader.inflations();
     }
   }
-  dropped_inflations_ += cache.inflations;
   for (const uint64_t end = length(source); position < end; ++position) {
     note(seq_at(source, position), position);
   }
@@ -181,16 +175,18 @@ std::optional<uint64_t> RecordLookup::search_ascending(LookupSource source, uint
   uint64_t low = 0;
   uint64_t high = length(source);
   if (source == LookupSource::Kept) {
-    // Narrowed to one block or to the durable queue first, so at most one block is inflated.
+    // Narrowed to one block or to the durable queue first, so at most one block is inflated,
+    // and within the block only as far as the record.
     const std::vector<ArchiveBlock>& blocks = store_->blocks();
     if (!blocks.empty() && seq <= blocks.back().last_seq) {
       const auto block = ascending_block_of(seq);
       if (!block) return std::nullopt;
-      low = *block == 0 ? 0 : blocks[*block - 1].cumulative_count;
-      high = blocks[*block].cumulative_count;
-    } else {
-      low = store_->archived_count();
+      ArchiveBlockReader& reader = reader_of_block(*block);
+      const size_t k = reader.first_reaching(seq);
+      if (k == reader.record_count() || reader.seq(k) != seq) return std::nullopt;
+      return (*block == 0 ? 0 : blocks[*block - 1].cumulative_count) + k;
     }
+    low = store_->archived_count();
   }
   const uint64_t end = high;
   while (low < high) {
@@ -216,8 +212,19 @@ std::optional<size_t> RecordLookup::ascending_block_of(uint64_t seq) const {
 }
 
 std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
+  const auto place = archive_place_of(seq);
+  if (!place) return std::nullopt;
+  return place->first;
+}
+
+std::optional<std::pair<size_t, uint64_t>> RecordLookup::archive_place_of(uint64_t seq) const {
   const LookupIndex::Source& kept = state_of(LookupSource::Kept);
-  if (kept.ascending) return ascending_block_of(seq);
+  if (kept.ascending) {
+    // Within a block whose seqs ascend, records lie in the order of their seqs.
+    const auto block = ascending_block_of(seq);
+    if (!block) return std::nullopt;
+    return std::pair{*block, seq};
+  }
   // Only the kept source's own first record of the seq is ever read from the archive.
   const auto it = std::lower_bound(kept.firsts.begin(), kept.firsts.end(), seq,
                                    [](const FirstOfSeq& f, uint64_t s) { return f.seq < s; });
@@ -229,7 +236,7 @@ std::optional<size_t> RecordLookup::archive_block_of(uint64_t seq) const {
   const auto block = std::upper_bound(
       blocks.begin(), blocks.end(), it->position,
       [](uint64_t position, const ArchiveBlock& b) { return position < b.cumulative_count; });
-  return static_cast<size_t>(block - blocks.begin());
+  return std::pair{static_cast<size_t>(block - blocks.begin()), it->position};
 }
 
 std::optional<RecordLookup::Hit> RecordLookup::first_in(LookupSource source, uint64_t seq) {
@@ -251,8 +258,10 @@ std::shared_ptr<const CausalRecord> RecordLookup::record_at(const Hit& hit) {
     case LookupSource::Kept: {
       const uint64_t archived = store_->archived_count();
       if (hit.position < archived) {
-        return std::make_shared<const CausalRecord>(
-            load_archived_record(store_->blocks(), hit.position, cache_for(hit.position)));
+        const auto [reader, k] = reader_for(hit.position);
+        auto record = decode_causal_record(reader->encoding(k));
+        if (!record) fatal("causal archive bytes were produced from a validated record");
+        return std::make_shared<const CausalRecord>(std::move(*record));
       }
       // Borrowed, not copied: the pointer shares no ownership.
       return std::shared_ptr<const CausalRecord>(
@@ -271,36 +280,41 @@ std::shared_ptr<const CausalRecord> RecordLookup::record_at(const Hit& hit) {
 
 uint64_t RecordLookup::archive_inflations() const {
   uint64_t total = dropped_inflations_;
-  for (const ArchiveCache& cache : caches_) total += cache.inflations;
+  for (const ArchiveBlockReader& reader : readers_) total += reader.inflations();
   return total;
 }
 
-ArchiveCache& RecordLookup::cache_for(uint64_t index) {
+std::pair<ArchiveBlockReader*, size_t> RecordLookup::reader_for(uint64_t index) {
   const std::vector<ArchiveBlock>& blocks = store_->blocks();
   // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
   const auto block =
       std::upper_bound(blocks.begin(), blocks.end(), index,
                        [](uint64_t i, const ArchiveBlock& b) { return i < b.cumulative_count; });
   if (block == blocks.end()) fatal("causal archive index must be below the archived count");
-  const auto position = static_cast<size_t>(block - blocks.begin());
-  const auto held = std::find_if(caches_.begin(), caches_.end(), [&](const ArchiveCache& c) {
-    return c.bytes && c.block == position;
-  });
-  if (held != caches_.end()) {
+  const uint64_t first = block == blocks.begin() ? 0 : std::prev(block)->cumulative_count;
+  ArchiveBlockReader& reader = reader_of_block(static_cast<size_t>(block - blocks.begin()));
+  return {&reader, static_cast<size_t>(index - first)};
+}
+
+ArchiveBlockReader& RecordLookup::reader_of_block(size_t position) {
+  const auto held =
+      std::find_if(readers_.begin(), readers_.end(),
+                   [&](const ArchiveBlockReader& r) { return r.block() == position; });
+  if (held != readers_.end()) {
     // Now the most recently used.
-    std::rotate(held, held + 1, caches_.end());
-    return caches_.back();
+    std::rotate(held, held + 1, readers_.end());
+    return readers_.back();
   }
-  uint64_t kept = block->raw_len;
-  for (const ArchiveCache& c : caches_) kept += c.bytes ? c.bytes->size() : 0;
+  size_t kept = 0;
+  for (const ArchiveBlockReader& r : readers_) kept += r.held_bytes();
   size_t dropped = 0;
-  while (dropped < caches_.size() && kept > inflated_bytes_) {
-    const ArchiveCache& oldest = caches_[dropped++];
-    kept -= oldest.bytes ? oldest.bytes->size() : 0;
-    dropped_inflations_ += oldest.inflations;
+  while (dropped < readers_.size() && kept > inflated_bytes_) {
+    const ArchiveBlockReader& oldest = readers_[dropped++];
+    kept -= oldest.held_bytes();
+    dropped_inflations_ += oldest.inflations();
   }
-  caches_.erase(caches_.begin(), caches_.begin() + static_cast<std::ptrdiff_t>(dropped));
-  return caches_.emplace_back();
+  readers_.erase(readers_.begin(), readers_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  return readers_.emplace_back(store_->blocks(), position, inflated_bytes_);
 }
 
 std::shared_ptr<const CausalRecord> RecordLookup::find(uint64_t seq) {
@@ -316,15 +330,23 @@ std::shared_ptr<const CausalRecord> RecordLookup::find(uint64_t seq) {
 
 std::vector<std::shared_ptr<const CausalRecord>> RecordLookup::find_each(
     std::span<const uint64_t> seqs) {
-  // (block, index into seqs): a total order, blocks ascending, seqs reading no block last.
-  std::vector<std::pair<size_t, size_t>> order;
+  // (block, place in it, index into seqs): a total order, blocks ascending and each read from
+  // its front on, seqs reading no block last.
+  struct Order {
+    size_t block;
+    uint64_t place;
+    size_t i;
+    auto operator<=>(const Order&) const = default;
+  };
+  std::vector<Order> order;
   order.reserve(seqs.size());
   for (size_t i = 0; i < seqs.size(); ++i) {
-    order.emplace_back(archive_block_of(seqs[i]).value_or(SIZE_MAX), i);
+    const auto place = archive_place_of(seqs[i]);
+    order.push_back(place ? Order{place->first, place->second, i} : Order{SIZE_MAX, 0, i});
   }
   std::sort(order.begin(), order.end());
   std::vector<std::shared_ptr<const CausalRecord>> found(seqs.size());
-  for (const auto& [block, i] : order) found[i] = find(seqs[i]);
+  for (const Order& o : order) found[o.i] = find(seqs[o.i]);
   return found;
 }
 

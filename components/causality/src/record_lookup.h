@@ -21,9 +21,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "archive.h"
+#include "archive_block_reader.h"
 #include "causal_record.h"
 
 namespace velmora::causality {
@@ -62,11 +64,14 @@ struct LookupIndex {
 class RecordLookup {
  public:
   // How many bytes of inflated archive blocks a lookup keeps by default: a tree whose causes
-  // take turns between a few large blocks, level after level, then inflates each once.
-  static constexpr size_t DEFAULT_INFLATED_BYTES = size_t{1} << 30;
+  // take turns between blocks, level after level, then inflates each once while what it reads
+  // of them fits. A block is inflated only as far as the records read from it reach
+  // (archive_block_reader.h), so records near the front of huge blocks take little of it.
+  static constexpr size_t DEFAULT_INFLATED_BYTES = size_t{64} << 20;
 
-  // Keeps the archive blocks it inflates while they take at most `inflated_bytes` together, the
-  // least recently used let go first, and always the last one used.
+  // Keeps what it inflates of archive blocks while that takes at most `inflated_bytes`
+  // together, the blocks least recently used let go first, and always the last one used; a
+  // block read further than that keeps only the stretch from its record last read on.
   explicit RecordLookup(const CausalStore& store, size_t inflated_bytes = DEFAULT_INFLATED_BYTES);
 
   // The record, or null. A durable record the store keeps decoded is not copied: the pointer
@@ -113,13 +118,18 @@ class RecordLookup {
     return index_->sources[static_cast<size_t>(source)];
   }
 
-  // The cache holding, or to hold, the block of archived record `index`.
-  ArchiveCache& cache_for(uint64_t index);
+  // The reader of the block at `position`, made or reused, now the most recently used.
+  ArchiveBlockReader& reader_of_block(size_t position);
+  // The reader of the block of archived record `index`, and the record's place in it.
+  std::pair<ArchiveBlockReader*, size_t> reader_for(uint64_t index);
+  // Where a lookup of `seq` reads the archive: the block, and an order among the lookups of that
+  // block that follows the records' places in it. None when it reads no block.
+  std::optional<std::pair<size_t, uint64_t>> archive_place_of(uint64_t seq) const;
 
   const CausalStore* store_;
   size_t inflated_bytes_;
-  std::vector<ArchiveCache> caches_;  // least recently used first, each holding one block
-  uint64_t dropped_inflations_ = 0;   // of caches let go, and of building the index
+  std::vector<ArchiveBlockReader> readers_;  // least recently used first, one per block
+  uint64_t dropped_inflations_ = 0;          // of readers let go, and of building the index
   std::shared_ptr<const LookupIndex> index_;
 };
 

@@ -183,6 +183,99 @@ Result<Bytes, ZlibError> inflate_into(std::span<const uint8_t> stream, size_t ma
 
 }  // namespace
 
+// The z_stream points back into itself once initialised, so it stays at one heap address for
+// the life of the Inflater.
+struct Inflater::State {
+  z_stream z{};
+  std::span<const uint8_t> stream;
+  size_t consumed = 0;  // of the stream, handed to zlib
+  uint64_t produced = 0;
+  bool ended = false;
+
+  ~State() { inflateEnd(&z); }
+};
+
+Inflater::Inflater(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Inflater::Inflater(Inflater&&) noexcept = default;
+Inflater& Inflater::operator=(Inflater&&) noexcept = default;
+Inflater::~Inflater() = default;
+
+Result<Inflater, ZlibError> Inflater::open(std::span<const uint8_t> stream) {
+  auto state = std::make_unique<State>();
+  const int rc = inflateInit(&state->z);
+  if (rc != Z_OK) return Fail{rc == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
+  state->stream = stream;
+  return Inflater(std::move(state));
+}
+
+Result<Unit, ZlibError> Inflater::read(std::span<uint8_t> out) {
+  State& s = *state_;
+  while (!out.empty()) {
+    if (s.ended) return Fail{ZlibError::Truncated};
+    if (s.z.avail_in == 0 && s.consumed < s.stream.size()) {
+      // avail_in is 32 bits wide: a larger stream goes in pieces.
+      const size_t piece =
+          std::min<size_t>(s.stream.size() - s.consumed, std::numeric_limits<uInt>::max());
+      s.z.next_in = const_cast<Bytef*>(s.stream.data() + s.consumed);
+      s.z.avail_in = static_cast<uInt>(piece);
+      s.consumed += piece;
+    }
+    const size_t space = std::min<size_t>(out.size(), std::numeric_limits<uInt>::max());
+    s.z.next_out = out.data();
+    s.z.avail_out = static_cast<uInt>(space);
+    const uInt in_before = s.z.avail_in;
+    const int rc = inflate(&s.z, Z_NO_FLUSH);
+    const size_t made = space - s.z.avail_out;
+    s.produced += made;
+    out = out.subspan(made);
+    if (rc == Z_STREAM_END) {
+      s.ended = true;
+      continue;
+    }
+    if (rc == Z_MEM_ERROR) return Fail{ZlibError::OutOfMemory};
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Fail{ZlibError::Corrupt};
+    if (made == 0 && s.z.avail_in == in_before && s.z.avail_in == 0 &&
+        s.consumed == s.stream.size()) {
+      return Fail{ZlibError::Truncated};
+    }
+  }
+  return Unit{};
+}
+
+Result<Unit, ZlibError> Inflater::skip(uint64_t count, std::span<uint8_t> scratch) {
+  while (count > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(count, scratch.size()));
+    if (auto r = read(scratch.first(piece)); !r) return Fail{r.error()};
+    count -= piece;
+  }
+  return Unit{};
+}
+
+Result<Unit, ZlibError> Inflater::rewind() {
+  State& s = *state_;
+  if (inflateReset(&s.z) != Z_OK) return Fail{ZlibError::Corrupt};
+  s.z.next_in = nullptr;
+  s.z.avail_in = 0;
+  s.consumed = 0;
+  s.produced = 0;
+  s.ended = false;
+  return Unit{};
+}
+
+Result<Inflater, ZlibError> Inflater::copy() const {
+  auto state = std::make_unique<State>();
+  // The copy points into the same stream, where the original's input stands.
+  const int rc = inflateCopy(&state->z, &state_->z);
+  if (rc != Z_OK) return Fail{rc == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
+  state->stream = state_->stream;
+  state->consumed = state_->consumed;
+  state->produced = state_->produced;
+  state->ended = state_->ended;
+  return Inflater(std::move(state));
+}
+
+uint64_t Inflater::produced() const { return state_->produced; }
+
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve,
                                                       size_t& produced) {

@@ -2,8 +2,8 @@
 // zlib-format streams (RFC 1950: header, deflate data, Adler-32 of the uncompressed bytes) for
 // archive blocks and save containers. The compressor works in pieces, so a writer can feed it a
 // record at a time; the decompressor reads a whole stream from memory into at most a stated
-// number of bytes. Failures come back as codes: a stream read from outside may be truncated,
-// damaged or far longer than it claims.
+// number of bytes, or a piece at a time. Failures come back as codes: a stream read from outside
+// may be truncated, damaged or far longer than it claims.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +76,39 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve,
                                                       size_t& produced);
+
+// One zlib stream in memory, inflated a piece at a time: each read takes up where the last one
+// stopped, so a reader that needs the content only up to some point inflates no further, and
+// one that needs more later carries on rather than starting again. Move-only; the zlib state is
+// released on destruction. The stream must stay in place while the Inflater reads it.
+class Inflater {
+ public:
+  static Result<Inflater, ZlibError> open(std::span<const uint8_t> stream);
+
+  Inflater(Inflater&&) noexcept;
+  Inflater& operator=(Inflater&&) noexcept;
+  ~Inflater();
+
+  // Fills `out` with the next out.size() bytes of the content. Truncated when the stream or its
+  // input ends first (what did arrive is in `out`), Corrupt on damaged data; the checksum is
+  // checked only by a read that reaches the end of the stream.
+  Result<Unit, ZlibError> read(std::span<uint8_t> out);
+  // Moves past the next `count` bytes of the content, through `scratch` (which must not be
+  // empty), with the failures of read.
+  Result<Unit, ZlibError> skip(uint64_t count, std::span<uint8_t> scratch);
+  // Back to the start of the stream, keeping the inflater's memory.
+  Result<Unit, ZlibError> rewind();
+  // A second inflater standing where this one stands, which reads on from there by itself: kept
+  // at points along a stream, such copies let a reader go back without starting again.
+  Result<Inflater, ZlibError> copy() const;
+  // How many bytes of the content the reads since the start have taken.
+  uint64_t produced() const;
+
+ private:
+  struct State;
+  explicit Inflater(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // An allocator whose new elements are left uninitialised. A buffer sized ahead for the most a
 // stream could yield then costs memory only where the stream writes: pages never touched are

@@ -355,10 +355,11 @@ TEST(LatestForSubject, FindsTheNewestMatchingRecord) {
 // A store read from a saved form holding the `count` records `record_at` writes, with these
 // counters: the stores a crafted save holds, built without holding their records decoded.
 template <class RecordAt>
-CausalStore restored_from(uint64_t count, uint64_t next_seq, RecordAt record_at) {
+CausalStore restored_from(uint64_t count, uint64_t next_seq, RecordAt record_at,
+                          uint64_t frame_capacity = DEFAULT_FRAME_CAPACITY) {
   sim::CompactWriter w;
   for (uint64_t v :
-       {DEFAULT_DIAGNOSTIC_CAPACITY, DEFAULT_FRAME_CAPACITY, uint64_t{0}, uint64_t{0}, next_seq}) {
+       {DEFAULT_DIAGNOSTIC_CAPACITY, frame_capacity, uint64_t{0}, uint64_t{0}, next_seq}) {
     w.write_unsigned(v);
   }
   w.write_length(count);
@@ -425,6 +426,135 @@ TEST(LatestForSubject, PassesOverBlocksOfTinyRecordsThatCannotAnswer) {
         EXPECT_EQ(answer.record(), &st.store.durable().back());
       }
       EXPECT_EQ(test::why_answer(st.store, c.query), latest_for_subject_by_walk(st.store, c.query));
+    }
+  }
+}
+
+// A frame ring of millions of tiny records, as a save can ask for: a why that no record can
+// answer passes the ring's runs by their summaries, and every answer, one deep inside the ring
+// among them, is the walk's.
+TEST(LatestForSubject, AgreesWithTheWalkOverAHugeRing) {
+  const uint64_t count = velmora::test::long_test_size<uint64_t>(1'000'000, 40'000);
+  const auto frame_record = [](uint64_t seq) {
+    CausalRecord r = tiny_record(seq);
+    r.tier = RecordTier::Frame;
+    return r;
+  };
+  const CausalRecord same = frame_record(1);
+  const CausalRecord turns[] = {frame_record(2), frame_record(1)};
+  // One record a third of the way in about another ant and a tile, at a later tick.
+  CausalRecord deep = frame_record(3);
+  deep.subject = {SubjectKind::Ant, 8};
+  deep.related = {test::tile_subject(5, 7)};
+  deep.tick = 9;
+  const struct {
+    const char* what;
+    CausalStore store;
+  } stores[] = {
+      {"identical", restored_from(
+                        count, 2, [&](uint64_t) -> const CausalRecord& { return same; }, count)},
+      {"seqs taking turns",
+       restored_from(
+           count, 3, [&](uint64_t i) -> const CausalRecord& { return turns[i % 2]; }, count)},
+      {"one record deep inside",
+       restored_from(
+           count, 4,
+           [&](uint64_t i) -> const CausalRecord& { return i == count / 3 ? deep : turns[i % 2]; },
+           count)},
+  };
+  const WhyQuery queries[] = {
+      {QUERIED_ANT, ANY_TICK, std::nullopt},
+      {QUERIED_ANT, 1, CausalOutcome::TaskChanged},
+      {{SubjectKind::Ant, 8}, ANY_TICK, std::nullopt},
+      {{SubjectKind::Ant, 8}, 8, std::nullopt},
+      {test::tile_subject(5, 7), ANY_TICK, CausalOutcome::TaskChanged},
+      {test::tile_subject(5, 8), ANY_TICK, std::nullopt},
+      {QUERIED_ANT, ANY_TICK, CausalOutcome::Death},
+      {QUERIED_ANT, 0, std::nullopt},
+  };
+  for (const auto& st : stores) {
+    ASSERT_EQ(st.store.frame().size(), count);
+    for (const WhyQuery& query : queries) {
+      SCOPED_TRACE(testing::Message() << st.what << ", " << describe(query));
+      EXPECT_EQ(test::why_answer(st.store, query), latest_for_subject_by_walk(st.store, query));
+    }
+  }
+}
+
+// Seeded stores whose ring records name subjects by stretches of the input, with seqs out of
+// order between the rings and the kept records, rings trimmed so that their oldest run has lost
+// records, and records appended after the restore that push and drop ring records: passing over
+// a run must leave the order in which every other record is met as it was, so each answer is
+// the walk's.
+TEST(LatestForSubject, AgreesWithTheWalkOverRingRuns) {
+  constexpr uint64_t STRETCHES = 6;
+  constexpr uint64_t STRETCH = 3000;
+  const CausalOutcome outcomes[] = {CausalOutcome::TaskChanged, CausalOutcome::Injury,
+                                    CausalOutcome::FrameSample};
+  const uint64_t rounds = velmora::test::long_test_size<uint64_t>(3, 1);
+  for (uint64_t round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937_64 rng(0x71a9 + round);
+    // Each stretch takes a range of seqs in an order of its own, shuffled within it or not, so
+    // that a ring's older records may have greater seqs than the records after them.
+    std::vector<uint64_t> range_of(STRETCHES);
+    for (uint64_t s = 0; s < STRETCHES; ++s) range_of[s] = s;
+    std::shuffle(range_of.begin(), range_of.end(), rng);
+    std::vector<uint64_t> seqs(STRETCHES * STRETCH);
+    for (uint64_t i = 0; i < seqs.size(); ++i) {
+      seqs[i] = range_of[i / STRETCH] * STRETCH + i % STRETCH + 1;
+    }
+    for (uint64_t at = 0; at < seqs.size(); at += STRETCH) {
+      if (rng() % 2 == 0) {
+        std::shuffle(seqs.begin() + static_cast<std::ptrdiff_t>(at),
+                     seqs.begin() + static_cast<std::ptrdiff_t>(at + STRETCH), rng);
+      }
+    }
+    std::vector<CausalRecord> records;
+    for (uint64_t i = 0; i < seqs.size(); ++i) {
+      const uint64_t stretch = i / STRETCH;
+      CausalRecord r = tiny_record(seqs[i]);
+      const uint64_t draw = rng() % 10;
+      r.tier = draw < 2   ? RecordTier::Durable
+               : draw < 5 ? RecordTier::Diagnostic
+                          : RecordTier::Frame;
+      r.tick = stretch * 1000 + rng() % 1000;
+      r.subject = {SubjectKind::Ant, 100 * stretch + rng() % 4};
+      if (rng() % 3 == 0) r.related = {test::tile_subject(stretch, rng() % 2)};
+      r.outcome = outcomes[rng() % 3];
+      if (stretch == 4 && rng() % 50 == 0) r.outcome = CausalOutcome::Death;
+      if (rng() % 7 == 0) r.source = RecordSource::Backend;
+      records.push_back(std::move(r));
+    }
+    const uint64_t next_seq = seqs.size() + 1;
+    CausalStore restored = test::restored_store(records, next_seq, 4000, 5000);
+    CausalStore appended = restored;
+    for (uint64_t i = 0; i < 3000; ++i) {
+      CausalRecordDraft d = draft_citing(7000 + i);
+      d.subject = {SubjectKind::Ant, 600 + rng() % 4};
+      d.tier = rng() % 2 == 0 ? RecordTier::Diagnostic : RecordTier::Frame;
+      d.outcome = outcomes[rng() % 3];
+      appended.append(d);
+    }
+    std::vector<SubjectRef> subjects = {{SubjectKind::Ant, 999}, test::tile_subject(9, 9)};
+    for (uint64_t stretch = 0; stretch <= STRETCHES; ++stretch) {
+      subjects.push_back({SubjectKind::Ant, 100 * stretch + rng() % 4});
+      subjects.push_back(test::tile_subject(stretch, rng() % 2));
+    }
+    const std::optional<CausalOutcome> filters[] = {
+        std::nullopt, CausalOutcome::Death, CausalOutcome::Injury, CausalOutcome::FrameSample};
+    const uint64_t ticks[] = {0, 2500, 4200, ANY_TICK};
+    for (const auto& [how, store] : {std::pair{"restored", &restored}, {"appended", &appended}}) {
+      ASSERT_EQ(store->frame().size(), 5000u);
+      for (const SubjectRef& subject : subjects) {
+        for (const auto& filter : filters) {
+          for (uint64_t tick : ticks) {
+            const WhyQuery query{subject, tick, filter};
+            SCOPED_TRACE(testing::Message() << how << ", " << describe(query));
+            EXPECT_EQ(test::why_answer(*store, query), latest_for_subject_by_walk(*store, query));
+          }
+        }
+      }
     }
   }
 }

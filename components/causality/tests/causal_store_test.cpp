@@ -1207,9 +1207,10 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->frame().size(), c.kept);
     EXPECT_LT(taken, 5 * (c.kept + 1) * sizeof(CausalRecord) / 4);
-    // The records are kept as their encodings: the ring takes at most the saved bytes and a
-    // start for each record it keeps.
-    EXPECT_LT(taken, saved.size() + (c.kept + 1) * sizeof(size_t) + 64 * 1024);
+    // The records are kept as their encodings: the ring takes at most the saved bytes, a start
+    // for each record it keeps and the summaries of its runs, a byte per record.
+    const size_t summaries = (c.kept / RING_SUMMARY_RECORDS + 2) * RING_SUMMARY_FILTER_BITS / 8;
+    EXPECT_LT(taken, saved.size() + (c.kept + 1) * sizeof(size_t) + summaries + 64 * 1024);
   }
 }
 

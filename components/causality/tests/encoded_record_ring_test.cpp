@@ -11,6 +11,7 @@
 
 #include "encoding/compact_codec.h"
 #include "support/allocation_counter.h"
+#include "why_query.h"
 
 namespace velmora::causality {
 namespace {
@@ -210,6 +211,66 @@ TEST(EncodedRecordRing, CopiesHoldTheLiveRecordsAndMovesLeaveNone) {
 
   const EncodedRecordRing empty_copy = EncodedRecordRing();
   expect_holds(empty_copy, {});
+}
+
+// The runs a ring summarises tile its records from the newest back to the oldest, less a newest
+// record pushed as room and not yet summarised, and a run's summary never rules out a record it
+// covers: through pops within and across runs, each way of pushing, copies, and emptying.
+TEST(EncodedRecordRing, SummarisesEveryRecordItHoldsInRuns) {
+  const auto expect_runs = [](const EncodedRecordRing& ring, bool newest_pending) {
+    size_t end = ring.size();
+    if (newest_pending && end > 0) {
+      EXPECT_FALSE(ring.run_ending_at(end));
+      --end;
+    }
+    while (end > 0) {
+      SCOPED_TRACE(testing::Message() << "run ending at " << end);
+      const auto run = ring.run_ending_at(end);
+      ASSERT_TRUE(run);
+      ASSERT_LT(run->first, end);
+      EXPECT_LE(end - run->first, RING_SUMMARY_RECORDS);
+      for (size_t i = run->first; i < end; ++i) {
+        const CausalRecord r = ring.record(i);
+        EXPECT_LE(run->summary->min_seq(), r.seq);
+        const WhyQuery asked_for_outcome{r.subject, r.tick, r.outcome};
+        ASSERT_TRUE(run->summary->may_answer(asked_for_outcome)) << "seq " << r.seq;
+        for (const SubjectRef& s : r.related) {
+          ASSERT_TRUE(run->summary->may_answer({s, UINT64_MAX, r.outcome})) << "seq " << r.seq;
+        }
+      }
+      end = run->first;
+    }
+  };
+  const struct {
+    size_t push;
+    size_t pop;
+  } steps[] = {{1, 0},     {4095, 0}, {1, 1},    {5000, 3000}, {4096, 4096},
+               {10, 2000}, {0, 1},    {3000, 0}, {0, 6104},    {2, 0}};
+  enum class Push { Record, Encoded, Room };
+  for (const Push how : {Push::Record, Push::Encoded, Push::Room}) {
+    SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(how));
+    EncodedRecordRing ring;
+    uint64_t next = 1;
+    for (const auto& step : steps) {
+      SCOPED_TRACE(testing::Message() << "push " << step.push << " pop " << step.pop);
+      for (size_t i = 0; i < step.push; ++i, ++next) {
+        const CausalRecord r = varied_record(next);
+        if (how == Push::Record) {
+          ring.push(r);
+        } else if (how == Push::Encoded) {
+          ring.push_encoded(encoding_of(r));
+        } else {
+          const Bytes bytes = encoding_of(r);
+          const std::span<uint8_t> room = ring.push_room(bytes.size());
+          std::copy(bytes.begin(), bytes.end(), room.begin());
+        }
+      }
+      for (size_t i = 0; i < step.pop && !ring.empty(); ++i) ring.pop_front();
+      const bool pending = how == Push::Room && step.pop == 0 && step.push > 0;
+      expect_runs(ring, pending);
+      expect_runs(EncodedRecordRing(ring), pending);
+    }
+  }
 }
 
 // Once a ring has grown to what it holds at most, taking a record and dropping the oldest takes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,71 @@ TEST(ZlibStream, MutatedStreamsInflateOrFail) {
     }
   }
   EXPECT_GT(failures, 0);
+}
+
+// Read in pieces of any size, from the start, after a rewind or from a copy taken on the way, the
+// stream gives the content it inflates to whole; asked past its end, or over a cut or damaged
+// stream, a read fails.
+TEST(ZlibStream, InflaterReadsInPiecesAndCarriesOnFromCopies) {
+  Bytes content = noise(100'000, 7);
+  for (size_t i = 0; i < content.size(); i += 3) content[i] = 'a';
+  const Bytes stream = compress(content, 1);
+  const size_t pieces[] = {1, 7, 4096, 65536, content.size()};
+  for (size_t piece : pieces) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    auto inflater = Inflater::open(stream);
+    ASSERT_TRUE(inflater);
+    for (int pass = 0; pass < 2; ++pass) {
+      Bytes out(content.size());
+      std::optional<Inflater> halfway;
+      for (size_t at = 0; at < out.size(); at += piece) {
+        const size_t n = std::min(piece, out.size() - at);
+        ASSERT_TRUE(inflater->read(std::span<uint8_t>(out.data() + at, n)));
+        if (!halfway && at + n >= out.size() / 2) {
+          auto copied = inflater->copy();
+          ASSERT_TRUE(copied);
+          halfway.emplace(std::move(*copied));
+        }
+      }
+      EXPECT_EQ(out, content);
+      EXPECT_EQ(inflater->produced(), content.size());
+      uint8_t past = 0;
+      EXPECT_EQ(inflater->read(std::span<uint8_t>(&past, 1)).error(), ZlibError::Truncated);
+      // The copy reads on from where it was taken, by itself.
+      const size_t from = static_cast<size_t>(halfway->produced());
+      Bytes rest(content.size() - from);
+      ASSERT_TRUE(halfway->read(rest));
+      EXPECT_TRUE(std::equal(rest.begin(), rest.end(),
+                             content.begin() + static_cast<std::ptrdiff_t>(from)));
+      ASSERT_TRUE(inflater->rewind());
+    }
+  }
+  // Skipping moves past content as reading does.
+  auto skipping = Inflater::open(stream);
+  ASSERT_TRUE(skipping);
+  uint8_t scratch[100];
+  ASSERT_TRUE(skipping->skip(54'321, scratch));
+  Bytes tail(content.size() - 54'321);
+  ASSERT_TRUE(skipping->read(tail));
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), content.begin() + 54'321));
+
+  const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+  Bytes damaged = stream;
+  damaged[0] ^= 0xFF;
+  const struct {
+    const char* what;
+    const Bytes& stream;
+    ZlibError error;
+  } failures[] = {{"cut", cut, ZlibError::Truncated}, {"damaged", damaged, ZlibError::Corrupt}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    auto inflater = Inflater::open(f.stream);
+    ASSERT_TRUE(inflater);
+    Bytes out(content.size());
+    const auto read = inflater->read(out);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), f.error);
+  }
 }
 
 }  // namespace
