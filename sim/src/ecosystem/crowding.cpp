@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ecosystem/ecosystem.h"
-#include "ground/standable_search.h"
+#include "ground/search_cursors.h"
 #include "ground/surplus_relief.h"
 #include "numeric.h"
 
@@ -26,28 +26,11 @@ void spread_brood(Ecosystem& eco, uint16_t w, uint16_t h) {
 
 // Breadth first from the item's tile through any material, up, left, right, down, for the
 // nearest clinging-standable tile of the live map with room for food.
-std::optional<TilePos> food_room_near(Ecosystem& eco, TilePos start, uint16_t w, uint16_t h) {
+std::optional<TilePos> food_room_near(Ecosystem& eco, TilePos start) {
   const TileTable& counts = eco.scratch.counts;
-  VisitMarks& visited = eco.scratch.visited;
-  std::vector<TilePos>& queue = eco.scratch.queue;
-  const uint32_t rw = std::min<uint32_t>(w, MAP_WIDTH), rh = std::min<uint32_t>(h, MAP_HEIGHT);
-  visited.begin();
-  queue.clear();
-  visited.insert(start.x, start.y);
-  queue.push_back(start);
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const TilePos t = queue[head];
-    for (const auto& d : UP_LEFT_RIGHT_DOWN) {
-      const int32_t nx = int32_t{t.x} + d[0], ny = int32_t{t.y} + d[1];
-      if (nx < 0 || ny < 0 || nx >= int32_t(rw) || ny >= int32_t(rh)) continue;
-      const auto x = static_cast<uint16_t>(nx), y = static_cast<uint16_t>(ny);
-      if (!visited.insert(x, y)) continue;
-      const TilePos n{x, y};
-      if (is_clinging_standable(eco.site.tiles, x, y) && counts.get(n) < FOOD_ROOM) return n;
-      queue.push_back(n);
-    }
-  }
-  return std::nullopt;
+  return eco.scratch.tick.relief.cursors.nearest(start, [&](TilePos n) {
+    return is_clinging_standable(eco.site.tiles, n.x, n.y) && counts.get(n) < FOOD_ROOM;
+  });
 }
 
 void spread_food(Ecosystem& eco, uint16_t w, uint16_t h) {
@@ -56,15 +39,21 @@ void spread_food(Ecosystem& eco, uint16_t w, uint16_t h) {
   bool crowded = false;
   for (const TilePos& t : food.tile) crowded = ++counts.at(t) >= FOOD_CROWD || crowded;
   if (crowded) {
+    // A tile's count falls only while it holds FOOD_CROWD or more, and then no lower than
+    // FOOD_ROOM, so a tile once turned away stays turned away and each search goes on from where
+    // the last one from its tile stopped.
+    SearchCursors& cursors = eco.scratch.tick.relief.cursors;
+    cursors.begin(w, h);
     for (TilePos& tile : food.tile) {
       if (counts.get(tile) < FOOD_CROWD) continue;
-      const auto to = food_room_near(eco, tile, w, h);
+      const auto to = food_room_near(eco, tile);
       if (!to) continue;
       uint32_t& from = counts.at(tile);
       from = sat_sub(from, 1u);
       counts.at(*to) += 1;
       tile = *to;
     }
+    cursors.end();
   }
   counts.clear();
 }

@@ -61,8 +61,6 @@ struct EcosystemScratch {
   // The list upkeep, the crowding relief and the predators.
   TileTable counts;
   SearchScratch search;
-  VisitMarks visited;
-  std::vector<TilePos> queue;
   std::vector<uint8_t> referenced;
   std::vector<uint32_t> remap;
   struct Guard {

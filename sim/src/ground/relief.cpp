@@ -14,13 +14,17 @@ void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefS
 
   TileTable& counts = scratch.counts;
   for (size_t i = 0; i < n; ++i) counts.at(brood.tile[i]) += 1;
+  // Counts fall only on flooded tiles, which never take an item, so a tile once turned away
+  // stays turned away and each search goes on from where the last one from its tile stopped.
+  SearchCursors& cursors = scratch.cursors;
+  cursors.begin(ground.map_width, ground.map_height);
   for (size_t i = 0; i < n; ++i) {
     const TilePos t = brood.tile[i];
     if (!ground.flooded(t.x, t.y)) continue;
     uint32_t& own = counts.at(t);
     own = sat_sub(own, 1u);
     const auto target = nearest_tile_with_room(
-        ground, t, scratch.search, [&](TilePos c) { return counts.get(c) < BROOD_PER_TILE; });
+        ground, t, cursors, [&](TilePos c) { return counts.get(c) < BROOD_PER_TILE; });
     if (target) {
       brood.tile[i] = *target;
       counts.at(*target) += 1;
@@ -28,6 +32,7 @@ void rescue_flooded_brood(const ReliefGround& ground, BroodStore& brood, ReliefS
       counts.at(t) += 1;
     }
   }
+  cursors.end();
   counts.clear();
 }
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/tile_table.h"
-#include "ground/search_scratch.h"
+#include "ground/search_cursors.h"
 
 namespace velmora::sim {
 
 // Buffers of the reliefs, kept by the tick.
 struct ReliefScratch {
-  SearchScratch search;
+  SearchCursors cursors;
   TileTable counts;
   // Items per grid tile in a first-met surplus pass, which never counts past the tile's room; all
   // zero between passes. Tiles off the grid are counted in `counts`.

@@ -7,7 +7,6 @@
 // counts as room (the dry check reads the ground's flood list; an empty list floods nothing).
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,7 +17,7 @@
 #include "fatal.h"
 #include "ground/ground_mask.h"
 #include "ground/relief_scratch.h"
-#include "ground/standable_search.h"
+#include "ground/search_cursors.h"
 #include "numeric.h"
 
 namespace velmora::sim {
@@ -83,38 +82,28 @@ struct PositionCrowd {
   }
 };
 
+// Whether tile n of the live map can take an item: open, accepted by `has_room`, standable and
+// dry. The checks are free of side effects, so their order decides nothing but the cost: the room
+// is a table read, and most tiles a search passes through are solid, which a standable tile never
+// is.
+template <typename HasRoom>
+bool takes_item(const ReliefGround& ground, TilePos n, HasRoom& has_room) {
+  const size_t i = tile_index(n.x, n.y);
+  if (i >= ground.tiles.size() || !is_open(ground.tiles[i])) return false;
+  return has_room(n) && ground.standable(n.x, n.y) && !ground.flooded(n.x, n.y);
+}
+
 // The nearest tile of the live map, breadth first from `start` in the order up, left, right,
-// down through any material, that is standable, dry and accepted by `has_room`. The checks are
-// free of side effects, so their order decides nothing but the cost: the room is a table read,
-// and most tiles a search passes through are solid, which a standable tile never is.
+// down through any material, that takes an item (see takes_item). The cursors must have begun a
+// pass over the ground's map, and `has_room` must never take back a refusal in it (see
+// SearchCursors).
 template <typename HasRoom>
 std::optional<TilePos> nearest_tile_with_room(const ReliefGround& ground, TilePos start,
-                                              SearchScratch& search, HasRoom has_room) {
-  const Tiles tiles = ground.tiles;
-  return nearest_tile(
-      start, ground.map_width, ground.map_height, UP_LEFT_RIGHT_DOWN,
-      [&](TilePos n) {
-        const size_t i = tile_index(n.x, n.y);
-        if (i >= tiles.size() || !is_open(tiles[i])) return false;
-        return has_room(n) && ground.standable(n.x, n.y) && !ground.flooded(n.x, n.y);
-      },
-      search);
+                                              SearchCursors& cursors, HasRoom has_room) {
+  return cursors.nearest(start, [&](TilePos n) { return takes_item(ground, n, has_room); });
 }
 
 namespace surplus_detail {
-
-// The last answer of a search per start tile, direct-mapped by the start's grid index; lives for
-// one pass.
-struct SurplusAnswers {
-  struct Entry {
-    uint32_t start = UINT32_MAX;  // grid index of the start, or none
-    std::optional<TilePos> found;
-  };
-  static constexpr size_t SLOTS = 256;
-  std::array<Entry, SLOTS> entries{};
-
-  Entry& slot(uint32_t key) { return entries[key % SLOTS]; }
-};
 
 // FirstMet: counts grow as the walk goes, never past the room, so a byte per grid tile holds
 // them and a crowd is counted with few cache lines touched. Every count is left on a tile where a
@@ -140,20 +129,9 @@ void move_surplus_first_met(const ReliefGround& ground, uint32_t room, ReliefScr
   };
   auto has_room = [&](TilePos c) { return count_at(c) < room; };
   // Counts only rise in this pass and the ground does not change, so a tile once turned away
-  // stays turned away, and a search, which meets the tiles in an order fixed by its start, finds
-  // what an earlier search from the same start found as long as that tile still has room (and
-  // nothing again if that one found nothing). In a
-  // packed nest most ants of a tick search from a few tiles, so the answers are kept per start.
-  SurplusAnswers answers;
-  auto search_from = [&](TilePos t) -> std::optional<TilePos> {
-    if (!in_grid(t.x, t.y)) return nearest_tile_with_room(ground, t, scratch.search, has_room);
-    const auto key = static_cast<uint32_t>(tile_index(t.x, t.y));
-    SurplusAnswers::Entry& e = answers.slot(key);
-    if (e.start == key && (!e.found || has_room(*e.found))) return e.found;
-    e.start = key;
-    e.found = nearest_tile_with_room(ground, t, scratch.search, has_room);
-    return e.found;
-  };
+  // stays turned away, and each search goes on from where the last one from its tile stopped.
+  SearchCursors& cursors = scratch.cursors;
+  cursors.begin(ground.map_width, ground.map_height);
   for_each_crowd([&](auto&& crowd) {
     const size_t n = crowd.size();
     for (size_t i = 0; i < n; ++i) {
@@ -162,7 +140,7 @@ void move_surplus_first_met(const ReliefGround& ground, uint32_t room, ReliefScr
         add_at(t);
         continue;
       }
-      const auto to = search_from(t);
+      const auto to = nearest_tile_with_room(ground, t, cursors, has_room);
       if (!to) continue;
       crowd.move(i, *to);
       add_at(*to);
@@ -176,6 +154,7 @@ void move_surplus_first_met(const ReliefGround& ground, uint32_t room, ReliefScr
     }
   });
   off_grid.clear();
+  cursors.end();
 }
 
 // LastMet: a tile may hold any number of items before the moves, so the counts are full words.
@@ -190,6 +169,11 @@ void move_surplus_last_met(const ReliefGround& ground, uint32_t room, ReliefScra
     for (size_t i = 0; i < n; ++i) crowded = ++counts.at(crowd.tile(i)) > room || crowded;
   });
   if (crowded) {
+    // A tile's count falls only by an item moving off it, which leaves the count at the room or
+    // above, so a tile once turned away stays turned away and each search goes on from where the
+    // last one from its tile stopped.
+    SearchCursors& cursors = scratch.cursors;
+    cursors.begin(ground.map_width, ground.map_height);
     for_each_crowd([&](auto&& crowd) {
       const size_t n = crowd.size();
       for (size_t i = 0; i < n; ++i) {
@@ -202,7 +186,7 @@ void move_surplus_last_met(const ReliefGround& ground, uint32_t room, ReliefScra
           continue;
         }
         // The item's own tile is never a candidate, so its lowered count is not read.
-        const auto to = nearest_tile_with_room(ground, t, scratch.search,
+        const auto to = nearest_tile_with_room(ground, t, cursors,
                                                [&](TilePos c) { return counts.get(c) < room; });
         if (to) {
           crowd.move(i, *to);
@@ -212,6 +196,7 @@ void move_surplus_last_met(const ReliefGround& ground, uint32_t room, ReliefScra
         }
       }
     });
+    cursors.end();
   }
   counts.clear();
 }

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
+#include "long_tests.h"
+#include "support/crowding_reference.h"
+#include "support/stacked_tables.h"
 #include "support/test_ecosystem.h"
 #include "support/test_world.h"
 
@@ -89,6 +92,60 @@ TEST(SiteCrowding, FoodBeyondThreeMovesToTheNearestClingingTile) {
   }
   relieve_site_crowding(pocket);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(pocket.site.food.tile[i], at) << i;
+}
+
+TEST(SiteCrowding, StackedTablesMoveAsTheReferenceMovesThem) {
+  const size_t rows = velmora::test::long_test_size<size_t>(1'200, 240);
+  const TilePos chamber{101, 50};
+  const struct {
+    const char* what;
+    TestWorld ground;
+    std::vector<TilePos> food;
+    std::vector<TilePos> brood_first, brood_second;
+  } cases[] = {
+      {"one tall stack of each", TestWorld::layered().fill(100, 50, 3, 1, M::Chamber),
+       test::tile_after_tile({{60, 7}}, rows), test::tile_after_tile({chamber}, rows / 2),
+       test::tile_after_tile({chamber}, rows / 2)},
+      {"adjacent stacks taking turns",
+       TestWorld::layered().fill(100, 50, 3, 1, M::Chamber).fill(100, 49, 3, 1, M::Chamber),
+       test::taking_turns({{60, 7}, {61, 7}, {62, 7}, {63, 7}}, rows / 4),
+       test::taking_turns({{100, 50}, {101, 49}, {102, 50}}, rows / 6),
+       test::taking_turns({{101, 50}, {100, 49}}, rows / 4)},
+      {"stacks at the edges of the grid and off it",
+       TestWorld::layered().fill(0, 50, 3, 1, M::Chamber),
+       test::taking_turns({{0, 7}, {MAP_WIDTH - 1, 7}, {MAP_WIDTH + 2, 7}}, rows / 3),
+       test::tile_after_tile({{0, 50}}, rows / 2),
+       test::tile_after_tile({{0, 50}, {MAP_WIDTH, 50}}, rows / 4)},
+      {"a pocket with no room, the live map ending at its right end",
+       TestWorld::layered()
+           .fill(0, 0, MAP_WIDTH, MAP_HEIGHT, M::Stone)
+           .fill(55, 7, 6, 1, M::Air)
+           .fill(20, 20, 2, 1, M::Chamber)
+           .map_dims(61, 30)
+           .nest_at(30, 20),
+       test::tile_after_tile({{60, 7}, {61, 7}, {59, 7}}, rows / 3),
+       test::tile_after_tile({{20, 20}}, rows / 4), test::tile_after_tile({{21, 20}}, rows / 4)},
+  };
+  // One scratch for every pass of each side, as the site keeps one.
+  reference::ReferenceScratch reference_scratch;
+  EcosystemScratch scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ecosystem actual = TestEcosystem(c.ground).colony(2, 300).build();
+    for (const TilePos t : c.food) actual.site.food.add(t.x, t.y, ItemKind::FoodSeed);
+    for (const TilePos t : c.brood_first) brood_on(actual.colonies[0], t, 1);
+    for (const TilePos t : c.brood_second) brood_on(actual.colonies[1], t, 1);
+    Ecosystem expected = actual;
+    reference::relieve_site_crowding_reference(expected, reference_scratch);
+    actual.scratch = std::move(scratch);
+    relieve_site_crowding(actual);
+    scratch = std::move(actual.scratch);
+    ASSERT_EQ(actual.site.food.tile, expected.site.food.tile);
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_EQ(actual.colonies[k].brood.tile, expected.colonies[k].brood.tile);
+    }
+  }
 }
 
 }  // namespace

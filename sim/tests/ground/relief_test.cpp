@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "long_tests.h"
+#include "support/crowding_reference.h"
+#include "support/rough_ground.h"
+#include "support/stacked_tables.h"
 #include "support/test_grid.h"
 
 namespace velmora::sim {
@@ -98,12 +102,40 @@ TEST(CrowdedAnts, CountsCoverLowerRowsAndMovedAnts) {
   TunnelScene s;
   AntStore ants;
   const Vec2f a = tile_centre(15, 40), b = tile_centre(14, 40);
-  for (int i = 0; i < 5; ++i) ants.spawn(a.x, a.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
-  for (int i = 0; i < 4; ++i) ants.spawn(b.x, b.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
+  for (int i = 0; i < 5; ++i)
+    ants.spawn(a.x, a.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
+  for (int i = 0; i < 4; ++i)
+    ants.spawn(b.x, b.y, AntRole::Nurse, BehaviourState::Idle, 0, 100, {});
   relieve_crowded_ants(s.ground(), ants, s.scratch);
   EXPECT_EQ(tile_of(ants.position[4]), (TilePos{14, 40}));
   for (size_t i = 5; i < 8; ++i) EXPECT_EQ(tile_of(ants.position[i]), (TilePos{14, 40}));
   EXPECT_EQ(tile_of(ants.position[8]), (TilePos{13, 40}));
+}
+
+TEST(FloodedBrood, StackedTablesMoveAsTheReferenceMovesThem) {
+  const size_t rows = velmora::test::long_test_size<size_t>(6'000, 600);
+  // One scratch for every pass, as the tick keeps one: each pass leaves it as it found it.
+  ReliefScratch scratch;
+  reference::ReferenceScratch reference_scratch;
+  for (const test::StackScene& scene : test::stack_scenes()) {
+    SCOPED_TRACE(scene.what);
+    test::RoughGround rough(23, 45, 30);
+    if (scene.carve) scene.carve(rough.grid);
+    const std::vector<TilePos> table = scene.rows(rows);
+    // Every tile of the grid the table stacks on is flooded, the odd ones among the scattered
+    // rows too; the rows on dry tiles stay.
+    for (const TilePos t : table) {
+      if (in_grid(t.x, t.y) && (t.x + t.y) % 3 != 0) rough.flood[tile_index(t.x, t.y)] = 1;
+    }
+    const ReliefGround ground{rough.grid.tiles(), rough.flood, scene.map_width, scene.map_height};
+    BroodStore expected, actual;
+    for (const TilePos t : table) add_brood(expected, t.x, t.y);
+    actual = expected;
+    reference::rescue_flooded_brood_reference(ground, expected, reference_scratch);
+    rescue_flooded_brood(ground, actual, scratch);
+    ASSERT_EQ(actual.tile, expected.tile);
+    EXPECT_NE(actual.tile, table);  // some row moved, or the scene shows nothing
+  }
 }
 
 }  // namespace

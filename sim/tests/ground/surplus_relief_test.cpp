@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "long_tests.h"
+#include "support/crowding_reference.h"
+#include "support/rough_ground.h"
+#include "support/stacked_tables.h"
 #include "support/test_grid.h"
 
 namespace velmora::sim {
@@ -99,6 +103,79 @@ TEST(MoveSurplus, MovedAntsStandAtTheCentreWithNoWalkBehindThem) {
   EXPECT_EQ(position[3], (Vec2f{here.x + 1.0f, here.y}));
   EXPECT_EQ(position[4], tile_centre(14, 40));
   EXPECT_EQ(previous[4], tile_centre(14, 40));
+}
+
+// The rows split over three crowds handed over in turn (brood, ants, brood again), so that each
+// crowd's moves count for the ones after it. An ant stands off its tile's centre, with a walk
+// behind it.
+struct MixedRows {
+  explicit MixedRows(const std::vector<TilePos>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const TilePos t = rows[i];
+      switch (i % 3) {
+        case 0:
+          first.push_back(t);
+          break;
+        case 1: {
+          const Vec2f c = tile_centre(t.x, t.y);
+          position.push_back({c.x + 1.5f, c.y - 2.0f});
+          previous.push_back({c.x - 3.0f, c.y});
+          break;
+        }
+        default:
+          last.push_back(t);
+          break;
+      }
+    }
+  }
+  template <typename Visit>
+  void visit_all(Visit& visit) {
+    visit(TileCrowd{first});
+    visit(PositionCrowd{position, previous});
+    visit(TileCrowd{last});
+  }
+  friend bool operator==(const MixedRows&, const MixedRows&) = default;
+
+  std::vector<TilePos> first, last;
+  std::vector<Vec2f> position, previous;
+};
+
+TEST(MoveSurplus, StackedTablesMoveAsTheReferenceMovesThem) {
+  const size_t rows = velmora::test::long_test_size<size_t>(6'000, 600);
+  const SurplusRule rules[] = {{4, SurplusKeeps::FirstMet},
+                               {8, SurplusKeeps::LastMet},
+                               {8, SurplusKeeps::FirstMet},
+                               {4, SurplusKeeps::LastMet}};
+  // One scratch for every pass, as the tick keeps one: each pass leaves it as it found it.
+  ReliefScratch scratch;
+  reference::ReferenceScratch reference_scratch;
+  for (const test::StackScene& scene : test::stack_scenes()) {
+    SCOPED_TRACE(scene.what);
+    test::RoughGround rough(11, 45, 20);
+    if (scene.carve) scene.carve(rough.grid);
+    const std::vector<TilePos> table = scene.rows(rows);
+    for (const bool with_flood : {false, true}) {
+      const ReliefGround ground{
+          rough.grid.tiles(),
+          with_flood ? std::span<const uint8_t>(rough.flood) : std::span<const uint8_t>(),
+          scene.map_width, scene.map_height};
+      for (const SurplusRule rule : rules) {
+        SCOPED_TRACE(testing::Message() << "room " << rule.room << ", "
+                                        << (rule.keeps == SurplusKeeps::FirstMet ? "first" : "last")
+                                        << " met, " << (with_flood ? "with" : "no") << " flood");
+        MixedRows expected(table), actual(table);
+        reference::move_surplus_reference(ground, rule, reference_scratch,
+                                          [&](auto&& visit) { expected.visit_all(visit); });
+        move_surplus(ground, rule, scratch, [&](auto&& visit) { actual.visit_all(visit); });
+        ASSERT_EQ(actual.first, expected.first);
+        ASSERT_EQ(actual.position, expected.position);
+        ASSERT_EQ(actual.previous, expected.previous);
+        ASSERT_EQ(actual.last, expected.last);
+        // Some row moved, or the scene shows nothing.
+        EXPECT_NE(actual, MixedRows(table));
+      }
+    }
+  }
 }
 
 }  // namespace
