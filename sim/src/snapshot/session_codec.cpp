@@ -7,6 +7,7 @@
 #include "fnv1a.h"
 #include "snapshot/compact_world.h"
 #include "snapshot/load_shape.h"
+#include "snapshot/world_rules_check.h"
 
 namespace velmora::sim {
 
@@ -54,7 +55,7 @@ namespace {
 // The ant store's 49 values: the columns in store order with the next id after column 26.
 template <class V>
 void visit_ants(V& v, AntStore& a) {
-  v(a.position);
+  v(a.position, CountAtMost{MAX_COLONY_ANTS});
   const size_t n = a.position.size();
   v(a.previous_position, StoreColumn{n});
   v(a.distance_walked, StoreColumn{n});
@@ -110,7 +111,7 @@ void visit_ants(V& v, AntStore& a) {
 template <class V>
 void visit_brood(V& v, uint8_t& brood_pacing, BroodStore& b) {
   v(brood_pacing, IndexBelow{2});
-  v(b.id);
+  v(b.id, CountAtMost{MAX_COLONY_BROOD});
   const size_t n = b.id.size();
   v(b.next_id);
   v(b.tile, StoreColumn{n});
