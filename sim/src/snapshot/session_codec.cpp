@@ -5,8 +5,8 @@
 
 #include "fatal.h"
 #include "fnv1a.h"
-#include "snapshot/colony_record.h"
 #include "snapshot/compact_world.h"
+#include "snapshot/dormant_colony_record.h"
 #include "snapshot/load_shape.h"
 
 namespace velmora::sim {

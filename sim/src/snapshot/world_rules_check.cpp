@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
+
+#include "tick/laying.h"
 
 namespace velmora::sim {
 
@@ -18,7 +21,13 @@ bool all_distinct(std::span<const uint32_t> ids) {
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
+// The capacity of a colony whose queen is as old as a queen can be.
+size_t top_capacity() { return colony_capacity_for(std::numeric_limits<uint32_t>::max()); }
+
 }  // namespace
+
+size_t max_colony_ants() { return 4 * top_capacity(); }
+size_t max_colony_brood() { return 2 * top_capacity(); }
 
 std::string_view colony_rules_error(const Colony& c) {
   const AntStore& a = c.ants;
@@ -37,7 +46,6 @@ std::string_view site_rules_error(const SharedSite& site) {
   if (site.predators.size() > MAX_SITE_PREDATORS) return "predator count";
   if (!all_distinct(site.food.id)) return "food id repeated";
   if (!all_distinct(site.corpses.id)) return "corpse id repeated";
-  if (!all_distinct(site.predators.id)) return "predator id repeated";
   return {};
 }
 

@@ -2,29 +2,30 @@
 // What every tick keeps true of a colony and its site that a save could break cheaply: no site
 // holds more predators than may be present at once, each store's ids are its rows' own and an
 // ant's handle names its row and id (checked here, once the shape checks of load_shape.h know the
-// columns whole; they call these last), and no colony holds more ants or brood than the map has
-// room for (the bounds below, which the saved forms put on the ant and brood stores' leading
-// columns, so that a store claiming more is refused as its count is read, before any room is
-// taken for it). A load refuses what fails rather than repair it.
+// columns whole; they call these last), and no colony holds more ants or brood than its queen
+// could have raised (the bounds below, which the saved forms put on the ant and brood stores'
+// leading columns, so that a store claiming more is refused as its count is read, before any room
+// is taken for it). A load refuses what fails rather than repair it.
 
 #include <cstddef>
 #include <string_view>
 
-#include "core/tiles.h"
-#include "ground/relief.h"
 #include "site/site.h"
-#include "stores/brood_store.h"
 #include "world/colony_fields.h"
 
 namespace velmora::sim {
 
 // A predator arrives only while none is present, and the player may introduce one only then.
 inline constexpr size_t MAX_SITE_PREDATORS = 1;
-// The crowding passes leave at most ANTS_PER_TILE ants and BROOD_PER_TILE brood items on a tile
-// wherever there is room, so no colony holds more than that on every cell of the grid. The
-// colony's own capacity keeps it far below either.
-inline constexpr size_t MAX_COLONY_ANTS = size_t{ANTS_PER_TILE} * GRID_CELLS;
-inline constexpr size_t MAX_COLONY_BROOD = size_t{BROOD_PER_TILE} * GRID_CELLS;
+
+// The most ants and brood items a colony may hold. A queen lays only while the colony is below its
+// capacity, which her age raises to at most colony_capacity_for a queen of any age, and only while
+// the brood is below the larger of the colony and 12; an hour lays at most 10 eggs. So the brood
+// never passes that top capacity by more than an hour's eggs, and the ants, which only brood and
+// the founding make, never pass twice that. Each bound doubles its figure again, so no colony the
+// rules make comes near it.
+size_t max_colony_ants();
+size_t max_colony_brood();
 
 // The first rule the colony breaks, named for a refusal text; empty when all hold. The columns
 // must already be of equal length.

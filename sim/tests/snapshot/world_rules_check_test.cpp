@@ -74,8 +74,8 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
   }
 }
 
-// A store claiming more rows than the map holds is refused as its count is read; one at the bound
-// gets past the count, to fail only because its other columns are missing.
+// A store claiming more rows than a colony can raise is refused as its count is read; one at the
+// bound gets past the count, to fail only because its other columns are missing.
 TEST(WorldRules, StoreCountsStopAtTheBound) {
   const std::string over = "save body decode failed: A value could not be deserialized";
   const struct {
@@ -84,13 +84,13 @@ TEST(WorldRules, StoreCountsStopAtTheBound) {
     std::string error;
     std::function<void(SaveSnapshot&, size_t)> claim;
   } cases[] = {
-      {"ants", MAX_COLONY_ANTS + 1, over,
+      {"ants", max_colony_ants() + 1, over,
        [](SaveSnapshot& s, size_t n) { s.ant_position.resize(n); }},
-      {"ants", MAX_COLONY_ANTS, "save body shape mismatch: ant store",
+      {"ants", max_colony_ants(), "save body shape mismatch: ant store",
        [](SaveSnapshot& s, size_t n) { s.ant_position.resize(n); }},
-      {"brood", MAX_COLONY_BROOD + 1, over,
+      {"brood", max_colony_brood() + 1, over,
        [](SaveSnapshot& s, size_t n) { s.brood_id.resize(n); }},
-      {"brood", MAX_COLONY_BROOD, "save body shape mismatch: brood store",
+      {"brood", max_colony_brood(), "save body shape mismatch: brood store",
        [](SaveSnapshot& s, size_t n) { s.brood_id.resize(n); }},
   };
   const SaveSnapshot base = two_of_each();

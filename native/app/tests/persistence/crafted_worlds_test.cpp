@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "session_save.h"
+#include "snapshot/world_rules_check.h"
 
 namespace velmora::app::test {
 namespace {
@@ -119,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CraftedWorldTest, testing::ValuesIn(world_shape
                          });
 
 // The bases themselves are saves that load, the Real one with its rival asleep beside it.
+// The shapes at a colony's bound hold exactly as many rows as it allows.
+TEST(CraftedWorlds, BoundShapesSitAtTheBound) {
+  const struct {
+    std::string_view name;
+    size_t bound;
+  } cases[] = {
+      {"world-ants-at-bound", sim::max_colony_ants()},
+      {"world-brood-at-bound", sim::max_colony_brood()},
+      {"real-ants-at-bound", sim::max_colony_ants()},
+      {"dormant-ants-at-bound", sim::max_colony_ants()},
+      {"dormant-brood-at-bound", sim::max_colony_brood()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CraftedWorldShape* shape = find_crafted_world_shape(c.name);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->full, c.bound);
+    EXPECT_EQ(shape->test, c.bound);
+  }
+}
+
 TEST(CraftedWorlds, BasesAreRealSavesThatLoad) {
   for (const BaseSave* base : {&bases().sandbox, &bases().real}) {
     auto decoded = decode_save(base->container);

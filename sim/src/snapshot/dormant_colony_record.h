@@ -50,7 +50,7 @@ struct CompactFormCodec<ExtremeEvent, ExtremeEventIndex> {
 // The ant store's 49 values: the columns in store order with the next id after column 26.
 template <class V>
 void visit_ants(V& v, AntStore& a) {
-  v(a.position, CountAtMost{MAX_COLONY_ANTS});
+  v(a.position, CountAtMost{max_colony_ants()});
   const size_t n = a.position.size();
   v(a.previous_position, StoreColumn{n});
   v(a.distance_walked, StoreColumn{n});
@@ -106,7 +106,7 @@ void visit_ants(V& v, AntStore& a) {
 template <class V>
 void visit_brood(V& v, uint8_t& brood_pacing, BroodStore& b) {
   v(brood_pacing, IndexBelow{2});
-  v(b.id, CountAtMost{MAX_COLONY_BROOD});
+  v(b.id, CountAtMost{max_colony_brood()});
   const size_t n = b.id.size();
   v(b.next_id);
   v(b.tile, StoreColumn{n});
