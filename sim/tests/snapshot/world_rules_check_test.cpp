@@ -4,13 +4,20 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ecosystem/construction.h"
 #include "snapshot/snapshot.h"
 #include "snapshot/snapshot_world.h"
+#include "support/snapshot_fields.h"
 
 namespace velmora::sim {
 namespace {
+
+using velmora::test::Bytes;
+using velmora::test::field_bytes;
+using velmora::test::join;
 
 // A founded world with two rows in every store a rule looks at, and its record.
 SaveSnapshot two_of_each() {
@@ -74,31 +81,41 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
   }
 }
 
+// A snapshot whose leading column of a store, value `value` of the record, claims `rows` rows.
+// Written field by field, since the record's own encoder will not write a store past its bound.
+Bytes claiming(const SaveSnapshot& record, size_t value, Bytes column) {
+  std::vector<Bytes> fields = field_bytes(record);
+  fields[value - 1] = std::move(column);
+  Bytes bytes(SNAPSHOT_MAGIC.begin(), SNAPSHOT_MAGIC.end());
+  for (size_t i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(SNAPSHOT_VERSION >> (8 * i)));
+  const Bytes body = join(fields);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
 // A store claiming more rows than a colony can raise is refused as its count is read; one at the
-// bound gets past the count, to fail only because its other columns are missing.
+// bound gets past the count, to fail only because its other columns are shorter.
 TEST(WorldRules, StoreCountsStopAtTheBound) {
+  constexpr size_t ANT_POSITIONS = 14;
+  constexpr size_t BROOD_IDS = 74;
   const std::string over = "save body decode failed: A value could not be deserialized";
+  const auto ants = [](size_t n) { return to_compact_bytes(std::vector<Vec2f>(n)); };
+  const auto brood = [](size_t n) { return to_compact_bytes(std::vector<uint32_t>(n)); };
   const struct {
-    const char* store;
+    size_t value;
     size_t rows;
     std::string error;
-    std::function<void(SaveSnapshot&, size_t)> claim;
+    Bytes (*column)(size_t);
   } cases[] = {
-      {"ants", max_colony_ants() + 1, over,
-       [](SaveSnapshot& s, size_t n) { s.ant_position.resize(n); }},
-      {"ants", max_colony_ants(), "save body shape mismatch: ant store",
-       [](SaveSnapshot& s, size_t n) { s.ant_position.resize(n); }},
-      {"brood", max_colony_brood() + 1, over,
-       [](SaveSnapshot& s, size_t n) { s.brood_id.resize(n); }},
-      {"brood", max_colony_brood(), "save body shape mismatch: brood store",
-       [](SaveSnapshot& s, size_t n) { s.brood_id.resize(n); }},
+      {ANT_POSITIONS, max_colony_ants() + 1, over, ants},
+      {ANT_POSITIONS, max_colony_ants(), "save body shape mismatch: ant store", ants},
+      {BROOD_IDS, max_colony_brood() + 1, over, brood},
+      {BROOD_IDS, max_colony_brood(), "save body shape mismatch: brood store", brood},
   };
   const SaveSnapshot base = two_of_each();
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.store << " " << c.rows);
-    SaveSnapshot s = base;
-    c.claim(s, c.rows);
-    const auto got = load(s);
+    SCOPED_TRACE(testing::Message() << "value " << c.value << ", " << c.rows << " rows");
+    const auto got = decode_save_snapshot(claiming(base, c.value, c.column(c.rows)));
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), c.error);
   }
