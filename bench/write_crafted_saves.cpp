@@ -1,5 +1,6 @@
 // Writes every crafted save at its full size into a folder, as <shape>.velmora-save, beside the
-// real session's own save they start from (control.velmora-save), so that each can be loaded
+// real session's own save they start from (control.velmora-save), and every crafted world save
+// likewise beside its two bases (world-control and real-control), so that each can be loaded
 // into the server and its time and memory measured from outside. Prints one line per file: its
 // name, its size and the size of the envelope it inflates to.
 //
@@ -14,15 +15,19 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crafted_saves.h"
+#include "crafted_worlds.h"
 
 namespace {
 
 using velmora::app::test::BaseSave;
 using velmora::app::test::CraftedShape;
+using velmora::app::test::CraftedWorldShape;
 using velmora::app::test::CraftScale;
+using velmora::app::test::WorldBases;
 
 constexpr uint64_t FILE_BYTES_MAX = uint64_t{1} << 20;
 
@@ -50,16 +55,23 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   std::vector<const CraftedShape*> shapes;
+  std::vector<const CraftedWorldShape*> world_shapes;
   for (int i = 2; i < argc; ++i) {
-    const CraftedShape* shape = velmora::app::test::find_crafted_shape(argv[i]);
-    if (shape == nullptr) {
+    if (const CraftedShape* shape = velmora::app::test::find_crafted_shape(argv[i])) {
+      shapes.push_back(shape);
+    } else if (const CraftedWorldShape* world =
+                   velmora::app::test::find_crafted_world_shape(argv[i])) {
+      world_shapes.push_back(world);
+    } else {
       std::fprintf(stderr, "no crafted shape is named %s\n", argv[i]);
       return 2;
     }
-    shapes.push_back(shape);
   }
-  if (shapes.empty()) {
+  if (argc == 2) {
     for (const CraftedShape& shape : velmora::app::test::crafted_shapes()) shapes.push_back(&shape);
+    for (const CraftedWorldShape& shape : velmora::app::test::crafted_world_shapes()) {
+      world_shapes.push_back(&shape);
+    }
   }
   std::error_code made;
   std::filesystem::create_directories(folder, made);
@@ -82,6 +94,36 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const CraftedShape* shape : shapes) {
     auto save = velmora::app::test::craft_save(*base, *shape, CraftScale::Full);
+    if (!save) {
+      std::fprintf(stderr, "%s\n", save.error().c_str());
+      status = 1;
+      continue;
+    }
+    const std::string file_name = std::string(shape->name) + ".velmora-save";
+    if (!write_file(folder / file_name, save->file)) {
+      std::fprintf(stderr, "cannot write %s\n", file_name.c_str());
+      return 2;
+    }
+    report(shape->name, save->file.size(), save->body_bytes);
+    if (save->file.size() > FILE_BYTES_MAX) status = 1;
+  }
+  if (world_shapes.empty()) return status;
+
+  auto bases = WorldBases::make();
+  if (!bases) {
+    std::fprintf(stderr, "%s\n", bases.error().c_str());
+    return 2;
+  }
+  for (const auto& [name, kept] :
+       {std::pair{"world-control", &bases->sandbox}, std::pair{"real-control", &bases->real}}) {
+    if (!write_file(folder / (std::string(name) + ".velmora-save"), kept->container)) {
+      std::fprintf(stderr, "cannot write %s.velmora-save\n", name);
+      return 2;
+    }
+    report(name, kept->container.size(), kept->envelope.size());
+  }
+  for (const CraftedWorldShape* shape : world_shapes) {
+    auto save = velmora::app::test::craft_world_save(*bases, *shape, CraftScale::Full);
     if (!save) {
       std::fprintf(stderr, "%s\n", save.error().c_str());
       status = 1;

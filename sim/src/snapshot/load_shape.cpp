@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "snapshot/world_rules_check.h"
+
 namespace velmora::sim {
 
 namespace {
@@ -87,7 +89,7 @@ std::string_view colony_shape_error(const Colony& c) {
   if (!all_on_grid<TilePos>(colony_tiles) || !on_grid(c.midden_anchor) || !on_grid(c.last_dig)) {
     return "colony tile";
   }
-  return {};
+  return colony_rules_error(c);
 }
 
 std::string_view site_shape_error(const SharedSite& site) {
@@ -106,7 +108,7 @@ std::string_view site_shape_error(const SharedSite& site) {
   if (!all_on_grid<TilePos>(site.food.tile)) return "food tile";
   if (!all_on_grid<TilePos>(site.corpses.tile)) return "corpse tile";
   if (!all_on_grid<TilePos>(site.predators.tile)) return "predator tile";
-  return {};
+  return site_rules_error(site);
 }
 
 }  // namespace velmora::sim

@@ -2,7 +2,8 @@
 // The shapes that loaded data must have before the tick may index with it unchecked: every
 // store's columns as long as its rows, every per-tile list of the grid's size, every stored tile
 // and ant position on the grid, every ring slot below 4. Saves come from disk and may be damaged
-// or crafted; the loaders refuse what fails here rather than repair it.
+// or crafted; the loaders refuse what fails here rather than repair it. Each check ends with the
+// rules every tick keeps (world_rules_check.h), which need the columns whole.
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 //
 // Session layout: the marker byte, the number of colony records (varint-64), each record, then
 // the contact count (varint-64); bytes after it are ignored. A colony record is the colony's 85
-// values in the order of its field list (session_codec.cpp), nested records member by member.
+// values in the order of its field list (dormant_colony_record.h), nested records member by member.
 // It carries the colony's working lists as well (dig mark count, position copies, recent tile
 // changes, eclosion sites, last dig), so a dormant colony keeps them across a save; the
 // navigation grids and the event log are not carried.

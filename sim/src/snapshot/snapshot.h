@@ -25,6 +25,7 @@
 #include "core/enums.h"
 #include "core/tiles.h"
 #include "snapshot/compact_world.h"
+#include "snapshot/world_rules_check.h"
 
 namespace velmora::sim {
 
@@ -289,7 +290,7 @@ struct SaveSnapshot {
     v(organic_load);
     v(microbial_pressure);
     // 14-59
-    v(ant_position);
+    v(ant_position, CountAtMost{max_colony_ants()});
     const size_t ants = ant_position.size();
     v(ant_previous_position, StoreColumn{ants});
     v(ant_distance_walked, StoreColumn{ants});
@@ -353,7 +354,7 @@ struct SaveSnapshot {
     v(granary);
     v(brood_pacing, IndexBelow{2});
     // 74-86
-    v(brood_id);
+    v(brood_id, CountAtMost{max_colony_brood()});
     const size_t brood = brood_id.size();
     v(brood_next_id);
     v(brood_tile, StoreColumn{brood});

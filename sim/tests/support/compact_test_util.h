@@ -4,6 +4,7 @@
 // name the field whose bytes differ.
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -138,6 +139,10 @@ class RecordFiller {
       } else {
         fill_form(v, form.form);
       }
+    } else if constexpr (std::is_same_v<Form, sim::CountAtMost>) {
+      // The same length again, which no bound of a store's leading column is below.
+      fill(v);
+      assert(v.size() <= form.count);
     } else if constexpr (detail::IsVector<T>::value) {
       v.resize(2);
       for (auto& e : v) fill_form(e, form);

@@ -18,7 +18,6 @@ using causality::RecordTier;
 using sim::CompactWriter;
 
 constexpr uint64_t BASE_SEED = 1;
-constexpr uint64_t BASE_SAVED_AT_MS = 1'700'000'000'000;
 
 // ---- writing through the field lists ----
 
@@ -382,9 +381,12 @@ constexpr CraftedShape SHAPES[] = {
 
 Result<BaseSave, std::string> BaseSave::make() {
   platform::Clocks clocks;
-  clocks.unix_time_ms = [] { return BASE_SAVED_AT_MS; };
+  clocks.unix_time_ms = [] { return CRAFTED_SAVED_AT_MS; };
   clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
-  const Runner runner = Runner::new_default(BASE_SEED, std::move(clocks));
+  return from_runner(Runner::new_default(BASE_SEED, std::move(clocks)));
+}
+
+Result<BaseSave, std::string> BaseSave::from_runner(const Runner& runner) {
   auto container = encode_session(runner, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
   if (!container) return Fail{container.error()};
   uint64_t declared = 0;
@@ -394,7 +396,7 @@ Result<BaseSave, std::string> BaseSave::make() {
   auto envelope = causality::inflate_bytes(stream, length, length);
   if (!envelope) return Fail{"the base save does not inflate"};
   BaseSave base;
-  base.seed = BASE_SEED;
+  base.seed = runner.world.site.seed;
   base.container = std::move(*container);
   base.envelope = std::move(*envelope);
   base.walk = walk_envelope(base.envelope);

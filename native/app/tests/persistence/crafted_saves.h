@@ -19,10 +19,14 @@
 #include "crafted_body.h"
 #include "envelope_walk.h"
 #include "result.h"
+#include "runner.h"
 
 namespace velmora::app::test {
 
 enum class CraftScale : uint8_t { Full, Bench, Test };
+
+// When every base session is saved.
+inline constexpr uint64_t CRAFTED_SAVED_AT_MS = 1'700'000'000'000;
 
 // The session every crafted save starts from.
 struct BaseSave {
@@ -32,6 +36,8 @@ struct BaseSave {
   EnvelopeWalk walk;               // where the body's fields lie
 
   static Result<BaseSave, std::string> make();
+  // The same for another session, saved as the server saves it.
+  static Result<BaseSave, std::string> from_runner(const Runner& runner);
 };
 
 struct CraftedShape {

@@ -1,0 +1,37 @@
+#pragma once
+// What every tick keeps true of a colony and its site that a save could break cheaply: no site
+// holds more predators than may be present at once, each store's ids are its rows' own and an
+// ant's handle names its row and id (checked here, once the shape checks of load_shape.h know the
+// columns whole; they call these last), and no colony holds more ants or brood than its queen
+// could have raised (the bounds below, which the saved forms put on the ant and brood stores'
+// leading columns, so that a store claiming more is refused as its count is read, before any room
+// is taken for it). A load refuses what fails rather than repair it.
+
+#include <cstddef>
+#include <string_view>
+
+#include "site/site.h"
+#include "world/colony_fields.h"
+
+namespace velmora::sim {
+
+// A predator arrives only while none is present, and the player may introduce one only then.
+inline constexpr size_t MAX_SITE_PREDATORS = 1;
+
+// The most ants and brood items a colony may hold. A queen lays only while the colony is below its
+// capacity, which her age raises to at most colony_capacity_for a queen of any age, and only while
+// the brood is below the larger of the colony and 12; an hour lays at most 10 eggs. So the brood
+// never passes that top capacity by more than an hour's eggs, and the ants, which only brood and
+// the founding make, never pass twice that. Each bound doubles its figure again, so no colony the
+// rules make comes near it.
+size_t max_colony_ants();
+size_t max_colony_brood();
+
+// The first rule the colony breaks, named for a refusal text; empty when all hold. The columns
+// must already be of equal length.
+std::string_view colony_rules_error(const Colony& colony);
+
+// The same for the site's stores.
+std::string_view site_rules_error(const SharedSite& site);
+
+}  // namespace velmora::sim

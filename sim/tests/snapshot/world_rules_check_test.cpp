@@ -1,0 +1,125 @@
+#include "snapshot/world_rules_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ecosystem/construction.h"
+#include "snapshot/snapshot.h"
+#include "snapshot/snapshot_world.h"
+#include "support/snapshot_fields.h"
+
+namespace velmora::sim {
+namespace {
+
+using velmora::test::Bytes;
+using velmora::test::field_bytes;
+using velmora::test::join;
+
+// A founded world with two rows in every store a rule looks at, and its record.
+SaveSnapshot two_of_each() {
+  World w = default_world(3, 1);
+  SharedSite& site = w.site;
+  site.food.add(260, 6, ItemKind::FoodSeed);
+  site.food.add(261, 6, ItemKind::FoodInsect);
+  site.corpses.add(270, 7, 1);
+  site.corpses.add(270, 7, std::nullopt);
+  site.predators.add(300, 7, PredatorKind::WolfSpider);
+  w.alates.add(2200.0f, 330.0f, AlateCaste::Male, 0.25f, 1);
+  w.alates.add(2200.0f, 330.0f, AlateCaste::Queen, 0.5f, 1);
+  EXPECT_GE(w.ants.size(), 2u);
+  EXPECT_GE(w.brood.size(), 2u);
+  return SaveSnapshot::from_world(w);
+}
+
+Result<World, std::string> load(const SaveSnapshot& s) {
+  return decode_save_snapshot(encode_snapshot_bytes(s));
+}
+
+TEST(WorldRules, AWorldThePlayMakesLoads) {
+  const auto got = load(two_of_each());
+  EXPECT_TRUE(got.has_value()) << got.error();
+}
+
+TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
+  using Edit = std::function<void(SaveSnapshot&)>;
+  const struct {
+    const char* part;
+    Edit edit;
+  } cases[] = {
+      {"ant id repeated",
+       [](SaveSnapshot& s) {
+         s.ant_id[1] = s.ant_id[0];
+         s.ant_handle[1].second = s.ant_id[0];
+       }},
+      {"ant handle", [](SaveSnapshot& s) { s.ant_handle[1] = s.ant_handle[0]; }},
+      {"ant handle", [](SaveSnapshot& s) { s.ant_handle[0].second += 1; }},
+      {"brood id repeated", [](SaveSnapshot& s) { s.brood_id[1] = s.brood_id[0]; }},
+      {"alate id repeated", [](SaveSnapshot& s) { s.alate_id[1] = s.alate_id[0]; }},
+      {"food id repeated", [](SaveSnapshot& s) { s.food_id[1] = s.food_id[0]; }},
+      {"corpse id repeated", [](SaveSnapshot& s) { s.corpse_id[0] = s.corpse_id[1]; }},
+      {"predator count",
+       [](SaveSnapshot& s) {
+         s.predator_tile.push_back(s.predator_tile[0]);
+         s.predator_id.push_back(s.predator_id[0] + 1);
+         s.predator_age.push_back(0);
+         s.predator_hp.push_back(4);
+         s.predator_kind.push_back(PredatorKind::GroundBeetle);
+       }},
+  };
+  const SaveSnapshot base = two_of_each();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    SaveSnapshot s = base;
+    c.edit(s);
+    const auto got = load(s);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), std::string("save body shape mismatch: ") + c.part);
+  }
+}
+
+// A snapshot whose leading column of a store, value `value` of the record, claims `rows` rows.
+// Written field by field, since the record's own encoder will not write a store past its bound.
+Bytes claiming(const SaveSnapshot& record, size_t value, Bytes column) {
+  std::vector<Bytes> fields = field_bytes(record);
+  fields[value - 1] = std::move(column);
+  Bytes bytes(SNAPSHOT_MAGIC.begin(), SNAPSHOT_MAGIC.end());
+  for (size_t i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(SNAPSHOT_VERSION >> (8 * i)));
+  const Bytes body = join(fields);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+// A store claiming more rows than a colony can raise is refused as its count is read; one at the
+// bound gets past the count, to fail only because its other columns are shorter.
+TEST(WorldRules, StoreCountsStopAtTheBound) {
+  constexpr size_t ANT_POSITIONS = 14;
+  constexpr size_t BROOD_IDS = 74;
+  const std::string over = "save body decode failed: A value could not be deserialized";
+  const auto ants = [](size_t n) { return to_compact_bytes(std::vector<Vec2f>(n)); };
+  const auto brood = [](size_t n) { return to_compact_bytes(std::vector<uint32_t>(n)); };
+  const struct {
+    size_t value;
+    size_t rows;
+    std::string error;
+    Bytes (*column)(size_t);
+  } cases[] = {
+      {ANT_POSITIONS, max_colony_ants() + 1, over, ants},
+      {ANT_POSITIONS, max_colony_ants(), "save body shape mismatch: ant store", ants},
+      {BROOD_IDS, max_colony_brood() + 1, over, brood},
+      {BROOD_IDS, max_colony_brood(), "save body shape mismatch: brood store", brood},
+  };
+  const SaveSnapshot base = two_of_each();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << c.value << ", " << c.rows << " rows");
+    const auto got = decode_save_snapshot(claiming(base, c.value, c.column(c.rows)));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::sim
