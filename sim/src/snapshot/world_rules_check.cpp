@@ -38,6 +38,10 @@ std::string_view colony_rules_error(const Colony& c) {
     if (a.handle[r] != AntHandle{static_cast<uint32_t>(r), a.id[r]}) return "ant handle";
   }
   if (!all_distinct(c.brood.id)) return "brood id repeated";
+  // Eggs are laid only while ants and brood together are far below the ant bound, and a brood
+  // item becomes at most one ant, so no tick takes the two together past it: a colony that starts
+  // within it is saved within the bounds its next load reads.
+  if (a.size() + c.brood.size() > max_colony_ants()) return "colony population";
   if (!all_distinct(c.alates.id)) return "alate id repeated";
   return {};
 }

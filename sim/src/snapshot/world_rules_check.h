@@ -23,7 +23,8 @@ inline constexpr size_t MAX_SITE_PREDATORS = 1;
 // the brood is below the larger of the colony and 12; an hour lays at most 10 eggs. So the brood
 // never passes that top capacity by more than an hour's eggs, and the ants, which only brood and
 // the founding make, never pass twice that. Each bound doubles its figure again, so no colony the
-// rules make comes near it.
+// rules make comes near it. Ants and brood together stay within the ant bound too (checked with
+// the ids), since a colony past it could raise its brood into more ants than its next load reads.
 size_t max_colony_ants();
 size_t max_colony_brood();
 

@@ -81,6 +81,27 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
   }
 }
 
+// Ants and brood, each within its own bound, together at the ant bound and one past it.
+TEST(WorldRules, AntsAndBroodTogetherStopAtTheAntBound) {
+  for (const size_t over : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(over);
+    World w = default_world(3, 1);
+    const size_t target = max_colony_ants() + over;
+    while (w.ants.size() + w.brood.size() < target) {
+      w.ants.spawn(2200.0f, 330.0f, AntRole::Nurse, BehaviourState::Idle, 0, 1000,
+                   {0.5f, 0, w.colony_id});
+    }
+    ASSERT_LE(w.ants.size(), max_colony_ants());
+    const auto got = load(SaveSnapshot::from_world(w));
+    if (over == 0) {
+      EXPECT_TRUE(got.has_value()) << got.error();
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), "save body shape mismatch: colony population");
+    }
+  }
+}
+
 // A snapshot whose leading column of a store, value `value` of the record, claims `rows` rows.
 // Written field by field, since the record's own encoder will not write a store past its bound.
 Bytes claiming(const SaveSnapshot& record, size_t value, Bytes column) {

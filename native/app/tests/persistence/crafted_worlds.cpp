@@ -373,7 +373,8 @@ constexpr WorldRows OWN_IDS = WorldRows::OwnIds;
 
 // Copies fill most of the 1 GiB an envelope may have; rows with ids of their own come as many as
 // a file of about a megabyte holds, or as many as a colony may hold (the bounds of
-// world_rules_check.h), at both scales.
+// world_rules_check.h), at both scales: a full brood, or as many ants as a full brood leaves room
+// for.
 // clang-format off
 constexpr CraftedWorldShape WORLD_SHAPES[] = {
     // name                            base     store         rows        full        test
@@ -387,17 +388,17 @@ constexpr CraftedWorldShape WORLD_SHAPES[] = {
     {"world-corpses-own-ids",          SANDBOX, Corpses,      OWN_IDS,      450'000,  1'000},
     {"world-predator-copies",          SANDBOX, Predators,    COPIES,   140'000'000,  1'000},
     {"world-predators-own-ids",        SANDBOX, Predators,    OWN_IDS,      450'000,  1'000},
-    {"world-ants-at-bound",            SANDBOX, Ants,         OWN_IDS,        8'000,  8'000},
+    {"world-ants-at-bound",            SANDBOX, Ants,         OWN_IDS,        4'000,  4'000},
     {"world-brood-at-bound",           SANDBOX, Brood,        OWN_IDS,        4'000,  4'000},
     {"real-ant-copies",                REAL,    Ants,         COPIES,    10'000'000,  1'000},
     {"real-ants-own-ids",              REAL,    Ants,         OWN_IDS,      280'000,  1'000},
     {"real-food-own-ids",              REAL,    Food,         OWN_IDS,      450'000,  1'000},
-    {"real-ants-at-bound",             REAL,    Ants,         OWN_IDS,        8'000,  8'000},
+    {"real-ants-at-bound",             REAL,    Ants,         OWN_IDS,        4'000,  4'000},
     {"dormant-ant-copies",             REAL,    DormantAnts,  COPIES,     8'000'000,  1'000},
     {"dormant-ants-own-ids",           REAL,    DormantAnts,  OWN_IDS,      280'000,  1'000},
     {"dormant-brood-copies",           REAL,    DormantBrood, COPIES,    50'000'000,  1'000},
     {"dormant-brood-own-ids",          REAL,    DormantBrood, OWN_IDS,      450'000,  1'000},
-    {"dormant-ants-at-bound",          REAL,    DormantAnts,  OWN_IDS,        8'000,  8'000},
+    {"dormant-ants-at-bound",          REAL,    DormantAnts,  OWN_IDS,        4'000,  4'000},
     {"dormant-brood-at-bound",         REAL,    DormantBrood, OWN_IDS,        4'000,  4'000},
 };
 // clang-format on

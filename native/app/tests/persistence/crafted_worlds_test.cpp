@@ -121,16 +121,18 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CraftedWorldTest, testing::ValuesIn(world_shape
                          });
 
 // The bases themselves are saves that load, the Real one with its rival asleep beside it.
-// The shapes at a colony's bound hold exactly as many rows as it allows.
+// The shapes at a colony's bound hold exactly as many rows as it allows: brood to its own bound,
+// ants to what the ant bound leaves beside a full brood.
 TEST(CraftedWorlds, BoundShapesSitAtTheBound) {
+  const size_t ants = sim::max_colony_ants() - sim::max_colony_brood();
   const struct {
     std::string_view name;
     size_t bound;
   } cases[] = {
-      {"world-ants-at-bound", sim::max_colony_ants()},
+      {"world-ants-at-bound", ants},
       {"world-brood-at-bound", sim::max_colony_brood()},
-      {"real-ants-at-bound", sim::max_colony_ants()},
-      {"dormant-ants-at-bound", sim::max_colony_ants()},
+      {"real-ants-at-bound", ants},
+      {"dormant-ants-at-bound", ants},
       {"dormant-brood-at-bound", sim::max_colony_brood()},
   };
   for (const auto& c : cases) {
