@@ -9,6 +9,7 @@
 // Only the scalar fields of the record itself and its related subjects are kept; every other
 // list is passed over and left empty, its elements read into scratch.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,11 @@
 #include "encoding/compact.h"
 
 namespace velmora::causality {
+
+// The length of the shortest varint holding `value`: one byte per started group of 7 bits.
+constexpr size_t shortest_varint_size(uint64_t value) {
+  return value == 0 ? 1 : (static_cast<size_t>(std::bit_width(value)) + 6) / 7;
+}
 
 // What a read makes of a number, count or index written longer than it needs to be, which the
 // compact reader accepts.
@@ -58,10 +64,7 @@ class RecordLayoutRead {
   // Judges the form of the varint read from `start` on, whose value is `value`.
   void judge(size_t start, uint64_t value) {
     if constexpr (Judged != VarintForm::Accept) {
-      // Longer than needed when the last of its bytes adds no bits: past the first byte, the
-      // value then fits in the bytes before the last.
-      const size_t bytes = r_.position() - start;
-      if (r_.failed() || bytes == 1 || (value >> (7 * (bytes - 1))) != 0) return;
+      if (r_.failed() || r_.position() - start == shortest_varint_size(value)) return;
       if constexpr (Judged == VarintForm::Note) {
         canonical_ = false;
       } else {
