@@ -12,8 +12,8 @@ namespace velmora::causality {
 // Reads every field of the record encoded in `encoding` up to and including its tier into
 // `head`: the factors, causes and origins are passed over and left empty, the related subjects
 // read into the room `head` already has, and the fields after the tier left as they were. The
-// encoding must be one the store made or checked (an archived or ring record's): bytes that do
-// not read stop the program.
+// encoding must be one the store made or checked (an archived record's): bytes that do not read
+// stop the program.
 void read_record_head(std::span<const uint8_t> encoding, CausalRecord& head);
 
 }  // namespace velmora::causality
