@@ -9,6 +9,7 @@
 // With shape names, only those are written. A file of more than 1 MiB is reported and makes the
 // exit status 1: an attacker's save is meant to fit in about a megabyte.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -91,21 +92,28 @@ int main(int argc, char** argv) {
   }
   report("control", base->container.size(), base->envelope.size());
 
-  int status = 0;
-  for (const CraftedShape* shape : shapes) {
-    auto save = velmora::app::test::craft_save(*base, *shape, CraftScale::Full);
+  // Writes one crafted save: 0 when written within the file limit, 1 when it could not be made
+  // or came out larger, 2 when the folder refused it.
+  const auto write_shape = [&](std::string_view name, const auto& save) {
     if (!save) {
       std::fprintf(stderr, "%s\n", save.error().c_str());
-      status = 1;
-      continue;
+      return 1;
     }
-    const std::string file_name = std::string(shape->name) + ".velmora-save";
+    const std::string file_name = std::string(name) + ".velmora-save";
     if (!write_file(folder / file_name, save->file)) {
       std::fprintf(stderr, "cannot write %s\n", file_name.c_str());
       return 2;
     }
-    report(shape->name, save->file.size(), save->body_bytes);
-    if (save->file.size() > FILE_BYTES_MAX) status = 1;
+    report(name, save->file.size(), save->body_bytes);
+    return save->file.size() > FILE_BYTES_MAX ? 1 : 0;
+  };
+
+  int status = 0;
+  for (const CraftedShape* shape : shapes) {
+    const int written = write_shape(
+        shape->name, velmora::app::test::craft_save(*base, *shape, CraftScale::Full));
+    if (written == 2) return 2;
+    status = std::max(status, written);
   }
   if (world_shapes.empty()) return status;
 
@@ -123,19 +131,10 @@ int main(int argc, char** argv) {
     report(name, kept->container.size(), kept->envelope.size());
   }
   for (const CraftedWorldShape* shape : world_shapes) {
-    auto save = velmora::app::test::craft_world_save(*bases, *shape, CraftScale::Full);
-    if (!save) {
-      std::fprintf(stderr, "%s\n", save.error().c_str());
-      status = 1;
-      continue;
-    }
-    const std::string file_name = std::string(shape->name) + ".velmora-save";
-    if (!write_file(folder / file_name, save->file)) {
-      std::fprintf(stderr, "cannot write %s\n", file_name.c_str());
-      return 2;
-    }
-    report(shape->name, save->file.size(), save->body_bytes);
-    if (save->file.size() > FILE_BYTES_MAX) status = 1;
+    const int written = write_shape(
+        shape->name, velmora::app::test::craft_world_save(*bases, *shape, CraftScale::Full));
+    if (written == 2) return 2;
+    status = std::max(status, written);
   }
   return status;
 }

@@ -420,13 +420,17 @@ Result<CraftedSave, std::string> craft_save(const BaseSave& base, const CraftedS
   auto body = CraftedBody::open();
   if (!body) return Fail{std::string(shape.name) + ": " + body.error()};
   shape.write(base, shape.size(scale), *body);
-  const uint64_t body_bytes = body->size();
+  return finish_crafted_save(shape.name, std::move(*body));
+}
+
+Result<CraftedSave, std::string> finish_crafted_save(std::string_view name, CraftedBody&& body) {
+  const uint64_t body_bytes = body.size();
   if (body_bytes > ENVELOPE_BYTES_MAX) {
-    return Fail{std::string(shape.name) + ": a body of " + std::to_string(body_bytes) +
+    return Fail{std::string(name) + ": a body of " + std::to_string(body_bytes) +
                 " bytes is more than a container may declare"};
   }
-  auto file = std::move(*body).finish();
-  if (!file) return Fail{std::string(shape.name) + ": " + file.error()};
+  auto file = std::move(body).finish();
+  if (!file) return Fail{std::string(name) + ": " + file.error()};
   return CraftedSave{std::move(*file), body_bytes};
 }
 

@@ -67,6 +67,9 @@ struct CraftedSave {
 Result<CraftedSave, std::string> craft_save(const BaseSave& base, const CraftedShape& shape,
                                             CraftScale scale);
 
+// The container of a body written in full, for the shape `name`; refused as craft_save refuses.
+Result<CraftedSave, std::string> finish_crafted_save(std::string_view name, CraftedBody&& body);
+
 // Building blocks the shapes share, for tests that check a shape against them.
 
 // The archived-block shape: this many durable records, of which all but the newest 4,096 are

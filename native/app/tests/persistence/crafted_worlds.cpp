@@ -430,14 +430,7 @@ Result<CraftedSave, std::string> craft_world_save(const WorldBases& bases,
   if (auto written = write_world(bases.of(shape.base), shape, shape.size(scale), *body); !written) {
     return Fail{std::string(shape.name) + ": " + written.error()};
   }
-  const uint64_t body_bytes = body->size();
-  if (body_bytes > ENVELOPE_BYTES_MAX) {
-    return Fail{std::string(shape.name) + ": a body of " + std::to_string(body_bytes) +
-                " bytes is more than a container may declare"};
-  }
-  auto file = std::move(*body).finish();
-  if (!file) return Fail{std::string(shape.name) + ": " + file.error()};
-  return CraftedSave{std::move(*file), body_bytes};
+  return finish_crafted_save(shape.name, std::move(*body));
 }
 
 }  // namespace velmora::app::test
