@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const CraftedShape* shape : shapes) {
-    const int written = write_shape(
-        shape->name, velmora::app::test::craft_save(*base, *shape, CraftScale::Full));
+    const int written =
+        write_shape(shape->name, velmora::app::test::craft_save(*base, *shape, CraftScale::Full));
     if (written == 2) return 2;
     status = std::max(status, written);
   }
