@@ -18,6 +18,7 @@
 #include "encoding/compact_codec.h"
 #include "fatal.h"
 #include "numeric.h"
+#include "record_head.h"
 #include "saved_record_scan.h"
 
 namespace velmora::causality {
@@ -168,7 +169,10 @@ class CausalStore::SavedRead {
 
  public:
   SavedRead(sim::CompactReader& reader, std::span<const uint8_t> input)
-      : reader_(reader), input_(input.size() <= SPAN_INPUT_MAX ? input : input.first(0)) {}
+      : reader_(reader),
+        input_(input.size() <= SPAN_INPUT_MAX ? input : input.first(0)),
+        windowed_(reader.windowed() && reader.position() + reader.remaining() <= SPAN_INPUT_MAX),
+        hold_(reader, reader.position()) {}
 
   // The counters in front of the records: capacities raised to at least 1, the rest as saved.
   void read_head();
@@ -190,7 +194,33 @@ class CausalStore::SavedRead {
     size_t bytes[3] = {0, 0, 0};
   };
 
-  bool by_place() const { return !input_.empty(); }
+  bool by_place() const { return windowed_ || !input_.empty(); }
+  // The input as it lies in memory for `reader` now, and the offset of its first byte.
+  struct Lying {
+    std::span<const uint8_t> bytes;
+    size_t base = 0;
+  };
+  Lying lying(const sim::CompactReader& reader) const {
+    if (windowed_) return {reader.held(), reader.held_base()};
+    return {input_, 0};
+  }
+  // The saved bytes from `start` on, which lie in memory: the input's, or the window's while a
+  // hold keeps them.
+  std::span<const uint8_t> bytes_at(size_t start, size_t length) const {
+    const Lying in = lying(reader_);
+    return in.bytes.subspan(start - in.base, length);
+  }
+  // scan_encoded_record on the record at `start`, where `reader` stands, as its bytes lie.
+  bool scan_in_place(const sim::CompactReader& reader, size_t start, SavedRecordScan& scan,
+                     size_t& end, bool check_texts) const {
+    const Lying in = lying(reader);
+    if (start < in.base ||
+        !scan_encoded_record(in.bytes, start - in.base, scan, end, check_texts)) {
+      return false;
+    }
+    end += in.base;
+    return true;
+  }
   // Scans the record at the reader and puts it where its tier goes.
   void read_record(uint64_t index);
   // Reads the durable record at `start` whole and routes it, archiving a whole block once that
@@ -206,13 +236,19 @@ class CausalStore::SavedRead {
   // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
   // budget cannot cover it).
   bool read_at(SavedSpan span, CausalRecord& record);
-  // Notes the seq and subjects of every archived record, read again from the input.
+  // Notes the seq and subjects of every archived record, read again from the input, or from the
+  // archive blocks when the input was read through a window that has let go of it.
   void note_archived();
+  void note_archived_from_blocks();
   // Charges the decode budget for the archive blocks made since there were `blocks_before`.
   void charge_new_blocks(size_t blocks_before);
 
   sim::CompactReader& reader_;
-  std::span<const uint8_t> input_;  // empty when the records are read whole
+  std::span<const uint8_t> input_;  // empty when the records are read whole or through a window
+  // Read by place through a window, which keeps the records from the oldest queued durable one
+  // on, or from the record being read.
+  bool windowed_ = false;
+  sim::CompactReader::Hold hold_;
   CausalStore restored_;
   uint64_t record_count_ = 0;
   size_t records_start_ = 0;
@@ -254,9 +290,10 @@ void CausalStore::SavedRead::read_records() {
 
 void CausalStore::SavedRead::read_record(uint64_t index) {
   const size_t start = reader_.position();
+  hold_.move_to(durable_.size() > 0 ? size_t{durable_[0].span.start} : start);
   size_t end = 0;
   bool is_encoding = true;
-  if (by_place() && scan_encoded_record(input_, start, scan_, end)) {
+  if (by_place() && scan_in_place(reader_, start, scan_, end, true)) {
     reader_.skip_raw(end - start);
   } else {
     scan_saved_record(reader_, scan_);
@@ -305,23 +342,28 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
 void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
   rings_planned_ = true;
   RingPlan walk;
+  // A pass through a window keeps what it passes, for the read that follows it.
   sim::CompactReader ahead = reader_;
   ahead.rewind(start);
   SavedRecordScan& scan = archived_scan_;
+  bool whole = true;
   for (uint64_t i = index; i < record_count_; ++i) {
     const size_t at = ahead.position();
     size_t end = 0;
-    if (by_place() && scan_encoded_record(input_, at, scan, end, false)) {
+    if (by_place() && scan_in_place(ahead, at, scan, end, false)) {
       ahead.skip_raw(end - at);
     } else {
       scan_saved_record(ahead, scan);
       // The read fails on this record: the rings take their room as they fill.
-      if (ahead.failed()) return;
+      whole = !ahead.failed();
+      if (!whole) break;
     }
     const auto t = static_cast<size_t>(scan.tier);
     ++walk.kept[t];
     walk.bytes[t] += ahead.position() - at;
   }
+  reader_.follow_window();
+  if (!whole) return;
   for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
     const auto t = static_cast<size_t>(tier);
     const bool frame = tier == RecordTier::Frame;
@@ -365,7 +407,7 @@ void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_enc
     if (!reader_.charge(length, 1)) return;
     const std::span<uint8_t> room = ring.push_room(length);
     if (by_place()) {
-      const auto at = input_.subspan(start, length);
+      const auto at = bytes_at(start, length);
       std::copy(at.begin(), at.end(), room.begin());
     } else {
       reader_.rewind(start);
@@ -392,13 +434,13 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
       for (size_t k = 0; k < n; ++k) {
         end_offsets.push_back(static_cast<uint32_t>(durable_[k].span.end() - first.start));
       }
-      bytes = input_.subspan(first.start, durable_[n - 1].span.end() - first.start);
+      bytes = bytes_at(first.start, durable_[n - 1].span.end() - first.start);
     } else {
       block_bytes_.clear();
       for (size_t k = 0; k < n; ++k) {
         const SavedSpan span = durable_[k].span;
         if (span.is_encoding()) {
-          const auto at = input_.subspan(span.start, span.length());
+          const auto at = bytes_at(span.start, span.length());
           block_bytes_.insert(block_bytes_.end(), at.begin(), at.end());
         } else {
           // A longer form than needed of some number: the block holds the record's own encoding,
@@ -436,7 +478,7 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
 }
 
 bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
-  sim::CompactReader at(input_.subspan(span.start, span.length()));
+  sim::CompactReader at(bytes_at(span.start, span.length()));
   sim::compact_read(at, record);
   if (auto e = at.finish()) {
     reader_.fail(*e);
@@ -493,6 +535,7 @@ void CausalStore::SavedRead::settle() {
 }
 
 void CausalStore::SavedRead::note_archived() {
+  if (windowed_) return note_archived_from_blocks();
   sim::CompactReader again(input_);
   again.skip_raw(records_start_);
   while (archived_.seqs.size() < restored_.archived_count_ && !reader_.failed()) {
@@ -509,6 +552,23 @@ void CausalStore::SavedRead::note_archived() {
     // The notes keep the record's seq and every subject it names.
     if (!reader_.charge(scan.related.size() + 2, sizeof(SubjectRef))) return;
     archived_.note(scan.seq, scan.subject, scan.related);
+  }
+}
+
+void CausalStore::SavedRead::note_archived_from_blocks() {
+  // The blocks hold each archived record's own encoding, which names the seq and subjects its
+  // saved form does.
+  ArchiveCache cache;
+  CausalRecord head;
+  for (size_t b = 0; b < restored_.blocks_.size(); ++b) {
+    const std::span<const uint8_t> bytes = load_archive_block(restored_.blocks_, b, cache);
+    size_t begin = 0;
+    for (const uint32_t end : restored_.blocks_[b].end_offsets) {
+      read_record_head(bytes.subspan(begin, end - begin), head);
+      begin = end;
+      if (!reader_.charge(head.related.size() + 2, sizeof(SubjectRef))) return;
+      archived_.note(head.seq, head.subject, head.related);
+    }
   }
 }
 

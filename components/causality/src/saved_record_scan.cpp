@@ -73,6 +73,7 @@ class Scan {
     } else if constexpr (std::is_same_v<T, std::string>) {
       // The count is read once to judge its form, then again by the skip that checks the text.
       const size_t start = r_.position();
+      const sim::CompactReader::Hold hold(r_, start);
       (void)length();
       if (r_.failed()) return;
       r_.rewind(start);

@@ -276,6 +276,8 @@ Result<Inflater, ZlibError> Inflater::copy() const {
 
 uint64_t Inflater::produced() const { return state_->produced; }
 
+bool Inflater::ended() const { return state_->ended; }
+
 Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> stream,
                                                       size_t max_len, size_t reserve,
                                                       size_t& produced) {

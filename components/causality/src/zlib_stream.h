@@ -103,6 +103,8 @@ class Inflater {
   Result<Inflater, ZlibError> copy() const;
   // How many bytes of the content the reads since the start have taken.
   uint64_t produced() const;
+  // Whether a read has reached the end of the stream, its checksum checked.
+  bool ended() const;
 
  private:
   struct State;

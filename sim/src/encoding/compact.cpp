@@ -75,18 +75,41 @@ void CompactWriter::write_raw(std::span<const uint8_t> bytes) {
   append(bytes.data(), bytes.size());
 }
 
+void CompactReader::follow_window() {
+  if (window_ == nullptr) return;
+  const size_t at = base_ + pos_;
+  base_ = window_->base();
+  in_ = window_->held();
+  end_ = window_->total() - base_;
+  pos_ = at - base_;
+}
+
+bool CompactReader::arrive_slow(size_t n) {
+  const size_t at = base_ + pos_;
+  const bool arrived = window_->hold(std::min(hold_, at), at + n);
+  follow_window();
+  if (!arrived || pos_ > in_.size() || in_.size() - pos_ < n) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return false;
+  }
+  return true;
+}
+
 bool CompactReader::take(uint8_t& b) {
   if (error_) return false;
   if (pos_ == end_) {
     fail(EncodingError::UnexpectedEnd);
     return false;
   }
+  if (!arrive(1)) return false;
   b = pos_ < in_.size() ? in_[pos_] : 0;
   ++pos_;
   return true;
 }
 
 void CompactReader::copy_out(uint8_t* out, size_t n) {
+  if (!arrive(n)) return;
   const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
   if (from_input > 0) std::memcpy(out, in_.data() + pos_, from_input);
   if (n > from_input) std::memset(out + from_input, 0, n - from_input);
@@ -156,8 +179,9 @@ std::string CompactReader::read_text() {
   }
   // A text may run to hundreds of megabytes: it is checked where it lies and copied once, straight
   // into the string, with no staging buffer and no zero fill ahead of the copy.
-  const size_t start = pos_;
   const size_t n = static_cast<size_t>(count);
+  if (!arrive(n)) return {};
+  const size_t start = pos_;
   const size_t from_input = start < in_.size() ? std::min(n, in_.size() - start) : 0;
   pos_ += n;
   // Bytes in the zero tail are whole characters, so the text is valid exactly when the part
@@ -186,7 +210,7 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
   }
   // Copied once from the input, without a zero fill ahead of the copy; only a zero tail is filled.
   const size_t n = static_cast<size_t>(count);
-  if (!charge(n, 1)) return {};
+  if (!charge(n, 1) || !arrive(n)) return {};
   const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
   std::vector<uint8_t> bytes;
   bytes.reserve(n);
@@ -206,6 +230,7 @@ void CompactReader::skip_text() {
     fail(EncodingError::UnexpectedEnd);
     return;
   }
+  if (!arrive(static_cast<size_t>(count))) return;
   const size_t start = pos_;
   pos_ += static_cast<size_t>(count);
   // Bytes in the zero tail are whole characters, so the text is valid exactly when the part
@@ -230,15 +255,45 @@ void CompactReader::skip_byte_string() {
 std::span<const uint8_t> CompactReader::read_byte_view() {
   const uint64_t count = read_length();
   if (error_) return {};
-  const size_t in_input = pos_ < in_.size() ? in_.size() - pos_ : 0;
+  // Input still to arrive is there to be viewed once it has; a zero tail never is.
+  const size_t in_input = window_ != nullptr ? remaining()
+                          : pos_ < in_.size() ? in_.size() - pos_
+                                              : 0;
   if (count > in_input) {
     pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
     return {};
   }
+  if (!arrive(static_cast<size_t>(count))) return {};
   const std::span<const uint8_t> view = in_.subspan(pos_, static_cast<size_t>(count));
   pos_ += view.size();
   return view;
+}
+
+std::vector<uint8_t> CompactReader::read_byte_copy() {
+  if (window_ == nullptr) {
+    const std::span<const uint8_t> view = read_byte_view();
+    return std::vector<uint8_t>(view.begin(), view.end());
+  }
+  const uint64_t count = read_length();
+  if (error_) return {};
+  if (count > remaining()) {
+    pos_ = end_;
+    fail(EncodingError::UnexpectedEnd);
+    return {};
+  }
+  // Copied a piece at a time as the input arrives, so the window never holds the whole string.
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(count));
+  for (size_t left = static_cast<size_t>(count); left > 0;) {
+    if (!arrive(1)) return {};
+    const size_t piece = std::min(left, in_.size() - pos_);
+    bytes.insert(bytes.end(), in_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                 in_.begin() + static_cast<std::ptrdiff_t>(pos_ + piece));
+    pos_ += piece;
+    left -= piece;
+  }
+  return bytes;
 }
 
 void CompactReader::read_raw(std::span<uint8_t> out) {

@@ -6,10 +6,10 @@
 // must know the exact shape of what it reads.
 //
 // CompactWriter appends to a growing byte vector and never fails. CompactReader walks a byte
-// span with a forward-only cursor and a sticky error: the first error wins, every later read
-// returns zero and consumes nothing, and finish() reports the error, so a record decodes as a
-// plain list of reads with one check at the end. Record codecs built on these two live in
-// compact_codec.h.
+// span, or a window over input that arrives a piece at a time, with a forward-only cursor and a
+// sticky error: the first error wins, every later read returns zero and consumes nothing, and
+// finish() reports the error, so a record decodes as a plain list of reads with one check at the
+// end. Record codecs built on these two live in compact_codec.h.
 //
 // A reader may be given a zero tail: that many zero bytes read as if they followed the input.
 // Reading proceeds exactly as over a copy of the input with the zeros appended, without the copy.
@@ -18,6 +18,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,10 +158,34 @@ class CompactWriter {
   std::vector<uint8_t> out_;
 };
 
+// Input that arrives a piece at a time, such as a body being inflated, held in a window that
+// readers slide along it. Offsets count from the start of the whole input.
+class ByteWindow {
+ public:
+  // The length of the whole input, known before it arrives.
+  virtual size_t total() const = 0;
+  // The bytes held now, the first of them at offset base().
+  virtual std::span<const uint8_t> held() const = 0;
+  virtual size_t base() const = 0;
+  // Lets go of what lies before `keep` and makes the window hold the input up to `end`
+  // (keep <= end <= total()); what it held from `keep` on stays. False when the input stops
+  // short of `end`.
+  virtual bool hold(size_t keep, size_t end) = 0;
+
+ protected:
+  ~ByteWindow() = default;
+};
+
 class CompactReader {
  public:
   explicit CompactReader(std::span<const uint8_t> input, size_t zero_tail = 0)
       : in_(input), end_(input.size() + zero_tail) {}
+  // Reads a window from its start as the input arrives; input that stops short reads as the end
+  // of the input (UnexpectedEnd). A view read from it (read_byte_view) lasts until the next read,
+  // and a rewind goes back no further than the current place or an open Hold.
+  explicit CompactReader(ByteWindow& window)
+      : in_(window.held()), end_(window.total() - window.base()), window_(&window),
+        base_(window.base()) {}
 
   uint8_t read_byte();
   // BadBool for any byte other than 0 and 1.
@@ -187,6 +212,10 @@ class CompactReader {
   // is not copied. A string that reaches into the zero tail is UnexpectedEnd: those bytes are
   // not there to be viewed.
   std::span<const uint8_t> read_byte_view();
+  // The byte string read_byte_view would view, with its refusals, copied out: for a reader of a
+  // window, whose views do not last, a piece at a time as it arrives. Like a view, and unlike
+  // read_byte_string, it charges no budget: its bytes are the input's own.
+  std::vector<uint8_t> read_byte_copy();
   // Copies the next out.size() bytes as they are, for runs of fixed-size values; UnexpectedEnd
   // (and nothing copied) when fewer remain.
   void read_raw(std::span<uint8_t> out);
@@ -206,12 +235,39 @@ class CompactReader {
   bool charge(uint64_t count, size_t element_size);
 
   size_t remaining() const { return end_ - pos_; }
-  // Where the next read starts. rewind() goes back to such a place, so that a codec can first
-  // check a run of values and then read it for real; only while no error has occurred.
-  size_t position() const { return pos_; }
+  // Where the next read starts, from the start of the input. rewind() goes back to such a place,
+  // so that a codec can first check a run of values and then read it for real; only while no
+  // error has occurred.
+  size_t position() const { return base_ + pos_; }
   void rewind(size_t position) {
-    if (!error_ && position <= pos_) pos_ = position;
+    if (!error_ && position >= base_ && position - base_ <= pos_) pos_ = position - base_;
   }
+
+  // For a reader of a window: keeps the input from `position` on within reach of a rewind while
+  // the hold lives (holds nest; the earliest wins). Of no effect on other readers.
+  class Hold {
+   public:
+    Hold(CompactReader& reader, size_t position) : reader_(reader), outer_(reader.hold_) {
+      move_to(position);
+    }
+    ~Hold() { reader_.hold_ = outer_; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    // Moves the place held, never past an outer hold.
+    void move_to(size_t position) { reader_.hold_ = std::min(outer_, position); }
+
+   private:
+    CompactReader& reader_;
+    size_t outer_;
+  };
+  bool windowed() const { return window_ != nullptr; }
+  // The input as it lies in memory now, and the offset of its first byte: all of it for a reader
+  // of a span, the window's bytes for a reader of a window.
+  std::span<const uint8_t> held() const { return in_; }
+  size_t held_base() const { return base_; }
+  // After a copy of this reader has read on through the same window, takes up the window as it
+  // now is. The copy must have kept this reader's place held.
+  void follow_window();
   bool failed() const { return error_.has_value(); }
   // Marks the read as failed; the first error wins. Record codecs use it for their own checks.
   void fail(EncodingError e) {
@@ -225,11 +281,21 @@ class CompactReader {
   bool take(uint8_t& b);
   // Copies n bytes from the cursor on (zeros past the input) and moves past them; n <= remaining.
   void copy_out(uint8_t* out, size_t n);
+  // For a reader of a window: makes the next n bytes (n <= remaining) lie in in_; false, with the
+  // read failed (UnexpectedEnd), when they cannot arrive. True at once for a reader of a span.
+  bool arrive(size_t n) {
+    if (window_ == nullptr || (pos_ <= in_.size() && in_.size() - pos_ >= n)) return true;
+    return arrive_slow(n);
+  }
+  bool arrive_slow(size_t n);
 
   std::span<const uint8_t> in_;
-  size_t end_;  // the input's size plus the zero tail
+  size_t end_;  // the input's size plus the zero tail, from in_'s first byte
   size_t pos_ = 0;
   std::optional<EncodingError> error_;
+  ByteWindow* window_ = nullptr;
+  size_t base_ = 0;  // the offset of in_'s first byte in the input
+  size_t hold_ = std::numeric_limits<size_t>::max();
 };
 
 // ---- template definitions ----

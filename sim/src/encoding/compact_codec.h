@@ -292,6 +292,7 @@ void read_items(CompactReader& r, std::vector<T>& out, uint64_t count, ReadOne r
     // More than the reservation allows: check every element first, keeping none, so that the
     // storage below is sized by elements that are there rather than by the count.
     const size_t start = r.position();
+    const CompactReader::Hold hold(r, start);
     for (uint64_t i = 0; i < count; ++i) {
       T scratch{};
       read_one(scratch);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "body_window.h"
 #include "numeric.h"
 
 namespace velmora::app {
@@ -31,9 +32,10 @@ bool within_budget(uint64_t body_bytes) {
   return budget == nullptr || budget->charge(body_bytes);
 }
 
-// The newest layout that reads the body wins; the bare form is the last resort.
-Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(std::span<const uint8_t> body) {
-  LayoutRead nine = decode_native_envelope(body);
+// The newest layout that reads the body wins; the bare form is the last resort. `nine` is the
+// body read as the newest layout; `older(layout)` reads it as an older one.
+template <class ReadOlder>
+Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(LayoutRead nine, ReadOlder older_read) {
   if (nine.kind == LayoutRead::Kind::Decoded) return std::move(*nine.envelope);
   if (nine.kind == LayoutRead::Kind::Unsupported) {
     return Fail{LoadFailure{LoadFailureKind::UnsupportedSchema,
@@ -41,10 +43,10 @@ Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(std::span<const uint8_t>
                             nine.schema}};
   }
   for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1; --layout) {
-    LayoutRead older = decode_older_layout(layout, body);
+    LayoutRead older = older_read(layout);
     if (older.kind == LayoutRead::Kind::Decoded) return std::move(*older.envelope);
   }
-  LayoutRead bare = decode_older_layout(0, body);
+  LayoutRead bare = older_read(0);
   if (bare.kind == LayoutRead::Kind::Decoded) return std::move(*bare.envelope);
   return Fail{
       LoadFailure{LoadFailureKind::InvalidEnvelope,
@@ -54,7 +56,10 @@ Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(std::span<const uint8_t>
 // The envelope read from a body it then keeps, so that its views stay valid.
 template <class Bytes>
 Result<NativeSaveEnvelope, LoadFailure> dispatch_kept(std::shared_ptr<const Bytes> body) {
-  auto envelope = dispatch_schema(std::span<const uint8_t>(body->data(), body->size()));
+  const std::span<const uint8_t> bytes(body->data(), body->size());
+  auto envelope = dispatch_schema(decode_native_envelope(bytes), [&](uint16_t layout) {
+    return decode_older_layout(layout, bytes);
+  });
   if (envelope) envelope->body = std::move(body);
   return envelope;
 }
@@ -119,7 +124,6 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
     return Fail{"native save decoded length mismatch: declared " + std::to_string(declared) +
                 ", got " + std::to_string(got)};
   };
-  size_t produced = 0;
   const auto declared_len = static_cast<size_t>(declared);
   const std::span<const uint8_t> stream = bytes.subspan(CONTAINER_HEADER_BYTES);
   const uint64_t can_yield = sat_mul<uint64_t>(stream.size(), DEFLATE_RATIO_MAX);
@@ -130,23 +134,35 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
     return Fail{"native save declares " + std::to_string(declared) +
                 " decoded bytes, more than a load may take"};
   }
-  auto inflated = causality::inflate_reserved(stream, declared_len, reserve, produced);
-  if (!inflated) {
-    switch (inflated.error()) {
+  const auto decompression_failed = [](causality::ZlibError e) {
+    return Fail{"native save decompression failed: " + std::string(causality::describe(e))};
+  };
+  // The body is read as the newest layout while it is inflated, through a window, and never held
+  // whole. The stream is then inflated to its end: a damaged stream is told as such whatever the
+  // body read as.
+  auto window = BodyWindow::open(stream, declared_len);
+  if (!window) return decompression_failed(window.error());
+  LayoutRead nine = decode_native_envelope(*window);
+  const BodyWindow::Outcome inflated = window->finish();
+  if (inflated.error) {
+    switch (*inflated.error) {
       case causality::ZlibError::TooLong:
         return length_mismatch(declared + 1);
       case causality::ZlibError::Truncated:
         // A cut body is never accepted. Short of its declared length it is reported as the
         // length it reached; complete but without its end and checksum, as damaged.
-        if (produced < declared_len) return length_mismatch(produced);
+        if (inflated.produced < declared) return length_mismatch(inflated.produced);
         [[fallthrough]];
       default:
-        return Fail{"native save decompression failed: " +
-                    std::string(causality::describe(inflated.error()))};
+        return decompression_failed(*inflated.error);
     }
   }
-  if (inflated->size() != declared_len) return length_mismatch(inflated->size());
-  return dispatch_kept(std::make_shared<const causality::InflatedBytes>(std::move(*inflated)));
+  // An older layout reads the body again from its start, as far as it needs.
+  return dispatch_schema(std::move(nine), [&](uint16_t layout) {
+    auto again = BodyWindow::open(stream, declared_len);
+    if (!again) return LayoutRead{};
+    return decode_older_layout(layout, *again);
+  });
 }
 
 }  // namespace velmora::app

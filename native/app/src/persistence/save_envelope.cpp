@@ -155,12 +155,21 @@ void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value
 struct Draft {
   NativeSaveEnvelope env;
   uint16_t layout = 0;
-  std::span<const uint8_t> body;  // all the input the reader reads
+  std::span<const uint8_t> body;  // all the input the reader reads; empty for a window
+  // Read through a window: the byte fields, copied out of it, for the envelope to keep.
+  std::shared_ptr<std::vector<std::vector<uint8_t>>> kept;
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
 
   bool builds_stores() const { return env.schema == layout; }
 };
+
+// A byte field: a view of the body, or through a window a copy that the envelope keeps.
+std::span<const uint8_t> read_blob(CompactReader& r, Draft& d) {
+  if (!r.windowed()) return r.read_byte_view();
+  d.kept->push_back(r.read_byte_copy());
+  return d.kept->back();
+}
 
 void read_store(CompactReader& r, const Draft& d, causality::CausalStore& store) {
   if (d.builds_stores()) {
@@ -202,9 +211,9 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        sim::compact_write(out.w(), s.runner.clocks.unix_time_ms());
      }},
     {"world_snapshot", 0, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.world_snapshot = r.read_byte_view(); },
+     [](CompactReader& r, Draft& d) { d.env.world_snapshot = read_blob(r, d); },
      [](EnvelopeStream& out, const SessionToSave& s) { out.write_bytes(s.world_snapshot); }},
-    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = r.read_byte_view(); },
+    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = read_blob(r, d); },
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.write_bytes(s.notebook);
        out.settle();
@@ -285,7 +294,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      }},
     {"ecosystem", 4, OPEN,
      [](CompactReader& r, Draft& d) {
-       if (r.read_presence()) d.env.ecosystem = r.read_byte_view();
+       if (r.read_presence()) d.env.ecosystem = read_blob(r, d);
      },
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_presence(s.ecosystem.has_value());
@@ -356,10 +365,11 @@ LayoutRead no_match(sim::EncodingError e) {
   return out;
 }
 
-LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
+// Reads the body from `r`: over `body` itself, or, with `body` empty, through a window.
+LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body) {
   Draft d = layout_defaults(layout);
   d.body = body;
-  CompactReader r(body);
+  if (r.windowed()) d.kept = std::make_shared<std::vector<std::vector<uint8_t>>>();
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
     if (r.failed()) break;
@@ -383,10 +393,21 @@ LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   }
   d.env.schema = layout;
   if (auto repaired = after_load(layout, d); !repaired) return no_match(repaired.error());
+  if (d.kept) d.env.body = std::move(d.kept);
   LayoutRead out;
   out.kind = LayoutRead::Kind::Decoded;
   out.envelope = std::move(d.env);
   return out;
+}
+
+LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
+  CompactReader r(body);
+  return decode_layout(layout, r, body);
+}
+
+LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body) {
+  CompactReader r(body);
+  return decode_layout(layout, r, {});
 }
 
 }  // namespace
@@ -408,6 +429,15 @@ LayoutRead decode_native_envelope(std::span<const uint8_t> body) {
 }
 
 LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body) {
+  if (layout >= ENVELOPE_SCHEMA) return no_match(sim::EncodingError::DecodeRejected);
+  return decode_layout(layout, body);
+}
+
+LayoutRead decode_native_envelope(sim::ByteWindow& body) {
+  return decode_layout(ENVELOPE_SCHEMA, body);
+}
+
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body) {
   if (layout >= ENVELOPE_SCHEMA) return no_match(sim::EncodingError::DecodeRejected);
   return decode_layout(layout, body);
 }

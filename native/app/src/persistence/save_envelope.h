@@ -37,9 +37,10 @@ struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
   uint64_t saved_at_ms = 0;
   // The three byte fields view the body they were read from rather than copy it: a snapshot may
-  // be most of a gigabyte. decode_native_save keeps that body here, so the envelope and its
-  // copies own what they view; decode_native_envelope and decode_older_layout leave it empty and
-  // view the caller's bytes.
+  // be most of a gigabyte. decode_native_save keeps that body here (or, for a body read through a
+  // window, the copies of those fields), so the envelope and its copies own what they view;
+  // decode_native_envelope and decode_older_layout of a span leave it empty and view the
+  // caller's bytes.
   std::shared_ptr<const void> body;
   std::span<const uint8_t> world_snapshot;
   std::span<const uint8_t> notebook;
@@ -106,5 +107,11 @@ LayoutRead decode_native_envelope(std::span<const uint8_t> body);
 // the schema read is the layout's own (the bare form has none); NoMatch otherwise, with the
 // refusal that stopped the read. Bytes after the last field are not looked at.
 LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
+
+// The same two, reading the body through a window as it arrives, so that it is never held whole:
+// the envelope owns the byte fields it keeps (in NativeSaveEnvelope::body). A body that stops
+// short of its declared length reads as one that ends there.
+LayoutRead decode_native_envelope(sim::ByteWindow& body);
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body);
 
 }  // namespace velmora::app
