@@ -20,6 +20,7 @@
 #include "fnv1a.h"
 #include "mutation_rounds.h"
 #include "support/allocation_counter.h"
+#include "support/trickling_window.h"
 
 namespace velmora::causality {
 namespace {
@@ -894,8 +895,9 @@ void expect_store_as_built(const CausalStore& read, const CausalStore& built) {
   }
 }
 
-// The same restore from the saved form held in memory and from a stream whose bytes the store
-// does not see (each archived record is then copied), as `check` finds them.
+// The same restore from the saved form held in memory, from a stream whose bytes the store does
+// not see (each archived record is then copied), and through a window that hands the bytes over a
+// piece at a time and keeps only those the restore holds, as `check` finds them.
 template <class Check>
 void for_both_reads(const Bytes& saved, Check check) {
   auto decoded = decode_causal_store(saved);
@@ -904,6 +906,11 @@ void for_both_reads(const Bytes& saved, Check check) {
   CausalStore streamed;
   read_causal_store(reader, streamed);
   ASSERT_FALSE(reader.failed());
+  velmora::test::TricklingWindow window(saved, 8191);
+  sim::CompactReader through(window);
+  CausalStore windowed;
+  read_causal_store(through, {}, windowed);
+  ASSERT_FALSE(through.failed());
   {
     SCOPED_TRACE("decoded");
     check(*decoded);
@@ -911,6 +918,10 @@ void for_both_reads(const Bytes& saved, Check check) {
   {
     SCOPED_TRACE("streamed");
     check(streamed);
+  }
+  {
+    SCOPED_TRACE("through a window");
+    check(windowed);
   }
 }
 
@@ -1279,9 +1290,17 @@ TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
     read_causal_store(reader, streamed);
     ASSERT_EQ(reader.finish(), store ? std::nullopt : std::optional(store.error()))
         << "round " << round;
+    // Through a window that hands the bytes over a few at a time, likewise.
+    velmora::test::TricklingWindow window(bytes, 1 + static_cast<size_t>(round % 50));
+    sim::CompactReader through(window);
+    CausalStore windowed;
+    read_causal_store(through, {}, windowed);
+    ASSERT_EQ(through.finish(), reader.finish()) << "round " << round;
     if (!store) continue;
     ASSERT_EQ(encode_causal_store(streamed), encode_causal_store(*store)) << "round " << round;
     ASSERT_EQ(streamed.subject_index(), store->subject_index()) << "round " << round;
+    ASSERT_EQ(encode_causal_store(windowed), encode_causal_store(*store)) << "round " << round;
+    ASSERT_EQ(windowed.subject_index(), store->subject_index()) << "round " << round;
     ++decoded_count;
     ASSERT_EQ(ascending_seqs(*store).size(), store->record_count()) << "round " << round;
     ASSERT_EQ(descending_seqs(*store).size(), store->record_count()) << "round " << round;

@@ -12,6 +12,7 @@
 
 #include "encoding/compact_codec.h"
 #include "support/allocation_counter.h"
+#include "support/trickling_window.h"
 
 namespace velmora::sim {
 namespace {
@@ -314,6 +315,151 @@ TEST(CompactReader, FirstErrorIsSticky) {
   EXPECT_EQ(r.remaining(), 2u);
   r.fail(EncodingError::DecodeRejected);
   EXPECT_EQ(r.finish(), EncodingError::BadBool);
+}
+
+// Every kind of value the encoding has, for reading one input in two ways.
+struct EveryKind {
+  uint16_t small = 0;
+  uint32_t middle = 0;
+  uint64_t large = 0;
+  int32_t signed_value = 0;
+  float single = 0.0f;
+  double twice = 0.0;
+  bool flag = false;
+  std::optional<uint32_t> maybe;
+  std::string text;
+  std::vector<uint8_t> bytes;
+  std::vector<uint64_t> numbers;
+  std::vector<std::string> texts;
+
+  template <class V>
+  void visit(V& v) {
+    v(small);
+    v(middle);
+    v(large);
+    v(signed_value);
+    v(single);
+    v(twice);
+    v(flag);
+    v(maybe);
+    v(text);
+    v(bytes);
+    v(numbers);
+    v(texts);
+  }
+  bool operator==(const EveryKind&) const = default;
+};
+
+EveryKind some_kind(std::mt19937_64& rng, size_t numbers) {
+  EveryKind k;
+  k.small = static_cast<uint16_t>(rng());
+  k.middle = static_cast<uint32_t>(rng() >> (rng() % 32));
+  k.large = rng() >> (rng() % 64);
+  k.signed_value = static_cast<int32_t>(rng());
+  k.single = static_cast<float>(rng() % 1000) / 7.0f;
+  k.twice = static_cast<double>(rng() % 100000) / 3.0;
+  k.flag = rng() % 2 == 0;
+  if (rng() % 2 == 0) k.maybe = static_cast<uint32_t>(rng());
+  k.text = std::string(rng() % 40, 'a') + "\u00e9\u6f22";
+  k.bytes.assign(rng() % 300, static_cast<uint8_t>(rng()));
+  for (size_t i = 0; i < numbers; ++i) k.numbers.push_back(rng() >> (rng() % 64));
+  k.texts.assign(rng() % 4, std::string(rng() % 9, 'z'));
+  return k;
+}
+
+// Reads records until the input ends or a read fails.
+std::pair<std::vector<EveryKind>, std::optional<EncodingError>> read_all(CompactReader& r) {
+  std::vector<EveryKind> out;
+  while (r.remaining() > 0 && !r.failed()) {
+    EveryKind k;
+    compact_read(r, k);
+    if (!r.failed()) out.push_back(std::move(k));
+  }
+  return {std::move(out), r.finish()};
+}
+
+// Read through a window that hands the input over a few bytes at a time and keeps only what the
+// reader may still go back to, an input reads as it does whole: the same records and the same
+// refusal, whatever the damage; cut short, it reads as the input that ends there.
+TEST(CompactReader, ReadsAWindowAsTheWholeInput) {
+  std::mt19937_64 rng(0x51DE);
+  Bytes sound;
+  for (int i = 0; i < 30; ++i) {
+    const Bytes one = encode(some_kind(rng, rng() % 20));
+    sound.insert(sound.end(), one.begin(), one.end());
+  }
+  std::vector<Bytes> inputs = {sound};
+  for (int i = 0; i < 200; ++i) {
+    Bytes b = sound;
+    for (int e = 0; e < 3; ++e) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    inputs.push_back(std::move(b));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Bytes& in = inputs[i];
+    CompactReader whole(in);
+    const auto expected = read_all(whole);
+    for (const size_t step : {size_t{1}, size_t{7}, size_t{300}}) {
+      SCOPED_TRACE(testing::Message() << "input " << i << ", step " << step);
+      test::TricklingWindow window(in, step);
+      CompactReader windowed(window);
+      const auto got = read_all(windowed);
+      EXPECT_EQ(got.second, expected.second);
+      EXPECT_TRUE(got.first == expected.first);
+      if (!expected.second) {
+        EXPECT_EQ(windowed.position(), in.size());
+      }
+    }
+  }
+  for (int i = 0; i < 50; ++i) {
+    const size_t cut = rng() % sound.size();
+    SCOPED_TRACE(testing::Message() << "cut at " << cut);
+    CompactReader prefix(std::span<const uint8_t>(sound).first(cut));
+    const auto expected = read_all(prefix);
+    test::TricklingWindow window(sound, 5, cut);
+    CompactReader windowed(window);
+    const auto got = read_all(windowed);
+    EXPECT_EQ(got.second, EncodingError::UnexpectedEnd);
+    EXPECT_TRUE(got.first == expected.first);
+  }
+}
+
+// A list longer than a reservation is checked before it is kept, then read again from its start:
+// the window keeps the whole list for that second read, and lets it go afterwards.
+TEST(CompactReader, AWindowKeepsAListThatIsReadTwice) {
+  std::mt19937_64 rng(0x7157);
+  const size_t count = MAX_RESERVE_BYTES / sizeof(uint64_t) + 1000;
+  const EveryKind big = some_kind(rng, count);
+  Bytes in = encode(big);
+  const EveryKind after = some_kind(rng, 3);
+  const Bytes tail = encode(after);
+  in.insert(in.end(), tail.begin(), tail.end());
+  test::TricklingWindow window(in, 64 * 1024);
+  CompactReader r(window);
+  EveryKind first;
+  EveryKind second;
+  compact_read(r, first);
+  compact_read(r, second);
+  ASSERT_EQ(r.finish(), std::nullopt);
+  EXPECT_TRUE(first == big);
+  EXPECT_TRUE(second == after);
+  EXPECT_GT(window.base(), 0u);
+}
+
+// A byte string copied out of a window comes a piece at a time, with the refusals of a view.
+TEST(CompactReader, ByteCopiesOfAWindow) {
+  Bytes payload(5000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
+  CompactWriter w;
+  w.write_byte_string(payload);
+  w.write_length(9);  // nine bytes declared, three there
+  w.write_raw(Bytes{1, 2, 3});
+  const Bytes in = std::move(w).take();
+  test::TricklingWindow window(in, 16);
+  CompactReader r(window);
+  EXPECT_EQ(r.read_byte_copy(), payload);
+  EXPECT_LT(window.held().size(), 100u);
+  EXPECT_TRUE(r.read_byte_copy().empty());
+  EXPECT_EQ(r.finish(), EncodingError::UnexpectedEnd);
 }
 
 TEST(EncodingError, EveryCodeHasItsOwnText) {

@@ -200,6 +200,15 @@ TEST(OlderLayouts, EachLayoutFillsWhatItLacks) {
     EXPECT_EQ(decoded->schema, c.schema);
     EXPECT_EQ(decoded->chart_history, Charts{});
     c.check(*decoded);
+    // In a container, whose body is read as it is inflated, the same.
+    auto contained = encode_native_save([&](ByteSink& sink) -> Result<Unit, sim::EncodingError> {
+      if (!sink.write(c.body)) return Fail{sim::EncodingError::BufferFull};
+      return Unit{};
+    });
+    ASSERT_TRUE(contained) << contained.error();
+    auto from_container = decode_native_save(*contained);
+    ASSERT_TRUE(from_container) << from_container.error().message;
+    test::expect_same_envelope(*from_container, *decoded);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,122 @@ TEST(SaveContainer, MutatedInputsAreRefusedOrRead) {
     if (r) ++decoded;
   }
   EXPECT_GT(decoded, 0);
+}
+
+// A container read as it was before its body was read through a window: the whole body inflated
+// first, then read as each layout in turn. None for a container whose header is refused, which
+// both read alike.
+std::optional<Result<NativeSaveEnvelope, std::string>> whole_body_load(
+    std::span<const uint8_t> bytes) {
+  const auto le = [&](size_t at, size_t width) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v |= uint64_t{bytes[at + i]} << (8 * i);
+    return v;
+  };
+  if (bytes.size() < CONTAINER_HEADER_BYTES || std::memcmp(bytes.data(), "VLSC", 4) != 0 ||
+      le(4, 4) != CONTAINER_VERSION || le(8, 8) > ENVELOPE_BYTES_MAX) {
+    return std::nullopt;
+  }
+  const uint64_t declared = le(8, 8);
+  const auto mismatch = [&](uint64_t got) {
+    return Fail{"native save decoded length mismatch: declared " + std::to_string(declared) +
+                ", got " + std::to_string(got)};
+  };
+  size_t produced = 0;
+  auto inflated = causality::inflate_bytes(bytes.subspan(CONTAINER_HEADER_BYTES),
+                                           static_cast<size_t>(declared), 0, produced);
+  if (!inflated) {
+    if (inflated.error() == causality::ZlibError::TooLong) return mismatch(declared + 1);
+    if (inflated.error() == causality::ZlibError::Truncated && produced < declared) {
+      return mismatch(produced);
+    }
+    return Fail{"native save decompression failed: " +
+                std::string(causality::describe(inflated.error()))};
+  }
+  if (inflated->size() != declared) return mismatch(inflated->size());
+  const auto body = std::make_shared<const Bytes>(std::move(*inflated));
+  LayoutRead read = decode_native_envelope(*body);
+  if (read.kind == LayoutRead::Kind::Unsupported) {
+    return Fail{"unsupported native save schema " + std::to_string(read.schema)};
+  }
+  for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1 && read.kind != LayoutRead::Kind::Decoded;
+       --layout) {
+    read = decode_older_layout(layout, *body);
+  }
+  if (read.kind != LayoutRead::Kind::Decoded) read = decode_older_layout(0, *body);
+  if (read.kind != LayoutRead::Kind::Decoded) {
+    return Fail{"invalid native save envelope: " + std::string(sim::describe(read.error))};
+  }
+  read.envelope->body = body;
+  return std::move(*read.envelope);
+}
+
+// Whatever the damage, to the stream or to the body inside a sound stream, a container reads as
+// it did when its body was inflated whole before it was read: the same envelope, or the same
+// text.
+TEST(SaveContainer, ReadsAsTheWholeBodyDid) {
+  const SessionState small = SessionState::full(20);
+  const SessionState large = SessionState::full(20'000);
+  const Bytes envelopes[] = {test::envelope_bytes(small.source()),
+                             test::envelope_bytes(large.source())};
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const auto compare = [](const Bytes& input) {
+    const auto expected = whole_body_load(input);
+    ASSERT_TRUE(expected.has_value());
+    auto got = decode_native_save(input);
+    if (!*expected) {
+      ASSERT_FALSE(got) << "decoded, where the whole body gave: " << expected->error();
+      EXPECT_EQ(got.error().message, expected->error());
+      return;
+    }
+    ASSERT_TRUE(got) << got.error().message;
+    test::expect_same_envelope(*got, **expected);
+  };
+  for (const Bytes& envelope : envelopes) {
+    SCOPED_TRACE(testing::Message() << "body of " << envelope.size() << " bytes");
+    compare(container(envelope, envelope.size()));
+    const int rounds = velmora::test::long_test_size(envelope.size() < 100'000 ? 400 : 40, 20);
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(testing::Message() << "round " << round);
+      Bytes body = envelope;
+      uint64_t declared = body.size();
+      switch (next() % 3) {
+        case 0:  // the body damaged inside a sound stream
+          for (int e = 0; e < 1 + static_cast<int>(next() % 3); ++e) {
+            body[next() % body.size()] = static_cast<uint8_t>(next());
+          }
+          declared = body.size();
+          break;
+        case 1:  // the body cut or lengthened, as declared or not
+          body.resize(next() % (body.size() + 8));
+          declared = body.size();
+          if (next() % 2 == 0) {
+            const uint64_t shift = next() % 5;
+            declared = body.size() + shift >= 2 ? body.size() + shift - 2 : 0;
+          }
+          break;
+        default:
+          break;
+      }
+      Bytes input = container(body, declared);
+      if (next() % 3 == 0) {
+        // The stream itself damaged: a byte changed, or cut anywhere.
+        const size_t at = CONTAINER_HEADER_BYTES + next() % (input.size() - CONTAINER_HEADER_BYTES);
+        if (next() % 2 == 0) {
+          input[at] ^= static_cast<uint8_t>(1u << (next() % 8));
+        } else {
+          input.resize(at);
+        }
+      }
+      compare(input);
+    }
+  }
 }
 
 TEST(SaveContainer, ForgedHeaderAllocatesNothingNearItsDeclaration) {
