@@ -6,9 +6,18 @@
 #include <cstdlib>
 #include <new>
 
+#include "large_pages.h"
+
 namespace {
 std::atomic<size_t> g_live{0};
 std::atomic<size_t> g_peak{0};
+
+// The bench's allocations are advised as the server's are, so that what it times is what a user
+// of the server waits for: the server asks for large pages for its heap before anything else.
+const bool large_pages = [] {
+  velmora::platform::use_large_pages_for_heap();
+  return true;
+}();
 
 void note_new(void* p) {
   const size_t live = g_live += malloc_usable_size(p);
@@ -22,6 +31,7 @@ void note_new(void* p) {
 // malloc freed by operator delete and warn).
 void* operator new(size_t n) {
   if (void* p = std::malloc(n != 0 ? n : 1)) {
+    velmora::platform::after_allocation(p, n);
     note_new(p);
     return p;
   }

@@ -17,6 +17,9 @@ struct LongWorld {
   mcp::ServerState server;
   std::vector<uint8_t> container;  // the session's save, as `save` writes it
   std::vector<uint8_t> envelope;   // its body
+  // The uncompressed bytes of every archive block a load of that save makes, in the order the
+  // load makes them: a load must compress each of them again, at the archive's level.
+  std::vector<std::vector<uint8_t>> archived_blocks;
 };
 
 // Null when the session could not be saved or its save does not inflate.

@@ -6,9 +6,14 @@
 //                             vs_target the save's time over 1.5 floors plus 0.2 s.
 //   BM_DeflateFloorLongWorld  that floor alone.
 //   BM_LoadLongWorld          decode_save of the saved bytes, against inflating its stream
-//                             through a reused window (inflate_floor.h); peak_heap_mb is the
-//                             most heap the load held at once.
-//   BM_InflateFloorLongWorld  that floor alone.
+//                             through a reused window (inflate_floor.h); vs_target is the load's
+//                             time over 3 such floors plus 0.2 s. A load must also compress the
+//                             archive blocks it restores again, at the archive's level 1:
+//                             vs_restore_floor is the load's time over both floors together.
+//                             peak_heap_mb is the most heap the load held at once.
+//   BM_InflateFloorLongWorld  the inflate floor alone.
+//   BM_ArchiveFloorLongWorld  the archive floor alone: each restored block's bytes deflated at
+//                             level 1 by one zlib state reset between blocks, as the store does.
 //   BM_ResaveLongWorld        the save of the session that loading that save installs, against
 //                             the deflate floor of its envelope.
 //   BM_ResaveTinyRecords      the save of a session loaded from a crafted save of 19,000,000
@@ -43,6 +48,7 @@ using velmora::bench::InflateFloor;
 using velmora::bench::seconds_of;
 
 constexpr int SAVE_DEFLATE_LEVEL = 3;
+constexpr int ARCHIVE_DEFLATE_LEVEL = 1;
 constexpr double MIB = 1024.0 * 1024.0;
 
 std::span<const uint8_t> stream_of(const std::vector<uint8_t>& container) {
@@ -103,11 +109,19 @@ void BM_DeflateFloorLongWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Deflates every archived block of the long world as the store compresses a block.
+uint64_t deflate_archive(DeflateFloor& floor, const velmora::bench::LongWorld& world) {
+  uint64_t compressed = 0;
+  for (const std::vector<uint8_t>& block : world.archived_blocks) compressed += floor.deflate(block);
+  return compressed;
+}
+
 void BM_LoadLongWorld(benchmark::State& state) {
   const velmora::bench::LongWorld* world = velmora::bench::long_world();
   if (world == nullptr) return state.SkipWithError("the long world could not be saved");
   InflateFloor floor;
-  double subject_seconds = 0.0, floor_seconds = 0.0;
+  DeflateFloor archive(ARCHIVE_DEFLATE_LEVEL);
+  double subject_seconds = 0.0, floor_seconds = 0.0, archive_seconds = 0.0;
   size_t peak = 0;
   bool loaded = true;
   for (auto _ : state) {
@@ -123,9 +137,15 @@ void BM_LoadLongWorld(benchmark::State& state) {
     state.PauseTiming();
     floor_seconds +=
         seconds_of([&] { benchmark::DoNotOptimize(floor.inflate(stream_of(world->container))); });
+    archive_seconds +=
+        seconds_of([&] { benchmark::DoNotOptimize(deflate_archive(archive, *world)); });
     state.ResumeTiming();
   }
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["vs_target"] = subject_seconds / (3.0 * floor_seconds + 0.2 * n);
+  state.counters["vs_restore_floor"] = subject_seconds / (floor_seconds + archive_seconds);
+  state.counters["archive_floor_us"] = archive_seconds / n * 1e6;
   state.counters["peak_heap_mb"] = static_cast<double>(peak) / MIB;
   state.counters["peak_x_body"] =
       static_cast<double>(peak) / static_cast<double>(world->envelope.size());
@@ -144,6 +164,18 @@ void BM_InflateFloorLongWorld(benchmark::State& state) {
   label(state, world->container, world->envelope.size());
 }
 BENCHMARK(BM_InflateFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ArchiveFloorLongWorld(benchmark::State& state) {
+  const velmora::bench::LongWorld* world = velmora::bench::long_world();
+  if (world == nullptr) return state.SkipWithError("the long world could not be saved");
+  DeflateFloor archive(ARCHIVE_DEFLATE_LEVEL);
+  uint64_t compressed = 0;
+  for (auto _ : state) compressed = deflate_archive(archive, *world);
+  state.counters["blocks"] = static_cast<double>(world->archived_blocks.size());
+  state.counters["compressed_mb"] = static_cast<double>(compressed) / MIB;
+  label(state, world->container, world->envelope.size());
+}
+BENCHMARK(BM_ArchiveFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A session loaded from a save, as `load` installs it, with its own first save and body.
 struct LoadedSession {

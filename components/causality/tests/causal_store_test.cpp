@@ -906,7 +906,8 @@ void for_both_reads(const Bytes& saved, Check check) {
   CausalStore streamed;
   read_causal_store(reader, streamed);
   ASSERT_FALSE(reader.failed());
-  velmora::test::TricklingWindow window(saved, 8191);
+  // Pieces of at least a thirty-second of the input: the test window copies what it keeps.
+  velmora::test::TricklingWindow window(saved, std::max<size_t>(8191, saved.size() / 32));
   sim::CompactReader through(window);
   CausalStore windowed;
   read_causal_store(through, {}, windowed);
