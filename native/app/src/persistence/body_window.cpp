@@ -13,14 +13,21 @@ namespace {
 // more than what the fill brings.
 constexpr size_t FIRST_AHEAD = 64 * 1024;
 constexpr size_t MOST_AHEAD = 4 * 1024 * 1024;
+// Content that passes through the window without staying goes through its first this many bytes.
+constexpr size_t PASSING_PIECE = 1024 * 1024;
+// The room a window takes first, which the reads of most bodies never outgrow.
+constexpr size_t SMALL_ROOM = 16 * 1024 * 1024;
 
 }  // namespace
 
 Result<BodyWindow, causality::ZlibError> BodyWindow::open(std::span<const uint8_t> stream,
-                                                          size_t declared) {
+                                                          size_t declared, size_t can_yield) {
   auto inflater = causality::Inflater::open(stream);
   if (!inflater) return Fail{inflater.error()};
-  return BodyWindow(std::move(*inflater), declared);
+  // At least a passing piece of room, so that even a stream that can yield next to nothing is
+  // inflated as far as it goes.
+  return BodyWindow(std::move(*inflater), declared,
+                    std::min(declared, std::max(can_yield, PASSING_PIECE)));
 }
 
 bool BodyWindow::inflate(size_t count) {
@@ -35,50 +42,53 @@ bool BodyWindow::inflate(size_t count) {
   return true;
 }
 
+void BodyWindow::take_room(size_t needed) {
+  if (bytes_.size() >= needed) return;
+  // A small room first; past it, room for the whole body at once, left untouched: memory is taken
+  // only where the window writes, which is at its front, however far it slides, and what it
+  // holds moves to new room at most twice.
+  causality::InflatedBytes room(needed <= SMALL_ROOM ? std::min(room_, SMALL_ROOM) : room_);
+  if (filled_ > 0) std::memcpy(room.data(), bytes_.data(), filled_);
+  bytes_ = std::move(room);
+}
+
+bool BodyWindow::pass_to(size_t keep) {
+  base_ += filled_;
+  filled_ = 0;
+  // A piece is never empty: the room is at least a passing piece, or the whole body.
+  take_room(std::min(PASSING_PIECE, room_));
+  while (base_ < keep) {
+    const bool came = inflate(std::min({keep - base_, PASSING_PIECE, room_}));
+    base_ += filled_;
+    filled_ = 0;
+    if (!came) return false;
+  }
+  return true;
+}
+
 bool BodyWindow::hold(size_t keep, size_t end) {
   const size_t held_end = base_ + filled_;
   if (keep >= held_end) {
-    // Nothing held is kept: the content up to `keep` passes through the room without staying.
-    base_ = held_end;
-    filled_ = 0;
-    if (bytes_.empty()) bytes_.resize(FIRST_AHEAD);
-    while (base_ < keep) {
-      const bool came = inflate(std::min(keep - base_, bytes_.size()));
-      base_ += filled_;
-      filled_ = 0;
-      if (!came) return false;
-    }
+    // Nothing held is kept: the content up to `keep` passes through without staying.
+    if (!pass_to(keep)) return false;
   } else if (keep > base_) {
     std::memmove(bytes_.data(), bytes_.data() + (keep - base_), held_end - keep);
     filled_ = held_end - keep;
     base_ = keep;
   }
   if (end <= base_ + filled_) return true;
-  if (failed_) return false;
+  // More than the stream can yield never comes.
+  if (failed_ || end - base_ > room_) return false;
   ahead_ = ahead_ == 0 ? FIRST_AHEAD : std::min(2 * ahead_, MOST_AHEAD);
-  const size_t fill_end =
-      std::min(declared_, std::max(end, base_ + filled_ + std::max(ahead_, filled_)));
-  if (fill_end - base_ > bytes_.size()) {
-    // Only the bytes held move to the new room.
-    causality::InflatedBytes room(fill_end - base_);
-    if (filled_ > 0) std::memcpy(room.data(), bytes_.data(), filled_);
-    bytes_ = std::move(room);
-  }
+  const size_t fill_end = std::min(
+      {declared_, base_ + room_, std::max(end, base_ + filled_ + std::max(ahead_, filled_))});
+  take_room(fill_end - base_);
   return inflate(fill_end - (base_ + filled_)) && end <= base_ + filled_;
 }
 
 BodyWindow::Outcome BodyWindow::finish() {
-  if (!failed_) {
-    // The rest of the declared length, through the room.
-    base_ += filled_;
-    filled_ = 0;
-    if (bytes_.empty()) bytes_.resize(FIRST_AHEAD);
-    while (base_ < declared_ && !failed_) {
-      (void)inflate(std::min(declared_ - base_, bytes_.size()));
-      base_ += filled_;
-      filled_ = 0;
-    }
-  }
+  // The rest of the declared length, through the front of the room.
+  if (!failed_) (void)pass_to(declared_);
   if (!failed_) {
     // The stream must end right there: a byte more is too long, and so is a stream whose input
     // runs out before its end and checksum.

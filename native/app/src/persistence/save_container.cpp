@@ -127,8 +127,8 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   const auto declared_len = static_cast<size_t>(declared);
   const std::span<const uint8_t> stream = bytes.subspan(CONTAINER_HEADER_BYTES);
   const uint64_t can_yield = sat_mul<uint64_t>(stream.size(), DEFLATE_RATIO_MAX);
-  // One byte past the declared length shows a stream that goes on beyond it; reserving it too
-  // spares a whole regrowth when the stream ends exactly at its length.
+  // The load is charged for the room the body may take: its declared length and the one byte
+  // past it that shows a stream going on beyond it, never more than the stream can yield.
   const auto reserve = static_cast<size_t>(std::min(declared + 1, can_yield));
   if (!within_budget(reserve)) {
     return Fail{"native save declares " + std::to_string(declared) +
@@ -140,7 +140,8 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   // The body is read as the newest layout while it is inflated, through a window, and never held
   // whole. The stream is then inflated to its end: a damaged stream is told as such whatever the
   // body read as.
-  auto window = BodyWindow::open(stream, declared_len);
+  const auto room = static_cast<size_t>(std::min<uint64_t>(declared, can_yield));
+  auto window = BodyWindow::open(stream, declared_len, room);
   if (!window) return decompression_failed(window.error());
   LayoutRead nine = decode_native_envelope(*window);
   const BodyWindow::Outcome inflated = window->finish();
@@ -159,7 +160,7 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   }
   // An older layout reads the body again from its start, as far as it needs.
   return dispatch_schema(std::move(nine), [&](uint16_t layout) {
-    auto again = BodyWindow::open(stream, declared_len);
+    auto again = BodyWindow::open(stream, declared_len, room);
     if (!again) return LayoutRead{};
     return decode_older_layout(layout, *again);
   });
