@@ -1,6 +1,7 @@
 // The order in which time away eats the site's surface food.
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "stores/food_store.h"
@@ -22,16 +23,6 @@ uint8_t kind_rank(ItemKind kind, bool protein_first) {
   }
 }
 
-namespace {
-
-std::optional<size_t> row_of(const std::vector<uint32_t>& ids, uint32_t item_id) {
-  const auto it = std::find(ids.begin(), ids.end(), item_id);
-  if (it == ids.end()) return std::nullopt;
-  return static_cast<size_t>(it - ids.begin());
-}
-
-}  // namespace
-
 std::vector<ConsumptionRecord> FoodStore::consume(uint32_t demand, bool protein_first) {
   sync_columns();
 
@@ -48,18 +39,32 @@ std::vector<ConsumptionRecord> FoodStore::consume(uint32_t demand, bool protein_
     return a.rank != b.rank ? a.rank > b.rank : a.id < b.id;
   });
 
+  // Each id's row, kept as items are eaten: an item eaten up leaves its row to the store's last
+  // item. Found by a look-up rather than a walk of the ids, time away eats a large store's food in
+  // time that grows with the store, not with the store times what is eaten.
+  std::unordered_map<uint32_t, size_t> row_of;
+  row_of.reserve(n);
+  for (size_t r = 0; r < n; ++r) row_of.emplace(id[r], r);
+
   std::vector<ConsumptionRecord> records;
   for (const Candidate& c : candidates) {
     if (demand == 0 || empty()) break;
-    const auto row = row_of(id, c.id);
-    if (!row) continue;  // removed earlier in this walk
-    const TilePos where = tile[*row];
+    const auto found = row_of.find(c.id);
+    if (found == row_of.end()) continue;  // removed earlier in this walk
+    const size_t row = found->second;
+    const TilePos where = tile[row];
     const uint16_t want = static_cast<uint16_t>(std::min<uint32_t>(demand, UINT16_MAX));
-    const uint16_t taken = take_units(*row, want);
+    const size_t rows_before = size();
+    const uint16_t taken = take_units(row, want);
     demand -= taken;
     if (taken == 0) continue;
-    const auto after = row_of(id, c.id);
-    const uint16_t remaining = after && *after < units.size() ? units[*after] : 0;
+    uint16_t remaining = 0;
+    if (size() < rows_before) {
+      row_of.erase(found);
+      if (row < id.size()) row_of[id[row]] = row;
+    } else if (row < units.size()) {
+      remaining = units[row];
+    }
     records.push_back({c.id, where, taken, remaining});
   }
   return records;
