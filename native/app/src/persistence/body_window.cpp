@@ -12,11 +12,12 @@ namespace {
 // up to the most; and never less far than the window keeps, so that what sliding moves is never
 // more than what the fill brings.
 constexpr size_t FIRST_AHEAD = 64 * 1024;
-constexpr size_t MOST_AHEAD = 4 * 1024 * 1024;
+constexpr size_t MOST_AHEAD = 2 * 1024 * 1024;
 // Content that passes through the window without staying goes through its first this many bytes.
 constexpr size_t PASSING_PIECE = 1024 * 1024;
-// The room a window takes first, which the reads of most bodies never outgrow.
-constexpr size_t SMALL_ROOM = 16 * 1024 * 1024;
+// The room a window takes first, which the reads of most bodies never outgrow: a full read ahead
+// beside what a reader holds while it walks records or copies a byte string.
+constexpr size_t SMALL_ROOM = 6 * 1024 * 1024;
 
 }  // namespace
 
