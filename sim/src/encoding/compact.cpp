@@ -169,17 +169,23 @@ uint32_t CompactReader::read_variant_index(uint32_t variants) {
 
 uint64_t CompactReader::read_length() { return read_unsigned<uint64_t>(); }
 
-std::string CompactReader::read_text() {
+std::optional<size_t> CompactReader::read_counted_length() {
   const uint64_t count = read_length();
-  if (error_) return {};
+  if (error_) return std::nullopt;
   if (count > remaining()) {
     pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
-    return {};
+    return std::nullopt;
   }
+  return static_cast<size_t>(count);
+}
+
+std::string CompactReader::read_text() {
+  const std::optional<size_t> counted = read_counted_length();
+  if (!counted) return {};
+  const size_t n = *counted;
   // A text may run to hundreds of megabytes: it is checked where it lies and copied once, straight
   // into the string, with no staging buffer and no zero fill ahead of the copy.
-  const size_t n = static_cast<size_t>(count);
   if (!arrive(n)) return {};
   const size_t start = pos_;
   const size_t from_input = start < in_.size() ? std::min(n, in_.size() - start) : 0;
@@ -201,15 +207,10 @@ std::string CompactReader::read_text() {
 }
 
 std::vector<uint8_t> CompactReader::read_byte_string() {
-  const uint64_t count = read_length();
-  if (error_) return {};
-  if (count > remaining()) {
-    pos_ = end_;
-    fail(EncodingError::UnexpectedEnd);
-    return {};
-  }
+  const std::optional<size_t> counted = read_counted_length();
+  if (!counted) return {};
+  const size_t n = *counted;
   // Copied once from the input, without a zero fill ahead of the copy; only a zero tail is filled.
-  const size_t n = static_cast<size_t>(count);
   if (!charge(n, 1) || !arrive(n)) return {};
   const size_t from_input = pos_ < in_.size() ? std::min(n, in_.size() - pos_) : 0;
   std::vector<uint8_t> bytes;
@@ -223,16 +224,12 @@ std::vector<uint8_t> CompactReader::read_byte_string() {
 }
 
 void CompactReader::skip_text() {
-  const uint64_t count = read_length();
-  if (error_) return;
-  if (count > remaining()) {
-    pos_ = end_;
-    fail(EncodingError::UnexpectedEnd);
-    return;
-  }
-  if (!arrive(static_cast<size_t>(count))) return;
+  const std::optional<size_t> counted = read_counted_length();
+  if (!counted) return;
+  const size_t count = *counted;
+  if (!arrive(count)) return;
   const size_t start = pos_;
-  pos_ += static_cast<size_t>(count);
+  pos_ += count;
   // Bytes in the zero tail are whole characters, so the text is valid exactly when the part
   // that lies in the input is.
   const size_t input_end = std::min(pos_, in_.size());
@@ -242,14 +239,10 @@ void CompactReader::skip_text() {
 }
 
 void CompactReader::skip_byte_string() {
-  const uint64_t count = read_length();
-  if (error_) return;
-  if (count > remaining()) {
-    pos_ = end_;
-    fail(EncodingError::UnexpectedEnd);
-    return;
-  }
-  pos_ += static_cast<size_t>(count);
+  const std::optional<size_t> counted = read_counted_length();
+  if (!counted) return;
+  const size_t count = *counted;
+  pos_ += count;
 }
 
 std::span<const uint8_t> CompactReader::read_byte_view() {
@@ -275,17 +268,13 @@ std::vector<uint8_t> CompactReader::read_byte_copy() {
     const std::span<const uint8_t> view = read_byte_view();
     return std::vector<uint8_t>(view.begin(), view.end());
   }
-  const uint64_t count = read_length();
-  if (error_) return {};
-  if (count > remaining()) {
-    pos_ = end_;
-    fail(EncodingError::UnexpectedEnd);
-    return {};
-  }
+  const std::optional<size_t> counted = read_counted_length();
+  if (!counted) return {};
+  const size_t count = *counted;
   // Copied a piece at a time as the input arrives, so the window never holds the whole string.
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(count));
-  for (size_t left = static_cast<size_t>(count); left > 0;) {
+  bytes.reserve(count);
+  for (size_t left = count; left > 0;) {
     if (!arrive(1)) return {};
     const size_t piece = std::min(left, in_.size() - pos_);
     bytes.insert(bytes.end(), in_.begin() + static_cast<std::ptrdiff_t>(pos_),

@@ -277,6 +277,9 @@ class CompactReader {
   std::optional<EncodingError> finish() const { return error_; }
 
  private:
+  // The count of a text or byte string; none, with the read failed (UnexpectedEnd, the cursor at
+  // the end), when fewer bytes remain.
+  std::optional<size_t> read_counted_length();
   // Takes one byte; UnexpectedEnd (and 0) at the end of the input or after an earlier error.
   bool take(uint8_t& b);
   // Copies n bytes from the cursor on (zeros past the input) and moves past them; n <= remaining.
