@@ -14,6 +14,7 @@
 #include "heap_peak.h"
 #include "runner.h"
 #include "save_container.h"
+#include "session_save.h"
 #include "snapshot/snapshot_world.h"
 #include "zlib_stream.h"
 
@@ -136,8 +137,7 @@ void BM_RefuseInflatingSave(benchmark::State& state) {
   for (auto _ : state) {
     const velmora::bench::HeapPeak heap;
     subject_seconds += velmora::bench::seconds_of([&] {
-      auto envelope = decode_native_save(bytes);
-      refused = !envelope || !velmora::sim::decode_save_snapshot(envelope->world_snapshot);
+      refused = !velmora::app::decode_save(bytes);
     });
     peak = std::max(peak, heap.bytes());
     state.PauseTiming();

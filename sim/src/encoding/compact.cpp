@@ -75,20 +75,44 @@ void CompactWriter::write_raw(std::span<const uint8_t> bytes) {
   append(bytes.data(), bytes.size());
 }
 
+CompactReader::CompactReader(CompactReader& outer, size_t length, size_t zero_tail)
+    : end_(length + zero_tail), window_(outer.window_), hold_(outer.hold_), zero_tail_(zero_tail) {
+  if (window_ != nullptr) {
+    base_ = outer.base_;
+    pos_ = outer.pos_;
+    stop_ = outer.position() + length;
+    take_window();
+    return;
+  }
+  base_ = outer.position();
+  const size_t lying = outer.pos_ < outer.in_.size() ? outer.in_.size() - outer.pos_ : 0;
+  in_ = outer.in_.subspan(std::min(outer.pos_, outer.in_.size()), std::min(length, lying));
+}
+
+void CompactReader::take_window() {
+  in_ = window_->held();
+  if (in_.size() > stop_ - base_) in_ = in_.first(stop_ - base_);
+  end_ = stop_ + zero_tail_ - base_;
+}
+
 void CompactReader::follow_window() {
   if (window_ == nullptr) return;
   const size_t at = base_ + pos_;
   base_ = window_->base();
-  in_ = window_->held();
-  end_ = window_->total() - base_;
+  take_window();
   pos_ = at - base_;
 }
 
 bool CompactReader::arrive_slow(size_t n) {
+  // Only the input's own bytes arrive; the zero tail is read where in_ ends.
   const size_t at = base_ + pos_;
-  const bool arrived = window_->hold(std::min(hold_, at), at + n);
-  follow_window();
-  if (!arrived || pos_ > in_.size() || in_.size() - pos_ < n) {
+  const size_t want = std::min(at + n, stop_);
+  bool arrived = base_ + in_.size() >= want;
+  if (!arrived) {
+    arrived = window_->hold(std::min({hold_, at, want}), want);
+    follow_window();
+  }
+  if (!arrived || base_ + in_.size() < want) {
     pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
     return false;
@@ -245,20 +269,23 @@ void CompactReader::skip_byte_string() {
   pos_ += count;
 }
 
-std::span<const uint8_t> CompactReader::read_byte_view() {
+std::optional<size_t> CompactReader::read_lying_length() {
   const uint64_t count = read_length();
-  if (error_) return {};
+  if (error_) return std::nullopt;
   // Input still to arrive is there to be viewed once it has; a zero tail never is.
-  const size_t in_input = window_ != nullptr ? remaining()
-                          : pos_ < in_.size() ? in_.size() - pos_
-                                              : 0;
-  if (count > in_input) {
+  const size_t lying = pos_ < input_end() ? input_end() - pos_ : 0;
+  if (count > lying) {
     pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
-    return {};
+    return std::nullopt;
   }
-  if (!arrive(static_cast<size_t>(count))) return {};
-  const std::span<const uint8_t> view = in_.subspan(pos_, static_cast<size_t>(count));
+  return static_cast<size_t>(count);
+}
+
+std::span<const uint8_t> CompactReader::read_byte_view() {
+  const std::optional<size_t> count = read_lying_length();
+  if (!count || !arrive(*count)) return {};
+  const std::span<const uint8_t> view = in_.subspan(pos_, *count);
   pos_ += view.size();
   return view;
 }
@@ -268,7 +295,7 @@ std::vector<uint8_t> CompactReader::read_byte_copy() {
     const std::span<const uint8_t> view = read_byte_view();
     return std::vector<uint8_t>(view.begin(), view.end());
   }
-  const std::optional<size_t> counted = read_counted_length();
+  const std::optional<size_t> counted = read_lying_length();
   if (!counted) return {};
   const size_t count = *counted;
   // Copied a piece at a time as the input arrives, so the window never holds the whole string.

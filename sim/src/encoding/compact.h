@@ -84,6 +84,7 @@ class DecodeBudget {
   }
   bool exhausted() const { return exhausted_; }
   uint64_t charged() const { return charged_; }
+  uint64_t left() const { return left_; }
 
   // Puts a budget in force on this thread for the scope's life; the one it replaces comes back
   // afterwards.
@@ -185,7 +186,12 @@ class CompactReader {
   // and a rewind goes back no further than the current place or an open Hold.
   explicit CompactReader(ByteWindow& window)
       : in_(window.held()), end_(window.total() - window.base()), window_(&window),
-        base_(window.base()) {}
+        base_(window.base()), stop_(window.total()) {}
+  // Reads the next `length` bytes of `outer`'s input (length <= outer.remaining()) as an input of
+  // their own, followed by `zero_tail` zero bytes, as a reader of a span with a zero tail reads.
+  // Over a window it slides the window on as it reads, keeping only what `outer` holds; `outer`
+  // stays where it was and may then move past the bytes (skip_raw, then follow_window).
+  CompactReader(CompactReader& outer, size_t length, size_t zero_tail);
 
   uint8_t read_byte();
   // BadBool for any byte other than 0 and 1.
@@ -276,10 +282,18 @@ class CompactReader {
   // The first error, if any.
   std::optional<EncodingError> finish() const { return error_; }
 
- private:
   // The count of a text or byte string; none, with the read failed (UnexpectedEnd, the cursor at
   // the end), when fewer bytes remain.
   std::optional<size_t> read_counted_length();
+
+ private:
+  // Where the input's own bytes end, from in_'s first byte; the zero tail lies past it.
+  size_t input_end() const { return window_ != nullptr ? stop_ - base_ : in_.size(); }
+  // The count of a byte string to view or copy: read_counted_length's, but the string must lie
+  // in the input's own bytes (or bytes still to arrive), never in the zero tail.
+  std::optional<size_t> read_lying_length();
+  // Takes up the window's bytes, up to where this reader's input stops.
+  void take_window();
   // Takes one byte; UnexpectedEnd (and 0) at the end of the input or after an earlier error.
   bool take(uint8_t& b);
   // Copies n bytes from the cursor on (zeros past the input) and moves past them; n <= remaining.
@@ -299,6 +313,9 @@ class CompactReader {
   ByteWindow* window_ = nullptr;
   size_t base_ = 0;  // the offset of in_'s first byte in the input
   size_t hold_ = std::numeric_limits<size_t>::max();
+  // For a reader of a window: where its input stops in the window's input, and its zero tail.
+  size_t stop_ = 0;
+  size_t zero_tail_ = 0;
 };
 
 // ---- template definitions ----

@@ -1,6 +1,7 @@
 #include "snapshot/snapshot_load.h"
 
 #include <algorithm>
+#include <array>
 
 namespace velmora::sim {
 
@@ -53,26 +54,32 @@ Result<SaveSnapshot, EncodingError> decode_snapshot_body_exact(std::span<const u
   return decode_body(body, 0);
 }
 
-Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes) {
-  if (bytes.size() < SNAPSHOT_HEADER_BYTES) {
-    return Fail{"save buffer too short: got " + std::to_string(bytes.size()) +
+namespace {
+
+// read_save_snapshot from a reader of the snapshot's `length` bytes and its zero tail.
+Result<DecodedSnapshot, std::string> read_snapshot_from(CompactReader r, size_t length) {
+  if (length < SNAPSHOT_HEADER_BYTES) {
+    return Fail{"save buffer too short: got " + std::to_string(length) +
                 " bytes, need at least " + std::to_string(SNAPSHOT_HEADER_BYTES)};
   }
-  if (!std::equal(SNAPSHOT_MAGIC.begin(), SNAPSHOT_MAGIC.end(), bytes.begin())) {
+  std::array<uint8_t, SNAPSHOT_HEADER_BYTES> header{};
+  r.read_raw(header);
+  if (!std::equal(SNAPSHOT_MAGIC.begin(), SNAPSHOT_MAGIC.end(), header.begin())) {
     return Fail{std::string("save buffer magic mismatch (expected b\"AFRM\")")};
   }
-  const uint32_t version = static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
-                           static_cast<uint32_t>(bytes[6]) << 16 |
-                           static_cast<uint32_t>(bytes[7]) << 24;
+  const uint32_t version = static_cast<uint32_t>(header[4]) |
+                           static_cast<uint32_t>(header[5]) << 8 |
+                           static_cast<uint32_t>(header[6]) << 16 |
+                           static_cast<uint32_t>(header[7]) << 24;
   if (version != SNAPSHOT_VERSION_41 && version != SNAPSHOT_VERSION) {
     return Fail{"unsupported save version " + std::to_string(version) + " (this build reads " +
                 std::to_string(SNAPSHOT_VERSION_41) + " and " + std::to_string(SNAPSHOT_VERSION) +
                 ")"};
   }
 
-  auto decoded = decode_snapshot_body(bytes.subspan(SNAPSHOT_HEADER_BYTES));
-  if (!decoded) return Fail{decode_failure(decoded.error())};
-  SaveSnapshot& s = *decoded;
+  SaveSnapshot s;
+  compact_read(r, s);
+  if (auto e = r.finish()) return Fail{decode_failure(*e)};
 
   const std::vector<float>* float_grids[] = {
       &s.moisture,     &s.temperature,        &s.oxygen,     &s.carbon_dioxide, &s.soil_stress,
@@ -94,6 +101,20 @@ Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t>
   }
 
   return DecodedSnapshot{version, std::move(s)};
+}
+
+}  // namespace
+
+Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes) {
+  CompactReader in(bytes);
+  return read_save_snapshot(in, bytes.size());
+}
+
+Result<DecodedSnapshot, std::string> read_save_snapshot(CompactReader& in, size_t length) {
+  auto read = read_snapshot_from(CompactReader(in, length, MAX_APPENDED_ZEROS), length);
+  in.skip_raw(length);
+  in.follow_window();
+  return read;
 }
 
 }  // namespace velmora::sim

@@ -22,6 +22,9 @@ struct DecodedSnapshot {
 // that order; the first failing check gives the refusal text. A body cut short reads as if up to
 // eight zero bytes followed it; any other decoding error is final. The input is never modified.
 Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t> bytes);
+// The same for the next `length` bytes of a reader's input (length <= in.remaining()), read as
+// they arrive when the reader reads a window; the reader then moves past them.
+Result<DecodedSnapshot, std::string> read_save_snapshot(CompactReader& in, size_t length);
 
 // Decodes a snapshot body (the bytes after the header) as if eight zero bytes followed it, so
 // that a body that stops a few values early reads those values as empty sequences, absent

@@ -485,7 +485,10 @@ void fix_up_v41_snapshot(World& world) {
 }
 
 Result<World, std::string> decode_save_snapshot(std::span<const uint8_t> bytes) {
-  auto decoded = read_save_snapshot(bytes);
+  return decode_save_snapshot(read_save_snapshot(bytes));
+}
+
+Result<World, std::string> decode_save_snapshot(Result<DecodedSnapshot, std::string> decoded) {
   if (!decoded) return Fail{std::move(decoded.error())};
   const auto refuse = [](std::string_view part) {
     return Fail{"save body shape mismatch: " + std::string(part)};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "result.h"
+#include "snapshot/snapshot_load.h"
 #include "world/world.h"
 
 namespace velmora::sim {
@@ -27,6 +28,8 @@ int16_t temperature_to_tenths(float degrees);
 // grid, each ant's ring slot below 4), refused as "save body shape mismatch: " and the part.
 // A version 41 snapshot has its queen's lifespan repaired. The input is never modified.
 Result<World, std::string> decode_save_snapshot(std::span<const uint8_t> bytes);
+// The same for a snapshot already read (read_save_snapshot): its shape checks and repair.
+Result<World, std::string> decode_save_snapshot(Result<DecodedSnapshot, std::string> read);
 
 // Version 41 saved the queen's lifespan in another measure: a live queen with lifespan L and
 // age A gets L x 48 when that exceeds A, otherwise A plus 7,200 days, at most 4,294,967,295.

@@ -423,6 +423,58 @@ TEST(CompactReader, ReadsAWindowAsTheWholeInput) {
   }
 }
 
+// A stretch of the input read as an input of its own, with a zero tail, reads as a span of those
+// bytes with that tail, whether the outer reader reads a span or a window; the outer reader then
+// goes on past the stretch as if it had read it. A stream cut inside the stretch ends it there.
+TEST(CompactReader, ReadsAStretchAsASpanWithAZeroTail) {
+  std::mt19937_64 rng(0x5712);
+  Bytes sound;
+  for (int i = 0; i < 12; ++i) {
+    const Bytes one = encode(some_kind(rng, rng() % 12));
+    sound.insert(sound.end(), one.begin(), one.end());
+  }
+  constexpr size_t TAIL = 8;
+  for (int i = 0; i < 120; ++i) {
+    Bytes in = sound;
+    if (i > 0) {
+      for (int e = 0; e < 2; ++e) in[rng() % in.size()] = static_cast<uint8_t>(rng());
+    }
+    const std::span<const uint8_t> all(in);
+    const size_t from = rng() % in.size();
+    const size_t length = rng() % (in.size() - from + 1);
+    const bool cut = i % 4 == 3 && length > 0;
+    const size_t cut_at = cut ? from + rng() % length : in.size();
+    SCOPED_TRACE(testing::Message() << "input " << i << ", bytes " << from << " to "
+                                    << from + length << (cut ? ", cut at " : "")
+                                    << (cut ? std::to_string(cut_at) : ""));
+    CompactReader alone = cut ? CompactReader(all.subspan(from, cut_at - from))
+                              : CompactReader(all.subspan(from, length), TAIL);
+    const auto expected = read_all(alone);
+    CompactReader rest_alone(all.subspan(from + length));
+    const auto expected_rest = read_all(rest_alone);
+    for (const size_t step : {size_t{0}, size_t{1}, size_t{7}, size_t{300}}) {
+      SCOPED_TRACE(testing::Message() << "step " << step << (step == 0 ? " (a span)" : ""));
+      if (step == 0 && cut) continue;
+      test::TricklingWindow window(in, step, cut_at);
+      CompactReader outer = step == 0 ? CompactReader(all) : CompactReader(window);
+      outer.skip_raw(from);
+      {
+        CompactReader stretch(outer, length, TAIL);
+        const auto got = read_all(stretch);
+        EXPECT_EQ(got.second, expected.second);
+        EXPECT_TRUE(got.first == expected.first);
+      }
+      if (cut) continue;
+      outer.skip_raw(length);
+      outer.follow_window();
+      EXPECT_EQ(outer.position(), from + length);
+      const auto rest = read_all(outer);
+      EXPECT_EQ(rest.second, expected_rest.second);
+      EXPECT_TRUE(rest.first == expected_rest.first);
+    }
+  }
+}
+
 // A list longer than a reservation is checked before it is kept, then read again from its start:
 // the window keeps the whole list for that second read, and lets it go afterwards.
 TEST(CompactReader, AWindowKeepsAListThatIsReadTwice) {

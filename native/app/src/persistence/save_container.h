@@ -63,7 +63,9 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
                                                              uint64_t limit = ENVELOPE_BYTES_MAX);
 
 // The envelope of a container or bare body, or why there is none. The envelope holds its body
-// (the inflated one, or a copy of a bare one), which its byte fields view.
-Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes);
+// (the inflated one, or a copy of a bare one), which its byte fields view. A container's world
+// snapshot is read as `snapshot` says; a bare body's is always its bytes.
+Result<NativeSaveEnvelope, LoadFailure> decode_native_save(
+    std::span<const uint8_t> bytes, SnapshotBytes snapshot = SnapshotBytes::Copied);
 
 }  // namespace velmora::app

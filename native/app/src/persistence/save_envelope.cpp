@@ -1,5 +1,7 @@
 #include "save_envelope.h"
 
+#include <limits>
+#include <new>
 #include <utility>
 
 #include "encoding/compact_codec.h"
@@ -158,10 +160,15 @@ struct Draft {
   std::span<const uint8_t> body;  // all the input the reader reads; empty for a window
   // Read through a window: the byte fields, copied out of it, for the envelope to keep.
   std::shared_ptr<std::vector<std::vector<uint8_t>>> kept;
+  SnapshotBytes snapshot = SnapshotBytes::Copied;
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
 
   bool builds_stores() const { return env.schema == layout; }
+  // A body that will not be kept needs no snapshot read.
+  bool streams_snapshot() const {
+    return kept && snapshot == SnapshotBytes::ReadAsTheyStream && builds_stores();
+  }
 };
 
 // A byte field: a view of the body, or through a window a copy that the envelope keeps.
@@ -169,6 +176,33 @@ std::span<const uint8_t> read_blob(CompactReader& r, Draft& d) {
   if (!r.windowed()) return r.read_byte_view();
   d.kept->push_back(r.read_byte_copy());
   return d.kept->back();
+}
+
+// Reads a part of the body as it streams past (see StreamedRead): under a budget of what the
+// load's has left, so that the load's is charged only where it would have read the part. Memory
+// running out reads as the budget's.
+template <class T, class Read>
+StreamedRead<T> read_streamed(Read read) {
+  const sim::DecodeBudget* load = sim::DecodeBudget::in_force();
+  sim::DecodeBudget part(load != nullptr ? load->left() : std::numeric_limits<uint64_t>::max());
+  const sim::DecodeBudget::Scope in_force(part);
+  try {
+    Result<T, std::string> got = read();
+    return StreamedRead<T>{std::move(got), part.charged(), part.exhausted()};
+  } catch (const std::bad_alloc&) {
+    return StreamedRead<T>{Fail{std::string("out of memory")}, part.charged(), true};
+  }
+}
+
+void read_snapshot(CompactReader& r, Draft& d) {
+  if (!d.streams_snapshot()) {
+    d.env.world_snapshot = read_blob(r, d);
+    return;
+  }
+  const std::optional<size_t> length = r.read_counted_length();
+  if (!length) return;
+  d.env.streamed_snapshot = read_streamed<sim::DecodedSnapshot>(
+      [&] { return sim::read_save_snapshot(r, *length); });
 }
 
 void read_store(CompactReader& r, const Draft& d, causality::CausalStore& store) {
@@ -211,7 +245,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        sim::compact_write(out.w(), s.runner.clocks.unix_time_ms());
      }},
     {"world_snapshot", 0, OPEN,
-     [](CompactReader& r, Draft& d) { d.env.world_snapshot = read_blob(r, d); },
+     read_snapshot,
      [](EnvelopeStream& out, const SessionToSave& s) { out.write_bytes(s.world_snapshot); }},
     {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = read_blob(r, d); },
      [](EnvelopeStream& out, const SessionToSave& s) {
@@ -366,9 +400,11 @@ LayoutRead no_match(sim::EncodingError e) {
 }
 
 // Reads the body from `r`: over `body` itself, or, with `body` empty, through a window.
-LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body) {
+LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body,
+                         SnapshotBytes snapshot) {
   Draft d = layout_defaults(layout);
   d.body = body;
+  d.snapshot = snapshot;
   if (r.windowed()) d.kept = std::make_shared<std::vector<std::vector<uint8_t>>>();
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
@@ -402,12 +438,12 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
 
 LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   CompactReader r(body);
-  return decode_layout(layout, r, body);
+  return decode_layout(layout, r, body, SnapshotBytes::Copied);
 }
 
-LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body) {
+LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot) {
   CompactReader r(body);
-  return decode_layout(layout, r, {});
+  return decode_layout(layout, r, {}, snapshot);
 }
 
 }  // namespace
@@ -433,13 +469,13 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body) {
   return decode_layout(layout, body);
 }
 
-LayoutRead decode_native_envelope(sim::ByteWindow& body) {
-  return decode_layout(ENVELOPE_SCHEMA, body);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, SnapshotBytes snapshot) {
+  return decode_layout(ENVELOPE_SCHEMA, body, snapshot);
 }
 
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body) {
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot) {
   if (layout >= ENVELOPE_SCHEMA) return no_match(sim::EncodingError::DecodeRejected);
-  return decode_layout(layout, body);
+  return decode_layout(layout, body, snapshot);
 }
 
 }  // namespace velmora::app

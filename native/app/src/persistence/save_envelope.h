@@ -28,10 +28,27 @@
 #include "replay_log.h"
 #include "result.h"
 #include "setup/world_setup.h"
+#include "snapshot/snapshot_load.h"
 
 namespace velmora::app {
 
 inline constexpr uint16_t ENVELOPE_SCHEMA = 9;
+
+// A part of the body read as it streamed past, earlier than the load would have read it from its
+// bytes: what the read gave, and what it took of a budget holding what the load's had left then
+// (all of that and more when `over_budget`). The load charges that to its budget where it would
+// have read the part, so that its verdicts and their order are those of reading the bytes there.
+template <class T>
+struct StreamedRead {
+  Result<T, std::string> read;
+  uint64_t charged = 0;
+  bool over_budget = false;
+};
+
+// How a body read through a window gives its world snapshot: its bytes copied out, or read as
+// they stream past (NativeSaveEnvelope::streamed_snapshot) by a load that decodes it anyway, so
+// that a snapshot of most of a gigabyte is never held as bytes.
+enum class SnapshotBytes : uint8_t { Copied, ReadAsTheyStream };
 
 struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
@@ -43,6 +60,8 @@ struct NativeSaveEnvelope {
   // caller's bytes.
   std::shared_ptr<const void> body;
   std::span<const uint8_t> world_snapshot;
+  // In place of world_snapshot, when it was read as it streamed past.
+  std::optional<StreamedRead<sim::DecodedSnapshot>> streamed_snapshot;
   std::span<const uint8_t> notebook;
   std::optional<ReplayLog> replay_log;
   causality::CausalStore causal_store;
@@ -111,7 +130,7 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
 // The same two, reading the body through a window as it arrives, so that it is never held whole:
 // the envelope owns the byte fields it keeps (in NativeSaveEnvelope::body). A body that stops
 // short of its declared length reads as one that ends there.
-LayoutRead decode_native_envelope(sim::ByteWindow& body);
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, SnapshotBytes snapshot);
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot);
 
 }  // namespace velmora::app

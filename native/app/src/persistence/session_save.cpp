@@ -1,5 +1,6 @@
 #include "session_save.h"
 
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -73,9 +74,20 @@ Result<std::vector<uint8_t>, std::string> encode_session(const Runner& r,
 
 namespace {
 
+// A part read as it streamed past, charged to the budget in force where it would have been read.
+template <class T>
+Result<T, std::string> take_streamed(StreamedRead<T>&& part) {
+  sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
+  const uint64_t cost = part.over_budget ? std::numeric_limits<uint64_t>::max() : part.charged;
+  if (budget != nullptr && !budget->charge(cost)) {
+    return Fail{std::string("save needs more memory than a load may take")};
+  }
+  return std::move(part.read);
+}
+
 // decode_save within the budget in force.
 Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes) {
-  auto envelope = decode_native_save(bytes);
+  auto envelope = decode_native_save(bytes, SnapshotBytes::ReadAsTheyStream);
   if (!envelope) return Fail{std::move(envelope.error())};
   NativeSaveEnvelope& env = *envelope;
 
@@ -84,7 +96,9 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
   terminal_ui::Notebook::recanonicalise(notebook->pins, env.active_colony_id);
   terminal_ui::Notebook::recanonicalise(notebook->watches, env.active_colony_id);
 
-  auto world = sim::decode_save_snapshot(env.world_snapshot);
+  auto world = env.streamed_snapshot
+                   ? sim::decode_save_snapshot(take_streamed(std::move(*env.streamed_snapshot)))
+                   : sim::decode_save_snapshot(env.world_snapshot);
   if (!world) return Fail{world.error()};
 
   std::optional<sim::EcosystemSession> ecosystem;
@@ -104,6 +118,7 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
   // Everything the views held is decoded: the body, up to a gigabyte, goes before the install
   // and the catch-up run.
   env.world_snapshot = {};
+  env.streamed_snapshot.reset();
   env.notebook = {};
   env.ecosystem.reset();
   env.body.reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "session_load.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
+#include "snapshot/snapshot_world.h"
 #include "support/allocation_counter.h"
 
 namespace velmora::app {
@@ -149,6 +151,70 @@ TEST(DecodeSave, FailuresCarryTheirKind) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().message;
     EXPECT_EQ(decoded.error().schema, c.schema);
+  }
+}
+
+// A load reads a container's world snapshot as it is inflated, without keeping its bytes; a bare
+// body's is read from its bytes after the notebook, as every load once read it. Both give the same
+// world or the same refusal, whatever is wrong with the snapshot or the notebook after it.
+TEST(DecodeSave, ReadsASnapshotAsItStreamsAsFromItsBytes) {
+  auto saved = decode_native_save(saved_session_bytes());
+  ASSERT_TRUE(saved) << saved.error().message;
+  NativeSaveEnvelope& e = *saved;
+  const std::vector<uint8_t> snapshot = test::bytes_of(e.world_snapshot);
+  const std::vector<uint8_t> notebook = test::bytes_of(e.notebook);
+  ASSERT_GT(snapshot.size(), 1000u);
+  const auto changed = [&](size_t at, uint8_t to) {
+    std::vector<uint8_t> b = snapshot;
+    b[at] = to;
+    return b;
+  };
+  const auto first = [&](size_t n) {
+    return std::vector<uint8_t>(snapshot.begin(), snapshot.begin() + static_cast<ptrdiff_t>(n));
+  };
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> snapshot;
+    std::vector<uint8_t> notebook;
+  };
+  std::vector<Case> cases = {
+      {"as saved", snapshot, notebook},
+      {"five bytes", first(5), notebook},
+      {"another magic", changed(0, 'B'), notebook},
+      {"version 40", changed(4, 40), notebook},
+      {"a few values short", first(snapshot.size() - 3), notebook},
+      {"half of it", first(snapshot.size() / 2), notebook},
+      {"a damaged notebook after it", snapshot, {0xFF, 0xFF}},
+      {"both damaged", changed(9, 0xFF), {0xFF, 0xFF}},
+  };
+  // The stores and the colony's own values follow the grids, at the end.
+  std::mt19937_64 rng(0xB0D1);
+  for (int i = 0; i < 8; ++i) {
+    const size_t at = snapshot.size() - 1 - rng() % 4000;
+    cases.push_back({"byte " + std::to_string(at), changed(at, static_cast<uint8_t>(rng())),
+                     notebook});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e.world_snapshot = c.snapshot;
+    e.notebook = c.notebook;
+    const std::vector<uint8_t> body = test::envelope_bytes(e);
+    auto contained = encode_native_save([&](ByteSink& sink) -> Result<Unit, sim::EncodingError> {
+      if (!sink.write(body)) return Fail{sim::EncodingError::BufferFull};
+      return Unit{};
+    });
+    ASSERT_TRUE(contained) << contained.error();
+    const auto from_bytes = decode_save(body);
+    const auto streamed = decode_save(*contained);
+    ASSERT_EQ(streamed.has_value(), from_bytes.has_value())
+        << (from_bytes ? streamed.error().message : from_bytes.error().message);
+    if (!from_bytes) {
+      EXPECT_EQ(streamed.error().message, from_bytes.error().message);
+      EXPECT_EQ(streamed.error().kind, from_bytes.error().kind);
+      continue;
+    }
+    EXPECT_EQ(*sim::encode_save_snapshot(streamed->world),
+              *sim::encode_save_snapshot(from_bytes->world));
   }
 }
 
