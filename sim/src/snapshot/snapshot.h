@@ -383,7 +383,7 @@ struct SaveSnapshot {
     v(corpse_age, StoreColumn{corpses});
     v(corpse_deposited, StoreColumn{corpses, AsBool{}});
     v(corpse_origin, StoreColumn{corpses});
-    v(predator_tile);
+    v(predator_tile, CountAtMost{MAX_SAVED_PREDATORS});
     const size_t predators = predator_tile.size();
     v(predator_id, StoreColumn{predators});
     v(predator_next_id);

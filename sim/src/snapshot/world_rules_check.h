@@ -17,6 +17,9 @@ namespace velmora::sim {
 
 // A predator arrives only while none is present, and the player may introduce one only then.
 inline constexpr size_t MAX_SITE_PREDATORS = 1;
+// The saved form refuses a site claiming more predators than twice that as their count is read,
+// before any room is taken for them; the rule itself is checked once the columns are whole.
+inline constexpr size_t MAX_SAVED_PREDATORS = 2 * MAX_SITE_PREDATORS;
 
 // The most ants and brood items a colony may hold. A queen lays only while the colony is below its
 // capacity, which her age raises to at most colony_capacity_for a queen of any age, and only while

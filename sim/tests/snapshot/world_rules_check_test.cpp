@@ -114,14 +114,17 @@ Bytes claiming(const SaveSnapshot& record, size_t value, Bytes column) {
   return bytes;
 }
 
-// A store claiming more rows than a colony can raise is refused as its count is read; one at the
-// bound gets past the count, to fail only because its other columns are shorter.
+// A store claiming more rows than a colony can raise, or a site far more predators than may be
+// present at once, is refused as its count is read; one at the bound gets past the count, to fail
+// only because its other columns are shorter.
 TEST(WorldRules, StoreCountsStopAtTheBound) {
   constexpr size_t ANT_POSITIONS = 14;
   constexpr size_t BROOD_IDS = 74;
+  constexpr size_t PREDATOR_TILES = 98;
   const std::string over = "save body decode failed: A value could not be deserialized";
   const auto ants = [](size_t n) { return to_compact_bytes(std::vector<Vec2f>(n)); };
   const auto brood = [](size_t n) { return to_compact_bytes(std::vector<uint32_t>(n)); };
+  const auto predators = [](size_t n) { return to_compact_bytes(std::vector<TilePos>(n)); };
   const struct {
     size_t value;
     size_t rows;
@@ -132,6 +135,8 @@ TEST(WorldRules, StoreCountsStopAtTheBound) {
       {ANT_POSITIONS, max_colony_ants(), "save body shape mismatch: ant store", ants},
       {BROOD_IDS, max_colony_brood() + 1, over, brood},
       {BROOD_IDS, max_colony_brood(), "save body shape mismatch: brood store", brood},
+      {PREDATOR_TILES, MAX_SAVED_PREDATORS + 1, over, predators},
+      {PREDATOR_TILES, MAX_SAVED_PREDATORS, "save body shape mismatch: predator store", predators},
   };
   const SaveSnapshot base = two_of_each();
   for (const auto& c : cases) {

@@ -28,7 +28,7 @@ const WorldBases& bases() {
 }
 
 // The refusal a shape's load ends in, or none when it is meant to load: the rows of a store
-// repeat their id, and no site holds two predators.
+// repeat their id, and a site claiming many predators is refused at their count.
 std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
   const std::string world = "save body shape mismatch: ";
   const std::string dormant = "ecosystem session decode failed: colony 2 shape mismatch: ";
@@ -43,7 +43,7 @@ std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
     case WorldStore::Corpses:
       return copies ? std::optional(world + "corpse id repeated") : std::nullopt;
     case WorldStore::Predators:
-      return world + "predator count";
+      return std::string("save body decode failed: A value could not be deserialized");
     case WorldStore::DormantAnts:
       return copies ? std::optional(dormant + "ant id repeated") : std::nullopt;
     case WorldStore::DormantBrood:
