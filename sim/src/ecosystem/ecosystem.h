@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ecosystem/ecosystem_scratch.h"
+#include "encoding/compact.h"
 #include "result.h"
 #include "tick/offline.h"
 #include "world/world.h"
@@ -39,6 +40,9 @@ struct EcosystemSession {
   // whose shape the tick cannot use. Decoded colonies have unreached navigation grids, which
   // the caller rebuilds against the site, and empty event logs.
   static Result<EcosystemSession, std::string> decode(std::span<const uint8_t> bytes);
+  // The same for the next `length` bytes of a reader's input (length <= in.remaining()), read as
+  // they arrive when the reader reads a window; the reader then moves past them.
+  static Result<EcosystemSession, std::string> decode(CompactReader& in, size_t length);
 };
 
 // The values a daughter colony takes from the queen alate that founds it.

@@ -48,8 +48,10 @@ Result<std::vector<uint8_t>, std::string> EcosystemSession::encode() const {
   return std::move(w).take();
 }
 
-Result<EcosystemSession, std::string> EcosystemSession::decode(std::span<const uint8_t> bytes) {
-  CompactReader r(bytes);
+namespace {
+
+// EcosystemSession::decode from a reader of the session's bytes.
+Result<EcosystemSession, std::string> decode_session(CompactReader r) {
   EcosystemSession session;
   // An empty input fails here, at the marker, before anything else is read.
   session.marker = r.read_byte();
@@ -82,6 +84,20 @@ Result<EcosystemSession, std::string> EcosystemSession::decode(std::span<const u
       }
     }
   }
+  return session;
+}
+
+}  // namespace
+
+Result<EcosystemSession, std::string> EcosystemSession::decode(std::span<const uint8_t> bytes) {
+  CompactReader in(bytes);
+  return decode(in, bytes.size());
+}
+
+Result<EcosystemSession, std::string> EcosystemSession::decode(CompactReader& in, size_t length) {
+  auto session = decode_session(CompactReader(in, length, 0));
+  in.skip_raw(length);
+  in.follow_window();
   return session;
 }
 

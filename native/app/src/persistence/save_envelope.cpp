@@ -160,14 +160,14 @@ struct Draft {
   std::span<const uint8_t> body;  // all the input the reader reads; empty for a window
   // Read through a window: the byte fields, copied out of it, for the envelope to keep.
   std::shared_ptr<std::vector<std::vector<uint8_t>>> kept;
-  SnapshotBytes snapshot = SnapshotBytes::Copied;
+  WorldBytes worlds = WorldBytes::Copied;
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
 
   bool builds_stores() const { return env.schema == layout; }
-  // A body that will not be kept needs no snapshot read.
-  bool streams_snapshot() const {
-    return kept && snapshot == SnapshotBytes::ReadAsTheyStream && builds_stores();
+  // A body that will not be kept needs no worlds read.
+  bool streams_worlds() const {
+    return kept && worlds == WorldBytes::ReadAsTheyStream && builds_stores();
   }
 };
 
@@ -195,7 +195,7 @@ StreamedRead<T> read_streamed(Read read) {
 }
 
 void read_snapshot(CompactReader& r, Draft& d) {
-  if (!d.streams_snapshot()) {
+  if (!d.streams_worlds()) {
     d.env.world_snapshot = read_blob(r, d);
     return;
   }
@@ -203,6 +203,18 @@ void read_snapshot(CompactReader& r, Draft& d) {
   if (!length) return;
   d.env.streamed_snapshot = read_streamed<sim::DecodedSnapshot>(
       [&] { return sim::read_save_snapshot(r, *length); });
+}
+
+void read_ecosystem(CompactReader& r, Draft& d) {
+  if (!r.read_presence()) return;
+  if (!d.streams_worlds()) {
+    d.env.ecosystem = read_blob(r, d);
+    return;
+  }
+  const std::optional<size_t> length = r.read_counted_length();
+  if (!length) return;
+  d.env.streamed_ecosystem = read_streamed<sim::EcosystemSession>(
+      [&] { return sim::EcosystemSession::decode(r, *length); });
 }
 
 void read_store(CompactReader& r, const Draft& d, causality::CausalStore& store) {
@@ -327,9 +339,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        });
      }},
     {"ecosystem", 4, OPEN,
-     [](CompactReader& r, Draft& d) {
-       if (r.read_presence()) d.env.ecosystem = read_blob(r, d);
-     },
+     read_ecosystem,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_presence(s.ecosystem.has_value());
        if (s.ecosystem) out.write_bytes(*s.ecosystem);
@@ -401,10 +411,10 @@ LayoutRead no_match(sim::EncodingError e) {
 
 // Reads the body from `r`: over `body` itself, or, with `body` empty, through a window.
 LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body,
-                         SnapshotBytes snapshot) {
+                         WorldBytes worlds) {
   Draft d = layout_defaults(layout);
   d.body = body;
-  d.snapshot = snapshot;
+  d.worlds = worlds;
   if (r.windowed()) d.kept = std::make_shared<std::vector<std::vector<uint8_t>>>();
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
@@ -438,12 +448,12 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
 
 LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   CompactReader r(body);
-  return decode_layout(layout, r, body, SnapshotBytes::Copied);
+  return decode_layout(layout, r, body, WorldBytes::Copied);
 }
 
-LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot) {
+LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds) {
   CompactReader r(body);
-  return decode_layout(layout, r, {}, snapshot);
+  return decode_layout(layout, r, {}, worlds);
 }
 
 }  // namespace
@@ -469,13 +479,13 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body) {
   return decode_layout(layout, body);
 }
 
-LayoutRead decode_native_envelope(sim::ByteWindow& body, SnapshotBytes snapshot) {
-  return decode_layout(ENVELOPE_SCHEMA, body, snapshot);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, WorldBytes worlds) {
+  return decode_layout(ENVELOPE_SCHEMA, body, worlds);
 }
 
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot) {
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds) {
   if (layout >= ENVELOPE_SCHEMA) return no_match(sim::EncodingError::DecodeRejected);
-  return decode_layout(layout, body, snapshot);
+  return decode_layout(layout, body, worlds);
 }
 
 }  // namespace velmora::app

@@ -27,6 +27,7 @@
 #include "encoding/compact.h"
 #include "replay_log.h"
 #include "result.h"
+#include "ecosystem/ecosystem.h"
 #include "setup/world_setup.h"
 #include "snapshot/snapshot_load.h"
 
@@ -45,10 +46,11 @@ struct StreamedRead {
   bool over_budget = false;
 };
 
-// How a body read through a window gives its world snapshot: its bytes copied out, or read as
-// they stream past (NativeSaveEnvelope::streamed_snapshot) by a load that decodes it anyway, so
-// that a snapshot of most of a gigabyte is never held as bytes.
-enum class SnapshotBytes : uint8_t { Copied, ReadAsTheyStream };
+// How a body read through a window gives its world snapshot and ecosystem session: their bytes
+// copied out, or read as they stream past (NativeSaveEnvelope::streamed_snapshot and
+// streamed_ecosystem) by a load that decodes them anyway, so that worlds of most of a gigabyte are
+// never held as bytes.
+enum class WorldBytes : uint8_t { Copied, ReadAsTheyStream };
 
 struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
@@ -75,6 +77,8 @@ struct NativeSaveEnvelope {
   uint32_t next_colony_id = 2;
   std::map<uint32_t, ColonyRecord> colony_records;
   std::optional<std::span<const uint8_t>> ecosystem;
+  // In place of ecosystem, when it was present and read as it streamed past.
+  std::optional<StreamedRead<sim::EcosystemSession>> streamed_ecosystem;
   std::optional<sim::WorldSetup> scenario;
   Charts chart_history;
   std::map<uint32_t, Charts> dormant_chart_histories;
@@ -130,7 +134,7 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
 // The same two, reading the body through a window as it arrives, so that it is never held whole:
 // the envelope owns the byte fields it keeps (in NativeSaveEnvelope::body). A body that stops
 // short of its declared length reads as one that ends there.
-LayoutRead decode_native_envelope(sim::ByteWindow& body, SnapshotBytes snapshot);
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, SnapshotBytes snapshot);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, WorldBytes worlds);
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds);
 
 }  // namespace velmora::app

@@ -87,7 +87,7 @@ Result<T, std::string> take_streamed(StreamedRead<T>&& part) {
 
 // decode_save within the budget in force.
 Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes) {
-  auto envelope = decode_native_save(bytes, SnapshotBytes::ReadAsTheyStream);
+  auto envelope = decode_native_save(bytes, WorldBytes::ReadAsTheyStream);
   if (!envelope) return Fail{std::move(envelope.error())};
   NativeSaveEnvelope& env = *envelope;
 
@@ -102,8 +102,10 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
   if (!world) return Fail{world.error()};
 
   std::optional<sim::EcosystemSession> ecosystem;
-  if (env.ecosystem) {
-    auto session = sim::EcosystemSession::decode(*env.ecosystem);
+  if (env.ecosystem || env.streamed_ecosystem) {
+    auto session = env.streamed_ecosystem
+                       ? take_streamed(std::move(*env.streamed_ecosystem))
+                       : sim::EcosystemSession::decode(*env.ecosystem);
     if (!session) return Fail{session.error()};
     if (auto misfit = session_fit_error(*session, *world)) return Fail{*misfit};
     sim::rebuild_colony_navigation(session->dormant_colonies, world->site.tiles);
@@ -121,6 +123,7 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
   env.streamed_snapshot.reset();
   env.notebook = {};
   env.ecosystem.reset();
+  env.streamed_ecosystem.reset();
   env.body.reset();
 
   ReplayLog log;

@@ -154,51 +154,65 @@ TEST(DecodeSave, FailuresCarryTheirKind) {
   }
 }
 
-// A load reads a container's world snapshot as it is inflated, without keeping its bytes; a bare
-// body's is read from its bytes after the notebook, as every load once read it. Both give the same
-// world or the same refusal, whatever is wrong with the snapshot or the notebook after it.
-TEST(DecodeSave, ReadsASnapshotAsItStreamsAsFromItsBytes) {
+// A load reads a container's world snapshot and ecosystem session as they are inflated, without
+// keeping their bytes; a bare body's are read from its bytes after the notebook, as every load once
+// read them. Both give the same worlds or the same refusal, whatever is wrong with either part or
+// with the notebook between them.
+TEST(DecodeSave, ReadsTheWorldsAsTheyStreamAsFromTheirPart) {
+  using Part = std::vector<uint8_t>;
   auto saved = decode_native_save(saved_session_bytes());
   ASSERT_TRUE(saved) << saved.error().message;
   NativeSaveEnvelope& e = *saved;
-  const std::vector<uint8_t> snapshot = test::bytes_of(e.world_snapshot);
-  const std::vector<uint8_t> notebook = test::bytes_of(e.notebook);
+  const Part snapshot = test::bytes_of(e.world_snapshot);
+  const Part notebook = test::bytes_of(e.notebook);
+  ASSERT_TRUE(e.ecosystem);
+  const Part ecosystem = test::bytes_of(*e.ecosystem);
   ASSERT_GT(snapshot.size(), 1000u);
-  const auto changed = [&](size_t at, uint8_t to) {
-    std::vector<uint8_t> b = snapshot;
+  ASSERT_GT(ecosystem.size(), 1000u);
+  const auto changed = [](Part b, size_t at, uint8_t to) {
     b[at] = to;
     return b;
   };
-  const auto first = [&](size_t n) {
-    return std::vector<uint8_t>(snapshot.begin(), snapshot.begin() + static_cast<ptrdiff_t>(n));
+  const auto first = [](const Part& b, size_t n) {
+    return Part(b.begin(), b.begin() + static_cast<ptrdiff_t>(n));
   };
   struct Case {
     std::string what;
-    std::vector<uint8_t> snapshot;
-    std::vector<uint8_t> notebook;
+    Part snapshot;
+    Part notebook;
+    Part ecosystem;
   };
   std::vector<Case> cases = {
-      {"as saved", snapshot, notebook},
-      {"five bytes", first(5), notebook},
-      {"another magic", changed(0, 'B'), notebook},
-      {"version 40", changed(4, 40), notebook},
-      {"a few values short", first(snapshot.size() - 3), notebook},
-      {"half of it", first(snapshot.size() / 2), notebook},
-      {"a damaged notebook after it", snapshot, {0xFF, 0xFF}},
-      {"both damaged", changed(9, 0xFF), {0xFF, 0xFF}},
+      {"as saved", snapshot, notebook, ecosystem},
+      {"five bytes of snapshot", first(snapshot, 5), notebook, ecosystem},
+      {"another magic", changed(snapshot, 0, 'B'), notebook, ecosystem},
+      {"version 40", changed(snapshot, 4, 40), notebook, ecosystem},
+      {"a snapshot a few values short", first(snapshot, snapshot.size() - 3), notebook, ecosystem},
+      {"half a snapshot", first(snapshot, snapshot.size() / 2), notebook, ecosystem},
+      {"a damaged notebook between", snapshot, {0xFF, 0xFF}, ecosystem},
+      {"all three damaged", changed(snapshot, 9, 0xFF), {0xFF, 0xFF}, first(ecosystem, 9)},
+      {"no ecosystem bytes", snapshot, notebook, {}},
+      {"half an ecosystem", snapshot, notebook, first(ecosystem, ecosystem.size() / 2)},
+      {"both worlds damaged", first(snapshot, 100), notebook, first(ecosystem, 100)},
   };
-  // The stores and the colony's own values follow the grids, at the end.
+  // The stores and the colonies' own values follow the grids, at the end of each.
   std::mt19937_64 rng(0xB0D1);
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const size_t at = snapshot.size() - 1 - rng() % 4000;
-    cases.push_back({"byte " + std::to_string(at), changed(at, static_cast<uint8_t>(rng())),
-                     notebook});
+    cases.push_back({"snapshot byte " + std::to_string(at),
+                     changed(snapshot, at, static_cast<uint8_t>(rng())), notebook, ecosystem});
+  }
+  for (int i = 0; i < 5; ++i) {
+    const size_t at = ecosystem.size() - 1 - rng() % 4000;
+    cases.push_back({"ecosystem byte " + std::to_string(at), snapshot, notebook,
+                     changed(ecosystem, at, static_cast<uint8_t>(rng()))});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e.world_snapshot = c.snapshot;
     e.notebook = c.notebook;
-    const std::vector<uint8_t> body = test::envelope_bytes(e);
+    e.ecosystem = std::span<const uint8_t>(c.ecosystem);
+    const Part body = test::envelope_bytes(e);
     auto contained = encode_native_save([&](ByteSink& sink) -> Result<Unit, sim::EncodingError> {
       if (!sink.write(body)) return Fail{sim::EncodingError::BufferFull};
       return Unit{};
@@ -215,6 +229,8 @@ TEST(DecodeSave, ReadsASnapshotAsItStreamsAsFromItsBytes) {
     }
     EXPECT_EQ(*sim::encode_save_snapshot(streamed->world),
               *sim::encode_save_snapshot(from_bytes->world));
+    ASSERT_TRUE(streamed->ecosystem && from_bytes->ecosystem);
+    EXPECT_EQ(*streamed->ecosystem->encode(), *from_bytes->ecosystem->encode());
   }
 }
 
