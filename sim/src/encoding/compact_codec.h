@@ -78,6 +78,11 @@ struct ByteBelow {
 struct CountAtMost {
   size_t count;
 };
+// The id column of an entity store, each row's id its own: an id equal to the one before it is
+// refused (DecodeRejected) as soon as it is read, so that a store of one row copied many times
+// costs no more than its first two rows. Repeats further apart are for the loader's rules, which
+// see the column whole.
+struct OwnIds {};
 // A column of an entity store whose leading column, read before it, has `rows` elements: the
 // column holds at most that many, each in the element form `form`. A longer column is refused
 // (DecodeRejected) as soon as its count is read: no store writes one, and its elements would
@@ -561,6 +566,25 @@ struct CompactFormCodec<std::vector<T>, CountAtMost> {
   }
   static void read(CompactReader& r, std::vector<T>& v, CountAtMost form) {
     compact_read(r, v, StoreColumn<>{form.count});
+  }
+};
+
+template <>
+struct CompactFormCodec<std::vector<uint32_t>, OwnIds> {
+  static void write(CompactWriter& w, const std::vector<uint32_t>& v, OwnIds) {
+    compact_write(w, v);
+  }
+  static void read(CompactReader& r, std::vector<uint32_t>& v, OwnIds) {
+    // A long column is walked twice, a check and then the read; each starts at the first id.
+    std::optional<size_t> first;
+    std::optional<uint32_t> before;
+    compact_detail::read_sequence(r, v, [&](uint32_t& id) {
+      if (!first) first = r.position();
+      if (r.position() == *first) before.reset();
+      id = r.read_unsigned<uint32_t>();
+      if (!r.failed() && before == id) r.fail(EncodingError::DecodeRejected);
+      before = id;
+    });
   }
 };
 

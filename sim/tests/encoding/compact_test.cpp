@@ -1010,6 +1010,42 @@ TEST(DecodeBudget, ChargesWhatAReadBuildsBeforeBuildingIt) {
   }
 }
 
+// An id column refuses an id that repeats the one before it as it reads it, in the short read and
+// in both walks of a column longer than a reservation; repeats further apart read.
+TEST(CompactReader, OwnIdsRefuseAnIdRepeatedAtOnce) {
+  const size_t longer = MAX_RESERVE_BYTES / sizeof(uint32_t) + 10;
+  std::vector<uint32_t> ring(longer);
+  for (size_t i = 0; i < longer; ++i) ring[i] = static_cast<uint32_t>(i % 1000);
+  std::vector<uint32_t> repeat_at_end = ring;
+  repeat_at_end.back() = repeat_at_end[longer - 2];
+  const struct {
+    const char* what;
+    std::vector<uint32_t> ids;
+    bool refused;
+  } cases[] = {
+      {"none", {}, false},
+      {"one", {7}, false},
+      {"each another", {7, 9, 8}, false},
+      {"two alike in a row", {7, 9, 9, 8}, true},
+      {"alike but apart", {7, 9, 7}, false},
+      {"a long column that ends as it starts", ring, false},
+      {"a long column that repeats at its end", repeat_at_end, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompactWriter w;
+    compact_write(w, c.ids, OwnIds{});
+    EXPECT_EQ(w.bytes(), to_compact_bytes(c.ids));
+    CompactReader r(w.bytes());
+    std::vector<uint32_t> got;
+    compact_read(r, got, OwnIds{});
+    EXPECT_EQ(r.finish(), c.refused ? std::optional(EncodingError::DecodeRejected) : std::nullopt);
+    if (!c.refused) {
+      EXPECT_EQ(got, c.ids);
+    }
+  }
+}
+
 // A count whose room the budget cannot cover is refused when it is read, before its elements are
 // walked or any room is taken, however much input backs it.
 TEST(DecodeBudget, RefusesAHugeCountBeforeWalkingItsElements) {

@@ -59,8 +59,23 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
       {"ant handle", [](SaveSnapshot& s) { s.ant_handle[0].second += 1; }},
       {"brood id repeated", [](SaveSnapshot& s) { s.brood_id[1] = s.brood_id[0]; }},
       {"alate id repeated", [](SaveSnapshot& s) { s.alate_id[1] = s.alate_id[0]; }},
-      {"food id repeated", [](SaveSnapshot& s) { s.food_id[1] = s.food_id[0]; }},
-      {"corpse id repeated", [](SaveSnapshot& s) { s.corpse_id[0] = s.corpse_id[1]; }},
+      // A third row with the first's id: the id column itself refuses only one repeated at once.
+      {"food id repeated",
+       [](SaveSnapshot& s) {
+         s.food_id.push_back(s.food_id[0]);
+         s.food_tile.push_back(s.food_tile[0]);
+         s.food_kind.push_back(s.food_kind[0]);
+         s.food_units.push_back(s.food_units[0]);
+         s.food_claimant.push_back(s.food_claimant[0]);
+       }},
+      {"corpse id repeated",
+       [](SaveSnapshot& s) {
+         s.corpse_id.push_back(s.corpse_id[0]);
+         s.corpse_tile.push_back(s.corpse_tile[0]);
+         s.corpse_age.push_back(s.corpse_age[0]);
+         s.corpse_deposited.push_back(s.corpse_deposited[0]);
+         s.corpse_origin.push_back(s.corpse_origin[0]);
+       }},
       {"predator count",
        [](SaveSnapshot& s) {
          s.predator_tile.push_back(s.predator_tile[0]);

@@ -139,6 +139,8 @@ class RecordFiller {
       } else {
         fill_form(v, form.form);
       }
+    } else if constexpr (std::is_same_v<Form, sim::OwnIds>) {
+      fill(v);  // ids in a row, each another
     } else if constexpr (std::is_same_v<Form, sim::CountAtMost>) {
       // The same length again, which no bound of a store's leading column is below.
       fill(v);

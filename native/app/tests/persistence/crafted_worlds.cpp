@@ -154,11 +154,12 @@ class RunStreamer {
  private:
   template <class T, class Form>
   void visit(T& field, const Form& form) {
-    // A store's columns are its leading column, in its own form or held to a count, and the
-    // columns read against it.
+    // A store's columns are its leading column, in its own form, held to a count or of ids, and
+    // the columns read against it.
     constexpr bool store_column =
         IsVector<T>::value && (StoreColumnForm<Form>::value || std::is_same_v<Form, NoForm> ||
-                               std::is_same_v<Form, sim::CountAtMost>);
+                               std::is_same_v<Form, sim::CountAtMost> ||
+                               std::is_same_v<Form, sim::OwnIds>);
     if constexpr (std::is_same_v<T, std::vector<float>> && std::is_same_v<Form, NoForm>) {
       if (std::find(run_.pairs.begin(), run_.pairs.end(), &field) != run_.pairs.end()) {
         write_pairs(field);

@@ -28,7 +28,8 @@ const WorldBases& bases() {
 }
 
 // The refusal a shape's load ends in, or none when it is meant to load: the rows of a store
-// repeat their id, and a site claiming many predators is refused at their count.
+// repeat their id (food and corpses as the ids are read), and a site claiming many predators is
+// refused at their count.
 std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
   const std::string world = "save body shape mismatch: ";
   const std::string dormant = "ecosystem session decode failed: colony 2 shape mismatch: ";
@@ -39,9 +40,10 @@ std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
     case WorldStore::Brood:
       return copies ? std::optional(world + "brood id repeated") : std::nullopt;
     case WorldStore::Food:
-      return copies ? std::optional(world + "food id repeated") : std::nullopt;
     case WorldStore::Corpses:
-      return copies ? std::optional(world + "corpse id repeated") : std::nullopt;
+      return copies ? std::optional(std::string("save body decode failed: ") +
+                                    "A value could not be deserialized")
+                    : std::nullopt;
     case WorldStore::Predators:
       return std::string("save body decode failed: A value could not be deserialized");
     case WorldStore::DormantAnts:
