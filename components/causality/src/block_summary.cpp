@@ -121,7 +121,18 @@ size_t BlockSummary::add_keys(const CausalRecord& head) {
 
 void BlockSummaryBuilder::add(const CausalRecord& head) {
   if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
+  std::optional<LoneKeys> lone;
+  if (head.related.empty()) {
+    lone = LoneKeys{head.subject, head.outcome, tick_band(head.tick),
+                    passes_outcome_filter(head, std::nullopt)};
+  }
+  if (lone && lone == last_) {
+    open_->min_seq_ = std::min(open_->min_seq_, head.seq);
+    open_->min_tick_ = std::min(open_->min_tick_, head.tick);
+    return;
+  }
   distinct_ += open_->add_keys(head);
+  last_ = lone;
 }
 
 BlockSummary BlockSummaryBuilder::take() {
@@ -143,6 +154,7 @@ BlockSummary BlockSummaryBuilder::take() {
   summary.filter_.assign(filter.begin(), filter.begin() + static_cast<std::ptrdiff_t>(wanted / 64));
   open_->clear();
   distinct_ = 0;
+  last_.reset();
   return summary;
 }
 

@@ -73,6 +73,17 @@ class BlockSummaryBuilder {
   // and folded down to the size its keys need by take().
   std::optional<BlockSummary> open_;
   size_t distinct_ = 0;  // keys that set a bit no key before them had set
+  // The keys of the record added last, when it named its subject alone: a record after it with
+  // the same keys sets no bit, so only its seq and tick are taken. Runs of one subject's records
+  // are common, and a history of one record copied many times is nothing else.
+  struct LoneKeys {
+    SubjectRef subject;
+    CausalOutcome outcome;
+    uint64_t band;
+    bool unfiltered;
+    friend bool operator==(const LoneKeys&, const LoneKeys&) = default;
+  };
+  std::optional<LoneKeys> last_;
 };
 
 }  // namespace velmora::causality

@@ -28,7 +28,8 @@ class SubjectIndex {
   SubjectIndex& operator=(const SubjectIndex&) = default;
   // A moved-from index is empty and ready for use, as a moved-from store's is.
   SubjectIndex(SubjectIndex&& other) noexcept
-      : slots_(std::move(other.slots_)), mask_(other.mask_), size_(other.size_) {
+      : slots_(std::move(other.slots_)), mask_(other.mask_), size_(other.size_),
+        last_set_(other.last_set_) {
     other.clear();
   }
   SubjectIndex& operator=(SubjectIndex&& other) noexcept {
@@ -36,6 +37,7 @@ class SubjectIndex {
       slots_ = std::move(other.slots_);
       mask_ = other.mask_;
       size_ = other.size_;
+      last_set_ = other.last_set_;
       other.clear();
     }
     return *this;
@@ -47,6 +49,7 @@ class SubjectIndex {
     slots_ = {};
     mask_ = 0;
     size_ = 0;
+    last_set_ = NO_SLOT;
   }
 
   size_t size() const { return size_; }
@@ -63,16 +66,27 @@ class SubjectIndex {
 
   // Points `subject` at `seq`, adding the entry when it is missing.
   void set(const records::SubjectRef& subject, uint64_t seq) {
+    // Records of one subject often come one after another: its slot is where the last set left
+    // it until the table grows or loses an entry.
+    if (last_set_ != NO_SLOT) {
+      Slot& last = slots_[last_set_];
+      if (last.id == subject.id && last.kind == subject.kind) {
+        last.seq = seq;
+        return;
+      }
+    }
     if (2 * (size_ + 1) > slots_.size()) grow();
     for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (!slot.used) {
         slot = Slot{subject.id, seq, subject.kind, true};
         ++size_;
+        last_set_ = i;
         return;
       }
       if (slot.id == subject.id && slot.kind == subject.kind) {
         slot.seq = seq;
+        last_set_ = i;
         return;
       }
     }
@@ -81,6 +95,7 @@ class SubjectIndex {
   // Removes the entry of `subject`, if it has one.
   void erase(const records::SubjectRef& subject) {
     if (size_ == 0) return;
+    last_set_ = NO_SLOT;
     size_t hole = home_of(subject);
     for (;; hole = (hole + 1) & mask_) {
       const Slot& slot = slots_[hole];
@@ -139,6 +154,7 @@ class SubjectIndex {
 
   // Doubles the slots and places every entry again.
   void grow() {
+    last_set_ = NO_SLOT;
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? FIRST_SLOTS : 2 * old.size(), Slot{});
     mask_ = slots_.size() - 1;
@@ -150,9 +166,12 @@ class SubjectIndex {
     }
   }
 
+  static constexpr size_t NO_SLOT = SIZE_MAX;
+
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
+  size_t last_set_ = NO_SLOT;  // the slot of the subject set last, while it stays there
 };
 
 }  // namespace velmora::causality

@@ -76,6 +76,33 @@ TEST(BlockSummary, RulesOutOnlyBlocksNoRecordOfWhichAnswers) {
   EXPECT_TRUE(BlockSummary().may_answer({{SubjectKind::Ant, 99}, 0, CausalOutcome::Injury}));
 }
 
+// Records are taken in any order: runs of one subject's records, each after one alike, give the
+// summary of the same records taken round the subjects, where no record follows one alike.
+TEST(BlockSummary, RunsOfOneSubjectGiveTheSummaryOfAnyOrder) {
+  const std::vector<SubjectRef> subjects = {SUMMARY_ANT, SUMMARY_TILE, {SubjectKind::Ant, 9}};
+  std::vector<std::vector<CausalRecord>> runs(subjects.size());
+  uint64_t seq = 1000;
+  for (size_t k = 0; k < 60; ++k) {
+    for (size_t s = 0; s < subjects.size(); ++s) {
+      // Now and then another outcome, a later tick band, a bookkeeping source or related subjects.
+      const CausalOutcome outcome = k % 17 == 5 ? CausalOutcome::Death : CausalOutcome::TaskChanged;
+      const uint64_t tick = k < 40 ? 60 - k : 3000 + k;
+      const RecordSource source = k % 23 == 7 ? RecordSource::Backend : RecordSource::Simulation;
+      std::vector<SubjectRef> related;
+      if (k % 13 == 3) related = {test::tile_subject(k, 1)};
+      runs[s].push_back(summary_head(seq--, tick, subjects[s], outcome, related, source));
+    }
+  }
+  std::vector<CausalRecord> in_runs;
+  std::vector<CausalRecord> round;
+  for (const auto& run : runs) in_runs.insert(in_runs.end(), run.begin(), run.end());
+  for (size_t k = 0; k < runs[0].size(); ++k) {
+    for (const auto& run : runs) round.push_back(run[k]);
+  }
+  EXPECT_TRUE(summary_of(in_runs) == summary_of(round));
+  EXPECT_EQ(summary_of(in_runs).min_seq(), seq + 1);
+}
+
 // The filter takes 8 bits per distinct key between 8 bytes and 4 KiB, and keeps a subject it
 // holds from being ruled out at every size it is folded to, while ruling out most others.
 TEST(BlockSummary, SizesItsFilterToItsDistinctSubjects) {

@@ -24,16 +24,18 @@ SubjectRef subject_number(uint64_t n) {
 
 // Random sets, updates and removals against an ordered map, in rounds that first fill the table
 // through its growth and then empty it again, every subject looked up after each step: a removal
-// that leaves an entry behind the hole it cannot be found from shows at once.
+// that leaves an entry behind the hole it cannot be found from shows at once. Often a step takes
+// the subject of the step before, as records of one subject come in runs.
 TEST(SubjectIndex, AgreesWithAnOrderedMapThroughGrowthAndRemovals) {
   std::mt19937_64 rng(20261215);
   SubjectIndex index;
   std::map<SubjectRef, uint64_t> model;
   uint64_t seq = 0;
+  SubjectRef s = subject_number(0);
   for (int round = 0; round < 6; ++round) {
     const uint64_t remove_in = round % 2 == 0 ? 5 : 2;  // mostly sets, then mostly removals
     for (int step = 0; step < 3000; ++step) {
-      const SubjectRef s = subject_number(rng() % (2 * SUBJECT_IDS));
+      if (rng() % 3 != 0) s = subject_number(rng() % (2 * SUBJECT_IDS));
       if (rng() % remove_in == 0) {
         index.erase(s);
         model.erase(s);
