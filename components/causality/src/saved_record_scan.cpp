@@ -176,6 +176,8 @@ class EncodedScan {
   // A varint of `bits` bits: the reader takes at most as many bytes as the width needs, and of
   // the last only the bits the width has left.
   uint64_t varint(unsigned bits) {
+    // Most values take one byte, which is always their shortest form and within every width.
+    if (p_ != end_ && *p_ < 0x80) return *p_++;
     uint64_t value = 0;
     for (unsigned shift = 0; shift < bits; shift += 7) {
       if (p_ == end_) break;
