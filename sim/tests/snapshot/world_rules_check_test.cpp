@@ -44,6 +44,12 @@ TEST(WorldRules, AWorldThePlayMakesLoads) {
   EXPECT_TRUE(got.has_value()) << got.error();
 }
 
+// Appends a copy of a store's first row to each of its columns.
+template <class... Column>
+void first_row_again(Column&... columns) {
+  (columns.push_back(columns.front()), ...);
+}
+
 TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
   using Edit = std::function<void(SaveSnapshot&)>;
   const struct {
@@ -62,19 +68,12 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
       // A third row with the first's id: the id column itself refuses only one repeated at once.
       {"food id repeated",
        [](SaveSnapshot& s) {
-         s.food_id.push_back(s.food_id[0]);
-         s.food_tile.push_back(s.food_tile[0]);
-         s.food_kind.push_back(s.food_kind[0]);
-         s.food_units.push_back(s.food_units[0]);
-         s.food_claimant.push_back(s.food_claimant[0]);
+         first_row_again(s.food_id, s.food_tile, s.food_kind, s.food_units, s.food_claimant);
        }},
       {"corpse id repeated",
        [](SaveSnapshot& s) {
-         s.corpse_id.push_back(s.corpse_id[0]);
-         s.corpse_tile.push_back(s.corpse_tile[0]);
-         s.corpse_age.push_back(s.corpse_age[0]);
-         s.corpse_deposited.push_back(s.corpse_deposited[0]);
-         s.corpse_origin.push_back(s.corpse_origin[0]);
+         first_row_again(s.corpse_id, s.corpse_tile, s.corpse_age, s.corpse_deposited,
+                         s.corpse_origin);
        }},
       {"predator count",
        [](SaveSnapshot& s) {

@@ -194,27 +194,31 @@ StreamedRead<T> read_streamed(Read read) {
   }
 }
 
-void read_snapshot(CompactReader& r, Draft& d) {
+// A byte field that holds a world: its bytes, or, when the load asks for it, what `decode` reads
+// of them as they stream past.
+template <class T, class Decode>
+void read_world(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
+                std::optional<StreamedRead<T>>& streamed, Decode decode) {
   if (!d.streams_worlds()) {
-    d.env.world_snapshot = read_blob(r, d);
+    bytes = read_blob(r, d);
     return;
   }
   const std::optional<size_t> length = r.read_counted_length();
-  if (!length) return;
-  d.env.streamed_snapshot = read_streamed<sim::DecodedSnapshot>(
-      [&] { return sim::read_save_snapshot(r, *length); });
+  if (length) streamed = read_streamed<T>([&] { return decode(r, *length); });
+}
+
+void read_snapshot(CompactReader& r, Draft& d) {
+  std::optional<std::span<const uint8_t>> bytes;
+  read_world(r, d, bytes, d.env.streamed_snapshot,
+             [](CompactReader& in, size_t length) { return sim::read_save_snapshot(in, length); });
+  if (bytes) d.env.world_snapshot = *bytes;
 }
 
 void read_ecosystem(CompactReader& r, Draft& d) {
   if (!r.read_presence()) return;
-  if (!d.streams_worlds()) {
-    d.env.ecosystem = read_blob(r, d);
-    return;
-  }
-  const std::optional<size_t> length = r.read_counted_length();
-  if (!length) return;
-  d.env.streamed_ecosystem = read_streamed<sim::EcosystemSession>(
-      [&] { return sim::EcosystemSession::decode(r, *length); });
+  read_world(r, d, d.env.ecosystem, d.env.streamed_ecosystem, [](CompactReader& in, size_t length) {
+    return sim::EcosystemSession::decode(in, length);
+  });
 }
 
 void read_store(CompactReader& r, const Draft& d, causality::CausalStore& store) {
