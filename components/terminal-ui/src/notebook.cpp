@@ -114,8 +114,10 @@ std::vector<uint8_t> Notebook::encode() const {
   return std::move(w).take();
 }
 
-Result<Notebook, std::string> Notebook::decode(std::span<const uint8_t> blob) {
-  sim::CompactReader r(blob);
+namespace {
+
+// Notebook::decode from a reader of the notebook's bytes.
+Result<Notebook, std::string> decode_notebook(sim::CompactReader r) {
   const auto schema = r.read_unsigned<uint16_t>();
   Notebook notebook;
   bool over_limit = false;
@@ -126,6 +128,20 @@ Result<Notebook, std::string> Notebook::decode(std::span<const uint8_t> blob) {
     return Fail{"unsupported notebook schema " + std::to_string(schema)};
   if (over_limit || !within_limits(notebook.pins) || !within_limits(notebook.watches))
     return Fail{std::string("notebook exceeds its bounded limits")};
+  return notebook;
+}
+
+}  // namespace
+
+Result<Notebook, std::string> Notebook::decode(std::span<const uint8_t> blob) {
+  sim::CompactReader in(blob);
+  return decode(in, blob.size());
+}
+
+Result<Notebook, std::string> Notebook::decode(sim::CompactReader& in, size_t length) {
+  auto notebook = decode_notebook(sim::CompactReader(in, length, 0));
+  in.skip_raw(length);
+  in.follow_window();
   return notebook;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/compact.h"
 #include "result.h"
 
 namespace velmora::terminal_ui {
@@ -43,6 +44,9 @@ struct Notebook {
   // The whole blob is read before anything is checked: an encoding failure gives the encoding's
   // own text, then "unsupported notebook schema N", then "notebook exceeds its bounded limits".
   static Result<Notebook, std::string> decode(std::span<const uint8_t> blob);
+  // The same for the next `length` bytes of a reader's input (length <= in.remaining()), read as
+  // they arrive when the reader reads a window; the reader then moves past them.
+  static Result<Notebook, std::string> decode(sim::CompactReader& in, size_t length);
 
   friend bool operator==(const Notebook&, const Notebook&) = default;
 };

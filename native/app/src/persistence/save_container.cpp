@@ -100,7 +100,7 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 }
 
 Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes,
-                                                           WorldBytes worlds) {
+                                                           PartBytes parts) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
     if (!within_budget(bytes.size())) {
       return Fail{"native save of " + std::to_string(bytes.size()) +
@@ -144,7 +144,7 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   const auto room = static_cast<size_t>(std::min<uint64_t>(declared, can_yield));
   auto window = BodyWindow::open(stream, declared_len, room);
   if (!window) return decompression_failed(window.error());
-  LayoutRead nine = decode_native_envelope(*window, worlds);
+  LayoutRead nine = decode_native_envelope(*window, parts);
   const BodyWindow::Outcome inflated = window->finish();
   if (inflated.error) {
     switch (*inflated.error) {
@@ -163,7 +163,7 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
   return dispatch_schema(std::move(nine), [&](uint16_t layout) {
     auto again = BodyWindow::open(stream, declared_len, room);
     if (!again) return LayoutRead{};
-    return decode_older_layout(layout, *again, worlds);
+    return decode_older_layout(layout, *again, parts);
   });
 }
 

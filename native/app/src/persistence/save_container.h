@@ -64,8 +64,9 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 
 // The envelope of a container or bare body, or why there is none. The envelope holds its body
 // (the inflated one, or a copy of a bare one), which its byte fields view. A container's world
-// snapshot and ecosystem session are read as `worlds` says; a bare body's are always its bytes.
+// snapshot, notebook and ecosystem session are read as `parts` says; a bare body's are always its
+// bytes.
 Result<NativeSaveEnvelope, LoadFailure> decode_native_save(
-    std::span<const uint8_t> bytes, WorldBytes worlds = WorldBytes::Copied);
+    std::span<const uint8_t> bytes, PartBytes parts = PartBytes::Copied);
 
 }  // namespace velmora::app

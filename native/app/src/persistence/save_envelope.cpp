@@ -160,14 +160,14 @@ struct Draft {
   std::span<const uint8_t> body;  // all the input the reader reads; empty for a window
   // Read through a window: the byte fields, copied out of it, for the envelope to keep.
   std::shared_ptr<std::vector<std::vector<uint8_t>>> kept;
-  WorldBytes worlds = WorldBytes::Copied;
+  PartBytes parts = PartBytes::Copied;
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
 
   bool builds_stores() const { return env.schema == layout; }
-  // A body that will not be kept needs no worlds read.
-  bool streams_worlds() const {
-    return kept && worlds == WorldBytes::ReadAsTheyStream && builds_stores();
+  // A body that will not be kept needs no parts read.
+  bool streams_parts() const {
+    return kept && parts == PartBytes::ReadAsTheyStream && builds_stores();
   }
 };
 
@@ -194,12 +194,12 @@ StreamedRead<T> read_streamed(Read read) {
   }
 }
 
-// A byte field that holds a world: its bytes, or, when the load asks for it, what `decode` reads
-// of them as they stream past.
+// A byte field that holds a part of the session: its bytes, or, when the load asks for it, what
+// `decode` reads of them as they stream past.
 template <class T, class Decode>
-void read_world(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
+void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
                 std::optional<StreamedRead<T>>& streamed, Decode decode) {
-  if (!d.streams_worlds()) {
+  if (!d.streams_parts()) {
     bytes = read_blob(r, d);
     return;
   }
@@ -209,14 +209,22 @@ void read_world(CompactReader& r, Draft& d, std::optional<std::span<const uint8_
 
 void read_snapshot(CompactReader& r, Draft& d) {
   std::optional<std::span<const uint8_t>> bytes;
-  read_world(r, d, bytes, d.env.streamed_snapshot,
+  read_part(r, d, bytes, d.env.streamed_snapshot,
              [](CompactReader& in, size_t length) { return sim::read_save_snapshot(in, length); });
   if (bytes) d.env.world_snapshot = *bytes;
 }
 
+void read_notebook(CompactReader& r, Draft& d) {
+  std::optional<std::span<const uint8_t>> bytes;
+  read_part(r, d, bytes, d.env.streamed_notebook, [](CompactReader& in, size_t length) {
+    return terminal_ui::Notebook::decode(in, length);
+  });
+  if (bytes) d.env.notebook = *bytes;
+}
+
 void read_ecosystem(CompactReader& r, Draft& d) {
   if (!r.read_presence()) return;
-  read_world(r, d, d.env.ecosystem, d.env.streamed_ecosystem, [](CompactReader& in, size_t length) {
+  read_part(r, d, d.env.ecosystem, d.env.streamed_ecosystem, [](CompactReader& in, size_t length) {
     return sim::EcosystemSession::decode(in, length);
   });
 }
@@ -263,7 +271,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
     {"world_snapshot", 0, OPEN,
      read_snapshot,
      [](EnvelopeStream& out, const SessionToSave& s) { out.write_bytes(s.world_snapshot); }},
-    {"notebook", 0, OPEN, [](CompactReader& r, Draft& d) { d.env.notebook = read_blob(r, d); },
+    {"notebook", 0, OPEN, read_notebook,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.write_bytes(s.notebook);
        out.settle();
@@ -415,10 +423,10 @@ LayoutRead no_match(sim::EncodingError e) {
 
 // Reads the body from `r`: over `body` itself, or, with `body` empty, through a window.
 LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body,
-                         WorldBytes worlds) {
+                         PartBytes parts) {
   Draft d = layout_defaults(layout);
   d.body = body;
-  d.worlds = worlds;
+  d.parts = parts;
   if (r.windowed()) d.kept = std::make_shared<std::vector<std::vector<uint8_t>>>();
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
@@ -452,12 +460,12 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
 
 LayoutRead decode_layout(uint16_t layout, std::span<const uint8_t> body) {
   CompactReader r(body);
-  return decode_layout(layout, r, body, WorldBytes::Copied);
+  return decode_layout(layout, r, body, PartBytes::Copied);
 }
 
-LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds) {
+LayoutRead decode_layout(uint16_t layout, sim::ByteWindow& body, PartBytes parts) {
   CompactReader r(body);
-  return decode_layout(layout, r, {}, worlds);
+  return decode_layout(layout, r, {}, parts);
 }
 
 }  // namespace
@@ -483,13 +491,13 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body) {
   return decode_layout(layout, body);
 }
 
-LayoutRead decode_native_envelope(sim::ByteWindow& body, WorldBytes worlds) {
-  return decode_layout(ENVELOPE_SCHEMA, body, worlds);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, PartBytes parts) {
+  return decode_layout(ENVELOPE_SCHEMA, body, parts);
 }
 
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds) {
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, PartBytes parts) {
   if (layout >= ENVELOPE_SCHEMA) return no_match(sim::EncodingError::DecodeRejected);
-  return decode_layout(layout, body, worlds);
+  return decode_layout(layout, body, parts);
 }
 
 }  // namespace velmora::app

@@ -28,6 +28,7 @@
 #include "replay_log.h"
 #include "result.h"
 #include "ecosystem/ecosystem.h"
+#include "notebook.h"
 #include "setup/world_setup.h"
 #include "snapshot/snapshot_load.h"
 
@@ -46,11 +47,11 @@ struct StreamedRead {
   bool over_budget = false;
 };
 
-// How a body read through a window gives its world snapshot and ecosystem session: their bytes
-// copied out, or read as they stream past (NativeSaveEnvelope::streamed_snapshot and
-// streamed_ecosystem) by a load that decodes them anyway, so that worlds of most of a gigabyte are
-// never held as bytes.
-enum class WorldBytes : uint8_t { Copied, ReadAsTheyStream };
+// How a body read through a window gives its world snapshot, notebook and ecosystem session: their
+// bytes copied out, or read as they stream past (NativeSaveEnvelope::streamed_snapshot,
+// streamed_notebook and streamed_ecosystem) by a load that decodes them anyway, so that parts of
+// most of a gigabyte are never held as bytes.
+enum class PartBytes : uint8_t { Copied, ReadAsTheyStream };
 
 struct NativeSaveEnvelope {
   uint16_t schema = ENVELOPE_SCHEMA;  // the layout read: 9 down to 1, or 0 for the bare form
@@ -65,6 +66,8 @@ struct NativeSaveEnvelope {
   // In place of world_snapshot, when it was read as it streamed past.
   std::optional<StreamedRead<sim::DecodedSnapshot>> streamed_snapshot;
   std::span<const uint8_t> notebook;
+  // In place of notebook, when it was read as it streamed past.
+  std::optional<StreamedRead<terminal_ui::Notebook>> streamed_notebook;
   std::optional<ReplayLog> replay_log;
   causality::CausalStore causal_store;
   bool causal_store_intact = false;
@@ -134,7 +137,7 @@ LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
 // The same two, reading the body through a window as it arrives, so that it is never held whole:
 // the envelope owns the byte fields it keeps (in NativeSaveEnvelope::body). A body that stops
 // short of its declared length reads as one that ends there.
-LayoutRead decode_native_envelope(sim::ByteWindow& body, WorldBytes worlds);
-LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, WorldBytes worlds);
+LayoutRead decode_native_envelope(sim::ByteWindow& body, PartBytes parts);
+LayoutRead decode_older_layout(uint16_t layout, sim::ByteWindow& body, PartBytes parts);
 
 }  // namespace velmora::app

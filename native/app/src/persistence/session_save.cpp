@@ -87,11 +87,12 @@ Result<T, std::string> take_streamed(StreamedRead<T>&& part) {
 
 // decode_save within the budget in force.
 Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes) {
-  auto envelope = decode_native_save(bytes, WorldBytes::ReadAsTheyStream);
+  auto envelope = decode_native_save(bytes, PartBytes::ReadAsTheyStream);
   if (!envelope) return Fail{std::move(envelope.error())};
   NativeSaveEnvelope& env = *envelope;
 
-  auto notebook = terminal_ui::Notebook::decode(env.notebook);
+  auto notebook = env.streamed_notebook ? take_streamed(std::move(*env.streamed_notebook))
+                                        : terminal_ui::Notebook::decode(env.notebook);
   if (!notebook) return Fail{notebook.error()};
   terminal_ui::Notebook::recanonicalise(notebook->pins, env.active_colony_id);
   terminal_ui::Notebook::recanonicalise(notebook->watches, env.active_colony_id);
@@ -122,6 +123,7 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
   env.world_snapshot = {};
   env.streamed_snapshot.reset();
   env.notebook = {};
+  env.streamed_notebook.reset();
   env.ecosystem.reset();
   env.streamed_ecosystem.reset();
   env.body.reset();

@@ -154,11 +154,11 @@ TEST(DecodeSave, FailuresCarryTheirKind) {
   }
 }
 
-// A load reads a container's world snapshot and ecosystem session as they are inflated, without
-// keeping their bytes; a bare body's are read from its bytes after the notebook, as every load once
-// read them. Both give the same worlds or the same refusal, whatever is wrong with either part or
-// with the notebook between them.
-TEST(DecodeSave, ReadsTheWorldsAsTheyStreamAsFromTheirPart) {
+// A load reads a container's world snapshot, notebook and ecosystem session as they are inflated,
+// without keeping their bytes; a bare body's are read from its bytes once the envelope is read, as
+// every load once read them. Both give the same session or the same refusal, whatever is wrong
+// with any of the three.
+TEST(DecodeSave, ReadsThePartsAsTheyStreamAsFromTheirBytes) {
   using Part = std::vector<uint8_t>;
   auto saved = decode_native_save(saved_session_bytes());
   ASSERT_TRUE(saved) << saved.error().message;
@@ -190,6 +190,9 @@ TEST(DecodeSave, ReadsTheWorldsAsTheyStreamAsFromTheirPart) {
       {"a snapshot a few values short", first(snapshot, snapshot.size() - 3), notebook, ecosystem},
       {"half a snapshot", first(snapshot, snapshot.size() / 2), notebook, ecosystem},
       {"a damaged notebook between", snapshot, {0xFF, 0xFF}, ecosystem},
+      {"no notebook bytes", snapshot, {}, ecosystem},
+      {"notebook schema 3", snapshot, {0x03, 0x00, 0x00}, ecosystem},
+      {"a notebook with bytes after it", snapshot, {0x02, 0x00, 0x00, 0x07}, ecosystem},
       {"all three damaged", changed(snapshot, 9, 0xFF), {0xFF, 0xFF}, first(ecosystem, 9)},
       {"no ecosystem bytes", snapshot, notebook, {}},
       {"half an ecosystem", snapshot, notebook, first(ecosystem, ecosystem.size() / 2)},
@@ -229,6 +232,7 @@ TEST(DecodeSave, ReadsTheWorldsAsTheyStreamAsFromTheirPart) {
     }
     EXPECT_EQ(*sim::encode_save_snapshot(streamed->world),
               *sim::encode_save_snapshot(from_bytes->world));
+    EXPECT_EQ(streamed->notebook.encode(), from_bytes->notebook.encode());
     ASSERT_TRUE(streamed->ecosystem && from_bytes->ecosystem);
     EXPECT_EQ(*streamed->ecosystem->encode(), *from_bytes->ecosystem->encode());
   }
