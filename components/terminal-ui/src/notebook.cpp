@@ -139,10 +139,7 @@ Result<Notebook, std::string> Notebook::decode(std::span<const uint8_t> blob) {
 }
 
 Result<Notebook, std::string> Notebook::decode(sim::CompactReader& in, size_t length) {
-  auto notebook = decode_notebook(sim::CompactReader(in, length, 0));
-  in.skip_raw(length);
-  in.follow_window();
-  return notebook;
+  return in.read_stretch(length, 0, decode_notebook);
 }
 
 }  // namespace velmora::terminal_ui

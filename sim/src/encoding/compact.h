@@ -192,6 +192,15 @@ class CompactReader {
   // Over a window it slides the window on as it reads, keeping only what `outer` holds; `outer`
   // stays where it was and may then move past the bytes (skip_raw, then follow_window).
   CompactReader(CompactReader& outer, size_t length, size_t zero_tail);
+  // Reads the next `length` bytes (length <= remaining()) with `read`, given a reader of them as
+  // above, and then moves past them; gives what `read` gives.
+  template <class Read>
+  auto read_stretch(size_t length, size_t zero_tail, Read read) {
+    auto got = read(CompactReader(*this, length, zero_tail));
+    skip_raw(length);
+    follow_window();
+    return got;
+  }
 
   uint8_t read_byte();
   // BadBool for any byte other than 0 and 1.

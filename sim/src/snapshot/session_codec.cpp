@@ -95,10 +95,7 @@ Result<EcosystemSession, std::string> EcosystemSession::decode(std::span<const u
 }
 
 Result<EcosystemSession, std::string> EcosystemSession::decode(CompactReader& in, size_t length) {
-  auto session = decode_session(CompactReader(in, length, 0));
-  in.skip_raw(length);
-  in.follow_window();
-  return session;
+  return in.read_stretch(length, 0, decode_session);
 }
 
 uint64_t extend_state_hash(uint64_t world_hash, const EcosystemSession& session) {

@@ -111,10 +111,8 @@ Result<DecodedSnapshot, std::string> read_save_snapshot(std::span<const uint8_t>
 }
 
 Result<DecodedSnapshot, std::string> read_save_snapshot(CompactReader& in, size_t length) {
-  auto read = read_snapshot_from(CompactReader(in, length, MAX_APPENDED_ZEROS), length);
-  in.skip_raw(length);
-  in.follow_window();
-  return read;
+  return in.read_stretch(length, MAX_APPENDED_ZEROS,
+                         [&](CompactReader r) { return read_snapshot_from(std::move(r), length); });
 }
 
 }  // namespace velmora::sim
