@@ -4,7 +4,10 @@
 // a reused window (inflate_floor.h); vs_floor is the one time over the other. peak_heap_mb is the
 // most heap decode_save held at once, peak_x_body that over the envelope's length; body_mb and
 // file_kb are the save's sizes, loaded is 1 when decode_save accepted it. The label carries the
-// outcome and the file's digest.
+// outcome and the file's digest. vs_target is the load's time over 3 floors plus 0.3 s. A load
+// that restores archive blocks compresses them again at the archive's level (archive_floor.h):
+// for those, archive_floor_us is that floor, vs_restore_floor the load's time over both floors
+// and vs_restore_target its time over 3 inflate floors, the archive floor and 0.3 s.
 //
 // Sizes: by default every shape runs at its bench size from the table of shapes, at which
 // today's load of it holds at most a couple of gigabytes. At full size several shapes make
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive_floor.h"
 #include "crafted_saves.h"
 #include "floor.h"
 #include "fnv1a.h"
@@ -57,7 +61,9 @@ const BaseSave* base_save() {
 void time_load(benchmark::State& state, const std::vector<uint8_t>& file, uint64_t body_bytes) {
   const auto stream = std::span<const uint8_t>(file).subspan(velmora::app::CONTAINER_HEADER_BYTES);
   velmora::bench::InflateFloor floor;
-  double subject_seconds = 0.0, floor_seconds = 0.0;
+  velmora::bench::DeflateFloor archive(velmora::bench::ARCHIVE_DEFLATE_LEVEL);
+  const auto blocks = velmora::bench::restored_archive_blocks(file);
+  double subject_seconds = 0.0, floor_seconds = 0.0, archive_seconds = 0.0;
   size_t peak = 0;
   uint64_t inflated = 0;
   bool loaded = false;
@@ -87,6 +93,10 @@ void time_load(benchmark::State& state, const std::vector<uint8_t>& file, uint64
       inflated = floor.inflate(stream);
       benchmark::DoNotOptimize(inflated);
     });
+    if (blocks) {
+      archive_seconds += velmora::bench::seconds_of(
+          [&] { benchmark::DoNotOptimize(velmora::bench::deflate_archive(archive, *blocks)); });
+    }
     state.ResumeTiming();
     if (inflated != body_bytes) {
       state.SkipWithError("the floor did not inflate the whole body");
@@ -94,6 +104,14 @@ void time_load(benchmark::State& state, const std::vector<uint8_t>& file, uint64
     }
   }
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["vs_target"] = subject_seconds / (3.0 * floor_seconds + 0.3 * n);
+  if (blocks && !blocks->empty()) {
+    state.counters["archive_floor_us"] = archive_seconds / n * 1e6;
+    state.counters["vs_restore_floor"] = subject_seconds / (floor_seconds + archive_seconds);
+    state.counters["vs_restore_target"] =
+        subject_seconds / (3.0 * floor_seconds + archive_seconds + 0.3 * n);
+  }
   state.counters["peak_heap_mb"] = static_cast<double>(peak) / MIB;
   state.counters["peak_x_body"] = static_cast<double>(peak) / static_cast<double>(body_bytes);
   state.counters["body_mb"] = static_cast<double>(body_bytes) / MIB;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "archive.h"
+#include "archive_floor.h"
 #include "save_container.h"
 #include "session_save.h"
 #include "session_tick.h"
@@ -14,25 +14,6 @@ namespace velmora::bench {
 namespace {
 
 constexpr uint64_t TICKS_PER_STEP = 10'000;
-
-void add_blocks(const causality::CausalStore& store, std::vector<std::vector<uint8_t>>& out) {
-  causality::ArchiveCache cache;
-  for (size_t b = 0; b < store.blocks().size(); ++b) {
-    const std::span<const uint8_t> bytes = causality::load_archive_block(store.blocks(), b, cache);
-    out.emplace_back(bytes.begin(), bytes.end());
-  }
-}
-
-// The archive blocks of the stores a load of `container` restores.
-std::optional<std::vector<std::vector<uint8_t>>> archived_blocks(
-    std::span<const uint8_t> container) {
-  auto decoded = app::decode_native_save(container);
-  if (!decoded) return std::nullopt;
-  std::vector<std::vector<uint8_t>> out;
-  add_blocks(decoded->causal_store, out);
-  for (const auto& [id, store] : decoded->dormant_causal_stores) add_blocks(store, out);
-  return out;
-}
 
 std::optional<LongWorld> make_long_world() {
   // Start at login stays off and untouched: the benchmark must not write the user's autostart.
@@ -55,7 +36,7 @@ std::optional<LongWorld> make_long_world() {
   for (size_t i = 0; i < 8; ++i) declared |= size_t{(*container)[8 + i]} << (8 * i);
   const auto stream = std::span<const uint8_t>(*container).subspan(app::CONTAINER_HEADER_BYTES);
   auto envelope = causality::inflate_bytes(stream, declared, declared);
-  auto blocks = archived_blocks(*container);
+  auto blocks = restored_archive_blocks(*container);
   if (!envelope || !blocks) return std::nullopt;
   return LongWorld{std::move(server), std::move(*container), std::move(*envelope),
                    std::move(*blocks)};

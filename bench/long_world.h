@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive_floor.h"
 #include "server_state.h"
 
 namespace velmora::bench {
@@ -19,7 +20,7 @@ struct LongWorld {
   std::vector<uint8_t> envelope;   // its body
   // The uncompressed bytes of every archive block a load of that save makes, in the order the
   // load makes them: a load must compress each of them again, at the archive's level.
-  std::vector<std::vector<uint8_t>> archived_blocks;
+  ArchivedBlocks archived_blocks;
 };
 
 // Null when the session could not be saved or its save does not inflate.

@@ -9,7 +9,8 @@
 //                             through a reused window (inflate_floor.h); vs_target is the load's
 //                             time over 3 such floors plus 0.2 s. A load must also compress the
 //                             archive blocks it restores again, at the archive's level 1:
-//                             vs_restore_floor is the load's time over both floors together.
+//                             vs_restore_floor is the load's time over both floors together,
+//                             vs_restore_target over 3 inflate floors, the archive floor and 0.2 s.
 //                             peak_heap_mb is the most heap the load held at once.
 //   BM_InflateFloorLongWorld  the inflate floor alone.
 //   BM_ArchiveFloorLongWorld  the archive floor alone: each restored block's bytes deflated at
@@ -43,12 +44,13 @@
 
 namespace {
 
+using velmora::bench::ARCHIVE_DEFLATE_LEVEL;
+using velmora::bench::deflate_archive;
 using velmora::bench::DeflateFloor;
 using velmora::bench::InflateFloor;
 using velmora::bench::seconds_of;
 
 constexpr int SAVE_DEFLATE_LEVEL = 3;
-constexpr int ARCHIVE_DEFLATE_LEVEL = 1;
 constexpr double MIB = 1024.0 * 1024.0;
 
 std::span<const uint8_t> stream_of(const std::vector<uint8_t>& container) {
@@ -109,13 +111,6 @@ void BM_DeflateFloorLongWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Deflates every archived block of the long world as the store compresses a block.
-uint64_t deflate_archive(DeflateFloor& floor, const velmora::bench::LongWorld& world) {
-  uint64_t compressed = 0;
-  for (const std::vector<uint8_t>& block : world.archived_blocks) compressed += floor.deflate(block);
-  return compressed;
-}
-
 void BM_LoadLongWorld(benchmark::State& state) {
   const velmora::bench::LongWorld* world = velmora::bench::long_world();
   if (world == nullptr) return state.SkipWithError("the long world could not be saved");
@@ -137,14 +132,16 @@ void BM_LoadLongWorld(benchmark::State& state) {
     state.PauseTiming();
     floor_seconds +=
         seconds_of([&] { benchmark::DoNotOptimize(floor.inflate(stream_of(world->container))); });
-    archive_seconds +=
-        seconds_of([&] { benchmark::DoNotOptimize(deflate_archive(archive, *world)); });
+    archive_seconds += seconds_of(
+        [&] { benchmark::DoNotOptimize(deflate_archive(archive, world->archived_blocks)); });
     state.ResumeTiming();
   }
   velmora::bench::report_floor(state, subject_seconds, floor_seconds);
   const double n = static_cast<double>(state.iterations());
   state.counters["vs_target"] = subject_seconds / (3.0 * floor_seconds + 0.2 * n);
   state.counters["vs_restore_floor"] = subject_seconds / (floor_seconds + archive_seconds);
+  state.counters["vs_restore_target"] =
+      subject_seconds / (3.0 * floor_seconds + archive_seconds + 0.2 * n);
   state.counters["archive_floor_us"] = archive_seconds / n * 1e6;
   state.counters["peak_heap_mb"] = static_cast<double>(peak) / MIB;
   state.counters["peak_x_body"] =
@@ -170,7 +167,7 @@ void BM_ArchiveFloorLongWorld(benchmark::State& state) {
   if (world == nullptr) return state.SkipWithError("the long world could not be saved");
   DeflateFloor archive(ARCHIVE_DEFLATE_LEVEL);
   uint64_t compressed = 0;
-  for (auto _ : state) compressed = deflate_archive(archive, *world);
+  for (auto _ : state) compressed = deflate_archive(archive, world->archived_blocks);
   state.counters["blocks"] = static_cast<double>(world->archived_blocks.size());
   state.counters["compressed_mb"] = static_cast<double>(compressed) / MIB;
   label(state, world->container, world->envelope.size());
