@@ -177,7 +177,10 @@ class EncodedScan {
   // the last only the bits the width has left.
   uint64_t varint(unsigned bits) {
     // Most values take one byte, which is always their shortest form and within every width.
-    if (p_ != end_ && *p_ < 0x80) return *p_++;
+    if (p_ != end_ && *p_ < 0x80) [[likely]] return *p_++;
+    return long_varint(bits);
+  }
+  [[gnu::noinline]] uint64_t long_varint(unsigned bits) {
     uint64_t value = 0;
     for (unsigned shift = 0; shift < bits; shift += 7) {
       if (p_ == end_) break;
