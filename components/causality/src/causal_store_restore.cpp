@@ -146,25 +146,36 @@ class CausalStore::SavedRead {
     RecordSource source = RecordSource::Simulation;
   };
 
-  // The durable records waiting for their place, oldest first: the oldest are taken from the
-  // front, and the room they leave is given back once it is half the queue's.
+  // The durable records waiting for their place, oldest first, in a ring of slots that doubles
+  // when it is full: the oldest are taken from the front, and the records behind them never move.
   class DurableQueue {
    public:
-    void push(const QueuedDurable& record) { records_.push_back(record); }
-    size_t size() const { return records_.size() - head_; }
-    const QueuedDurable& operator[](size_t i) const { return records_[head_ + i]; }
+    void push(const QueuedDurable& record) {
+      if (count_ == slots_.size()) grow();
+      slots_[(head_ + count_) & (slots_.size() - 1)] = record;
+      ++count_;
+    }
+    size_t size() const { return count_; }
+    const QueuedDurable& operator[](size_t i) const {
+      return slots_[(head_ + i) & (slots_.size() - 1)];
+    }
     void pop(size_t count) {
-      head_ += count;
-      if (head_ >= COMPACT_AFTER && 2 * head_ >= records_.size()) {
-        records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-      }
+      if (count == 0) return;
+      head_ = (head_ + count) & (slots_.size() - 1);
+      count_ -= count;
     }
 
    private:
-    static constexpr size_t COMPACT_AFTER = 4096;
-    std::vector<QueuedDurable> records_;
+    static constexpr size_t FIRST_SLOTS = 64;
+    void grow() {
+      std::vector<QueuedDurable> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
+      for (size_t i = 0; i < count_; ++i) slots[i] = (*this)[i];
+      slots_ = std::move(slots);
+      head_ = 0;
+    }
+    std::vector<QueuedDurable> slots_;  // a power of two of them, or none
     size_t head_ = 0;
+    size_t count_ = 0;
   };
 
  public:
@@ -466,7 +477,12 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
       head.subject = queued.subject;
       head.outcome = queued.outcome;
       head.source = queued.source;
-      head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
+      if (queued.related_count == 0) {
+        head.related.clear();
+      } else {
+        head.related.assign(queued.related.begin(),
+                            queued.related.begin() + queued.related_count);
+      }
       return true;
     };
     compress_archive_block(restored_.blocks_, restored_.archived_count_, bytes,

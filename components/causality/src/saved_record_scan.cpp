@@ -175,7 +175,7 @@ class EncodedScan {
  private:
   // A varint of `bits` bits: the reader takes at most as many bytes as the width needs, and of
   // the last only the bits the width has left.
-  uint64_t varint(unsigned bits) {
+  [[gnu::always_inline]] uint64_t varint(unsigned bits) {
     // Most values take one byte, which is always their shortest form and within every width.
     if (p_ != end_ && *p_ < 0x80) [[likely]] return *p_++;
     return long_varint(bits);
@@ -233,7 +233,7 @@ class EncodedScan {
       const uint64_t count = varint(64);
       if (!ok_) return;
       const uint8_t* text = take(count);
-      if (ok_ && check_texts_ &&
+      if (ok_ && check_texts_ && count != 0 &&
           !text::is_valid_utf8(std::span<const uint8_t>(text, static_cast<size_t>(count)))) {
         ok_ = false;
       }
