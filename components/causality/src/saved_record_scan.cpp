@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -286,11 +287,38 @@ class EncodedScan {
   }
   template <class T>
   void scan(std::vector<T>&, sim::CountAtMost form) {
-    const uint64_t count = bounded_length(form.count);
+    uint64_t count = bounded_length(form.count);
+    if constexpr (std::is_same_v<T, uint64_t>) count = pass_short_varints(count);
     for (uint64_t i = 0; i < count && ok_; ++i) {
       T scratch{};
       scan(scratch);
     }
+  }
+  // Passes over as many of the next `count` varints as a word at a time can judge, eight bytes
+  // at once, and tells how many are left: a list of causes runs to many millions of them. A
+  // word is taken when every varint ending in it is in its shortest form and none is longer than
+  // nine bytes, which also keeps each within 64 bits; anything else is left to varint().
+  uint64_t pass_short_varints(uint64_t count) {
+    if constexpr (std::endian::native != std::endian::little) return count;
+    constexpr uint64_t HIGH = 0x8080808080808080u;
+    constexpr uint64_t LOW = 0x7F7F7F7F7F7F7F7Fu;
+    unsigned carried = 0;  // the bytes of an unfinished varint at the end of the last word
+    while (count >= 8 && end_ - p_ >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p_, sizeof word);
+      const uint64_t stops = ~word & HIGH;  // the last byte of each varint
+      if (stops == 0 || carried + static_cast<unsigned>(std::countr_zero(stops)) / 8 > 8) break;
+      // A last byte of 0 after others is a longer form than needed.
+      const uint64_t zero = ~(((word & LOW) + LOW) | word) & HIGH;
+      const uint64_t after_more = ((word & HIGH) << 8) | (carried > 0 ? 0x80u : 0u);
+      if ((zero & after_more) != 0) break;
+      count -= static_cast<unsigned>(std::popcount(stops));
+      carried = static_cast<unsigned>(std::countl_zero(stops)) / 8;
+      p_ += 8;
+    }
+    // The unfinished varint, still counted, is read again whole.
+    p_ -= carried;
+    return count;
   }
   void scan(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
     field.clear();

@@ -42,6 +42,20 @@ CausalRecord record_of_every_value() {
   return r;
 }
 
+// A record whose causes are a long run of varints of every length, from one byte to ten, which
+// the scan on the bytes passes over eight bytes at a time where it can.
+CausalRecord record_of_many_causes() {
+  CausalRecord r;
+  r.seq = 5;
+  for (uint64_t i = 0; i < 48; ++i) {
+    const unsigned bits = static_cast<unsigned>((i * 7) % 64);
+    r.causes.push_back((uint64_t{1} << bits) + i % 3);
+  }
+  r.causes.push_back(~uint64_t{0});
+  for (uint64_t i = 0; i < 24; ++i) r.causes.push_back(i);
+  return r;
+}
+
 // One of the seeds' bytes, mutated after the first round; every fourth round also lengthens the
 // varint at a random place, where one starts or not.
 Bytes mutated_seed(const std::vector<Bytes>& seeds, test::MutationRng& rng, int round) {
@@ -62,6 +76,7 @@ Bytes mutated_seed(const std::vector<Bytes>& seeds, test::MutationRng& rng, int 
 // they are the record's own encoding. Mutations lengthen varints as well as break them.
 TEST(SavedRecordScan, AgreesWithReadingOnMutatedRecords) {
   const std::vector<Bytes> seeds = {sim::to_compact_bytes(record_of_every_value()),
+                                    sim::to_compact_bytes(record_of_many_causes()),
                                     sim::to_compact_bytes(CausalRecord{})};
   test::MutationRng rng(0x5CA77ED5ull);
   int refused = 0;
@@ -100,6 +115,7 @@ TEST(SavedRecordScan, AgreesWithReadingOnMutatedRecords) {
 // starts where it is told, here behind a byte that belongs to no record.
 TEST(SavedRecordScan, ScanOnTheBytesTakesExactlyTheRecordsThatAreTheirEncoding) {
   const std::vector<Bytes> seeds = {sim::to_compact_bytes(record_of_every_value()),
+                                    sim::to_compact_bytes(record_of_many_causes()),
                                     sim::to_compact_bytes(CausalRecord{})};
   test::MutationRng rng(0xB17E5CA7ull);
   int taken = 0;
