@@ -288,7 +288,9 @@ class EncodedScan {
   template <class T>
   void scan(std::vector<T>&, sim::CountAtMost form) {
     uint64_t count = bounded_length(form.count);
-    if constexpr (std::is_same_v<T, uint64_t>) count = pass_short_varints(count);
+    if constexpr (std::is_same_v<T, uint64_t>) {
+      if (count >= 8) count = pass_short_varints(count);
+    }
     for (uint64_t i = 0; i < count && ok_; ++i) {
       T scratch{};
       scan(scratch);
