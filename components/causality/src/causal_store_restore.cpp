@@ -150,10 +150,10 @@ class CausalStore::SavedRead {
   // when it is full: the oldest are taken from the front, and the records behind them never move.
   class DurableQueue {
    public:
-    void push(const QueuedDurable& record) {
+    // The slot of a new newest record, holding whatever it held before.
+    QueuedDurable& push() {
       if (count_ == slots_.size()) grow();
-      slots_[(head_ + count_) & (slots_.size() - 1)] = record;
-      ++count_;
+      return slots_[(head_ + count_++) & (slots_.size() - 1)];
     }
     size_t size() const { return count_; }
     const QueuedDurable& operator[](size_t i) const {
@@ -325,7 +325,7 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
   }
   index_.set(scan_.subject, scan_.seq);
   for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
-  QueuedDurable queued;
+  QueuedDurable& queued = durable_.push();
   queued.span.start = static_cast<uint32_t>(start);
   queued.span.length_bits =
       static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
@@ -340,7 +340,6 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
     std::copy(scan_.related.begin(), scan_.related.end(), queued.related.begin());
     queued.related_count = static_cast<uint8_t>(scan_.related.size());
   }
-  durable_.push(queued);
   ++durable_read_;
   // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest
   // KEPT_DURABLE_RECORDS, so the oldest whole block of those queued is certain to go.

@@ -322,16 +322,6 @@ void CompactReader::read_raw(std::span<uint8_t> out) {
   copy_out(out.data(), out.size());
 }
 
-void CompactReader::skip_raw(size_t n) {
-  if (error_) return;
-  if (n > remaining()) {
-    pos_ = end_;
-    fail(EncodingError::UnexpectedEnd);
-    return;
-  }
-  pos_ += n;
-}
-
 namespace {
 thread_local DecodeBudget* budget_in_force = nullptr;
 }  // namespace

@@ -235,7 +235,15 @@ class CompactReader {
   // (and nothing copied) when fewer remain.
   void read_raw(std::span<uint8_t> out);
   // Moves past the next `n` bytes as read_raw would read them, copying nothing.
-  void skip_raw(size_t n);
+  void skip_raw(size_t n) {
+    if (error_) return;
+    if (n > remaining()) {
+      pos_ = end_;
+      fail(EncodingError::UnexpectedEnd);
+      return;
+    }
+    pos_ += n;
+  }
   // Move past a text or a byte string with the refusals of read_text and read_byte_string,
   // keeping nothing, for readers that only need to know where a value ends.
   void skip_text();
