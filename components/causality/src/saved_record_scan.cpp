@@ -314,7 +314,9 @@ class EncodedScan {
       const uint64_t zero = ~(((word & LOW) + LOW) | word) & HIGH;
       const uint64_t after_more = ((word & HIGH) << 8) | (carried > 0 ? 0x80u : 0u);
       if ((zero & after_more) != 0) break;
-      count -= static_cast<unsigned>(std::popcount(stops));
+      // One bit per byte at most: the bytes' sum, gathered in the top byte (a multiply rather
+      // than a count of bits, which needs a call on the baseline instruction set).
+      count -= ((stops >> 7) * 0x0101010101010101u) >> 56;
       carried = static_cast<unsigned>(std::countl_zero(stops)) / 8;
       p_ += 8;
     }
