@@ -155,11 +155,14 @@ class Scan {
 // input. Anything else stops the walk, for Scan to judge.
 class EncodedScan {
  public:
-  EncodedScan(std::span<const uint8_t> input, size_t position, bool check_texts)
+  // The related subjects go to `related`, whatever the record walked holds.
+  EncodedScan(std::span<const uint8_t> input, size_t position, bool check_texts,
+              std::vector<SubjectRef>& related)
       : begin_(input.data()),
         p_(begin_ + position),
         end_(begin_ + input.size()),
-        check_texts_(check_texts) {}
+        check_texts_(check_texts),
+        related_(related) {}
 
   bool ok() const { return ok_; }
   size_t position() const { return static_cast<size_t>(p_ - begin_); }
@@ -324,13 +327,13 @@ class EncodedScan {
     p_ -= carried;
     return count;
   }
-  void scan(std::vector<SubjectRef>& field, const sim::StoreColumn<SubjectForm>& form) {
-    field.clear();
+  void scan(std::vector<SubjectRef>&, const sim::StoreColumn<SubjectForm>& form) {
+    related_.clear();
     const uint64_t count = bounded_length(form.rows);
     for (uint64_t i = 0; i < count && ok_; ++i) {
       SubjectRef s;
       scan(s, form.form);
-      if (ok_) field.push_back(s);
+      if (ok_) related_.push_back(s);
     }
   }
 
@@ -338,6 +341,7 @@ class EncodedScan {
   const uint8_t* p_;
   const uint8_t* end_;
   bool check_texts_;
+  std::vector<SubjectRef>& related_;
   bool ok_ = true;
 };
 
@@ -347,13 +351,11 @@ bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedR
                          size_t& end, bool check_texts) {
   if (position > input.size()) return false;
   CausalRecord& shape = out.shape;
-  shape.related = std::move(out.related);
-  EncodedScan scan(input, position, check_texts);
+  EncodedScan scan(input, position, check_texts, out.related);
   shape.visit(scan);
   out.seq = shape.seq;
   out.tier = shape.tier;
   out.subject = shape.subject;
-  out.related = std::move(shape.related);
   out.canonical = true;
   end = scan.position();
   return scan.ok();
