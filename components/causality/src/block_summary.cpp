@@ -123,8 +123,7 @@ void BlockSummaryBuilder::add(const CausalRecord& head) {
   if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
   std::optional<LoneKeys> lone;
   if (head.related.empty()) {
-    lone = LoneKeys{head.subject, head.outcome, tick_band(head.tick),
-                    passes_outcome_filter(head, std::nullopt)};
+    lone = LoneKeys{head.subject, head.outcome, head.source, tick_band(head.tick)};
   }
   if (lone && lone == last_) {
     open_->min_seq_ = std::min(open_->min_seq_, head.seq);

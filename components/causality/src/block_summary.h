@@ -79,8 +79,8 @@ class BlockSummaryBuilder {
   struct LoneKeys {
     SubjectRef subject;
     CausalOutcome outcome;
+    RecordSource source;  // with the outcome, whether the keys include the unfiltered one
     uint64_t band;
-    bool unfiltered;
     friend bool operator==(const LoneKeys&, const LoneKeys&) = default;
   };
   std::optional<LoneKeys> last_;

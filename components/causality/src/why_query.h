@@ -21,8 +21,15 @@ struct WhyQuery {
 // True when a record of this source and outcome passes an outcome filter. With no filter the
 // interface, backend and diagnostic sources (2 to 5) and the bookkeeping outcomes (UiTransition
 // to FrameSample) are passed over; with one the outcome must equal it, whatever the source.
-bool passes_outcome_filter(RecordSource source, CausalOutcome outcome,
-                           std::optional<CausalOutcome> filter);
+inline bool passes_outcome_filter(RecordSource source, CausalOutcome outcome,
+                                  std::optional<CausalOutcome> filter) {
+  if (filter) return outcome == *filter;
+  const auto code = static_cast<uint8_t>(source);
+  const bool bookkeeping_source = code >= 2 && code <= 5;
+  const bool bookkeeping_outcome =
+      outcome >= CausalOutcome::UiTransition && outcome <= CausalOutcome::FrameSample;
+  return !bookkeeping_source && !bookkeeping_outcome;
+}
 inline bool passes_outcome_filter(const CausalRecord& record, std::optional<CausalOutcome> filter) {
   return passes_outcome_filter(record.source, record.outcome, filter);
 }
