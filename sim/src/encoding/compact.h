@@ -116,6 +116,16 @@ template <class T>
 concept ZigzagType =
     std::same_as<T, int16_t> || std::same_as<T, int32_t> || std::same_as<T, int64_t>;
 
+// Where a writer passes on a long run of bytes, after what it holds, rather than copying the run
+// into its buffer.
+class ByteSpill {
+ public:
+  virtual void spill(std::span<const uint8_t> bytes) = 0;
+
+ protected:
+  ~ByteSpill() = default;
+};
+
 class CompactWriter {
  public:
   CompactWriter() = default;
@@ -143,6 +153,14 @@ class CompactWriter {
   // Raw bytes with no count, for headers that records carry in front of their body.
   void write_raw(std::span<const uint8_t> bytes);
 
+  // From now on a text, byte string or raw run of at least `from` bytes goes to `spill` where it
+  // lies, after the bytes the writer holds, which it then drops: bytes() holds only what came
+  // since. A stream of the bytes in order is the same; a long text is never copied.
+  void spill_long_runs(ByteSpill& spill, size_t from) {
+    spill_ = &spill;
+    spill_from_ = from;
+  }
+
   const std::vector<uint8_t>& bytes() const { return out_; }
   std::vector<uint8_t> take() && { return std::move(out_); }
 
@@ -150,6 +168,12 @@ class CompactWriter {
   // Appends with the capacity doubled ahead of need: a record of several megabytes is written
   // in small pieces and large runs, and growth by insertion alone proved far slower.
   void append(const uint8_t* data, size_t n) {
+    if (spill_ != nullptr && n >= spill_from_) {
+      spill_->spill(out_);
+      out_.clear();
+      spill_->spill({data, n});
+      return;
+    }
     if (out_.capacity() - out_.size() < n) {
       out_.reserve(std::max(out_.size() + n, 2 * out_.capacity()));
     }
@@ -157,6 +181,8 @@ class CompactWriter {
   }
 
   std::vector<uint8_t> out_;
+  ByteSpill* spill_ = nullptr;
+  size_t spill_from_ = 0;
 };
 
 // Input that arrives a piece at a time, such as a body being inflated, held in a window that

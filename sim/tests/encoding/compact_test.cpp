@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -695,6 +696,46 @@ TEST(CompactRecord, RoundTripsAndIgnoresTrailingBytes) {
   bytes.push_back(0xFF);
   bytes.push_back(0x00);
   EXPECT_EQ(*from_compact_bytes<Sample>(bytes), s);
+}
+
+// A writer that spills its long runs passes on, in order, the bytes a writer that keeps them all
+// holds: what it held before each long run, then the run where it lies, never copied.
+TEST(CompactWriter, SpillsLongRunsWhereTheyLieInOrder) {
+  struct Collect final : ByteSpill {
+    Bytes bytes;
+    std::vector<const uint8_t*> from;
+    void spill(std::span<const uint8_t> b) override {
+      bytes.insert(bytes.end(), b.begin(), b.end());
+      from.push_back(b.data());
+    }
+  };
+  const std::string long_text(40, 'a');
+  const Bytes long_bytes(17, 7);
+  const auto write = [&](CompactWriter& w) {
+    w.write_unsigned(uint64_t{300});
+    w.write_text("short");
+    w.write_text(long_text);
+    w.write_text(long_text);
+    w.write_bool(true);
+    w.write_byte_string(long_bytes);
+    w.write_raw(long_bytes);
+    w.write_byte_string(Bytes(3, 9));
+  };
+  CompactWriter whole;
+  write(whole);
+  Collect collect;
+  CompactWriter spilling;
+  spilling.spill_long_runs(collect, 17);
+  write(spilling);
+  Bytes passed = collect.bytes;
+  passed.insert(passed.end(), spilling.bytes().begin(), spilling.bytes().end());
+  EXPECT_EQ(passed, whole.bytes());
+  // The four long runs went on where they lie, each after what the writer held before it.
+  const auto is_run = [&](const uint8_t* p) {
+    return p == reinterpret_cast<const uint8_t*>(long_text.data()) || p == long_bytes.data();
+  };
+  EXPECT_EQ(std::count_if(collect.from.begin(), collect.from.end(), is_run), 4);
+  EXPECT_EQ(spilling.bytes(), Bytes({3, 9, 9, 9}));
 }
 
 TEST(CompactRecord, MapReadingKeepsTheLastOfRepeatedKeys) {

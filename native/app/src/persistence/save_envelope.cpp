@@ -24,10 +24,14 @@ using sim::CompactWriter;
 // size, so the whole envelope is never held at once.
 constexpr size_t FLUSH_BYTES = 32 * 1024;
 
-class EnvelopeStream {
+class EnvelopeStream final : public sim::ByteSpill {
  public:
-  explicit EnvelopeStream(ByteSink& sink) : sink_(sink) {}
+  explicit EnvelopeStream(ByteSink& sink) : sink_(sink) { w_.spill_long_runs(*this, FLUSH_BYTES); }
+  EnvelopeStream(const EnvelopeStream&) = delete;
+  EnvelopeStream& operator=(const EnvelopeStream&) = delete;
 
+  // A text or byte string of a chunk or more (a snapshot, a colony record's text of hundreds of
+  // megabytes) goes to the sink where it lies, never copied into the buffer.
   CompactWriter& w() { return w_; }
   bool failed() const { return failed_; }
 
@@ -38,23 +42,12 @@ class EnvelopeStream {
   // The buffer's room is kept from one chunk to the next.
   void flush() {
     std::vector<uint8_t> bytes = std::move(w_).take();
-    if (!failed_ && !bytes.empty() && !sink_.write(bytes)) failed_ = true;
+    spill(bytes);
     w_ = CompactWriter(std::move(bytes));
+    w_.spill_long_runs(*this, FLUSH_BYTES);
   }
-  // A byte string: its length through the buffer, its bytes straight to the sink, so a large
-  // snapshot is never copied.
-  void write_bytes(std::span<const uint8_t> bytes) {
-    w_.write_length(bytes.size());
-    flush();
-    if (failed_ || bytes.empty()) return;
-    if (!sink_.write(bytes)) failed_ = true;
-  }
-  // The same for a run inside a record: a short one stays in the buffer with its neighbours,
-  // a long one (a colony record's text may run to hundreds of megabytes) is not copied.
-  void write_run(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= FLUSH_BYTES) return write_bytes(bytes);
-    w_.write_length(bytes.size());
-    w_.write_raw(bytes);
+  void spill(std::span<const uint8_t> bytes) override {
+    if (!failed_ && !bytes.empty() && !sink_.write(bytes)) failed_ = true;
   }
 
  private:
@@ -98,10 +91,6 @@ class StreamedFieldWriter {
   void operator()(const T& value) {
     sim::compact_write(out_.w(), value);
   }
-  void operator()(const std::string& text) {
-    out_.write_run({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-  }
-  void operator()(const std::vector<uint8_t>& bytes) { out_.write_run(bytes); }
   template <class T, class Form>
   void operator()(const T& value, const Form& form) {
     sim::compact_write(out_.w(), value, form);
@@ -270,10 +259,10 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      }},
     {"world_snapshot", 0, OPEN,
      read_snapshot,
-     [](EnvelopeStream& out, const SessionToSave& s) { out.write_bytes(s.world_snapshot); }},
+     [](EnvelopeStream& out, const SessionToSave& s) { out.w().write_byte_string(s.world_snapshot); }},
     {"notebook", 0, OPEN, read_notebook,
      [](EnvelopeStream& out, const SessionToSave& s) {
-       out.write_bytes(s.notebook);
+       out.w().write_byte_string(s.notebook);
        out.settle();
      }},
     {"replay_log", 8, OPEN,
@@ -354,7 +343,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      read_ecosystem,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_presence(s.ecosystem.has_value());
-       if (s.ecosystem) out.write_bytes(*s.ecosystem);
+       if (s.ecosystem) out.w().write_byte_string(*s.ecosystem);
        out.settle();
      }},
     {"scenario", 5, OPEN, [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.scenario); },
