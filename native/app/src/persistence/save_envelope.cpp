@@ -259,7 +259,9 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      }},
     {"world_snapshot", 0, OPEN,
      read_snapshot,
-     [](EnvelopeStream& out, const SessionToSave& s) { out.w().write_byte_string(s.world_snapshot); }},
+     [](EnvelopeStream& out, const SessionToSave& s) {
+       out.w().write_byte_string(s.world_snapshot);
+     }},
     {"notebook", 0, OPEN, read_notebook,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_byte_string(s.notebook);
