@@ -1,7 +1,6 @@
 #include "archive.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 #include "encoding/compact.h"
@@ -88,62 +87,74 @@ std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> bl
   return bytes.subspan(begin, end - begin);
 }
 
-void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
-                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
-                            ArchiveScratch& scratch) {
-  compress_archive_block(blocks, archived_count, raw, std::move(end_offsets), scratch,
-                         KnownArchiveHead());
+ArchiveBlockBuilder::ArchiveBlockBuilder(ArchiveScratch& scratch) : scratch_(scratch) {
+  if (scratch_.deflater) {
+    if (!scratch_.deflater->reset()) fatal("in-memory causal archive compression must reset");
+  } else {
+    auto deflater = Deflater::open(ARCHIVE_LEVEL);
+    if (!deflater) fatal("in-memory causal archive compression must accept bytes");
+    scratch_.deflater.emplace(std::move(*deflater));
+  }
+  scratch_.compressed.clear();
+}
+
+ArchiveBlockBuilder::~ArchiveBlockBuilder() {
+  if (!finished_) (void)scratch_.summary.take();
+}
+
+void ArchiveBlockBuilder::write(std::span<const uint8_t> bytes) {
+  if (!scratch_.deflater->write(bytes, scratch_.compressed)) {
+    fatal("in-memory causal archive compression must accept bytes");
+  }
+  written_ += bytes.size();
+}
+
+void ArchiveBlockBuilder::add_head(const CausalRecord& head) {
+  scratch_.summary.add(head);
+  if (heads_ == 0) {
+    block_.first_seq = head.seq;
+  } else if (head.seq < block_.last_seq) {
+    block_.seqs_ascend = false;
+  }
+  block_.last_seq = head.seq;
+  ++heads_;
+}
+
+void ArchiveBlockBuilder::finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                                 std::vector<uint32_t> end_offsets) {
+  if (!scratch_.deflater->finish(scratch_.compressed)) {
+    fatal("in-memory causal archive compression must finish");
+  }
+  if (end_offsets.empty() || end_offsets.size() != heads_ || end_offsets.back() != written_ ||
+      !std::is_sorted(end_offsets.begin(), end_offsets.end())) {
+    fatal("causal archive end offsets must lie within their block");
+  }
+  archived_count += end_offsets.size();
+  // A copy of exactly the compressed length: the scratch keeps the room it grew to.
+  block_.compressed.assign(scratch_.compressed.begin(), scratch_.compressed.end());
+  block_.raw_len = written_;
+  block_.end_offsets = std::move(end_offsets);
+  block_.cumulative_count = archived_count;
+  block_.summary = scratch_.summary.take();
+  blocks.push_back(std::move(block_));
+  finished_ = true;
 }
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
-                            ArchiveScratch& scratch, const KnownArchiveHead& known) {
-  assert(!end_offsets.empty() && end_offsets.back() == raw.size());
-  if (scratch.deflater) {
-    if (!scratch.deflater->reset()) fatal("in-memory causal archive compression must reset");
-  } else {
-    auto deflater = Deflater::open(ARCHIVE_LEVEL);
-    if (!deflater) fatal("in-memory causal archive compression must accept bytes");
-    scratch.deflater.emplace(std::move(*deflater));
-  }
-  std::vector<uint8_t>& compressed = scratch.compressed;
-  compressed.clear();
-  if (!scratch.deflater->write(raw, compressed)) {
-    fatal("in-memory causal archive compression must accept bytes");
-  }
-  if (!scratch.deflater->finish(compressed)) {
-    fatal("in-memory causal archive compression must finish");
-  }
-
-  ArchiveBlock block;
+                            ArchiveScratch& scratch) {
+  ArchiveBlockBuilder builder(scratch);
+  builder.write(raw);
   size_t begin = 0;
-  for (size_t k = 0; k < end_offsets.size(); ++k) {
-    const uint32_t end = end_offsets[k];
+  for (const uint32_t end : end_offsets) {
     if (end < begin || end > raw.size()) {
       fatal("causal archive end offsets must lie within their block");
     }
-    if (!known || !known(k, scratch.head)) {
-      read_record_head(raw.subspan(begin, end - begin), scratch.head);
-    }
-    scratch.summary.add(scratch.head);
-    const uint64_t seq = scratch.head.seq;
-    if (begin == 0) {
-      block.first_seq = seq;
-    } else if (seq < block.last_seq) {
-      block.seqs_ascend = false;
-    }
-    block.last_seq = seq;
+    read_record_head(raw.subspan(begin, end - begin), scratch.head);
+    builder.add_head(scratch.head);
     begin = end;
   }
-
-  archived_count += end_offsets.size();
-  // A copy of exactly the compressed length: the scratch keeps the room it grew to.
-  block.compressed.assign(compressed.begin(), compressed.end());
-  block.raw_len = raw.size();
-  block.end_offsets = std::move(end_offsets);
-  block.cumulative_count = archived_count;
-  block.summary = scratch.summary.take();
-  blocks.push_back(std::move(block));
+  builder.finish(blocks, archived_count, std::move(end_offsets));
 }
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,

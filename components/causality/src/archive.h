@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,22 +60,44 @@ struct ArchiveScratch {
   ~ArchiveScratch() = default;
 };
 
-// Compresses `raw` (the encodings of the new block's records) at level 1, appends the block to
-// `blocks` and raises `archived_count` by the number of records. Each record's leading fields are
-// read from its encoding to fill the block's seq bounds and its summary. The block is the same
-// whether or not the scratch has compressed a block before.
+// One archive block in the making. Its records' encodings are compressed at level 1 as they are
+// written, in as many pieces as the caller holds them; each record's leading fields are added as
+// the caller knows them or reads them. The block is the same however its bytes are cut, and
+// whether or not the scratch has made a block before.
+class ArchiveBlockBuilder {
+ public:
+  // Starts a block with the scratch's compressor and room.
+  explicit ArchiveBlockBuilder(ArchiveScratch& scratch);
+  // A block left unfinished leaves nothing of its records in the scratch.
+  ~ArchiveBlockBuilder();
+  ArchiveBlockBuilder(const ArchiveBlockBuilder&) = delete;
+  ArchiveBlockBuilder& operator=(const ArchiveBlockBuilder&) = delete;
+
+  // Appends `bytes` to the block's uncompressed bytes.
+  void write(std::span<const uint8_t> bytes);
+  // Adds the block's next record by its leading fields (read_record_head) to the block's seq
+  // bounds and its summary.
+  void add_head(const CausalRecord& head);
+  // Appends the block to `blocks` and raises `archived_count` by the number of its records, which
+  // end at `end_offsets`: one per record added, ascending, the last at the end of what was
+  // written.
+  void finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+              std::vector<uint32_t> end_offsets);
+
+ private:
+  ArchiveScratch& scratch_;
+  ArchiveBlock block_;
+  uint64_t written_ = 0;
+  size_t heads_ = 0;
+  bool finished_ = false;
+};
+
+// Compresses `raw` (the encodings of the new block's records) into a block as ArchiveBlockBuilder
+// does, appends it to `blocks` and raises `archived_count` by the number of records. Each
+// record's leading fields are read from its encoding.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
                             ArchiveScratch& scratch);
-// Fills `head` with the leading fields of the block's record `k` that the block's seq bounds and
-// summary take (seq, tick, subject, outcome, source and related subjects), as a caller that has
-// just read them knows them; false to have them read from the record's encoding.
-using KnownArchiveHead = std::function<bool(size_t k, CausalRecord& head)>;
-// The same, taking each record's leading fields from `known` where it has them: the block is the
-// one the reads from the encodings would make.
-void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
-                            std::span<const uint8_t> raw, std::vector<uint32_t> end_offsets,
-                            ArchiveScratch& scratch, const KnownArchiveHead& known);
 // The same with a scratch of its own; `raw` is consumed.
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                             std::vector<uint8_t>&& raw, std::vector<uint32_t> end_offsets);

@@ -244,6 +244,9 @@ class CausalStore::SavedRead {
   // Archives the oldest `count` queued durable records in blocks of 4,096 (the last may hold
   // fewer), each block's bytes taken from the input.
   void archive_queued(size_t count);
+  // Archives the oldest `n` queued durable records, at most a block's worth, as one block; false,
+  // with the reader failed, when one of them cannot be read.
+  bool archive_block(size_t n);
   // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
   // budget cannot cover it).
   bool read_at(SavedSpan span, CausalRecord& record);
@@ -278,7 +281,7 @@ class CausalStore::SavedRead {
   // index follows from it without a second read of the archived records.
   SubjectIndex index_;
   ArchivedSubjects archived_;
-  std::vector<uint8_t> block_bytes_;  // a block's bytes when they do not lie together in input
+  std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
 };
 
 void CausalStore::SavedRead::read_head() {
@@ -430,47 +433,56 @@ void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_enc
 void CausalStore::SavedRead::archive_queued(size_t count) {
   while (count > 0 && !reader_.failed()) {
     const size_t n = std::min(count, ARCHIVE_BLOCK_RECORDS);
-    const SavedSpan& first = durable_[0].span;
-    bool together = true;
-    for (size_t k = 0; k < n && together; ++k) {
-      const SavedSpan& span = durable_[k].span;
-      together = span.is_encoding() && (k == 0 || span.start == durable_[k - 1].span.end());
-    }
-    std::vector<uint32_t> end_offsets;
-    end_offsets.reserve(n);
-    std::span<const uint8_t> bytes;
-    if (together) {
-      // The records lie back to back as their own encodings: the block is that stretch of input.
-      for (size_t k = 0; k < n; ++k) {
-        end_offsets.push_back(static_cast<uint32_t>(durable_[k].span.end() - first.start));
+    if (!archive_block(n)) return;
+    durable_.pop(n);
+    count -= n;
+  }
+}
+
+bool CausalStore::SavedRead::archive_block(size_t n) {
+  const size_t blocks_before = restored_.blocks_.size();
+  ArchiveScratch& scratch = restored_.archive_scratch_;
+  CausalRecord& head = scratch.head;
+  ArchiveBlockBuilder block(scratch);
+  std::vector<uint32_t> end_offsets;
+  end_offsets.reserve(n);
+  size_t written = 0;
+  // The stretch of input not yet written: records that lie back to back as their own encodings
+  // go to the compressor together, as they lie.
+  size_t stretch_start = durable_[0].span.start;
+  size_t stretch_end = stretch_start;
+  const auto write_stretch = [&] {
+    if (stretch_end > stretch_start)
+      block.write(bytes_at(stretch_start, stretch_end - stretch_start));
+  };
+  for (size_t k = 0; k < n; ++k) {
+    const QueuedDurable& queued = durable_[k];
+    const SavedSpan span = queued.span;
+    std::span<const uint8_t> encoding;
+    if (span.is_encoding()) {
+      if (span.start != stretch_end) {
+        write_stretch();
+        stretch_start = span.start;
       }
-      bytes = bytes_at(first.start, durable_[n - 1].span.end() - first.start);
+      stretch_end = span.end();
+      encoding = bytes_at(span.start, span.length());
     } else {
-      block_bytes_.clear();
-      for (size_t k = 0; k < n; ++k) {
-        const SavedSpan span = durable_[k].span;
-        if (span.is_encoding()) {
-          const auto at = bytes_at(span.start, span.length());
-          block_bytes_.insert(block_bytes_.end(), at.begin(), at.end());
-        } else {
-          // A longer form than needed of some number: the block holds the record's own encoding,
-          // as compaction would write it, which is shorter than the saved one.
-          CausalRecord record;
-          if (!read_at(span, record)) return;
-          const std::vector<uint8_t> encoded = sim::to_compact_bytes(record);
-          if (encoded.size() > span.length()) {
-            fatal("a record's encoding is never longer than its saved form");
-          }
-          block_bytes_.insert(block_bytes_.end(), encoded.begin(), encoded.end());
-        }
-        end_offsets.push_back(static_cast<uint32_t>(block_bytes_.size()));
+      write_stretch();
+      stretch_start = stretch_end = span.end();
+      // A longer form than needed of some number: the block holds the record's own encoding, as
+      // compaction would write it, which is shorter than the saved one.
+      CausalRecord record;
+      if (!read_at(span, record)) return false;
+      reencoded_ = sim::to_compact_bytes(record);
+      if (reencoded_.size() > span.length()) {
+        fatal("a record's encoding is never longer than its saved form");
       }
-      bytes = block_bytes_;
+      block.write(reencoded_);
+      encoding = reencoded_;
     }
-    const size_t blocks_before = restored_.blocks_.size();
-    const auto known = [this](size_t k, CausalRecord& head) {
-      const QueuedDurable& queued = durable_[k];
-      if (!queued.head_known) return false;
+    written += encoding.size();
+    end_offsets.push_back(static_cast<uint32_t>(written));
+    if (queued.head_known) {
       head.seq = queued.seq;
       head.tick = queued.tick;
       head.subject = queued.subject;
@@ -479,17 +491,17 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
       if (queued.related_count == 0) {
         head.related.clear();
       } else {
-        head.related.assign(queued.related.begin(),
-                            queued.related.begin() + queued.related_count);
+        head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
       }
-      return true;
-    };
-    compress_archive_block(restored_.blocks_, restored_.archived_count_, bytes,
-                           std::move(end_offsets), restored_.archive_scratch_, known);
-    charge_new_blocks(blocks_before);
-    durable_.pop(n);
-    count -= n;
+    } else {
+      read_record_head(encoding, head);
+    }
+    block.add_head(head);
   }
+  write_stretch();
+  block.finish(restored_.blocks_, restored_.archived_count_, std::move(end_offsets));
+  charge_new_blocks(blocks_before);
+  return true;
 }
 
 bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "record_codec.h"
+#include "record_head.h"
 #include "zlib_stream.h"
 
 namespace velmora::causality {
@@ -90,6 +93,73 @@ TEST(ArchiveBlocks, AReusedScratchCompressesAsANewCompressor) {
     EXPECT_EQ(reused_blocks.back().compressed, fresh_blocks.back().compressed);
     EXPECT_EQ(reused_blocks.back().end_offsets, fresh_blocks.back().end_offsets);
     EXPECT_EQ(reused_count, fresh_count);
+  }
+}
+
+// The compressor takes a block's bytes in the pieces its caller holds them in: whatever the cut,
+// the block is the one its bytes written at once make.
+TEST(ArchiveBlocks, ABlockIsTheSameHoweverItsBytesAreCut) {
+  sim::CompactWriter w;
+  std::vector<uint32_t> ends;
+  for (uint64_t seq = 1; seq <= 4096; ++seq) {
+    // Seqs falling now and then, so the block's bounds are not those of its ends.
+    sim::compact_write(w, numbered_record(seq % 100 == 0 ? seq / 2 : seq));
+    ends.push_back(static_cast<uint32_t>(w.bytes().size()));
+  }
+  const Bytes raw = std::move(w).take();
+  std::vector<ArchiveBlock> whole;
+  uint64_t whole_count = 0;
+  ArchiveScratch whole_scratch;
+  compress_archive_block(whole, whole_count, raw, ends, whole_scratch);
+
+  const auto cuts_every = [&](size_t step) {
+    std::vector<size_t> cuts;
+    for (size_t at = step; at < raw.size(); at += step) cuts.push_back(at);
+    return cuts;
+  };
+  std::vector<size_t> tiny_then_whole;
+  for (size_t at = 1; at < 1000; ++at) tiny_then_whole.push_back(at);
+  const struct {
+    const char* what;
+    std::vector<size_t> cuts;
+  } cases[] = {
+      {"one piece", {}},
+      {"a piece per record", std::vector<size_t>(ends.begin(), ends.end() - 1)},
+      {"single bytes, then the rest", tiny_then_whole},
+      {"pieces of 7,919 bytes", cuts_every(7919)},
+      {"pieces past the compressor's window", cuts_every(70'001)},
+  };
+  ArchiveScratch scratch;  // reused from case to case
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArchiveBlock> blocks;
+    uint64_t count = 0;
+    {
+      ArchiveBlockBuilder builder(scratch);
+      size_t from = 0;
+      for (size_t cut : c.cuts) {
+        builder.write(std::span(raw).subspan(from, cut - from));
+        from = cut;
+      }
+      builder.write(std::span(raw).subspan(from));
+      size_t begin = 0;
+      for (uint32_t end : ends) {
+        CausalRecord head;
+        read_record_head(std::span(raw).subspan(begin, end - begin), head);
+        builder.add_head(head);
+        begin = end;
+      }
+      builder.finish(blocks, count, ends);
+    }
+    ASSERT_EQ(blocks.size(), 1u);
+    const ArchiveBlock& x = blocks[0];
+    const ArchiveBlock& y = whole[0];
+    EXPECT_EQ(x.compressed, y.compressed);
+    EXPECT_EQ(x.end_offsets, y.end_offsets);
+    EXPECT_EQ(std::tie(x.raw_len, x.cumulative_count, x.first_seq, x.last_seq, x.seqs_ascend),
+              std::tie(y.raw_len, y.cumulative_count, y.first_seq, y.last_seq, y.seqs_ascend));
+    EXPECT_TRUE(x.summary == y.summary);
+    EXPECT_EQ(count, whole_count);
   }
 }
 
