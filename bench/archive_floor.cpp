@@ -26,7 +26,7 @@ std::optional<ArchivedBlocks> restored_archive_blocks(std::span<const uint8_t> c
   return out;
 }
 
-uint64_t deflate_archive(DeflateFloor& floor, const ArchivedBlocks& blocks) {
+uint64_t deflate_archive(ArchiveDeflateFloor& floor, const ArchivedBlocks& blocks) {
   uint64_t compressed = 0;
   for (const std::vector<uint8_t>& block : blocks) compressed += floor.deflate(block);
   return compressed;

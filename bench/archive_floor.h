@@ -15,6 +15,12 @@ namespace velmora::bench {
 
 inline constexpr int ARCHIVE_DEFLATE_LEVEL = 1;
 
+// The archive's compressor: its level, and kept streams.
+class ArchiveDeflateFloor : public DeflateFloor {
+ public:
+  ArchiveDeflateFloor() : DeflateFloor(ARCHIVE_DEFLATE_LEVEL, Framing::Kept) {}
+};
+
 using ArchivedBlocks = std::vector<std::vector<uint8_t>>;
 
 // The uncompressed bytes of every archive block of the stores a load of `container` restores;
@@ -22,6 +28,6 @@ using ArchivedBlocks = std::vector<std::vector<uint8_t>>;
 std::optional<ArchivedBlocks> restored_archive_blocks(std::span<const uint8_t> container);
 
 // Deflates every block at the archive's level; the length of all the streams together.
-uint64_t deflate_archive(DeflateFloor& floor, const ArchivedBlocks& blocks);
+uint64_t deflate_archive(ArchiveDeflateFloor& floor, const ArchivedBlocks& blocks);
 
 }  // namespace velmora::bench

@@ -61,7 +61,7 @@ const BaseSave* base_save() {
 void time_load(benchmark::State& state, const std::vector<uint8_t>& file, uint64_t body_bytes) {
   const auto stream = std::span<const uint8_t>(file).subspan(velmora::app::CONTAINER_HEADER_BYTES);
   velmora::bench::InflateFloor floor;
-  velmora::bench::DeflateFloor archive(velmora::bench::ARCHIVE_DEFLATE_LEVEL);
+  velmora::bench::ArchiveDeflateFloor archive;
   const auto blocks = velmora::bench::restored_archive_blocks(file);
   double subject_seconds = 0.0, floor_seconds = 0.0, archive_seconds = 0.0;
   size_t peak = 0;

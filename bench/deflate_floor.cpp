@@ -13,8 +13,12 @@ struct DeflateFloor::State {
   std::vector<uint8_t> out;
 };
 
-DeflateFloor::DeflateFloor(int level) : state_(std::make_unique<State>()) {
-  state_->open = deflateInit(&state_->z, level) == Z_OK;
+DeflateFloor::DeflateFloor(int level, Framing framing) : state_(std::make_unique<State>()) {
+  // deflateInit's memory level.
+  constexpr int MEM_LEVEL = 8;
+  const int window_bits = framing == Framing::Kept ? -MAX_WBITS : MAX_WBITS;
+  state_->open = deflateInit2(&state_->z, level, Z_DEFLATED, window_bits, MEM_LEVEL,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
 DeflateFloor::~DeflateFloor() {

@@ -44,7 +44,7 @@
 
 namespace {
 
-using velmora::bench::ARCHIVE_DEFLATE_LEVEL;
+using velmora::bench::ArchiveDeflateFloor;
 using velmora::bench::deflate_archive;
 using velmora::bench::DeflateFloor;
 using velmora::bench::InflateFloor;
@@ -115,7 +115,7 @@ void BM_LoadLongWorld(benchmark::State& state) {
   const velmora::bench::LongWorld* world = velmora::bench::long_world();
   if (world == nullptr) return state.SkipWithError("the long world could not be saved");
   InflateFloor floor;
-  DeflateFloor archive(ARCHIVE_DEFLATE_LEVEL);
+  ArchiveDeflateFloor archive;
   double subject_seconds = 0.0, floor_seconds = 0.0, archive_seconds = 0.0;
   size_t peak = 0;
   bool loaded = true;
@@ -165,7 +165,7 @@ BENCHMARK(BM_InflateFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_ArchiveFloorLongWorld(benchmark::State& state) {
   const velmora::bench::LongWorld* world = velmora::bench::long_world();
   if (world == nullptr) return state.SkipWithError("the long world could not be saved");
-  DeflateFloor archive(ARCHIVE_DEFLATE_LEVEL);
+  ArchiveDeflateFloor archive;
   uint64_t compressed = 0;
   for (auto _ : state) compressed = deflate_archive(archive, world->archived_blocks);
   state.counters["blocks"] = static_cast<double>(world->archived_blocks.size());

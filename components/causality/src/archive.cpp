@@ -31,8 +31,7 @@ std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks
   const ArchiveBlock& block = blocks[position];
   if (!cache.bytes || cache.block != position) {
     // Inflated straight into room left uninitialised: a block holds up to 4,096 records of any
-    // length, and filling its room with zeros first cost as much as inflating it. The block was
-    // compressed here and never left memory, so its checksum is not worked out again.
+    // length, and filling its room with zeros first cost as much as inflating it.
     size_t produced = 0;
     auto inflated = inflate_kept(block.compressed, block.raw_len, block.raw_len, produced);
     if (!inflated) {
@@ -91,7 +90,7 @@ ArchiveBlockBuilder::ArchiveBlockBuilder(ArchiveScratch& scratch) : scratch_(scr
   if (scratch_.deflater) {
     if (!scratch_.deflater->reset()) fatal("in-memory causal archive compression must reset");
   } else {
-    auto deflater = Deflater::open(ARCHIVE_LEVEL);
+    auto deflater = Deflater::open_kept(ARCHIVE_LEVEL);
     if (!deflater) fatal("in-memory causal archive compression must accept bytes");
     scratch_.deflater.emplace(std::move(*deflater));
   }

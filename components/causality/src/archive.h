@@ -1,7 +1,8 @@
 #pragma once
-// Archive blocks: older durable records packed into zlib streams, from which single records are
-// read back on demand. Blocks are built only by the store from records it encoded itself and
-// live only in memory, so every failure here is a broken invariant and stops the program.
+// Archive blocks: older durable records packed into kept streams (zlib_stream.h), from which
+// single records are read back on demand. Blocks are built only by the store from records it
+// encoded itself and live only in memory, so every failure here is a broken invariant and stops
+// the program.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace velmora::causality {
 
 // 1 to 4,096 records, oldest first, whose encodings lie back to back in the uncompressed bytes.
 struct ArchiveBlock {
-  std::vector<uint8_t> compressed;    // the uncompressed bytes as one zlib stream
+  std::vector<uint8_t> compressed;    // the uncompressed bytes as one kept stream
   std::vector<uint32_t> end_offsets;  // per record: the offset just past its encoding
   uint64_t raw_len = 0;               // length of the uncompressed bytes (below 4 GiB)
   uint64_t cumulative_count = 0;      // records in this block and all earlier ones of its list

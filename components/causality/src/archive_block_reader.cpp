@@ -56,7 +56,7 @@ void ArchiveBlockReader::start_before(size_t begin) {
     produced_ = std::prev(after)->offset;
   } else {
     if (!inflater_) {
-      auto opened = Inflater::open(block.compressed);
+      auto opened = Inflater::open_kept(block.compressed);
       if (!opened) fatal("causal archive bytes were compressed in memory");
       inflater_.emplace(std::move(*opened));
       // Room for what the reader may keep, left untouched until inflated into: pages the block

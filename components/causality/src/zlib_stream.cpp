@@ -58,10 +58,17 @@ Deflater::Deflater(Deflater&&) noexcept = default;
 Deflater& Deflater::operator=(Deflater&&) noexcept = default;
 Deflater::~Deflater() = default;
 
-Result<Deflater, ZlibError> Deflater::open(int level) {
+Result<Deflater, ZlibError> Deflater::open(int level) { return open_with(level, MAX_WBITS); }
+
+Result<Deflater, ZlibError> Deflater::open_kept(int level) { return open_with(level, -MAX_WBITS); }
+
+Result<Deflater, ZlibError> Deflater::open_with(int level, int window_bits) {
   if (level < 0 || level > 9) return Fail{ZlibError::Refused};
   auto state = std::make_unique<State>();
-  const int rc = deflateInit(&state->z, level);
+  // The memory level deflateInit takes.
+  constexpr int MEM_LEVEL = 8;
+  const int rc =
+      deflateInit2(&state->z, level, Z_DEFLATED, window_bits, MEM_LEVEL, Z_DEFAULT_STRATEGY);
   if (rc != Z_OK) {
     // deflateEnd on a stream whose init failed is harmless: it reports Z_STREAM_ERROR.
     return Fail{rc == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Refused};
@@ -128,21 +135,20 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 
 namespace {
 
-enum class Checksum : uint8_t { Verify, Skip };
+// A zlib stream's checksum is checked; a kept stream has none.
+enum class Framing : uint8_t { Zlib, Kept };
 
 // The one inflate loop, for either kind of output buffer.
 template <class Bytes>
 Result<Bytes, ZlibError> inflate_into(std::span<const uint8_t> stream, size_t max_len,
                                       size_t reserve, size_t& produced,
-                                      Checksum checksum = Checksum::Verify) {
+                                      Framing framing = Framing::Zlib) {
   // One byte of room past the bound shows whether the stream goes on beyond it.
   const size_t room = max_len == std::numeric_limits<size_t>::max() ? max_len : max_len + 1;
   InflateStream s;
-  const int init = inflateInit(&s.z);
+  const int init = inflateInit2(&s.z, framing == Framing::Kept ? -MAX_WBITS : MAX_WBITS);
   if (init != Z_OK) return Fail{init == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
   s.open = true;
-  if (checksum == Checksum::Skip && inflateValidate(&s.z, 0) != Z_OK)
-    return Fail{ZlibError::Corrupt};
 
   Bytes out(std::min(reserve, room));
   produced = 0;
@@ -201,8 +207,16 @@ Inflater& Inflater::operator=(Inflater&&) noexcept = default;
 Inflater::~Inflater() = default;
 
 Result<Inflater, ZlibError> Inflater::open(std::span<const uint8_t> stream) {
+  return open_with(stream, MAX_WBITS);
+}
+
+Result<Inflater, ZlibError> Inflater::open_kept(std::span<const uint8_t> stream) {
+  return open_with(stream, -MAX_WBITS);
+}
+
+Result<Inflater, ZlibError> Inflater::open_with(std::span<const uint8_t> stream, int window_bits) {
   auto state = std::make_unique<State>();
-  const int rc = inflateInit(&state->z);
+  const int rc = inflateInit2(&state->z, window_bits);
   if (rc != Z_OK) return Fail{rc == Z_MEM_ERROR ? ZlibError::OutOfMemory : ZlibError::Corrupt};
   state->stream = stream;
   return Inflater(std::move(state));
@@ -291,7 +305,7 @@ Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> strea
 
 Result<InflatedBytes, ZlibError> inflate_kept(std::span<const uint8_t> stream, size_t max_len,
                                               size_t reserve, size_t& produced) {
-  return inflate_into<InflatedBytes>(stream, max_len, reserve, produced, Checksum::Skip);
+  return inflate_into<InflatedBytes>(stream, max_len, reserve, produced, Framing::Kept);
 }
 
 }  // namespace velmora::causality

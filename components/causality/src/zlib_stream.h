@@ -1,9 +1,11 @@
 #pragma once
 // zlib-format streams (RFC 1950: header, deflate data, Adler-32 of the uncompressed bytes) for
-// archive blocks and save containers. The compressor works in pieces, so a writer can feed it a
-// record at a time; the decompressor reads a whole stream from memory into at most a stated
-// number of bytes, or a piece at a time. Failures come back as codes: a stream read from outside
-// may be truncated, damaged or far longer than it claims.
+// save containers, and kept streams (the deflate data alone) for archive blocks, which this
+// process compresses, keeps in memory and reads back itself: neither side spends a pass over
+// every byte on a checksum. The compressor works in pieces, so a writer can feed it a record at
+// a time; the decompressor reads a whole stream from memory into at most a stated number of
+// bytes, or a piece at a time. Failures come back as codes: a stream read from outside may be
+// truncated, damaged or far longer than it claims.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,8 @@ class Deflater {
  public:
   // Level 0 (store) to 9 (smallest); anything else is Refused.
   static Result<Deflater, ZlibError> open(int level);
+  // The same for a kept stream.
+  static Result<Deflater, ZlibError> open_kept(int level);
 
   Deflater(Deflater&&) noexcept;
   Deflater& operator=(Deflater&&) noexcept;
@@ -51,13 +55,15 @@ class Deflater {
   // Ends the stream and appends the rest of the output, checksum included. Unfinished when called
   // twice.
   Result<Unit, ZlibError> finish(std::vector<uint8_t>& out);
-  // Starts a new stream at the same level, keeping the compressor's memory: what follows is
-  // byte for byte what a newly opened Deflater would write.
+  // Starts a new stream at the same level and of the same kind, keeping the compressor's memory:
+  // what follows is byte for byte what a newly opened Deflater would write.
   Result<Unit, ZlibError> reset();
 
  private:
   struct State;
   explicit Deflater(std::unique_ptr<State> state);
+  // `window_bits` as zlib takes them: negative for a kept stream.
+  static Result<Deflater, ZlibError> open_with(int level, int window_bits);
   std::unique_ptr<State> state_;
 };
 
@@ -84,6 +90,8 @@ Result<std::vector<uint8_t>, ZlibError> inflate_bytes(std::span<const uint8_t> s
 class Inflater {
  public:
   static Result<Inflater, ZlibError> open(std::span<const uint8_t> stream);
+  // The same for a kept stream, which has no checksum to check.
+  static Result<Inflater, ZlibError> open_kept(std::span<const uint8_t> stream);
 
   Inflater(Inflater&&) noexcept;
   Inflater& operator=(Inflater&&) noexcept;
@@ -109,6 +117,7 @@ class Inflater {
  private:
   struct State;
   explicit Inflater(std::unique_ptr<State> state);
+  static Result<Inflater, ZlibError> open_with(std::span<const uint8_t> stream, int window_bits);
   std::unique_ptr<State> state_;
 };
 
@@ -142,9 +151,8 @@ using InflatedBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 // the reserve still grows the buffer.
 Result<InflatedBytes, ZlibError> inflate_reserved(std::span<const uint8_t> stream, size_t max_len,
                                                   size_t reserve, size_t& produced);
-// inflate_reserved for a stream this process compressed itself and has kept in memory since (an
-// archive block): the Adler-32 of the output is neither computed nor compared, which spares a
-// pass over every byte inflated. The header and the stream's end are still checked.
+// inflate_reserved for a kept stream (an archive block). The end of its deflate data is still
+// checked.
 Result<InflatedBytes, ZlibError> inflate_kept(std::span<const uint8_t> stream, size_t max_len,
                                               size_t reserve, size_t& produced);
 

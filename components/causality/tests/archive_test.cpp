@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <tuple>
@@ -64,9 +65,11 @@ TEST(ArchiveBlocks, CompressionRecordsCountsAndLengths) {
   const Bytes last = encode_causal_record(numbered_record(4097));
   EXPECT_EQ(a.blocks[1].raw_len, last.size());
   EXPECT_EQ(a.blocks[1].end_offsets, std::vector<uint32_t>{static_cast<uint32_t>(last.size())});
-  auto inflated = inflate_bytes(a.blocks[1].compressed, a.blocks[1].raw_len);
+  size_t produced = 0;
+  auto inflated =
+      inflate_kept(a.blocks[1].compressed, a.blocks[1].raw_len, a.blocks[1].raw_len, produced);
   ASSERT_TRUE(inflated);
-  EXPECT_EQ(*inflated, last);
+  EXPECT_TRUE(std::equal(inflated->begin(), inflated->end(), last.begin(), last.end()));
 }
 
 // A compressor reset between blocks writes what a new one writes, block after block.

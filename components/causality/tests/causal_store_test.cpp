@@ -407,9 +407,9 @@ TEST(CausalStoreCompaction, ArchiveBlocksHoldFixedBytesHoweverTheStoreWasReached
     const char* what;
     Break how;
     uint64_t digest;
-  } cases[] = {{"appended straight through", Break::None, 12592023347857297085ull},
-               {"restored half-way", Break::SaveAndRestore, 9746019962694503159ull},
-               {"copied half-way", Break::Copy, 12592023347857297085ull}};
+  } cases[] = {{"appended straight through", Break::None, 15442808410762198536ull},
+               {"restored half-way", Break::SaveAndRestore, 363776029866433736ull},
+               {"copied half-way", Break::Copy, 15442808410762198536ull}};
   std::optional<std::vector<uint8_t>> straight_saved;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

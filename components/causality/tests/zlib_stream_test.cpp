@@ -187,18 +187,40 @@ TEST(ZlibStream, DamagedStreamsAreErrors) {
   }
 }
 
-// A kept stream is read as any other, header, length bound and end included, but its checksum is
-// not compared: a stream whose checksum alone is wrong still gives its bytes.
-TEST(ZlibStream, KeptStreamsAreReadWithoutTheirChecksum) {
-  const Bytes data = noise(50000, 4);
-  const Bytes good = compress(data, 1);
+// A kept stream is the zlib stream of the same bytes without its two-byte header and its
+// checksum, written in pieces as any other and read whole or in pieces; its length bound and its
+// end are still checked.
+TEST(ZlibStream, KeptStreamsAreTheDeflateDataAlone) {
+  const Bytes data = noise(150'000, 4);
+  const Bytes zlib_form = compress(data, 1);
+  auto deflater = Deflater::open_kept(1);
+  ASSERT_TRUE(deflater);
+  Bytes kept;
+  for (size_t at = 0; at < data.size(); at += 40'000) {
+    const size_t n = std::min<size_t>(40'000, data.size() - at);
+    ASSERT_TRUE(deflater->write(std::span<const uint8_t>(data).subspan(at, n), kept));
+  }
+  ASSERT_TRUE(deflater->finish(kept));
+  ASSERT_EQ(kept.size() + 6, zlib_form.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), zlib_form.begin() + 2));
+  // A reset compressor writes the same stream again, of the same kind.
+  ASSERT_TRUE(deflater->reset());
+  Bytes again;
+  ASSERT_TRUE(deflater->write(data, again));
+  ASSERT_TRUE(deflater->finish(again));
+  EXPECT_EQ(again, kept);
+
+  auto inflater = Inflater::open_kept(kept);
+  ASSERT_TRUE(inflater);
+  Bytes out(data.size());
+  ASSERT_TRUE(inflater->read(std::span<uint8_t>(out).first(1000)));
+  ASSERT_TRUE(inflater->read(std::span<uint8_t>(out).subspan(1000)));
+  EXPECT_EQ(out, data);
+  uint8_t past = 0;
+  EXPECT_EQ(inflater->read(std::span<uint8_t>(&past, 1)).error(), ZlibError::Truncated);
+
   const auto cut = [&](size_t n) {
-    return Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
-  };
-  const auto flip = [&](size_t at) {
-    Bytes out = good;
-    out[at] ^= 0x01;
-    return out;
+    return Bytes(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(n));
   };
   const struct {
     const char* what;
@@ -206,12 +228,10 @@ TEST(ZlibStream, KeptStreamsAreReadWithoutTheirChecksum) {
     size_t max_len;
     std::optional<ZlibError> error;  // none: the data comes back
   } cases[] = {
-      {"intact", good, data.size(), std::nullopt},
-      {"bad checksum", flip(good.size() - 1), data.size(), std::nullopt},
-      {"checksum cut short", cut(good.size() - 1), data.size(), ZlibError::Truncated},
-      {"cut in the middle", cut(good.size() / 2), data.size(), ZlibError::Truncated},
-      {"bad header", flip(0), data.size(), ZlibError::Corrupt},
-      {"one byte too long for the bound", good, data.size() - 1, ZlibError::TooLong},
+      {"whole", kept, data.size(), std::nullopt},
+      {"cut by its last byte", cut(kept.size() - 1), data.size(), ZlibError::Truncated},
+      {"cut in the middle", cut(kept.size() / 2), data.size(), ZlibError::Truncated},
+      {"one byte too long for the bound", kept, data.size() - 1, ZlibError::TooLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
