@@ -153,15 +153,13 @@ class CausalStore::SavedRead {
     // The slot of a new newest record, holding whatever it held before.
     QueuedDurable& push() {
       if (count_ == slots_.size()) grow();
-      return slots_[(head_ + count_++) & (slots_.size() - 1)];
+      return slots_[(head_ + count_++) & mask_];
     }
     size_t size() const { return count_; }
-    const QueuedDurable& operator[](size_t i) const {
-      return slots_[(head_ + i) & (slots_.size() - 1)];
-    }
+    const QueuedDurable& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
     void pop(size_t count) {
       if (count == 0) return;
-      head_ = (head_ + count) & (slots_.size() - 1);
+      head_ = (head_ + count) & mask_;
       count_ -= count;
     }
 
@@ -171,9 +169,11 @@ class CausalStore::SavedRead {
       std::vector<QueuedDurable> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
       for (size_t i = 0; i < count_; ++i) slots[i] = (*this)[i];
       slots_ = std::move(slots);
+      mask_ = slots_.size() - 1;
       head_ = 0;
     }
     std::vector<QueuedDurable> slots_;  // a power of two of them, or none
+    size_t mask_ = 0;                   // their count less one
     size_t head_ = 0;
     size_t count_ = 0;
   };
