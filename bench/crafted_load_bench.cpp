@@ -15,6 +15,9 @@
 // the reservation, in its out-of-memory killer. VELMORA_CRAFTED_SCALE=full runs every shape at
 // full size (a std::bad_alloc out of decode_save is caught and reported as the benchmark's error;
 // the killer cannot be), and VELMORA_CRAFTED_SCALE=test at the tests' small sizes.
+//
+// BM_CraftedReload times, the same way, the load of the save the server writes of the session a
+// crafted save loads into (loaded_session.h); a shape whose save is refused is skipped.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +36,7 @@
 #include "fnv1a.h"
 #include "heap_peak.h"
 #include "inflate_floor.h"
+#include "loaded_session.h"
 #include "save_container.h"
 #include "session_save.h"
 
@@ -142,6 +146,25 @@ void BM_CraftedLoad(benchmark::State& state, const CraftedShape* shape) {
   time_load(state, save->file, save->body_bytes);
 }
 
+void BM_CraftedReload(benchmark::State& state, const CraftedShape* shape) {
+  const BaseSave* base = base_save();
+  if (base == nullptr) {
+    state.SkipWithError("the base session could not be saved");
+    return;
+  }
+  auto save = velmora::app::test::craft_save(*base, *shape, scale_from_environment());
+  if (!save) {
+    state.SkipWithError(save.error().c_str());
+    return;
+  }
+  const auto session = velmora::bench::loaded_session(save->file);
+  if (!session) {
+    state.SkipWithError("the crafted save is refused, or its session does not save");
+    return;
+  }
+  time_load(state, session->container, session->envelope.size());
+}
+
 benchmark::internal::Benchmark* settings(benchmark::internal::Benchmark* b) {
   return b->Unit(benchmark::kMillisecond)->Iterations(2);
 }
@@ -152,6 +175,10 @@ const bool REGISTERED = [] {
   for (const CraftedShape& shape : velmora::app::test::crafted_shapes()) {
     const std::string name = "BM_CraftedLoad/" + std::string(shape.name);
     settings(benchmark::RegisterBenchmark(name.c_str(), BM_CraftedLoad, &shape));
+  }
+  for (const CraftedShape& shape : velmora::app::test::crafted_shapes()) {
+    const std::string name = "BM_CraftedReload/" + std::string(shape.name);
+    settings(benchmark::RegisterBenchmark(name.c_str(), BM_CraftedReload, &shape));
   }
   return true;
 }();

@@ -37,10 +37,10 @@
 #include "fnv1a.h"
 #include "heap_peak.h"
 #include "inflate_floor.h"
+#include "loaded_session.h"
 #include "long_world.h"
 #include "save_container.h"
 #include "session_save.h"
-#include "zlib_stream.h"
 
 namespace {
 
@@ -48,6 +48,8 @@ using velmora::bench::ArchiveDeflateFloor;
 using velmora::bench::deflate_archive;
 using velmora::bench::DeflateFloor;
 using velmora::bench::InflateFloor;
+using velmora::bench::loaded_session;
+using velmora::bench::LoadedSession;
 using velmora::bench::seconds_of;
 
 constexpr int SAVE_DEFLATE_LEVEL = 3;
@@ -173,33 +175,6 @@ void BM_ArchiveFloorLongWorld(benchmark::State& state) {
   label(state, world->container, world->envelope.size());
 }
 BENCHMARK(BM_ArchiveFloorLongWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// A session loaded from a save, as `load` installs it, with its own first save and body.
-struct LoadedSession {
-  velmora::app::Runner runner;
-  velmora::terminal_ui::Notebook notebook;
-  std::vector<uint8_t> container;
-  std::vector<uint8_t> envelope;
-};
-
-std::optional<LoadedSession> loaded_session(std::span<const uint8_t> file) {
-  using namespace velmora::app;
-  auto decoded = decode_save(file);
-  if (!decoded) return std::nullopt;
-  LoadedSession s;
-  s.notebook = std::move(decoded->notebook);
-  s.runner = runner_from_save(std::move(*decoded), Runner{});
-  s.runner.clocks.unix_time_ms = [] { return uint64_t{1'700'000'000'000}; };
-  auto container = encode_session(s.runner, s.notebook, ENVELOPE_BYTES_MAX);
-  if (!container) return std::nullopt;
-  size_t declared = 0;
-  for (size_t i = 0; i < 8; ++i) declared |= size_t{(*container)[8 + i]} << (8 * i);
-  auto envelope = velmora::causality::inflate_bytes(stream_of(*container), declared, declared);
-  if (!envelope) return std::nullopt;
-  s.container = std::move(*container);
-  s.envelope = std::move(*envelope);
-  return s;
-}
 
 // The long world's save loaded again and saved, as a `load` and a `save` of it do: a loaded
 // store keeps its records otherwise than the one that made them.
