@@ -36,6 +36,11 @@ inline constexpr uint64_t DEFAULT_FRAME_CAPACITY = 43200;
 inline constexpr size_t MAX_DURABLE_RECORDS = 8192;
 inline constexpr size_t KEPT_DURABLE_RECORDS = 4096;
 inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
+// A restore through a window stages the durable records waiting for their block once they hold
+// more than RESTORE_STAGING_BYTES of the window; a staged block then keeps at most
+// RESTORE_STAGED_STRETCH_BYTES of it for records it has not compressed yet.
+inline constexpr size_t RESTORE_STAGING_BYTES = size_t{2} << 20;
+inline constexpr size_t RESTORE_STAGED_STRETCH_BYTES = size_t{1} << 20;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;

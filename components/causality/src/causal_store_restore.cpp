@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -107,8 +108,9 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
 //
 // Every record is scanned once. When the input is at hand, a durable record leaves only its
 // place: those that compaction would archive go into their blocks straight from the input, a
-// whole block at a time once that block is certain to be archived, and the newest are built from
-// the input once every record has been read. Without the input, a durable record is read whole
+// whole block at a time once that block is certain to be archived (or as they come, when waiting
+// would hold much of a window: see staging), and the newest are built from the input once every
+// record has been read. Without the input, a durable record is read whole
 // and routed as it arrives. A ring record goes into its ring as its bytes lie; the first one
 // read sends a pass ahead over the records from there, which learns how many of each ring's
 // oldest trimming drops and the saved bytes of those it keeps, so that each ring takes its room
@@ -247,6 +249,38 @@ class CausalStore::SavedRead {
   // Archives the oldest `n` queued durable records, at most a block's worth, as one block; false,
   // with the reader failed, when one of them cannot be read.
   bool archive_block(size_t n);
+  // A block being made from queued records: records that lie back to back as their own
+  // encodings go to the compressor together, as they lie, a stretch at a time.
+  struct BlockFeed {
+    std::optional<ArchiveBlockBuilder> builder;
+    std::vector<uint32_t> ends;
+    size_t written = 0;
+    size_t stretch_start = 0;  // the input not yet written
+    size_t stretch_end = 0;
+  };
+  // Adds the queued record to the feed's block; false, with the reader failed, when it cannot be
+  // read.
+  bool feed_record(BlockFeed& feed, const QueuedDurable& queued);
+  void write_stretch(BlockFeed& feed);
+  // Appends the feed's block to `blocks`, `archived_count` counting its records.
+  void close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks, uint64_t& archived_count);
+  // Staging. Queued durable records are held in the window until their block is certain to be
+  // archived, which for large records can be most of the body. Once they hold more than
+  // RESTORE_STAGING_BYTES of it, each queued record goes into a staged block as it comes, and the
+  // window lets go of it: a whole staged block is archived as it is, and at the end the records
+  // of any other are read back from it, to be archived in a shorter block or kept in the durable
+  // list.
+  void start_staging();
+  void stage(const QueuedDurable& queued);
+  // Archives the oldest staged block, which holds the oldest ARCHIVE_BLOCK_RECORDS queued.
+  void archive_staged();
+  // settle() once staging has started.
+  void settle_staged();
+  // Where the window must keep the input from while the record at `start` is read.
+  size_t held_from(size_t start) const {
+    if (staging_on_) return staging_.ends.empty() ? start : staging_.stretch_start;
+    return durable_.size() > 0 ? size_t{durable_[0].span.start} : start;
+  }
   // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
   // budget cannot cover it).
   bool read_at(SavedSpan span, CausalRecord& record);
@@ -256,6 +290,7 @@ class CausalStore::SavedRead {
   void note_archived_from_blocks();
   // Charges the decode budget for the archive blocks made since there were `blocks_before`.
   void charge_new_blocks(size_t blocks_before);
+  void charge_block(const ArchiveBlock& made);
 
   sim::CompactReader& reader_;
   std::span<const uint8_t> input_;  // empty when the records are read whole or through a window
@@ -282,6 +317,11 @@ class CausalStore::SavedRead {
   SubjectIndex index_;
   ArchivedSubjects archived_;
   std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
+  CausalRecord head_;               // the leading fields of the record a block summarises
+  bool staging_on_ = false;
+  BlockFeed staging_;                 // the staged block being made
+  std::vector<ArchiveBlock> staged_;  // whole staged blocks, of the oldest queued records
+  ArchiveScratch staging_scratch_;
 };
 
 void CausalStore::SavedRead::read_head() {
@@ -304,7 +344,7 @@ void CausalStore::SavedRead::read_records() {
 
 void CausalStore::SavedRead::read_record(uint64_t index) {
   const size_t start = reader_.position();
-  hold_.move_to(durable_.size() > 0 ? size_t{durable_[0].span.start} : start);
+  hold_.move_to(held_from(start));
   size_t end = 0;
   bool is_encoding = true;
   if (by_place() && scan_in_place(reader_, start, scan_, end, true)) {
@@ -344,6 +384,11 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
     queued.related_count = static_cast<uint8_t>(scan_.related.size());
   }
   ++durable_read_;
+  if (staging_on_) {
+    stage(queued);
+  } else if (windowed_ && end - durable_[0].span.start > RESTORE_STAGING_BYTES) {
+    start_staging();
+  }
   // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest
   // KEPT_DURABLE_RECORDS, so the oldest whole block of those queued is certain to go.
   while (durable_read_ > MAX_DURABLE_RECORDS &&
@@ -433,6 +478,15 @@ void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_enc
 void CausalStore::SavedRead::archive_queued(size_t count) {
   while (count > 0 && !reader_.failed()) {
     const size_t n = std::min(count, ARCHIVE_BLOCK_RECORDS);
+    if (staging_on_) {
+      // Only whole blocks go while records are read, and the oldest is staged.
+      if (n != ARCHIVE_BLOCK_RECORDS || staged_.empty()) {
+        fatal("a restore archives its staged records a whole block at a time");
+      }
+      archive_staged();
+      count -= n;
+      continue;
+    }
     if (!archive_block(n)) return;
     durable_.pop(n);
     count -= n;
@@ -441,67 +495,161 @@ void CausalStore::SavedRead::archive_queued(size_t count) {
 
 bool CausalStore::SavedRead::archive_block(size_t n) {
   const size_t blocks_before = restored_.blocks_.size();
-  ArchiveScratch& scratch = restored_.archive_scratch_;
-  CausalRecord& head = scratch.head;
-  ArchiveBlockBuilder block(scratch);
-  std::vector<uint32_t> end_offsets;
-  end_offsets.reserve(n);
-  size_t written = 0;
-  // The stretch of input not yet written: records that lie back to back as their own encodings
-  // go to the compressor together, as they lie.
-  size_t stretch_start = durable_[0].span.start;
-  size_t stretch_end = stretch_start;
-  const auto write_stretch = [&] {
-    if (stretch_end > stretch_start)
-      block.write(bytes_at(stretch_start, stretch_end - stretch_start));
-  };
+  BlockFeed feed;
+  feed.builder.emplace(restored_.archive_scratch_);
   for (size_t k = 0; k < n; ++k) {
-    const QueuedDurable& queued = durable_[k];
-    const SavedSpan span = queued.span;
-    std::span<const uint8_t> encoding;
-    if (span.is_encoding()) {
-      if (span.start != stretch_end) {
-        write_stretch();
-        stretch_start = span.start;
-      }
-      stretch_end = span.end();
-      encoding = bytes_at(span.start, span.length());
-    } else {
-      write_stretch();
-      stretch_start = stretch_end = span.end();
-      // A longer form than needed of some number: the block holds the record's own encoding, as
-      // compaction would write it, which is shorter than the saved one.
-      CausalRecord record;
-      if (!read_at(span, record)) return false;
-      reencoded_ = sim::to_compact_bytes(record);
-      if (reencoded_.size() > span.length()) {
-        fatal("a record's encoding is never longer than its saved form");
-      }
-      block.write(reencoded_);
-      encoding = reencoded_;
-    }
-    written += encoding.size();
-    end_offsets.push_back(static_cast<uint32_t>(written));
-    if (queued.head_known) {
-      head.seq = queued.seq;
-      head.tick = queued.tick;
-      head.subject = queued.subject;
-      head.outcome = queued.outcome;
-      head.source = queued.source;
-      if (queued.related_count == 0) {
-        head.related.clear();
-      } else {
-        head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
-      }
-    } else {
-      read_record_head(encoding, head);
-    }
-    block.add_head(head);
+    if (!feed_record(feed, durable_[k])) return false;
   }
-  write_stretch();
-  block.finish(restored_.blocks_, restored_.archived_count_, std::move(end_offsets));
+  close_feed(feed, restored_.blocks_, restored_.archived_count_);
   charge_new_blocks(blocks_before);
   return true;
+}
+
+bool CausalStore::SavedRead::feed_record(BlockFeed& feed, const QueuedDurable& queued) {
+  ArchiveBlockBuilder& block = *feed.builder;
+  const SavedSpan span = queued.span;
+  std::span<const uint8_t> encoding;
+  if (span.is_encoding()) {
+    if (feed.ends.empty() || span.start != feed.stretch_end) {
+      write_stretch(feed);
+      feed.stretch_start = span.start;
+    }
+    feed.stretch_end = span.end();
+    encoding = bytes_at(span.start, span.length());
+  } else {
+    write_stretch(feed);
+    feed.stretch_start = feed.stretch_end = span.end();
+    // A longer form than needed of some number: the block holds the record's own encoding, as
+    // compaction would write it, which is shorter than the saved one.
+    CausalRecord record;
+    if (!read_at(span, record)) return false;
+    reencoded_ = sim::to_compact_bytes(record);
+    if (reencoded_.size() > span.length()) {
+      fatal("a record's encoding is never longer than its saved form");
+    }
+    block.write(reencoded_);
+    encoding = reencoded_;
+  }
+  feed.written += encoding.size();
+  feed.ends.push_back(static_cast<uint32_t>(feed.written));
+  CausalRecord& head = head_;
+  if (queued.head_known) {
+    head.seq = queued.seq;
+    head.tick = queued.tick;
+    head.subject = queued.subject;
+    head.outcome = queued.outcome;
+    head.source = queued.source;
+    if (queued.related_count == 0) {
+      head.related.clear();
+    } else {
+      head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
+    }
+  } else {
+    read_record_head(encoding, head);
+  }
+  block.add_head(head);
+  return true;
+}
+
+void CausalStore::SavedRead::write_stretch(BlockFeed& feed) {
+  if (feed.stretch_end > feed.stretch_start) {
+    feed.builder->write(bytes_at(feed.stretch_start, feed.stretch_end - feed.stretch_start));
+  }
+  feed.stretch_start = feed.stretch_end;
+}
+
+void CausalStore::SavedRead::close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks,
+                                        uint64_t& archived_count) {
+  write_stretch(feed);
+  feed.builder->finish(blocks, archived_count, std::move(feed.ends));
+  feed.builder.reset();
+  feed.ends = {};
+  feed.written = 0;
+}
+
+void CausalStore::SavedRead::stage(const QueuedDurable& queued) {
+  if (!staging_.builder) {
+    staging_.builder.emplace(staging_scratch_);
+    staging_.ends.reserve(ARCHIVE_BLOCK_RECORDS);
+  }
+  if (!feed_record(staging_, queued)) return;
+  // The window keeps no more than a stretch of this length for the block.
+  if (staging_.stretch_end - staging_.stretch_start >= RESTORE_STAGED_STRETCH_BYTES) {
+    write_stretch(staging_);
+  }
+  if (staging_.ends.size() == ARCHIVE_BLOCK_RECORDS) {
+    const size_t before = staged_.size();
+    uint64_t count = 0;  // a staged block's place in the archive is known when it goes there
+    close_feed(staging_, staged_, count);
+    for (size_t b = before; b < staged_.size(); ++b) charge_block(staged_[b]);
+  }
+}
+
+void CausalStore::SavedRead::start_staging() {
+  staging_on_ = true;
+  for (size_t k = 0; k < durable_.size() && !reader_.failed(); ++k) stage(durable_[k]);
+}
+
+void CausalStore::SavedRead::archive_staged() {
+  ArchiveBlock block = std::move(staged_.front());
+  staged_.erase(staged_.begin());
+  restored_.archived_count_ += block.end_offsets.size();
+  block.cumulative_count = restored_.archived_count_;
+  restored_.blocks_.push_back(std::move(block));
+  durable_.pop(ARCHIVE_BLOCK_RECORDS);
+}
+
+void CausalStore::SavedRead::settle_staged() {
+  // Every queued record is in a staged block, the last of them perhaps short.
+  if (staging_.builder) {
+    if (staging_.ends.empty()) {
+      staging_.builder.reset();
+    } else {
+      uint64_t count = 0;
+      close_feed(staging_, staged_, count);
+    }
+  }
+  // As archive_queued would: all but the newest KEPT_DURABLE_RECORDS, in whole blocks from the
+  // oldest, once more than MAX_DURABLE_RECORDS have come.
+  size_t to_archive =
+      durable_read_ > MAX_DURABLE_RECORDS ? durable_.size() - KEPT_DURABLE_RECORDS : 0;
+  while (!staged_.empty() && staged_.front().end_offsets.size() == ARCHIVE_BLOCK_RECORDS &&
+         to_archive >= ARCHIVE_BLOCK_RECORDS) {
+    archive_staged();
+    to_archive -= ARCHIVE_BLOCK_RECORDS;
+  }
+  restored_.durable_.reserve(durable_.size() - to_archive);
+  // The rest are read back from their blocks: the oldest to_archive of them into a shorter block
+  // of their own, the others into the durable list.
+  ArchiveCache cache;
+  for (size_t b = 0; b < staged_.size() && !reader_.failed(); ++b) {
+    const std::span<const uint8_t> bytes = load_archive_block(staged_, b, cache);
+    const std::vector<uint32_t>& ends = staged_[b].end_offsets;
+    const size_t archived = std::min(to_archive, ends.size());
+    if (archived > 0) {
+      const size_t blocks_before = restored_.blocks_.size();
+      compress_archive_block(
+          restored_.blocks_, restored_.archived_count_, bytes.first(ends[archived - 1]),
+          std::vector<uint32_t>(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(archived)),
+          restored_.archive_scratch_);
+      charge_new_blocks(blocks_before);
+      to_archive -= archived;
+    }
+    for (size_t k = archived; k < ends.size() && !reader_.failed(); ++k) {
+      const size_t begin = k == 0 ? 0 : ends[k - 1];
+      sim::CompactReader at(bytes.subspan(begin, ends[k] - begin));
+      CausalRecord record;
+      sim::compact_read(at, record);
+      if (auto e = at.finish()) {
+        // A record this restore checked and encoded reads back, unless the budget runs out.
+        reader_.fail(*e);
+        return;
+      }
+      restored_.durable_.push_back(std::move(record));
+    }
+    cache = ArchiveCache();
+  }
+  staged_.clear();
 }
 
 bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
@@ -515,11 +663,13 @@ bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
 }
 
 void CausalStore::SavedRead::charge_new_blocks(size_t blocks_before) {
+  for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b)
+    charge_block(restored_.blocks_[b]);
+}
+
+void CausalStore::SavedRead::charge_block(const ArchiveBlock& made) {
   // An archive block is kept compressed, beside the end offset of each of its records.
-  for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b) {
-    const ArchiveBlock& made = restored_.blocks_[b];
-    (void)reader_.charge(made.compressed.size() + made.end_offsets.size() * sizeof(uint32_t), 1);
-  }
+  (void)reader_.charge(made.compressed.size() + made.end_offsets.size() * sizeof(uint32_t), 1);
 }
 
 void CausalStore::SavedRead::read_whole_durable(size_t start) {
@@ -553,6 +703,7 @@ void CausalStore::SavedRead::settle() {
     }
     return;
   }
+  if (staging_on_) return settle_staged();
   if (durable_read_ > MAX_DURABLE_RECORDS) archive_queued(durable_.size() - KEPT_DURABLE_RECORDS);
   restored_.durable_.reserve(durable_.size());
   for (size_t i = 0; i < durable_.size() && !reader_.failed(); ++i) {

@@ -18,6 +18,7 @@
 #include "causality_test_support.h"
 #include "encoding/compact_codec.h"
 #include "fnv1a.h"
+#include "long_tests.h"
 #include "mutation_rounds.h"
 #include "support/allocation_counter.h"
 #include "support/trickling_window.h"
@@ -775,22 +776,31 @@ Bytes lengthened_varint_at(const Bytes& encoding, size_t at) {
   return out;
 }
 
-// The saved form of `records`, each third one with its seq, and each fifth one with its event
-// name's length, in a longer form than needed.
-Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRecord>& records) {
+// The saved form of `records`, each record's encoding as `rewrite` (taking its place in the list)
+// makes it.
+template <class Rewrite>
+Bytes saved_form_rewritten(const Counters& c, const std::vector<CausalRecord>& records,
+                           Rewrite rewrite) {
   const Bytes head = saved_form(c, {});
   sim::CompactWriter w;
   w.write_raw(std::span<const uint8_t>(head).first(head.size() - 1));
   w.write_length(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    Bytes encoding = sim::to_compact_bytes(records[i]);
+    w.write_raw(rewrite(i, sim::to_compact_bytes(records[i])));
+  }
+  return std::move(w).take();
+}
+
+// The saved form of `records`, each third one with its seq, and each fifth one with its event
+// name's length, in a longer form than needed.
+Bytes saved_form_with_long_varints(const Counters& c, const std::vector<CausalRecord>& records) {
+  return saved_form_rewritten(c, records, [](size_t i, Bytes encoding) {
     // The name of record() is "x": its length sits four bytes from the end, before the name,
     // the empty facts list and the absent wall clock.
     if (i % 5 == 0) encoding = lengthened_varint_at(encoding, encoding.size() - 4);
     if (i % 3 == 0) encoding = lengthened_varint_at(encoding, 0);
-    w.write_raw(encoding);
-  }
-  return std::move(w).take();
+    return encoding;
+  });
 }
 
 // The saved form as it was once written: every record the store yields in ascending seq, decoded
@@ -899,7 +909,7 @@ void expect_store_as_built(const CausalStore& read, const CausalStore& built) {
 // not see (each archived record is then copied), and through a window that hands the bytes over a
 // piece at a time and keeps only those the restore holds, as `check` finds them.
 template <class Check>
-void for_both_reads(const Bytes& saved, Check check) {
+void for_both_reads(const Bytes& saved, Check check, size_t* most_held = nullptr) {
   auto decoded = decode_causal_store(saved);
   ASSERT_TRUE(decoded);
   sim::CompactReader reader(saved);
@@ -912,6 +922,7 @@ void for_both_reads(const Bytes& saved, Check check) {
   CausalStore windowed;
   read_causal_store(through, {}, windowed);
   ASSERT_FALSE(through.failed());
+  if (most_held != nullptr) *most_held = window.most_held();
   {
     SCOPED_TRACE("decoded");
     check(*decoded);
@@ -982,6 +993,82 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
         CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
     for_both_reads(c.saved(counters, c.records),
                    [&](const CausalStore& read) { expect_store_as_built(read, built); });
+  }
+}
+
+// `short_first` durable records with the one-letter name, then `count` records whose names are
+// `name_length` letters long, their seqs ascending or, with `scrambled`, out of order and
+// repeated, and then every tenth of them a frame record.
+std::vector<CausalRecord> long_named_records(uint64_t short_first, uint64_t count,
+                                             size_t name_length, bool scrambled) {
+  std::mt19937_64 rng(count);
+  std::vector<CausalRecord> out;
+  out.reserve(short_first + count);
+  for (uint64_t i = 0; i < short_first + count; ++i) {
+    const bool named = i >= short_first;
+    const RecordTier tier =
+        scrambled && named && i % 10 == 3 ? RecordTier::Frame : RecordTier::Durable;
+    const uint64_t seq = scrambled ? 1 + rng() % (out.capacity() / 2) : i + 1;
+    CausalRecord r = record(seq, tier, ant_ref(i % 29));
+    if (i % 4 == 0) r.related = {tile_ref(i % 7)};
+    if (named) r.event_name.assign(name_length, static_cast<char>('a' + i % 26));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// The saved form of `records` with every third record's seq a byte longer than it needs to be.
+Bytes saved_form_with_long_seqs(const Counters& c, const std::vector<CausalRecord>& records) {
+  return saved_form_rewritten(c, records, [](size_t i, const Bytes& encoding) {
+    return i % 3 == 0 ? lengthened_varint_at(encoding, 0) : encoding;
+  });
+}
+
+// Durable records waiting for their block are staged once they hold more of a window than a
+// restore keeps: the window lets go of them, and whatever becomes of the staged blocks (archived
+// whole, cut shorter or read back into the durable list), the store is the one that routing and
+// rebuilding gives.
+TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
+  const size_t name = velmora::test::long_test_size<size_t>(1500, 600);
+  const struct {
+    const char* what;
+    std::vector<CausalRecord> records;
+    bool long_seqs;  // every third seq saved a byte longer than it needs
+  } cases[] = {
+      {"none archived: all read back from their blocks", long_named_records(0, 6000, name, false),
+       false},
+      {"a staged block archived whole, the next cut shorter",
+       long_named_records(0, 9000, name, false), false},
+      {"staged from a queue of short records, after a block archived unstaged",
+       long_named_records(7000, 4000, name, false), false},
+      {"seqs saved in a longer form among the staged", long_named_records(0, 13000, name, false),
+       true},
+      {"seqs out of order and repeated, with frame records",
+       long_named_records(0, 14000, name, true), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counters counters;
+    counters.next_seq = c.records.size() + 1;
+    const CausalStore built =
+        CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
+    const Bytes saved = c.long_seqs ? saved_form_with_long_seqs(counters, c.records)
+                                    : saved_form(counters, c.records);
+    size_t most_held = 0;
+    for_both_reads(
+        saved, [&](const CausalStore& read) { expect_store_as_built(read, built); }, &most_held);
+    // What staging keeps, two pieces of the test window and two records; the waiting records
+    // alone would take KEPT_DURABLE_RECORDS of them and more. A ring record sends a pass ahead
+    // that keeps the rest of the records in the window for the read that follows it.
+    if (std::any_of(c.records.begin(), c.records.end(),
+                    [](const CausalRecord& r) { return r.tier != RecordTier::Durable; })) {
+      continue;
+    }
+    const size_t step = std::max<size_t>(8191, saved.size() / 32);
+    const size_t bound =
+        RESTORE_STAGING_BYTES + RESTORE_STAGED_STRETCH_BYTES + 2 * step + 2 * (name + 64);
+    ASSERT_GT(KEPT_DURABLE_RECORDS * name, bound);
+    EXPECT_LE(most_held, bound);
   }
 }
 

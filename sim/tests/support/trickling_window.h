@@ -32,10 +32,13 @@ class TricklingWindow final : public sim::ByteWindow {
                                                    input_.begin() + static_cast<ptrdiff_t>(to));
     base_ = from;
     ++holds_;
+    most_held_ = std::max(most_held_, held_->size());
     return end <= to;
   }
   // How many times a reader asked for more.
   size_t holds() const { return holds_; }
+  // The most bytes it has held at once.
+  size_t most_held() const { return most_held_; }
 
  private:
   std::span<const uint8_t> input_;
@@ -44,6 +47,7 @@ class TricklingWindow final : public sim::ByteWindow {
   std::unique_ptr<std::vector<uint8_t>> held_ = std::make_unique<std::vector<uint8_t>>();
   size_t base_ = 0;
   size_t holds_ = 0;
+  size_t most_held_ = 0;
 };
 
 }  // namespace velmora::test
