@@ -386,7 +386,10 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
   ++durable_read_;
   if (staging_on_) {
     stage(queued);
-  } else if (windowed_ && end - durable_[0].span.start > RESTORE_STAGING_BYTES) {
+  } else if (windowed_ && end - durable_[0].span.start > RESTORE_STAGING_BYTES &&
+             sat_add(durable_read_, record_count_ - index - 1) > MAX_DURABLE_RECORDS) {
+    // Only a save with enough records left for compaction to come stages: elsewhere a staged
+    // block would only be read back.
     start_staging();
   }
   // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest

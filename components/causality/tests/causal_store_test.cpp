@@ -998,13 +998,19 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
 
 // `short_first` durable records with the one-letter name, then `count` records whose names are
 // `name_length` letters long, their seqs ascending or, with `scrambled`, out of order and
-// repeated, and then every tenth of them a frame record.
+// repeated, and then every tenth of them a frame record; and last `frames_last` frame records
+// with the one-letter name.
 std::vector<CausalRecord> long_named_records(uint64_t short_first, uint64_t count,
-                                             size_t name_length, bool scrambled) {
+                                             size_t name_length, bool scrambled,
+                                             uint64_t frames_last = 0) {
   std::mt19937_64 rng(count);
   std::vector<CausalRecord> out;
-  out.reserve(short_first + count);
-  for (uint64_t i = 0; i < short_first + count; ++i) {
+  out.reserve(short_first + count + frames_last);
+  for (uint64_t i = 0; i < short_first + count + frames_last; ++i) {
+    if (i >= short_first + count) {
+      out.push_back(record(i + 1, RecordTier::Frame, ant_ref(i % 29)));
+      continue;
+    }
     const bool named = i >= short_first;
     const RecordTier tier =
         scrambled && named && i % 10 == 3 ? RecordTier::Frame : RecordTier::Durable;
@@ -1025,9 +1031,9 @@ Bytes saved_form_with_long_seqs(const Counters& c, const std::vector<CausalRecor
 }
 
 // Durable records waiting for their block are staged once they hold more of a window than a
-// restore keeps: the window lets go of them, and whatever becomes of the staged blocks (archived
-// whole, cut shorter or read back into the durable list), the store is the one that routing and
-// rebuilding gives.
+// restore keeps, in a save of enough records for compaction to come: the window lets go of them,
+// and whatever becomes of the staged blocks (archived whole, cut shorter or read back into the
+// durable list), the store is the one that routing and rebuilding gives.
 TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
   const size_t name = velmora::test::long_test_size<size_t>(1500, 600);
   const struct {
@@ -1035,8 +1041,8 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
     std::vector<CausalRecord> records;
     bool long_seqs;  // every third seq saved a byte longer than it needs
   } cases[] = {
-      {"none archived: all read back from their blocks", long_named_records(0, 6000, name, false),
-       false},
+      {"none archived: all read back from their blocks",
+       long_named_records(0, 6000, name, false, 3000), false},
       {"a staged block archived whole, the next cut shorter",
        long_named_records(0, 9000, name, false), false},
       {"staged from a queue of short records, after a block archived unstaged",
