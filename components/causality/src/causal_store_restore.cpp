@@ -319,9 +319,10 @@ class CausalStore::SavedRead {
   std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
   CausalRecord head_;               // the leading fields of the record a block summarises
   bool staging_on_ = false;
+  // Before the feed, whose unfinished block lets go of what it left in the scratch.
+  ArchiveScratch staging_scratch_;
   BlockFeed staging_;                 // the staged block being made
   std::vector<ArchiveBlock> staged_;  // whole staged blocks, of the oldest queued records
-  ArchiveScratch staging_scratch_;
 };
 
 void CausalStore::SavedRead::read_head() {

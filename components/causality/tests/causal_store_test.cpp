@@ -1064,7 +1064,7 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
     for_both_reads(
         saved, [&](const CausalStore& read) { expect_store_as_built(read, built); }, &most_held);
     // What staging keeps, two pieces of the test window and two records; the waiting records
-    // alone would take KEPT_DURABLE_RECORDS of them and more. A ring record sends a pass ahead
+    // alone would take up to a block more than KEPT_DURABLE_RECORDS of them. A ring record sends a pass ahead
     // that keeps the rest of the records in the window for the read that follows it.
     if (std::any_of(c.records.begin(), c.records.end(),
                     [](const CausalRecord& r) { return r.tier != RecordTier::Durable; })) {
@@ -1073,8 +1073,28 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
     const size_t step = std::max<size_t>(8191, saved.size() / 32);
     const size_t bound =
         RESTORE_STAGING_BYTES + RESTORE_STAGED_STRETCH_BYTES + 2 * step + 2 * (name + 64);
-    ASSERT_GT(KEPT_DURABLE_RECORDS * name, bound);
+    ASSERT_GT((KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) * name, bound);
     EXPECT_LE(most_held, bound);
+  }
+}
+
+// Input that ends among staged records fails the read, however far staging had gone: before the
+// first staged block is whole, after one is archived, or with a staged block about to be read
+// back.
+TEST(CausalStoreRestore, InputEndingAmongStagedRecordsFailsTheRead) {
+  const size_t name = velmora::test::long_test_size<size_t>(1500, 600);
+  const std::vector<CausalRecord> records = long_named_records(0, 9000, name, false);
+  Counters counters;
+  counters.next_seq = records.size() + 1;
+  const Bytes saved = saved_form_with_long_seqs(counters, records);
+  for (const size_t eighths : {2u, 4u, 6u, 7u}) {
+    SCOPED_TRACE(testing::Message() << eighths << " eighths of the input");
+    const std::span<const uint8_t> cut = std::span(saved).first(saved.size() * eighths / 8);
+    velmora::test::TricklingWindow window(cut, std::max<size_t>(8191, cut.size() / 32));
+    sim::CompactReader through(window);
+    CausalStore store;
+    read_causal_store(through, {}, store);
+    EXPECT_TRUE(through.failed());
   }
 }
 
