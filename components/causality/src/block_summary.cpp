@@ -19,12 +19,6 @@ static_assert(sim::enum_count<CausalOutcome> <= 64, "one bit per outcome");
 // outcome's index.
 constexpr uint64_t UNFILTERED_TAG = 64;
 
-// Ticks by their bit width, 0 for tick 0 up to 63 for every tick from 2^62 on: the records of a
-// block lie in one or two bands, and a why asked before a band passes over its records.
-uint64_t tick_band(uint64_t tick) {
-  return std::min<uint64_t>(static_cast<uint64_t>(std::bit_width(tick)), 63);
-}
-
 // A subject with the outcome filter it is asked with and the tick band of its record, mixed (the
 // finaliser of SplitMix64) so that neighbouring ids spread over the whole filter.
 uint64_t key_of(const SubjectRef& subject, uint64_t tag, uint64_t band) {
@@ -119,19 +113,13 @@ size_t BlockSummary::add_keys(const CausalRecord& head) {
   return fresh;
 }
 
-void BlockSummaryBuilder::add(const CausalRecord& head) {
+void BlockSummaryBuilder::add_new(const CausalRecord& head) {
   if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
-  std::optional<LoneKeys> lone;
-  if (head.related.empty()) {
-    lone = LoneKeys{head.subject, head.outcome, head.source, tick_band(head.tick)};
-  }
-  if (lone && lone == last_) {
-    open_->min_seq_ = std::min(open_->min_seq_, head.seq);
-    open_->min_tick_ = std::min(open_->min_tick_, head.tick);
-    return;
-  }
   distinct_ += open_->add_keys(head);
-  last_ = lone;
+  last_.reset();
+  if (head.related.empty()) {
+    last_ = LoneKeys{head.subject, head.outcome, head.source, tick_band(head.tick)};
+  }
 }
 
 BlockSummary BlockSummaryBuilder::take() {

@@ -10,6 +10,8 @@
 // a store take at most a byte per archived record. A ring keeps one open summary per stretch of
 // its records, added to as records arrive (encoded_record_ring.h).
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -20,6 +22,12 @@
 #include "why_query.h"
 
 namespace velmora::causality {
+
+// Ticks by their bit width, 0 for tick 0 up to 63 for every tick from 2^62 on: the records of a
+// block lie in one or two bands, and a why asked before a band passes over its records.
+inline uint64_t tick_band(uint64_t tick) {
+  return std::min<uint64_t>(static_cast<uint64_t>(std::bit_width(tick)), 63);
+}
 
 class BlockSummary {
  public:
@@ -64,11 +72,23 @@ class BlockSummary {
 // order. Its working room, a filter of the largest size, is kept from one block to the next.
 class BlockSummaryBuilder {
  public:
-  void add(const CausalRecord& head);
+  void add(const CausalRecord& head) {
+    if (last_ && head.related.empty() && last_->subject == head.subject &&
+        last_->outcome == head.outcome && last_->source == head.source &&
+        last_->band == tick_band(head.tick)) {
+      // The keys of the record before it: only its seq and tick are taken.
+      open_->min_seq_ = std::min(open_->min_seq_, head.seq);
+      open_->min_tick_ = std::min(open_->min_tick_, head.tick);
+      return;
+    }
+    add_new(head);
+  }
   // The summary of the records added since the last take, which starts the next.
   BlockSummary take();
 
  private:
+  // add() of a record whose keys are not those of the record before it.
+  void add_new(const CausalRecord& head);
   // An open summary with the largest filter, made by the first add (most stores never archive)
   // and folded down to the size its keys need by take().
   std::optional<BlockSummary> open_;
