@@ -350,6 +350,39 @@ void CausalRecordIter::drop_archive_slots_when_met() {
   }
 }
 
+ArchiveBlockReader* CausalRecordIter::streamed_block(uint64_t index, size_t& k) {
+  const std::vector<ArchiveBlock>& blocks = store_->blocks_;
+  if (index < write_block_first_ || index >= write_block_end_) {
+    // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+    const auto it = std::upper_bound(
+        blocks.begin(), blocks.end(), index,
+        [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
+    if (it == blocks.end()) fatal("causal archive index must be below the archived count");
+    const auto position = static_cast<size_t>(it - blocks.begin());
+    write_block_first_ = position == 0 ? 0 : blocks[position - 1].cumulative_count;
+    write_block_end_ = it->cumulative_count;
+    streamed_.reset();
+    if (it->raw_len > SAVE_STREAMED_BLOCK_BYTES) {
+      // Only the records being copied stay inflated, and the stretch read ahead of them.
+      streamed_.emplace(blocks, position, 0);
+    }
+  }
+  k = static_cast<size_t>(index - write_block_first_);
+  return streamed_ ? &*streamed_ : nullptr;
+}
+
+uint64_t CausalRecordIter::archived_seq_to_write(uint64_t index) {
+  size_t k = 0;
+  if (ArchiveBlockReader* reader = streamed_block(index, k)) return reader->seq(k);
+  return load_archived_seq(store_->blocks_, index, ahead_cache_);
+}
+
+std::span<const uint8_t> CausalRecordIter::archived_encoding_to_write(uint64_t index) {
+  size_t k = 0;
+  if (ArchiveBlockReader* reader = streamed_block(index, k)) return reader->encoding(k);
+  return load_archived_encoding(store_->blocks_, index, ahead_cache_);
+}
+
 const CausalRecord* CausalRecordIter::next() { return take_front(nullptr); }
 
 bool CausalRecordIter::write_next(sim::CompactWriter& writer) {
@@ -373,7 +406,7 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
   const bool archive_encoded = encoded != nullptr && !ahead_;
   if (archive_front_ < archive_back_) {
     if (archive_encoded) {
-      best_seq = load_archived_seq(s.blocks_, archive_front_, ahead_cache_);
+      best_seq = archived_seq_to_write(archive_front_);
     } else {
       if (!ahead_) ahead_ = load_archived_record(s.blocks_, archive_front_, ahead_cache_);
       best = &*ahead_;
@@ -404,7 +437,7 @@ const CausalRecord* CausalRecordIter::take_front(std::span<const uint8_t>* encod
       return nullptr;
     case From::Archive:
       if (archive_encoded) {
-        *encoded = load_archived_encoding(s.blocks_, archive_front_, ahead_cache_);
+        *encoded = archived_encoding_to_write(archive_front_);
         ++archive_front_;
         drop_archive_slots_when_met();
         return nullptr;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "archive_block_reader.h"
 #include "causal_record.h"
 #include "encoded_record_ring.h"
 #include "encoding/compact.h"
@@ -41,6 +42,8 @@ inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 // RESTORE_STAGED_STRETCH_BYTES of it for records it has not compressed yet.
 inline constexpr size_t RESTORE_STAGING_BYTES = size_t{2} << 20;
 inline constexpr size_t RESTORE_STAGED_STRETCH_BYTES = size_t{1} << 20;
+// A save reads an archive block larger than this a piece at a time rather than inflating it whole.
+inline constexpr size_t SAVE_STREAMED_BLOCK_BYTES = size_t{8} << 20;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;
 
 class CausalRecordIter;
@@ -225,6 +228,14 @@ class CausalRecordIter {
   // passed_min_.
   void pass_blocks_ruled_out(const WhyQuery& query);
   void drop_archive_slots_when_met();
+  // The seq and the encoding of archived record `index` for write_next, which reads the archive
+  // front to back: a block larger than SAVE_STREAMED_BLOCK_BYTES through a reader that keeps
+  // little of it inflated, any other whole through the cache.
+  uint64_t archived_seq_to_write(uint64_t index);
+  std::span<const uint8_t> archived_encoding_to_write(uint64_t index);
+  // The streamed reader of the block holding `index`, with `k` its place there; null when that
+  // block is read whole.
+  ArchiveBlockReader* streamed_block(uint64_t index, size_t& k);
   // What a read from the back has passed over of one ring, as passed_min_ and judged_from_ are
   // for the archive.
   struct RingPass {
@@ -260,6 +271,11 @@ class CausalRecordIter {
   CausalRecord ring_head_;  // the leading fields of a ring or archived record judged by a query
   ArchiveCache ahead_cache_;
   ArchiveCache behind_cache_;
+  // The block write_next last read archived records from: its records' range of indexes, and its
+  // reader when it is streamed.
+  uint64_t write_block_first_ = 0;
+  uint64_t write_block_end_ = 0;
+  std::optional<ArchiveBlockReader> streamed_;
 };
 
 // The saved form's counters and record count, the part in front of the records.

@@ -824,6 +824,13 @@ TEST(CausalStoreSave, WritesEveryRecordAsItsDecodedRecordEncodes) {
   for (uint64_t i = 0; i < 12'000; ++i) {
     plain.push_back(record(i + 1, i % 9 == 4 ? RecordTier::Frame : RecordTier::Durable));
   }
+  // Blocks larger than a save inflates whole, which it reads a piece at a time.
+  std::vector<CausalRecord> long_named = durable_records(9000);
+  for (size_t i = 0; i < long_named.size(); ++i) {
+    long_named[i].event_name.assign(SAVE_STREAMED_BLOCK_BYTES / ARCHIVE_BLOCK_RECORDS + i % 7, 'n');
+  }
+  CausalStore large_blocks = restored({}, long_named);
+  ASSERT_GT(large_blocks.blocks().front().raw_len, SAVE_STREAMED_BLOCK_BYTES);
   const struct {
     const char* what;
     CausalStore store;
@@ -834,6 +841,7 @@ TEST(CausalStoreSave, WritesEveryRecordAsItsDecodedRecordEncodes) {
       {"restored out of order", restored(small_rings, scrambled_records(20'000, 5))},
       {"restored from longer varints than needed",
        *decode_causal_store(saved_form_with_long_varints({}, plain))},
+      {"restored with blocks larger than a save inflates whole", std::move(large_blocks)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1064,8 +1072,8 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
     for_both_reads(
         saved, [&](const CausalStore& read) { expect_store_as_built(read, built); }, &most_held);
     // What staging keeps, two pieces of the test window and two records; the waiting records
-    // alone would take up to a block more than KEPT_DURABLE_RECORDS of them. A ring record sends a pass ahead
-    // that keeps the rest of the records in the window for the read that follows it.
+    // alone would take up to a block more than KEPT_DURABLE_RECORDS of them. A ring record sends a
+    // pass ahead that keeps the rest of the records in the window for the read that follows it.
     if (std::any_of(c.records.begin(), c.records.end(),
                     [](const CausalRecord& r) { return r.tier != RecordTier::Durable; })) {
       continue;
