@@ -54,6 +54,15 @@ std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks
   return *cache.bytes;
 }
 
+size_t archive_block_holding(std::span<const ArchiveBlock> blocks, uint64_t index) {
+  // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
+  const auto it = std::upper_bound(
+      blocks.begin(), blocks.end(), index,
+      [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
+  if (it == blocks.end()) fatal("causal archive index must be below the archived count");
+  return static_cast<size_t>(it - blocks.begin());
+}
+
 std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> blocks,
                                                 uint64_t index, ArchiveCache& cache) {
   const auto first_of = [&](size_t position) {
@@ -65,12 +74,7 @@ std::span<const uint8_t> load_archived_encoding(std::span<const ArchiveBlock> bl
     // A walk through consecutive records stays in the block it has inflated.
     position = cache.block;
   } else {
-    // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
-    const auto it = std::upper_bound(
-        blocks.begin(), blocks.end(), index,
-        [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
-    if (it == blocks.end()) fatal("causal archive index must be below the archived count");
-    position = static_cast<size_t>(it - blocks.begin());
+    position = archive_block_holding(blocks, index);
   }
   const ArchiveBlock& block = blocks[position];
   const std::span<const uint8_t> bytes = load_archive_block(blocks, position, cache);

@@ -114,6 +114,10 @@ CausalRecord load_archived_record(std::span<const ArchiveBlock> blocks, uint64_t
 std::span<const uint8_t> load_archive_block(std::span<const ArchiveBlock> blocks, size_t position,
                                             ArchiveCache& cache);
 
+// The position in `blocks` of the block holding archived record `index`, which must be below the
+// archived count.
+size_t archive_block_holding(std::span<const ArchiveBlock> blocks, uint64_t index);
+
 // The seq an archived record's encoding starts with: the seq is its first field, a varint.
 uint64_t encoded_record_seq(std::span<const uint8_t> encoding);
 

@@ -353,16 +353,11 @@ void CausalRecordIter::drop_archive_slots_when_met() {
 ArchiveBlockReader* CausalRecordIter::streamed_block(uint64_t index, size_t& k) {
   const std::vector<ArchiveBlock>& blocks = store_->blocks_;
   if (index < write_block_first_ || index >= write_block_end_) {
-    // Cumulative counts ascend strictly: the first block whose count passes the index holds it.
-    const auto it = std::upper_bound(
-        blocks.begin(), blocks.end(), index,
-        [](uint64_t i, const ArchiveBlock& block) { return i < block.cumulative_count; });
-    if (it == blocks.end()) fatal("causal archive index must be below the archived count");
-    const auto position = static_cast<size_t>(it - blocks.begin());
+    const size_t position = archive_block_holding(blocks, index);
     write_block_first_ = position == 0 ? 0 : blocks[position - 1].cumulative_count;
-    write_block_end_ = it->cumulative_count;
+    write_block_end_ = blocks[position].cumulative_count;
     streamed_.reset();
-    if (it->raw_len > SAVE_STREAMED_BLOCK_BYTES) {
+    if (blocks[position].raw_len > SAVE_STREAMED_BLOCK_BYTES) {
       // Only the records being copied stay inflated, and the stretch read ahead of them.
       streamed_.emplace(blocks, position, 0);
     }
