@@ -167,13 +167,16 @@ class EncodedScan {
   bool ok() const { return ok_; }
   size_t position() const { return static_cast<size_t>(p_ - begin_); }
 
+  // Each field is walked even after the walk has failed: every step stays within the input and
+  // every loop stops on a failure, so the fields of the commonest record run without a test
+  // between them.
   template <class T>
   void operator()(T& field) {
-    if (ok_) scan(field);
+    scan(field);
   }
   template <class T, class Form>
   void operator()(T& field, const Form& form) {
-    if (ok_) scan(field, form);
+    scan(field, form);
   }
 
  private:
@@ -182,25 +185,43 @@ class EncodedScan {
   [[gnu::always_inline]] uint64_t varint(unsigned bits) {
     // Most values take one byte, which is always their shortest form and within every width.
     if (p_ != end_ && *p_ < 0x80) [[likely]] return *p_++;
-    return long_varint(bits);
+    const LongVarint read = long_varint(p_, end_, bits);
+    if (read.next == nullptr) {
+      ok_ = false;
+      return 0;
+    }
+    p_ = read.next;
+    return read.value;
   }
-  [[gnu::noinline]] uint64_t long_varint(unsigned bits) {
+  // Apart from the walk, whose place then stays in a register: the value and the byte after it,
+  // or no byte when the varint is cut off, too wide or longer than needed.
+  struct LongVarint {
+    uint64_t value;
+    const uint8_t* next;
+  };
+  [[gnu::noinline]] static LongVarint long_varint(const uint8_t* p, const uint8_t* end,
+                                                  unsigned bits) {
     uint64_t value = 0;
     for (unsigned shift = 0; shift < bits; shift += 7) {
-      if (p_ == end_) break;
-      const uint8_t b = *p_++;
+      if (p == end) break;
+      const uint8_t b = *p++;
       value |= static_cast<uint64_t>(b & 0x7F) << shift;
       if ((b & 0x80) != 0) continue;
       // A last byte of 0 after others is a longer form than needed.
       const bool shortest = b != 0 || shift == 0;
       const bool fits = bits - shift >= 7 || (b >> (bits - shift)) == 0;
-      if (shortest && fits) return value;
+      if (shortest && fits) return {value, p};
       break;
     }
-    ok_ = false;
-    return 0;
+    return {0, nullptr};
   }
   uint64_t index_below(uint64_t variants) {
+    if (variants <= 0x80) {
+      // Every index below the bound is one byte, and any longer varint is past it.
+      if (p_ != end_ && *p_ < variants) [[likely]] return *p_++;
+      ok_ = false;
+      return 0;
+    }
     const uint64_t index = varint(32);
     if (index >= variants) ok_ = false;
     return index;
@@ -222,7 +243,7 @@ class EncodedScan {
   }
 
   template <class T>
-  void scan(T& field) {
+  [[gnu::always_inline]] void scan(T& field) {
     if constexpr (std::is_same_v<T, uint64_t>) {
       field = varint(64);
     } else if constexpr (std::is_same_v<T, int64_t>) {
@@ -268,9 +289,13 @@ class EncodedScan {
     if (ok_) scan_alternative<Ts...>(index, std::index_sequence_for<Ts...>{});
   }
   template <class... Ts, size_t... I>
-  void scan_alternative(uint64_t index, std::index_sequence<I...>) {
-    const auto one = [&](auto scratch) { scan(scratch); };
-    (void)((index == I ? (one(Ts{}), true) : false) || ...);
+  [[gnu::always_inline]] void scan_alternative(uint64_t index, std::index_sequence<I...>) {
+    (void)((index == I ? (scan_one<Ts>(), true) : false) || ...);
+  }
+  template <class T>
+  [[gnu::always_inline]] void scan_one() {
+    T scratch{};
+    scan(scratch);
   }
 
   template <class T>
