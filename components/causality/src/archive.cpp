@@ -102,7 +102,7 @@ ArchiveBlockBuilder::ArchiveBlockBuilder(ArchiveScratch& scratch) : scratch_(scr
 }
 
 ArchiveBlockBuilder::~ArchiveBlockBuilder() {
-  if (!finished_) (void)scratch_.summary.take();
+  if (!finished_) scratch_.heads.drop();
 }
 
 void ArchiveBlockBuilder::write(std::span<const uint8_t> bytes) {
@@ -112,24 +112,20 @@ void ArchiveBlockBuilder::write(std::span<const uint8_t> bytes) {
   written_ += bytes.size();
 }
 
-void ArchiveBlockBuilder::add_head(const CausalRecord& head) {
-  scratch_.summary.add(head);
-  if (heads_ == 0) {
-    block_.first_seq = head.seq;
-  } else if (head.seq < block_.last_seq) {
-    block_.seqs_ascend = false;
-  }
-  block_.last_seq = head.seq;
-  ++heads_;
-}
+void ArchiveBlockBuilder::add_head(const CausalRecord& head) { scratch_.heads.add(head); }
 
 void ArchiveBlockBuilder::finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
                                  std::vector<uint32_t> end_offsets) {
+  finish(blocks, archived_count, std::move(end_offsets), scratch_.heads);
+}
+
+void ArchiveBlockBuilder::finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                                 std::vector<uint32_t> end_offsets, BlockHeads& heads) {
   if (!scratch_.deflater->finish(scratch_.compressed)) {
     fatal("in-memory causal archive compression must finish");
   }
-  if (end_offsets.empty() || end_offsets.size() != heads_ || end_offsets.back() != written_ ||
-      !std::is_sorted(end_offsets.begin(), end_offsets.end())) {
+  if (end_offsets.empty() || end_offsets.size() != heads.count() ||
+      end_offsets.back() != written_ || !std::is_sorted(end_offsets.begin(), end_offsets.end())) {
     fatal("causal archive end offsets must lie within their block");
   }
   archived_count += end_offsets.size();
@@ -138,9 +134,22 @@ void ArchiveBlockBuilder::finish(std::vector<ArchiveBlock>& blocks, uint64_t& ar
   block_.raw_len = written_;
   block_.end_offsets = std::move(end_offsets);
   block_.cumulative_count = archived_count;
-  block_.summary = scratch_.summary.take();
+  heads.take_into(block_);
   blocks.push_back(std::move(block_));
   finished_ = true;
+}
+
+void BlockHeads::take_into(ArchiveBlock& block) {
+  block.first_seq = first_seq_;
+  block.last_seq = last_seq_;
+  block.seqs_ascend = ascend_;
+  block.summary = summary_.take();
+  count_ = 0;
+}
+
+void BlockHeads::drop() {
+  if (count_ > 0) (void)summary_.take();
+  count_ = 0;
 }
 
 void compress_archive_block(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,

@@ -42,6 +42,37 @@ struct ArchiveCache {
   uint64_t inflations = 0;
 };
 
+// What an archive block keeps of its records' leading fields, added in record order: the seqs of
+// its first and last records, whether they never fall, and its summary. Its room is kept from one
+// block to the next.
+class BlockHeads {
+ public:
+  void add(const SummaryKeys& keys) {
+    summary_.add(keys);
+    if (count_ == 0) {
+      first_seq_ = keys.seq;
+      ascend_ = true;
+    } else if (keys.seq < last_seq_) {
+      ascend_ = false;
+    }
+    last_seq_ = keys.seq;
+    ++count_;
+  }
+  void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
+  size_t count() const { return count_; }
+  // Writes the block's seqs and summary, and starts over for the next block.
+  void take_into(ArchiveBlock& block);
+  // Starts over, leaving no block anything.
+  void drop();
+
+ private:
+  BlockSummaryBuilder summary_;
+  uint64_t first_seq_ = 0;
+  uint64_t last_seq_ = 0;
+  bool ascend_ = true;
+  size_t count_ = 0;
+};
+
 // What compaction keeps from one archive block to the next, so that a store archiving at a
 // steady pace neither sets up a compressor nor takes fresh memory for a block's bytes each time:
 // the compressor, reset between blocks, the buffers of the raw and the compressed bytes, and the
@@ -50,7 +81,7 @@ struct ArchiveScratch {
   std::optional<Deflater> deflater;
   std::vector<uint8_t> raw;
   std::vector<uint8_t> compressed;
-  BlockSummaryBuilder summary;
+  BlockHeads heads;
   CausalRecord head;  // the leading fields of the record being summarised
 
   ArchiveScratch() = default;
@@ -84,12 +115,15 @@ class ArchiveBlockBuilder {
   // written.
   void finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
               std::vector<uint32_t> end_offsets);
+  // The same for a block whose records' leading fields were gathered apart, in `heads`, as they
+  // were read, rather than added: the builder then takes none, and `heads` starts over.
+  void finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+              std::vector<uint32_t> end_offsets, BlockHeads& heads);
 
  private:
   ArchiveScratch& scratch_;
   ArchiveBlock block_;
   uint64_t written_ = 0;
-  size_t heads_ = 0;
   bool finished_ = false;
 };
 

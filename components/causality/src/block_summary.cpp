@@ -94,14 +94,14 @@ bool BlockSummary::add_key(uint64_t key) {
   return fresh;
 }
 
-size_t BlockSummary::add_keys(const CausalRecord& head) {
+size_t BlockSummary::add_keys(const SummaryKeys& head) {
   min_seq_ = std::min(min_seq_, head.seq);
   min_tick_ = std::min(min_tick_, head.tick);
   const auto outcome = static_cast<uint64_t>(head.outcome);
   outcomes_ |= uint64_t{1} << outcome;
   const uint64_t band = tick_band(head.tick);
   tick_bands_ |= uint64_t{1} << band;
-  const bool unfiltered = passes_outcome_filter(head, std::nullopt);
+  const bool unfiltered = passes_outcome_filter(head.source, head.outcome, std::nullopt);
   any_unfiltered_ = any_unfiltered_ || unfiltered;
   size_t fresh = 0;
   const auto note = [&](const SubjectRef& s) {
@@ -113,7 +113,7 @@ size_t BlockSummary::add_keys(const CausalRecord& head) {
   return fresh;
 }
 
-void BlockSummaryBuilder::add_new(const CausalRecord& head) {
+void BlockSummaryBuilder::add_new(const SummaryKeys& head) {
   if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
   distinct_ += open_->add_keys(head);
   last_.reset();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "causal_record.h"
@@ -29,6 +30,21 @@ inline uint64_t tick_band(uint64_t tick) {
   return std::min<uint64_t>(static_cast<uint64_t>(std::bit_width(tick)), 63);
 }
 
+// The fields of a record that a summary takes, wherever they were read from: a record's leading
+// fields, or a saved record's scan.
+struct SummaryKeys {
+  uint64_t seq = 0;
+  uint64_t tick = 0;
+  SubjectRef subject;
+  CausalOutcome outcome = CausalOutcome::Action;
+  RecordSource source = RecordSource::Simulation;
+  std::span<const SubjectRef> related;
+
+  static SummaryKeys of(const CausalRecord& head) {
+    return {head.seq, head.tick, head.subject, head.outcome, head.source, head.related};
+  }
+};
+
 class BlockSummary {
  public:
   // Answers "may" to every query: a summary its block did not build rules nothing out.
@@ -38,7 +54,7 @@ class BlockSummary {
   static BlockSummary open(size_t filter_bits);
 
   // Adds a record by its leading fields (read_record_head). Only an open summary takes records.
-  void add(const CausalRecord& head) { (void)add_keys(head); }
+  void add(const CausalRecord& head) { (void)add_keys(SummaryKeys::of(head)); }
   // Back to an open summary of no record, keeping the room of its filter.
   void clear();
 
@@ -57,7 +73,7 @@ class BlockSummary {
   friend class BlockSummaryBuilder;
 
   // add(), telling how many of the record's keys set a bit no key before them had set.
-  size_t add_keys(const CausalRecord& head);
+  size_t add_keys(const SummaryKeys& head);
   bool add_key(uint64_t key);
 
   uint64_t min_seq_ = 0;
@@ -72,7 +88,8 @@ class BlockSummary {
 // order. Its working room, a filter of the largest size, is kept from one block to the next.
 class BlockSummaryBuilder {
  public:
-  void add(const CausalRecord& head) {
+  void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
+  void add(const SummaryKeys& head) {
     if (last_ && head.related.empty() && last_->subject == head.subject &&
         last_->outcome == head.outcome && last_->source == head.source &&
         last_->band == tick_band(head.tick)) {
@@ -88,7 +105,7 @@ class BlockSummaryBuilder {
 
  private:
   // add() of a record whose keys are not those of the record before it.
-  void add_new(const CausalRecord& head);
+  void add_new(const SummaryKeys& head);
   // An open summary with the largest filter, made by the first add (most stores never archive)
   // and folded down to the size its keys need by take().
   std::optional<BlockSummary> open_;

@@ -132,33 +132,17 @@ class CausalStore::SavedRead {
   // The most input whose records a SavedSpan can place.
   static constexpr size_t SPAN_INPUT_MAX = SavedSpan::LONG_FORM - 1;
 
-  // A durable record waiting for its place: where it lies, and what its archive block's summary
-  // takes of it, as its scan learnt it, when it names few enough related subjects to keep here
-  // (else its block reads them again from its encoding).
-  struct QueuedDurable {
-    static constexpr size_t RELATED_KEPT = 3;
-    SavedSpan span;
-    uint64_t seq = 0;
-    uint64_t tick = 0;
-    SubjectRef subject;
-    std::array<SubjectRef, RELATED_KEPT> related{};
-    uint8_t related_count = 0;
-    bool head_known = false;
-    CausalOutcome outcome = CausalOutcome::Action;
-    RecordSource source = RecordSource::Simulation;
-  };
-
-  // The durable records waiting for their place, oldest first, in a ring of slots that doubles
-  // when it is full: the oldest are taken from the front, and the records behind them never move.
+  // The durable records waiting for their place, by where they lie, oldest first, in a ring of
+  // slots that doubles when it is full: the oldest are taken from the front, and the records
+  // behind them never move.
   class DurableQueue {
    public:
-    // The slot of a new newest record, holding whatever it held before.
-    QueuedDurable& push() {
+    void push(SavedSpan span) {
       if (count_ == slots_.size()) grow();
-      return slots_[(head_ + count_++) & mask_];
+      slots_[(head_ + count_++) & mask_] = span;
     }
     size_t size() const { return count_; }
-    const QueuedDurable& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
+    SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
     void pop(size_t count) {
       if (count == 0) return;
       head_ = (head_ + count) & mask_;
@@ -168,14 +152,14 @@ class CausalStore::SavedRead {
    private:
     static constexpr size_t FIRST_SLOTS = 64;
     void grow() {
-      std::vector<QueuedDurable> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
+      std::vector<SavedSpan> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
       for (size_t i = 0; i < count_; ++i) slots[i] = (*this)[i];
       slots_ = std::move(slots);
       mask_ = slots_.size() - 1;
       head_ = 0;
     }
-    std::vector<QueuedDurable> slots_;  // a power of two of them, or none
-    size_t mask_ = 0;                   // their count less one
+    std::vector<SavedSpan> slots_;  // a power of two of them, or none
+    size_t mask_ = 0;               // their count less one
     size_t head_ = 0;
     size_t count_ = 0;
   };
@@ -253,6 +237,10 @@ class CausalStore::SavedRead {
   // encodings go to the compressor together, as they lie, a stretch at a time.
   struct BlockFeed {
     std::optional<ArchiveBlockBuilder> builder;
+    // The leading fields of the block's records, gathered as they were read, when the block is a
+    // whole one of the blocks the durable records fall into; else each record's are read from
+    // its encoding as it is added.
+    BlockHeads* heads = nullptr;
     std::vector<uint32_t> ends;
     size_t written = 0;
     size_t stretch_start = 0;  // the input not yet written
@@ -260,7 +248,7 @@ class CausalStore::SavedRead {
   };
   // Adds the queued record to the feed's block; false, with the reader failed, when it cannot be
   // read.
-  bool feed_record(BlockFeed& feed, const QueuedDurable& queued);
+  bool feed_record(BlockFeed& feed, SavedSpan span);
   void write_stretch(BlockFeed& feed);
   // Appends the feed's block to `blocks`, `archived_count` counting its records.
   void close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks, uint64_t& archived_count);
@@ -271,7 +259,8 @@ class CausalStore::SavedRead {
   // of any other are read back from it, to be archived in a shorter block or kept in the durable
   // list.
   void start_staging();
-  void stage(const QueuedDurable& queued);
+  // Stages the queued durable record `index` (counted among all the durable records read).
+  void stage(SavedSpan span, uint64_t index);
   // Archives the oldest staged block, which holds the oldest ARCHIVE_BLOCK_RECORDS queued.
   void archive_staged();
   // settle() once staging has started.
@@ -279,7 +268,7 @@ class CausalStore::SavedRead {
   // Where the window must keep the input from while the record at `start` is read.
   size_t held_from(size_t start) const {
     if (staging_on_) return staging_.ends.empty() ? start : staging_.stretch_start;
-    return durable_.size() > 0 ? size_t{durable_[0].span.start} : start;
+    return durable_.size() > 0 ? size_t{durable_[0].start} : start;
   }
   // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
   // budget cannot cover it).
@@ -306,6 +295,13 @@ class CausalStore::SavedRead {
   // Read by place: the durable records not yet archived and how many there were in all.
   DurableQueue durable_;
   uint64_t durable_read_ = 0;
+  // The durable records fall into blocks of ARCHIVE_BLOCK_RECORDS in the order read, of which
+  // only the newest three can have records still queued: the leading fields of each record are
+  // gathered for its block as it is scanned, and taken when the block is archived whole.
+  std::array<BlockHeads, 3> block_heads_;
+  BlockHeads& heads_of_block_holding(uint64_t index) {
+    return block_heads_[(index / ARCHIVE_BLOCK_RECORDS) % block_heads_.size()];
+  }
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
@@ -317,7 +313,7 @@ class CausalStore::SavedRead {
   SubjectIndex index_;
   ArchivedSubjects archived_;
   std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
-  CausalRecord head_;               // the leading fields of the record a block summarises
+  CausalRecord head_;               // the leading fields of a record read from its encoding
   bool staging_on_ = false;
   // Before the feed, whose unfinished block lets go of what it left in the scratch.
   ArchiveScratch staging_scratch_;
@@ -369,25 +365,18 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
   }
   index_.set(scan_.subject, scan_.seq);
   for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
-  QueuedDurable& queued = durable_.push();
-  queued.span.start = static_cast<uint32_t>(start);
-  queued.span.length_bits =
-      static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
+  SavedSpan span;
+  span.start = static_cast<uint32_t>(start);
+  span.length_bits = static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
+  durable_.push(span);
   // The scan writes the leading scalar fields into the record that drives it.
-  queued.seq = scan_.seq;
-  queued.tick = scan_.shape.tick;
-  queued.subject = scan_.subject;
-  queued.outcome = scan_.shape.outcome;
-  queued.source = scan_.shape.source;
-  queued.head_known = scan_.related.size() <= QueuedDurable::RELATED_KEPT;
-  if (queued.head_known) {
-    std::copy(scan_.related.begin(), scan_.related.end(), queued.related.begin());
-    queued.related_count = static_cast<uint8_t>(scan_.related.size());
-  }
+  heads_of_block_holding(durable_read_)
+      .add(SummaryKeys{scan_.seq, scan_.shape.tick, scan_.subject, scan_.shape.outcome,
+                       scan_.shape.source, scan_.related});
   ++durable_read_;
   if (staging_on_) {
-    stage(queued);
-  } else if (windowed_ && end - durable_[0].span.start > RESTORE_STAGING_BYTES &&
+    stage(span, durable_read_ - 1);
+  } else if (windowed_ && end - durable_[0].start > RESTORE_STAGING_BYTES &&
              sat_add(durable_read_, record_count_ - index - 1) > MAX_DURABLE_RECORDS) {
     // Only a save with enough records left for compaction to come stages: elsewhere a staged
     // block would only be read back.
@@ -501,6 +490,10 @@ bool CausalStore::SavedRead::archive_block(size_t n) {
   const size_t blocks_before = restored_.blocks_.size();
   BlockFeed feed;
   feed.builder.emplace(restored_.archive_scratch_);
+  // Only a whole block starts where one of the blocks the records fall into does.
+  if (n == ARCHIVE_BLOCK_RECORDS) {
+    feed.heads = &heads_of_block_holding(durable_read_ - durable_.size());
+  }
   for (size_t k = 0; k < n; ++k) {
     if (!feed_record(feed, durable_[k])) return false;
   }
@@ -509,9 +502,8 @@ bool CausalStore::SavedRead::archive_block(size_t n) {
   return true;
 }
 
-bool CausalStore::SavedRead::feed_record(BlockFeed& feed, const QueuedDurable& queued) {
+bool CausalStore::SavedRead::feed_record(BlockFeed& feed, SavedSpan span) {
   ArchiveBlockBuilder& block = *feed.builder;
-  const SavedSpan span = queued.span;
   std::span<const uint8_t> encoding;
   if (span.is_encoding()) {
     if (feed.ends.empty() || span.start != feed.stretch_end) {
@@ -536,22 +528,10 @@ bool CausalStore::SavedRead::feed_record(BlockFeed& feed, const QueuedDurable& q
   }
   feed.written += encoding.size();
   feed.ends.push_back(static_cast<uint32_t>(feed.written));
-  CausalRecord& head = head_;
-  if (queued.head_known) {
-    head.seq = queued.seq;
-    head.tick = queued.tick;
-    head.subject = queued.subject;
-    head.outcome = queued.outcome;
-    head.source = queued.source;
-    if (queued.related_count == 0) {
-      head.related.clear();
-    } else {
-      head.related.assign(queued.related.begin(), queued.related.begin() + queued.related_count);
-    }
-  } else {
-    read_record_head(encoding, head);
+  if (feed.heads == nullptr) {
+    read_record_head(encoding, head_);
+    block.add_head(head_);
   }
-  block.add_head(head);
   return true;
 }
 
@@ -565,18 +545,27 @@ void CausalStore::SavedRead::write_stretch(BlockFeed& feed) {
 void CausalStore::SavedRead::close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks,
                                         uint64_t& archived_count) {
   write_stretch(feed);
-  feed.builder->finish(blocks, archived_count, std::move(feed.ends));
+  if (feed.heads != nullptr) {
+    feed.builder->finish(blocks, archived_count, std::move(feed.ends), *feed.heads);
+  } else {
+    feed.builder->finish(blocks, archived_count, std::move(feed.ends));
+  }
   feed.builder.reset();
+  feed.heads = nullptr;
   feed.ends = {};
   feed.written = 0;
 }
 
-void CausalStore::SavedRead::stage(const QueuedDurable& queued) {
+void CausalStore::SavedRead::stage(SavedSpan span, uint64_t index) {
   if (!staging_.builder) {
     staging_.builder.emplace(staging_scratch_);
     staging_.ends.reserve(ARCHIVE_BLOCK_RECORDS);
+    // Staged blocks start where the blocks the records fall into do, and every record read is
+    // staged: a staged block's records are all its block's read so far, even when it is closed
+    // short at the end.
+    staging_.heads = &heads_of_block_holding(index);
   }
-  if (!feed_record(staging_, queued)) return;
+  if (!feed_record(staging_, span)) return;
   // The window keeps no more than a stretch of this length for the block.
   if (staging_.stretch_end - staging_.stretch_start >= RESTORE_STAGED_STRETCH_BYTES) {
     write_stretch(staging_);
@@ -591,7 +580,8 @@ void CausalStore::SavedRead::stage(const QueuedDurable& queued) {
 
 void CausalStore::SavedRead::start_staging() {
   staging_on_ = true;
-  for (size_t k = 0; k < durable_.size() && !reader_.failed(); ++k) stage(durable_[k]);
+  const uint64_t first = durable_read_ - durable_.size();
+  for (size_t k = 0; k < durable_.size() && !reader_.failed(); ++k) stage(durable_[k], first + k);
 }
 
 void CausalStore::SavedRead::archive_staged() {
@@ -712,7 +702,7 @@ void CausalStore::SavedRead::settle() {
   restored_.durable_.reserve(durable_.size());
   for (size_t i = 0; i < durable_.size() && !reader_.failed(); ++i) {
     CausalRecord record;
-    if (read_at(durable_[i].span, record)) restored_.durable_.push_back(std::move(record));
+    if (read_at(durable_[i], record)) restored_.durable_.push_back(std::move(record));
   }
 }
 
