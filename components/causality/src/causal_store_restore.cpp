@@ -302,6 +302,7 @@ class CausalStore::SavedRead {
   BlockHeads& heads_of_block_holding(uint64_t index) {
     return block_heads_[(index / ARCHIVE_BLOCK_RECORDS) % block_heads_.size()];
   }
+  BlockHeads* reading_heads_ = nullptr;  // those of the block the next durable record falls into
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
@@ -369,10 +370,12 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
   span.start = static_cast<uint32_t>(start);
   span.length_bits = static_cast<uint32_t>(end - start) | (is_encoding ? 0 : SavedSpan::LONG_FORM);
   durable_.push(span);
+  if (durable_read_ % ARCHIVE_BLOCK_RECORDS == 0) {
+    reading_heads_ = &heads_of_block_holding(durable_read_);
+  }
   // The scan writes the leading scalar fields into the record that drives it.
-  heads_of_block_holding(durable_read_)
-      .add(SummaryKeys{scan_.seq, scan_.shape.tick, scan_.subject, scan_.shape.outcome,
-                       scan_.shape.source, scan_.related});
+  reading_heads_->add(SummaryKeys{scan_.seq, scan_.shape.tick, scan_.subject, scan_.shape.outcome,
+                                  scan_.shape.source, scan_.related});
   ++durable_read_;
   if (staging_on_) {
     stage(span, durable_read_ - 1);
@@ -504,14 +507,13 @@ bool CausalStore::SavedRead::archive_block(size_t n) {
 
 bool CausalStore::SavedRead::feed_record(BlockFeed& feed, SavedSpan span) {
   ArchiveBlockBuilder& block = *feed.builder;
-  std::span<const uint8_t> encoding;
+  size_t length = span.length();
   if (span.is_encoding()) {
     if (feed.ends.empty() || span.start != feed.stretch_end) {
       write_stretch(feed);
       feed.stretch_start = span.start;
     }
     feed.stretch_end = span.end();
-    encoding = bytes_at(span.start, span.length());
   } else {
     write_stretch(feed);
     feed.stretch_start = feed.stretch_end = span.end();
@@ -524,12 +526,14 @@ bool CausalStore::SavedRead::feed_record(BlockFeed& feed, SavedSpan span) {
       fatal("a record's encoding is never longer than its saved form");
     }
     block.write(reencoded_);
-    encoding = reencoded_;
+    length = reencoded_.size();
   }
-  feed.written += encoding.size();
+  feed.written += length;
   feed.ends.push_back(static_cast<uint32_t>(feed.written));
   if (feed.heads == nullptr) {
-    read_record_head(encoding, head_);
+    read_record_head(span.is_encoding() ? bytes_at(span.start, span.length())
+                                        : std::span<const uint8_t>(reencoded_),
+                     head_);
     block.add_head(head_);
   }
   return true;

@@ -75,21 +75,7 @@ class SubjectIndex {
         return;
       }
     }
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot = Slot{subject.id, seq, subject.kind, true};
-        ++size_;
-        last_set_ = i;
-        return;
-      }
-      if (slot.id == subject.id && slot.kind == subject.kind) {
-        slot.seq = seq;
-        last_set_ = i;
-        return;
-      }
-    }
+    set_elsewhere(subject, seq);
   }
 
   // Removes the entry of `subject`, if it has one.
@@ -136,6 +122,25 @@ class SubjectIndex {
   }
 
  private:
+  // set() of a subject other than the one set last.
+  [[gnu::noinline]] void set_elsewhere(const records::SubjectRef& subject, uint64_t seq) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = Slot{subject.id, seq, subject.kind, true};
+        ++size_;
+        last_set_ = i;
+        return;
+      }
+      if (slot.id == subject.id && slot.kind == subject.kind) {
+        slot.seq = seq;
+        last_set_ = i;
+        return;
+      }
+    }
+  }
+
   // The subject's fields apart, so that a slot takes 24 bytes rather than 32.
   struct Slot {
     uint64_t id = 0;
