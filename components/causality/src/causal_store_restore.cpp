@@ -219,7 +219,7 @@ class CausalStore::SavedRead {
     return true;
   }
   // Scans the record at the reader and puts it where its tier goes.
-  void read_record(uint64_t index);
+  [[gnu::always_inline]] void read_record(uint64_t index);
   // Reads the durable record at `start` whole and routes it, archiving a whole block once that
   // block is certain to be archived.
   void read_whole_durable(size_t start);
@@ -248,7 +248,19 @@ class CausalStore::SavedRead {
   };
   // Adds the queued record to the feed's block; false, with the reader failed, when it cannot be
   // read.
-  bool feed_record(BlockFeed& feed, SavedSpan span);
+  bool feed_record(BlockFeed& feed, SavedSpan span) {
+    // The commonest record inline: its own encoding, lying right after the one before it, in a
+    // block whose leading fields were gathered as its records were read.
+    if (span.is_encoding() && feed.heads != nullptr && !feed.ends.empty() &&
+        span.start == feed.stretch_end) {
+      feed.stretch_end = span.end();
+      feed.written += span.length();
+      feed.ends.push_back(static_cast<uint32_t>(feed.written));
+      return true;
+    }
+    return feed_any_record(feed, span);
+  }
+  bool feed_any_record(BlockFeed& feed, SavedSpan span);
   void write_stretch(BlockFeed& feed);
   // Appends the feed's block to `blocks`, `archived_count` counting its records.
   void close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks, uint64_t& archived_count);
@@ -334,13 +346,7 @@ void CausalStore::SavedRead::read_head() {
   records_start_ = reader_.position();
 }
 
-void CausalStore::SavedRead::read_records() {
-  // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
-  // a count the input cannot back runs out of input first.
-  for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record(i);
-}
-
-void CausalStore::SavedRead::read_record(uint64_t index) {
+inline void CausalStore::SavedRead::read_record(uint64_t index) {
   const size_t start = reader_.position();
   hold_.move_to(held_from(start));
   size_t end = 0;
@@ -391,6 +397,12 @@ void CausalStore::SavedRead::read_record(uint64_t index) {
          durable_.size() >= KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS && !reader_.failed()) {
     archive_queued(ARCHIVE_BLOCK_RECORDS);
   }
+}
+
+void CausalStore::SavedRead::read_records() {
+  // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
+  // a count the input cannot back runs out of input first.
+  for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record(i);
 }
 
 void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
@@ -505,7 +517,7 @@ bool CausalStore::SavedRead::archive_block(size_t n) {
   return true;
 }
 
-bool CausalStore::SavedRead::feed_record(BlockFeed& feed, SavedSpan span) {
+bool CausalStore::SavedRead::feed_any_record(BlockFeed& feed, SavedSpan span) {
   ArchiveBlockBuilder& block = *feed.builder;
   size_t length = span.length();
   if (span.is_encoding()) {
