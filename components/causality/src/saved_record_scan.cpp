@@ -235,6 +235,14 @@ class EncodedScan {
     p_ += bytes;
     return at;
   }
+  // An empty list or text, or an absent value: one 0 byte, which is always its shortest form.
+  [[gnu::always_inline]] bool none_here() {
+    if (p_ != end_ && *p_ == 0) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
   bool flag() {
     const uint8_t* b = take(1);
     if (b == nullptr) return false;
@@ -255,6 +263,7 @@ class EncodedScan {
     } else if constexpr (std::is_same_v<T, bool>) {
       (void)flag();
     } else if constexpr (std::is_same_v<T, std::string>) {
+      if (none_here()) return;
       const uint64_t count = varint(64);
       if (!ok_) return;
       const uint8_t* text = take(count);
@@ -270,6 +279,7 @@ class EncodedScan {
   }
   template <class T>
   void scan_composite(std::vector<T>&) {
+    if (none_here()) return;
     // Every element takes at least one byte, so a count the input cannot back ends with it.
     const uint64_t count = varint(64);
     for (uint64_t i = 0; i < count && ok_; ++i) {
@@ -279,7 +289,7 @@ class EncodedScan {
   }
   template <class T>
   void scan_composite(std::optional<T>&) {
-    if (!flag() || !ok_) return;
+    if (none_here() || !flag() || !ok_) return;
     T scratch{};
     scan(scratch);
   }
@@ -315,6 +325,7 @@ class EncodedScan {
   }
   template <class T>
   void scan(std::vector<T>&, sim::CountAtMost form) {
+    if (none_here()) return;
     uint64_t count = bounded_length(form.count);
     if constexpr (std::is_same_v<T, uint64_t>) {
       if (count >= 8) count = pass_short_varints(count);
@@ -354,6 +365,7 @@ class EncodedScan {
   }
   void scan(std::vector<SubjectRef>&, const sim::StoreColumn<SubjectForm>& form) {
     related_.clear();
+    if (none_here()) return;
     const uint64_t count = bounded_length(form.rows);
     for (uint64_t i = 0; i < count && ok_; ++i) {
       SubjectRef s;
