@@ -49,13 +49,14 @@ class BlockHeads {
  public:
   void add(const SummaryKeys& keys) {
     summary_.add(keys);
+    const uint64_t seq = keys.leading.seq;
     if (count_ == 0) {
-      first_seq_ = keys.seq;
+      first_seq_ = seq;
       ascend_ = true;
-    } else if (keys.seq < last_seq_) {
+    } else if (seq < last_seq_) {
       ascend_ = false;
     }
-    last_seq_ = keys.seq;
+    last_seq_ = seq;
     ++count_;
   }
   void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }

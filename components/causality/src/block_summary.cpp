@@ -94,14 +94,15 @@ bool BlockSummary::add_key(uint64_t key) {
   return fresh;
 }
 
-size_t BlockSummary::add_keys(const SummaryKeys& head) {
+size_t BlockSummary::add_keys(const SummaryKeys& keys) {
+  const CausalRecord& head = keys.leading;
   min_seq_ = std::min(min_seq_, head.seq);
   min_tick_ = std::min(min_tick_, head.tick);
   const auto outcome = static_cast<uint64_t>(head.outcome);
   outcomes_ |= uint64_t{1} << outcome;
   const uint64_t band = tick_band(head.tick);
   tick_bands_ |= uint64_t{1} << band;
-  const bool unfiltered = passes_outcome_filter(head.source, head.outcome, std::nullopt);
+  const bool unfiltered = passes_outcome_filter(head, std::nullopt);
   any_unfiltered_ = any_unfiltered_ || unfiltered;
   size_t fresh = 0;
   const auto note = [&](const SubjectRef& s) {
@@ -109,15 +110,16 @@ size_t BlockSummary::add_keys(const SummaryKeys& head) {
     if (unfiltered) fresh += add_key(key_of(s, UNFILTERED_TAG, band));
   };
   note(head.subject);
-  for (const SubjectRef& s : head.related) note(s);
+  for (const SubjectRef& s : keys.related) note(s);
   return fresh;
 }
 
-void BlockSummaryBuilder::add_new(const SummaryKeys& head) {
+void BlockSummaryBuilder::add_new(const SummaryKeys& keys) {
   if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
-  distinct_ += open_->add_keys(head);
+  distinct_ += open_->add_keys(keys);
   last_.reset();
-  if (head.related.empty()) {
+  const CausalRecord& head = keys.leading;
+  if (keys.related.empty()) {
     last_ = LoneKeys{head.subject, head.outcome, head.source, tick_band(head.tick)};
   }
 }

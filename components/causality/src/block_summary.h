@@ -30,19 +30,14 @@ inline uint64_t tick_band(uint64_t tick) {
   return std::min<uint64_t>(static_cast<uint64_t>(std::bit_width(tick)), 63);
 }
 
-// The fields of a record that a summary takes, wherever they were read from: a record's leading
-// fields, or a saved record's scan.
+// The fields of a record that a summary takes: the leading scalar fields of `leading` (seq, tick,
+// subject, outcome and source) and the related subjects, which a saved record's scan keeps apart
+// from the record it fills. The fields are read where they lie, with no copy between.
 struct SummaryKeys {
-  uint64_t seq = 0;
-  uint64_t tick = 0;
-  SubjectRef subject;
-  CausalOutcome outcome = CausalOutcome::Action;
-  RecordSource source = RecordSource::Simulation;
+  const CausalRecord& leading;
   std::span<const SubjectRef> related;
 
-  static SummaryKeys of(const CausalRecord& head) {
-    return {head.seq, head.tick, head.subject, head.outcome, head.source, head.related};
-  }
+  static SummaryKeys of(const CausalRecord& head) { return {head, head.related}; }
 };
 
 class BlockSummary {
@@ -73,7 +68,7 @@ class BlockSummary {
   friend class BlockSummaryBuilder;
 
   // add(), telling how many of the record's keys set a bit no key before them had set.
-  size_t add_keys(const SummaryKeys& head);
+  size_t add_keys(const SummaryKeys& keys);
   bool add_key(uint64_t key);
 
   uint64_t min_seq_ = 0;
@@ -90,12 +85,13 @@ class BlockSummaryBuilder {
  public:
   void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
   void add(const SummaryKeys& head) {
-    if (last_ && head.related.empty() && last_->subject == head.subject &&
-        last_->outcome == head.outcome && last_->source == head.source &&
-        last_->band == tick_band(head.tick)) {
+    const CausalRecord& leading = head.leading;
+    if (last_ && head.related.empty() && last_->subject == leading.subject &&
+        last_->outcome == leading.outcome && last_->source == leading.source &&
+        last_->band == tick_band(leading.tick)) {
       // The keys of the record before it: only its seq and tick are taken.
-      open_->min_seq_ = std::min(open_->min_seq_, head.seq);
-      open_->min_tick_ = std::min(open_->min_tick_, head.tick);
+      open_->min_seq_ = std::min(open_->min_seq_, leading.seq);
+      open_->min_tick_ = std::min(open_->min_tick_, leading.tick);
       return;
     }
     add_new(head);
@@ -105,7 +101,7 @@ class BlockSummaryBuilder {
 
  private:
   // add() of a record whose keys are not those of the record before it.
-  void add_new(const SummaryKeys& head);
+  void add_new(const SummaryKeys& keys);
   // An open summary with the largest filter, made by the first add (most stores never archive)
   // and folded down to the size its keys need by take().
   std::optional<BlockSummary> open_;

@@ -380,8 +380,7 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
     reading_heads_ = &heads_of_block_holding(durable_read_);
   }
   // The scan writes the leading scalar fields into the record that drives it.
-  reading_heads_->add(SummaryKeys{scan_.seq, scan_.shape.tick, scan_.subject, scan_.shape.outcome,
-                                  scan_.shape.source, scan_.related});
+  reading_heads_->add(SummaryKeys{scan_.shape, scan_.related});
   ++durable_read_;
   if (staging_on_) {
     stage(span, durable_read_ - 1);
