@@ -392,7 +392,10 @@ bool scan_encoded_record(std::span<const uint8_t> input, size_t position, SavedR
   shape.visit(scan);
   out.seq = shape.seq;
   out.tier = shape.tier;
-  out.subject = shape.subject;
+  // Field by field, as the walk wrote them: a load of the whole subject at once would wait for
+  // both of those writes to reach memory.
+  out.subject.kind = shape.subject.kind;
+  out.subject.id = shape.subject.id;
   out.canonical = true;
   end = scan.position();
   return scan.ok();
