@@ -139,14 +139,19 @@ class CausalStore::SavedRead {
    public:
     void push(SavedSpan span) {
       if (count_ == slots_.size()) grow();
+      if (count_ == 0) front_ = span;
       slots_[(head_ + count_++) & mask_] = span;
     }
     size_t size() const { return count_; }
     SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
+    // The oldest, read for every record that arrives: kept apart from its slot, which is long
+    // out of the cache by then.
+    SavedSpan front() const { return front_; }
     void pop(size_t count) {
       if (count == 0) return;
       head_ = (head_ + count) & mask_;
       count_ -= count;
+      if (count_ > 0) front_ = slots_[head_];
     }
 
    private:
@@ -162,6 +167,7 @@ class CausalStore::SavedRead {
     size_t mask_ = 0;               // their count less one
     size_t head_ = 0;
     size_t count_ = 0;
+    SavedSpan front_;
   };
 
  public:
@@ -280,7 +286,7 @@ class CausalStore::SavedRead {
   // Where the window must keep the input from while the record at `start` is read.
   size_t held_from(size_t start) const {
     if (staging_on_) return staging_.ends.empty() ? start : staging_.stretch_start;
-    return durable_.size() > 0 ? size_t{durable_[0].start} : start;
+    return durable_.size() > 0 ? size_t{durable_.front().start} : start;
   }
   // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
   // budget cannot cover it).
@@ -384,7 +390,7 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
   ++durable_read_;
   if (staging_on_) {
     stage(span, durable_read_ - 1);
-  } else if (windowed_ && end - durable_[0].start > RESTORE_STAGING_BYTES &&
+  } else if (windowed_ && end - durable_.front().start > RESTORE_STAGING_BYTES &&
              sat_add(durable_read_, record_count_ - index - 1) > MAX_DURABLE_RECORDS) {
     // Only a save with enough records left for compaction to come stages: elsewhere a staged
     // block would only be read back.

@@ -65,7 +65,7 @@ class SubjectIndex {
   }
 
   // Points `subject` at `seq`, adding the entry when it is missing.
-  void set(const records::SubjectRef& subject, uint64_t seq) {
+  [[gnu::always_inline]] void set(const records::SubjectRef& subject, uint64_t seq) {
     // Records of one subject often come one after another: its slot is where the last set left
     // it until the table grows or loses an entry.
     if (last_set_ != NO_SLOT) {
