@@ -510,6 +510,7 @@ bool CausalStore::SavedRead::archive_block(size_t n) {
   const size_t blocks_before = restored_.blocks_.size();
   BlockFeed feed;
   feed.builder.emplace(restored_.archive_scratch_);
+  feed.ends.reserve(n);
   // Only a whole block starts where one of the blocks the records fall into does.
   if (n == ARCHIVE_BLOCK_RECORDS) {
     feed.heads = &heads_of_block_holding(durable_read_ - durable_.size());
