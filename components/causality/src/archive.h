@@ -77,7 +77,7 @@ class BlockHeads {
 // What compaction keeps from one archive block to the next, so that a store archiving at a
 // steady pace neither sets up a compressor nor takes fresh memory for a block's bytes each time:
 // the compressor, reset between blocks, the buffers of the raw and the compressed bytes, and the
-// room a block's summary is made in. A copy starts with none of them.
+// heads a block gathers its seqs and summary in. A copy starts with none of them.
 struct ArchiveScratch {
   std::optional<Deflater> deflater;
   std::vector<uint8_t> raw;

@@ -84,9 +84,9 @@ class BlockSummary {
 class BlockSummaryBuilder {
  public:
   void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
-  void add(const SummaryKeys& head) {
-    const CausalRecord& leading = head.leading;
-    if (last_ && head.related.empty() && last_->subject == leading.subject &&
+  void add(const SummaryKeys& keys) {
+    const CausalRecord& leading = keys.leading;
+    if (last_ && keys.related.empty() && last_->subject == leading.subject &&
         last_->outcome == leading.outcome && last_->source == leading.source &&
         last_->band == tick_band(leading.tick)) {
       // The keys of the record before it: only its seq and tick are taken.
@@ -94,7 +94,7 @@ class BlockSummaryBuilder {
       open_->min_tick_ = std::min(open_->min_tick_, leading.tick);
       return;
     }
-    add_new(head);
+    add_new(keys);
   }
   // The summary of the records added since the last take, which starts the next.
   BlockSummary take();

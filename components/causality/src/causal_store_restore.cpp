@@ -679,8 +679,9 @@ bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
 }
 
 void CausalStore::SavedRead::charge_new_blocks(size_t blocks_before) {
-  for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b)
+  for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b) {
     charge_block(restored_.blocks_[b]);
+  }
 }
 
 void CausalStore::SavedRead::charge_block(const ArchiveBlock& made) {
