@@ -173,10 +173,10 @@ Json snapshot_payload(const ServerState& state, uint64_t max_ants) {
   for (const auto& row : listed_rows(records::rows(frame.predators))) {
     predators.push_back(predator_json(row));
   }
+  // Brood is listed whole: a load bounds each colony's brood and a site holds at most five
+  // colonies, so the list stays within a few megabytes.
   Json brood = Json::array();
-  for (const auto& row : listed_rows(records::rows(frame.brood))) {
-    brood.push_back(brood_sample_json(row));
-  }
+  for (const auto& row : records::rows(frame.brood)) brood.push_back(brood_sample_json(row));
 
   Json events = Json::array();
   for (const records::EventView& event : records::rows(frame.events)) {

@@ -60,9 +60,9 @@ TileRowsJson<records::ItemRow> tile_items_json(std::span<const records::ItemRow>
 Result<Json, std::string_view> inspect_tile_payload(const app::SnapshotSlot& slot, uint64_t x,
                                                     uint64_t y);
 
-// The published frame as a sample: the first min(max_ants, 512) ants, the predator and brood
-// rows a reply lists (reply_lists.h), the class counts of every ant, brood and item row, the grid
-// facts, the events with their texts, and the status record of the same moment.
+// The published frame as a sample: the first min(max_ants, 512) ants, the predator rows a reply
+// lists (reply_lists.h), every brood row, the class counts of every ant, brood and item row, the
+// grid facts, the events with their texts, and the status record of the same moment.
 Json snapshot_payload(const ServerState& state, uint64_t max_ants);
 
 ToolResult inspect_tile_tool(ServerState& state, const Json& args);

@@ -4,7 +4,8 @@
 // store would make every reply that carries it as large. Such a list carries its first rows in
 // frame order, at most REPLY_LIST_CAP of them, as the snapshot's ant sample does; the counts a
 // reply already gives still count every row. Worlds the program makes stay far below the cap (a
-// few predators, brood in the tens, a handful of rows on a tile), so their lists are whole.
+// few predators, a handful of rows on a tile), so their lists are whole. The snapshot's brood is
+// not capped: a load bounds every colony's brood, so that list cannot grow with a crafted store.
 
 #include <algorithm>
 #include <cstddef>

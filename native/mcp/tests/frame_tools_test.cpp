@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "colony_status.h"
+#include "ecosystem/ecosystem.h"
 #include "json_writer.h"
 #include "reply_lists.h"
 #include "server_fixture.h"
+#include "snapshot/world_rules_check.h"
 
 namespace velmora::mcp {
 namespace {
@@ -538,19 +540,21 @@ TEST(Snapshot, EventObjects) {
   EXPECT_NE(text.find("\"id\": 18446744073709551615,"), std::string::npos);
 }
 
-// A start-up server whose world holds `n` more ants, brood items, food items and predators, every
-// one on `tile`, put in through the stores as a hand-written save can hold them, with a frame of
-// that world published.
-ServerState crowded_server(size_t n, sim::TilePos tile) {
+// A start-up server whose world holds `n` more ants, food items and predators and `brood` more
+// brood items, every one on `tile`, put in through the stores as a hand-written save can hold
+// them, with a frame of that world published.
+ServerState crowded_server(size_t n, size_t brood, sim::TilePos tile) {
   ServerState state = test_server_state();
   sim::World& w = state.runner.world;
   const sim::Vec2f centre = sim::tile_centre(tile.x, tile.y);
   for (size_t i = 0; i < n; ++i) {
     w.ants.spawn(centre.x, centre.y, sim::AntRole::Forager, sim::BehaviourState::Wander, 0,
                  1'000'000, {0.5f, 1, w.colony_id});
-    w.brood.add(tile.x, tile.y, false, false, 0.5f, 1, w.colony_id);
     w.site.food.add(tile.x, tile.y, sim::ItemKind::FoodSeed);
     w.site.predators.add(tile.x, tile.y, sim::PredatorKind::GroundBeetle);
+  }
+  for (size_t i = 0; i < brood; ++i) {
+    w.brood.add(tile.x, tile.y, false, false, 0.5f, 1, w.colony_id);
   }
   app::publish_fresh_frame(state.runner, app::FrameBaselines::Fill, false);
   return state;
@@ -558,12 +562,15 @@ ServerState crowded_server(size_t n, sim::TilePos tile) {
 
 // Each reply that carries a list that grows with a store lists the first rows in frame order,
 // at most REPLY_LIST_CAP of them, so that it stays small however large the store; the counts
-// beside the lists still count every row.
+// beside the lists still count every row. The snapshot's brood, which a load bounds, is whole:
+// here as much of it as a site's colonies may hold.
 TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
   constexpr size_t CROWD = 30'000;
   constexpr size_t REPLY_BYTES_MAX = 4 << 20;
+  constexpr size_t SNAPSHOT_BYTES_MAX = 8 << 20;
+  const size_t site_brood = sim::MAX_COLONIES * sim::max_colony_brood();
   const sim::TilePos tile{200, 4};
-  ServerState state = crowded_server(CROWD, tile);
+  ServerState state = crowded_server(CROWD, site_brood, tile);
   const auto frame = state.runner.snapshot_slot.load();
   ASSERT_TRUE(frame);
 
@@ -588,6 +595,7 @@ TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
   const std::vector<Json> brood_on_tile = ids_on(records::rows(frame->brood), true);
   const std::vector<Json> items_on_tile = ids_on(records::rows(frame->items), true);
   ASSERT_EQ(ants_on_tile.size(), CROWD);
+  ASSERT_GE(brood.size(), site_brood);
   ASSERT_EQ(items_on_tile.size(), CROWD);
 
   const std::string at_tile =
@@ -597,26 +605,28 @@ TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
     std::string args;
     const char* list;  // a JSON pointer into the tool's payload
     const std::vector<Json>& rows;
+    bool whole;
   } cases[] = {
-      {"colony_status", "{}", "/predators", predators},
-      {"snapshot", R"({"max_ants":512})", "/predators", predators},
-      {"snapshot", R"({"max_ants":512})", "/brood", brood},
-      {"snapshot", R"({"max_ants":512})", "/status/predators", predators},
-      {"inspect_tile", at_tile, "/occupancy/ants", ants_on_tile},
-      {"inspect_tile", at_tile, "/occupancy/brood", brood_on_tile},
-      {"inspect_tile", at_tile, "/occupancy/items", items_on_tile},
+      {"colony_status", "{}", "/predators", predators, false},
+      {"snapshot", R"({"max_ants":512})", "/predators", predators, false},
+      {"snapshot", R"({"max_ants":512})", "/brood", brood, true},
+      {"snapshot", R"({"max_ants":512})", "/status/predators", predators, false},
+      {"inspect_tile", at_tile, "/occupancy/ants", ants_on_tile, false},
+      {"inspect_tile", at_tile, "/occupancy/brood", brood_on_tile, false},
+      {"inspect_tile", at_tile, "/occupancy/items", items_on_tile, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.list);
     ASSERT_GT(c.rows.size(), REPLY_LIST_CAP);
     const std::string line = call(state, c.tool, c.args);
-    EXPECT_LT(line.size(), REPLY_BYTES_MAX);
+    EXPECT_LT(line.size(),
+              std::string_view(c.tool) == "snapshot" ? SNAPSHOT_BYTES_MAX : REPLY_BYTES_MAX);
     const Answer a = tool_answer(line);
     ASSERT_FALSE(a.is_error) << a.text;
     const Json listed = Json::parse(a.text).at(Json::json_pointer(c.list));
+    const size_t n = c.whole ? c.rows.size() : REPLY_LIST_CAP;
     EXPECT_EQ(ids_of(listed),
-              std::vector<Json>(c.rows.begin(),
-                                c.rows.begin() + static_cast<std::ptrdiff_t>(REPLY_LIST_CAP)));
+              std::vector<Json>(c.rows.begin(), c.rows.begin() + static_cast<std::ptrdiff_t>(n)));
   }
   const Json status = Json::parse(tool_answer(call(state, "colony_status")).text);
   EXPECT_EQ(status["brood"], brood.size());
