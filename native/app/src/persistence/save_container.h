@@ -66,7 +66,7 @@ Result<std::vector<uint8_t>, std::string> encode_native_save(const EnvelopeWrite
 // (the inflated one, or a copy of a bare one), which its byte fields view. A container's world
 // snapshot, notebook and ecosystem session are read as `parts` says; a bare body's are always its
 // bytes.
-Result<NativeSaveEnvelope, LoadFailure> decode_native_save(
-    std::span<const uint8_t> bytes, PartBytes parts = PartBytes::Copied);
+Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8_t> bytes,
+                                                           PartBytes parts = PartBytes::Copied);
 
 }  // namespace velmora::app

@@ -187,7 +187,7 @@ StreamedRead<T> read_streamed(Read read) {
 // `decode` reads of them as they stream past.
 template <class T, class Decode>
 void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
-                std::optional<StreamedRead<T>>& streamed, Decode decode) {
+               std::optional<StreamedRead<T>>& streamed, Decode decode) {
   if (!d.streams_parts()) {
     bytes = read_blob(r, d);
     return;
@@ -199,7 +199,7 @@ void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t
 void read_snapshot(CompactReader& r, Draft& d) {
   std::optional<std::span<const uint8_t>> bytes;
   read_part(r, d, bytes, d.env.streamed_snapshot,
-             [](CompactReader& in, size_t length) { return sim::read_save_snapshot(in, length); });
+            [](CompactReader& in, size_t length) { return sim::read_save_snapshot(in, length); });
   if (bytes) d.env.world_snapshot = *bytes;
 }
 
@@ -257,8 +257,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
      [](EnvelopeStream& out, const SessionToSave& s) {
        sim::compact_write(out.w(), s.runner.clocks.unix_time_ms());
      }},
-    {"world_snapshot", 0, OPEN,
-     read_snapshot,
+    {"world_snapshot", 0, OPEN, read_snapshot,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_byte_string(s.world_snapshot);
      }},
@@ -341,8 +340,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
          sim::CompactFields<ColonyRecord>::visit(v, const_cast<ColonyRecord&>(record));
        });
      }},
-    {"ecosystem", 4, OPEN,
-     read_ecosystem,
+    {"ecosystem", 4, OPEN, read_ecosystem,
      [](EnvelopeStream& out, const SessionToSave& s) {
        out.w().write_presence(s.ecosystem.has_value());
        if (s.ecosystem) out.w().write_byte_string(*s.ecosystem);

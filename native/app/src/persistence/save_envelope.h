@@ -24,11 +24,11 @@
 #include "causal_store.h"
 #include "charts.h"
 #include "colony_record.h"
+#include "ecosystem/ecosystem.h"
 #include "encoding/compact.h"
+#include "notebook.h"
 #include "replay_log.h"
 #include "result.h"
-#include "ecosystem/ecosystem.h"
-#include "notebook.h"
 #include "setup/world_setup.h"
 #include "snapshot/snapshot_load.h"
 

@@ -104,9 +104,8 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
 
   std::optional<sim::EcosystemSession> ecosystem;
   if (env.ecosystem || env.streamed_ecosystem) {
-    auto session = env.streamed_ecosystem
-                       ? take_streamed(std::move(*env.streamed_ecosystem))
-                       : sim::EcosystemSession::decode(*env.ecosystem);
+    auto session = env.streamed_ecosystem ? take_streamed(std::move(*env.streamed_ecosystem))
+                                          : sim::EcosystemSession::decode(*env.ecosystem);
     if (!session) return Fail{session.error()};
     if (auto misfit = session_fit_error(*session, *world)) return Fail{*misfit};
     sim::rebuild_colony_navigation(session->dormant_colonies, world->site.tiles);
