@@ -32,8 +32,15 @@ bool within_budget(uint64_t body_bytes) {
   return budget == nullptr || budget->charge(body_bytes);
 }
 
+// A body its own layout refuses, told by the field that held the refused value.
+LoadFailure refusal_of(const LayoutRead& read) {
+  return LoadFailure{"native save field " + std::string(read.field) +
+                     " holds a count or value past its bound"};
+}
+
 // The newest layout that reads the body wins; the bare form is the last resort. `nine` is the
-// body read as the newest layout; `older(layout)` reads it as an older one.
+// body read as the newest layout; `older(layout)` reads it as an older one. A body refused by
+// the layout its schema names is told as that refusal, and read as no other layout.
 template <class ReadOlder>
 Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(LayoutRead nine, ReadOlder older_read) {
   if (nine.kind == LayoutRead::Kind::Decoded) return std::move(*nine.envelope);
@@ -42,9 +49,11 @@ Result<NativeSaveEnvelope, LoadFailure> dispatch_schema(LayoutRead nine, ReadOld
                             "unsupported native save schema " + std::to_string(nine.schema),
                             nine.schema}};
   }
+  if (nine.kind == LayoutRead::Kind::Refused) return Fail{refusal_of(nine)};
   for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1; --layout) {
     LayoutRead older = older_read(layout);
     if (older.kind == LayoutRead::Kind::Decoded) return std::move(*older.envelope);
+    if (older.kind == LayoutRead::Kind::Refused) return Fail{refusal_of(older)};
   }
   LayoutRead bare = older_read(0);
   if (bare.kind == LayoutRead::Kind::Decoded) return std::move(*bare.envelope);

@@ -410,6 +410,14 @@ LayoutRead no_match(sim::EncodingError e) {
   return out;
 }
 
+LayoutRead refused(sim::EncodingError e, const char* field) {
+  LayoutRead out;
+  out.kind = LayoutRead::Kind::Refused;
+  out.error = e;
+  out.field = field;
+  return out;
+}
+
 // Reads the body from `r`: over `body` itself, or, with `body` empty, through a window.
 LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint8_t> body,
                          PartBytes parts) {
@@ -417,9 +425,13 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
   d.body = body;
   d.parts = parts;
   if (r.windowed()) d.kept = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  const char* failed_in = "";
   for (const EnvelopeField& f : ENVELOPE_FIELDS) {
     if (in_layout(f, layout)) f.read(r, d);
-    if (r.failed()) break;
+    if (r.failed()) {
+      failed_in = f.name;
+      break;
+    }
     // Every layout but the bare form opens with its schema: a layout the schema rules out (all
     // but the one it names, and the newest for any newer schema) is passed at once, so a body is
     // walked to its end by one layout at most.
@@ -428,7 +440,15 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
       return no_match(sim::EncodingError::DecodeRejected);
     }
   }
-  if (auto err = r.finish()) return no_match(*err);
+  if (auto err = r.finish()) {
+    // A body that names this layout and holds a value the layout refuses is this layout's, and
+    // refused: read as another, it would only fail for a false cause. A value that does not read
+    // at all (the body ends, a varint or flag is malformed) may still be another layout's.
+    if (*err == sim::EncodingError::DecodeRejected && layout != 0 && d.env.schema == layout) {
+      return refused(*err, failed_in);
+    }
+    return no_match(*err);
+  }
   if (layout != 0 && d.env.schema != layout) {
     if (layout == ENVELOPE_SCHEMA && d.env.schema > ENVELOPE_SCHEMA) {
       LayoutRead out;

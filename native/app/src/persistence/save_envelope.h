@@ -115,23 +115,28 @@ class ByteSink {
 Result<Unit, sim::EncodingError> encode_native_envelope(const SessionToSave& session,
                                                         ByteSink& sink);
 
-// The outcome of reading the body as one layout.
+// The outcome of reading the body as one layout. Refused is a body whose schema names the layout
+// and one of whose values, read whole, the layout refuses (DecodeRejected): a count past its
+// bound, a value outside its range, or room the load's budget cannot cover. The body is that
+// layout's, so no other layout, and not the bare form, reads it again.
 struct LayoutRead {
-  enum class Kind : uint8_t { Decoded, NoMatch, Unsupported };
+  enum class Kind : uint8_t { Decoded, NoMatch, Unsupported, Refused };
   Kind kind = Kind::NoMatch;
   std::optional<NativeSaveEnvelope> envelope;  // when Decoded
   uint16_t schema = 0;                         // when Unsupported: the schema read
-  sim::EncodingError error = sim::EncodingError::UnexpectedEnd;  // when NoMatch: the refusal
+  sim::EncodingError error = sim::EncodingError::UnexpectedEnd;  // when NoMatch or Refused
+  const char* field = "";  // when Refused: the name of the field whose value was refused
 };
 
 // The envelopes below view `body` (see NativeSaveEnvelope::body), which must outlive them.
 // Layout 9: Decoded with schema 9; Unsupported when every field reads and the schema is above 9;
-// NoMatch otherwise (a refusal, or a lower schema).
+// Refused as above with schema 9; NoMatch otherwise (any other refusal, or a lower schema).
 LayoutRead decode_native_envelope(std::span<const uint8_t> body);
 
 // Layouts 8 down to 1, and 0 for the bare form: Decoded when every field of the layout reads and
-// the schema read is the layout's own (the bare form has none); NoMatch otherwise, with the
-// refusal that stopped the read. Bytes after the last field are not looked at.
+// the schema read is the layout's own (the bare form has none); Refused as above (never the bare
+// form, which names no layout); NoMatch otherwise, with the refusal that stopped the read. Bytes
+// after the last field are not looked at.
 LayoutRead decode_older_layout(uint16_t layout, std::span<const uint8_t> body);
 
 // The same two, reading the body through a window as it arrives, so that it is never held whole:

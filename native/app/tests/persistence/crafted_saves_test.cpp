@@ -177,6 +177,68 @@ TEST(CraftedSaves, BaseIsARealSaveThatLoads) {
   EXPECT_EQ(b.walk.end, b.envelope.size());
 }
 
+// The base envelope with one field's bytes in place of its own.
+std::vector<uint8_t> with_field(BodyField f, std::span<const uint8_t> bytes) {
+  const BaseSave& b = base();
+  const ByteRange r = b.walk.fields[index_of(f)];
+  std::vector<uint8_t> body(b.envelope.begin(), b.envelope.begin() + std::ptrdiff_t(r.begin));
+  body.insert(body.end(), bytes.begin(), bytes.end());
+  body.insert(body.end(), b.envelope.begin() + std::ptrdiff_t(r.end), b.envelope.end());
+  return body;
+}
+
+// A body whose layout refuses a count past its bound is refused for that count, bare or in a
+// container, and not read again as another layout: the bare form reads a body that begins with
+// schema 9 as a 9-byte snapshot and a notebook cut out of the fields after it, and fails for a
+// cause the save does not have.
+TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
+  const auto samples = [](CompactWriter& w, uint64_t n) {
+    w.write_length(n);
+    for (uint64_t i = 0; i < n; ++i) sim::compact_write(w, ChartSample{});
+  };
+  CompactWriter hours, pending, dormant, log;
+  samples(hours, CHART_HOURS_KEPT + 1);
+  for (int ring = 0; ring < 4; ++ring) hours.write_length(0);
+  for (int ring = 0; ring < 3; ++ring) pending.write_length(0);
+  samples(pending, HOURS_PER_DAY_SAMPLE);
+  pending.write_length(0);
+  dormant.write_length(1);
+  dormant.write_unsigned(CRAFTED_COLONY_ID);
+  dormant.write_raw(hours.bytes());
+  log.write_presence(true);
+  log.write_unsigned(REPLAY_SCHEMA);
+  log.write_unsigned(base().seed);
+  log.write_length(REPLAY_COMMANDS_MAX + 1);  // and not one command: the count is refused first
+  const struct {
+    const char* what;
+    BodyField field;
+    std::span<const uint8_t> bytes;
+    const char* name;
+  } cases[] = {
+      {"241 hourly samples", BodyField::ChartHistory, hours.bytes(), "chart_history"},
+      {"24 pending day samples", BodyField::ChartHistory, pending.bytes(), "chart_history"},
+      {"a dormant colony's 241 hourly samples", BodyField::DormantChartHistories, dormant.bytes(),
+       "dormant_chart_histories"},
+      {"1,000,001 replay commands", BodyField::ReplayLog, log.bytes(), "replay_log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> body = with_field(c.field, c.bytes);
+    auto contained = encode_native_save([&](ByteSink& sink) -> Result<Unit, sim::EncodingError> {
+      if (!sink.write(body)) return Fail{sim::EncodingError::BufferFull};
+      return Unit{};
+    });
+    ASSERT_TRUE(contained) << contained.error();
+    for (const std::vector<uint8_t>* input : {&body, &std::as_const(*contained)}) {
+      const auto decoded = decode_save(*input);
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
+      EXPECT_EQ(decoded.error().message, "native save field " + std::string(c.name) +
+                                             " holds a count or value past its bound");
+    }
+  }
+}
+
 // A saved store read with the codecs: its head, and its records.
 struct ReadStore {
   uint64_t next_seq = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "encoding/compact_codec.h"
@@ -252,7 +253,9 @@ TEST(OlderLayouts, UnknownSubjectKindIsRefused) {
     body.w.write_byte(6);  // SubjectKind 6
     body.w.write_unsigned(uint64_t{1});
     body.legacy_map({}).watermarks().colony_fields().ecosystem().no_scenario();
-    EXPECT_EQ(decode_older_layout(layout, body.bytes()).kind, LayoutRead::Kind::NoMatch);
+    const LayoutRead read = decode_older_layout(layout, body.bytes());
+    EXPECT_EQ(read.kind, LayoutRead::Kind::Refused);
+    EXPECT_EQ(std::string(read.field), "legacy_causal_list");
   }
 }
 

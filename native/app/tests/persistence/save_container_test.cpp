@@ -271,9 +271,16 @@ std::optional<Result<NativeSaveEnvelope, std::string>> whole_body_load(
   if (read.kind == LayoutRead::Kind::Unsupported) {
     return Fail{"unsupported native save schema " + std::to_string(read.schema)};
   }
-  for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1 && read.kind != LayoutRead::Kind::Decoded;
-       --layout) {
+  // A body refused by the layout its schema names is read as no other.
+  const auto settled = [&] {
+    return read.kind == LayoutRead::Kind::Decoded || read.kind == LayoutRead::Kind::Refused;
+  };
+  for (uint16_t layout = ENVELOPE_SCHEMA - 1; layout >= 1 && !settled(); --layout) {
     read = decode_older_layout(layout, *body);
+  }
+  if (read.kind == LayoutRead::Kind::Refused) {
+    return Fail{"native save field " + std::string(read.field) +
+                " holds a count or value past its bound"};
   }
   if (read.kind != LayoutRead::Kind::Decoded) read = decode_older_layout(0, *body);
   if (read.kind != LayoutRead::Kind::Decoded) {

@@ -170,7 +170,9 @@ TEST(SaveEnvelope, CountsPastTheirLimitsAreRefusedAsTheyAreRead) {
     std::optional<sim::DecodeBudget::Scope> in_force;
     if (c.budget) in_force.emplace(budget);
     const auto read = decode_native_envelope(c.body);
-    EXPECT_EQ(read.kind, LayoutRead::Kind::NoMatch);
+    // A value refused whole is the layout's own refusal; a body that ends may be another's.
+    EXPECT_EQ(read.kind, c.error == sim::EncodingError::DecodeRejected ? LayoutRead::Kind::Refused
+                                                                       : LayoutRead::Kind::NoMatch);
     EXPECT_EQ(read.error, c.error);
     EXPECT_EQ(budget.exhausted(), c.budget);
   }
