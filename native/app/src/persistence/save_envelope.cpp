@@ -167,19 +167,18 @@ std::span<const uint8_t> read_blob(CompactReader& r, Draft& d) {
   return d.kept->back();
 }
 
-// Reads a part of the body as it streams past (see StreamedRead): under a budget of what the
-// load's has left, so that the load's is charged only where it would have read the part. Memory
-// running out reads as the budget's.
+// Reads a part of the body as it streams past (see StreamedRead), charging what it builds to the
+// budget in force as the rest of the body is charged. Memory running out reads as that budget's
+// running out: it is marked exhausted, so that the load is refused for its size.
 template <class T, class Read>
 StreamedRead<T> read_streamed(Read read) {
-  const sim::DecodeBudget* load = sim::DecodeBudget::in_force();
-  sim::DecodeBudget part(load != nullptr ? load->left() : std::numeric_limits<uint64_t>::max());
-  const sim::DecodeBudget::Scope in_force(part);
   try {
-    Result<T, std::string> got = read();
-    return StreamedRead<T>{std::move(got), part.charged(), part.exhausted()};
+    return StreamedRead<T>{read()};
   } catch (const std::bad_alloc&) {
-    return StreamedRead<T>{Fail{std::string("out of memory")}, part.charged(), true};
+    if (sim::DecodeBudget* load = sim::DecodeBudget::in_force()) {
+      (void)load->charge(std::numeric_limits<uint64_t>::max());
+    }
+    return StreamedRead<T>{Fail{std::string("out of memory")}};
   }
 }
 

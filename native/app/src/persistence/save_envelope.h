@@ -37,14 +37,11 @@ namespace velmora::app {
 inline constexpr uint16_t ENVELOPE_SCHEMA = 9;
 
 // A part of the body read as it streamed past, earlier than the load would have read it from its
-// bytes: what the read gave, and what it took of a budget holding what the load's had left then
-// (all of that and more when `over_budget`). The load charges that to its budget where it would
-// have read the part, so that its verdicts and their order are those of reading the bytes there.
+// bytes. What the read built was charged, as it was built, to the budget in force, so that the
+// parts and the rest of the body share the load's one budget and their sum never passes it.
 template <class T>
 struct StreamedRead {
   Result<T, std::string> read;
-  uint64_t charged = 0;
-  bool over_budget = false;
 };
 
 // How a body read through a window gives its world snapshot, notebook and ecosystem session: their

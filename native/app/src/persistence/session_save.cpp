@@ -1,6 +1,5 @@
 #include "session_save.h"
 
-#include <limits>
 #include <new>
 #include <utility>
 
@@ -74,14 +73,9 @@ Result<std::vector<uint8_t>, std::string> encode_session(const Runner& r,
 
 namespace {
 
-// A part read as it streamed past, charged to the budget in force where it would have been read.
+// A part read as it streamed past: what it built was charged to the load's budget as it was read.
 template <class T>
 Result<T, std::string> take_streamed(StreamedRead<T>&& part) {
-  sim::DecodeBudget* budget = sim::DecodeBudget::in_force();
-  const uint64_t cost = part.over_budget ? std::numeric_limits<uint64_t>::max() : part.charged;
-  if (budget != nullptr && !budget->charge(cost)) {
-    return Fail{std::string("save needs more memory than a load may take")};
-  }
   return std::move(part.read);
 }
 

@@ -238,6 +238,48 @@ TEST(DecodeSave, ReadsThePartsAsTheyStreamAsFromTheirBytes) {
   }
 }
 
+// What a load reads of a container's world snapshot, notebook and ecosystem session as they
+// stream past is charged to the load's one budget beside everything else it builds: exactly what
+// decoding the three from their bytes would be charged, so that a budget one byte short of the
+// whole refuses the body before the envelope is read to its end.
+TEST(DecodeSave, ThePartsReadAsTheyStreamShareTheLoadsBudget) {
+  const std::vector<uint8_t> container = saved_session_bytes();
+  const auto charged = [](auto decode) {
+    sim::DecodeBudget budget(UINT64_MAX);
+    const sim::DecodeBudget::Scope in_force(budget);
+    EXPECT_TRUE(decode());
+    return budget.charged();
+  };
+  auto copied = decode_native_save(container, PartBytes::Copied);
+  ASSERT_TRUE(copied) << copied.error().message;
+  const NativeSaveEnvelope& e = *copied;
+  ASSERT_TRUE(e.ecosystem);
+  const uint64_t parts =
+      charged([&] { return sim::read_save_snapshot(e.world_snapshot).has_value(); }) +
+      charged([&] { return terminal_ui::Notebook::decode(e.notebook).has_value(); }) +
+      charged([&] { return sim::EcosystemSession::decode(*e.ecosystem).has_value(); });
+  ASSERT_GT(parts, 0u);
+  const uint64_t rest =
+      charged([&] { return decode_native_save(container, PartBytes::Copied).has_value(); });
+  const uint64_t whole = charged(
+      [&] { return decode_native_save(container, PartBytes::ReadAsTheyStream).has_value(); });
+  EXPECT_EQ(whole, rest + parts);
+
+  for (const uint64_t room : {whole - 1, whole}) {
+    SCOPED_TRACE(testing::Message() << room << " bytes of room");
+    sim::DecodeBudget budget(room);
+    const sim::DecodeBudget::Scope in_force(budget);
+    const auto read = decode_native_save(container, PartBytes::ReadAsTheyStream);
+    // A part refused for its room is refused in its read, which the load then reports.
+    const bool all_read = read && read->streamed_snapshot && read->streamed_snapshot->read &&
+                          read->streamed_notebook && read->streamed_notebook->read &&
+                          read->streamed_ecosystem && read->streamed_ecosystem->read;
+    EXPECT_EQ(all_read, room == whole);
+    EXPECT_EQ(budget.exhausted(), room < whole);
+    EXPECT_LE(budget.charged(), room);
+  }
+}
+
 // Memory running out while a save is decoded fails the load like a save too large to load, and
 // the same save decodes once there is room.
 TEST(DecodeSave, RunningOutOfMemoryIsAFailureNotAThrow) {
