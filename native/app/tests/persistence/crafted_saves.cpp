@@ -1,5 +1,6 @@
 #include "crafted_saves.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -62,6 +63,30 @@ void write_fields(CraftedBody& out, T& value, const void* target, WriteTarget wr
     sim::CompactFields<T>::visit(v, value);
   }
 }
+
+// Walks a record's field list writing each field with its codec, except those in `targets`,
+// whose bytes `write_target(field)` streams into the body instead.
+class ListsStreamer {
+ public:
+  using Writer = std::function<std::function<void()>(const void*)>;
+  ListsStreamer(CraftedBody& out, std::initializer_list<const void*> targets, Writer write_target)
+      : out_(out), targets_(targets), write_target_(std::move(write_target)) {}
+  template <class T, class... Form>
+  void operator()(T& field, const Form&... form) {
+    const void* at = &field;
+    if (std::find(targets_.begin(), targets_.end(), at) != targets_.end()) {
+      write_target_(at)();
+    } else {
+      sim::compact_write(out_.w(), field, form...);
+    }
+    out_.settle();
+  }
+
+ private:
+  CraftedBody& out_;
+  std::vector<const void*> targets_;
+  Writer write_target_;
+};
 
 // A sequence, string or byte string of `count` copies of one element's encoding.
 void stream_run(CraftedBody& out, uint64_t count, std::span<const uint8_t> element) {
@@ -201,6 +226,36 @@ void write_tiny_out_of_order(const BaseSave& base, uint64_t size, CraftedBody& o
     pair.insert(pair.end(), low.begin(), low.end());
     o.repeat(pair, size / 2);
     if (size % 2 != 0) o.put(high);
+  });
+}
+
+// `size` durable records in seq order, each with every list at MAX_RECORD_LIST copies of the least
+// element of its kind: the most a record may hold, about 1.2 MB of body apiece.
+void write_full_lists(const BaseSave& base, uint64_t size, CraftedBody& out) {
+  replace_field(base, out, BodyField::CausalStore, [&](CraftedBody& o) {
+    write_store_head(o.w(), size + 1, size);
+    const uint64_t n = causality::MAX_RECORD_LIST;
+    CompactWriter related;
+    sim::compact_write(related, records::SubjectRef{}, causality::SubjectForm{});
+    for (uint64_t seq = 1; seq <= size; ++seq) {
+      CausalRecord record = plain_record(seq, RecordTier::Durable);
+      // The lists in their record's field order, each written in its turn.
+      const auto list = [&](const void* field) -> std::function<void()> {
+        if (field == &record.facts) {
+          return [&] { stream_run(o, n, encoding_of(causality::CausalFact{})); };
+        }
+        if (field == &record.causes) return [&] { stream_run(o, n, encoding_of(uint64_t{0})); };
+        if (field == &record.origins) {
+          return [&] { stream_run(o, n, encoding_of(causality::CauseOrigin::command(0))); };
+        }
+        if (field == &record.related) return [&] { stream_run(o, n, related.bytes()); };
+        return [&] { stream_run(o, n, encoding_of(causality::CausalFactor{})); };
+      };
+      ListsStreamer v(
+          o, {&record.facts, &record.causes, &record.origins, &record.related, &record.factors},
+          list);
+      record.visit(v);
+    }
   });
 }
 
@@ -374,6 +429,8 @@ constexpr CraftedShape SHAPES[] = {
         32'000,          32'000,           5, write_archive_blocks},
     {"notebook-entries",         "empty pins in the notebook",
        900'000'000,   900'000'000,     100'000, write_notebook_entries},
+    {"full-record-lists",        "durable records with every list at its bound",
+           850,             200,           2, write_full_lists},
 };
 // clang-format on
 

@@ -471,6 +471,21 @@ void check_notebook_entries(const Crafted& c) {
   EXPECT_EQ(r.remaining(), 0u);
 }
 
+// Records 1, 2, ... in order, each with all five lists at their bound.
+void check_full_lists(const Crafted& c) {
+  const ReadStore store = read_store(c.field(BodyField::CausalStore));
+  ASSERT_TRUE(store.read_to_end);
+  ASSERT_EQ(store.records.size(), c.size);
+  EXPECT_EQ(store.next_seq, c.size + 1);
+  const size_t n = causality::MAX_RECORD_LIST;
+  for (size_t i = 0; i < store.records.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "record " << i);
+    EXPECT_EQ(store.records[i].seq, i + 1);
+    EXPECT_EQ(store.records[i].tier, RecordTier::Durable);
+    EXPECT_EQ(list_sizes(store.records[i]), (std::array<size_t, 5>{n, n, n, n, n}));
+  }
+}
+
 const std::map<std::string, Probe, std::less<>>& probes() {
   static const auto table = [] {
     std::map<std::string, Probe, std::less<>> t = {
@@ -488,6 +503,7 @@ const std::map<std::string, Probe, std::less<>>& probes() {
         {"tiny-records-out-of-order", {{BodyField::CausalStore}, check_tiny_out_of_order}},
         {"archive-blocks", {{BodyField::CausalStore}, check_archive_blocks}},
         {"notebook-entries", {{BodyField::Notebook}, check_notebook_entries}},
+        {"full-record-lists", {{BodyField::CausalStore}, check_full_lists}},
     };
     constexpr auto lists = std::make_index_sequence<std::size(LIST_NAMES)>{};
     add_record_list_probes<RecordTier::Durable>(t, lists);
