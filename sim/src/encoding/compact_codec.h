@@ -8,6 +8,7 @@
 //   std::string         UTF-8 text; std::vector<uint8_t> a byte string
 //   std::optional<T>    presence tag, then the value
 //   std::vector<T>      count, then the elements
+//   CappedList<T, N>    as the vector of its kept entries; read back whole, however long
 //   std::map<K, V>      count, then key and value per entry in ascending key order
 //   std::variant<...>   variant index, then that alternative
 //   pair, tuple, array  the members in order, no count
@@ -49,6 +50,7 @@
 #include <variant>
 #include <vector>
 
+#include "capped_list.h"
 #include "encoding/compact.h"
 #include "result.h"
 
@@ -334,6 +336,19 @@ struct CompactCodec<std::vector<T>> {
   }
   static void read(CompactReader& r, std::vector<T>& v) {
     compact_detail::read_sequence(r, v, [&](T& e) { compact_read(r, e); });
+  }
+};
+
+template <class T, size_t N>
+struct CompactCodec<CappedList<T, N>> {
+  static void write(CompactWriter& w, const CappedList<T, N>& v) {
+    w.write_length(v.size());
+    for (const T& e : v) compact_write(w, e);
+  }
+  static void read(CompactReader& r, CappedList<T, N>& v) {
+    std::vector<T> entries;
+    compact_read(r, entries);
+    v.assign(r.failed() ? std::vector<T>{} : std::move(entries));
   }
 };
 
@@ -708,6 +723,10 @@ struct CompactSkip<std::vector<T>> {
     // Every element takes at least one byte, so a count the input cannot back ends with it.
     for (uint64_t i = 0; i < count && !r.failed(); ++i) compact_skip<T>(r);
   }
+};
+template <class T, size_t N>
+struct CompactSkip<CappedList<T, N>> {
+  static void skip(CompactReader& r, CappedList<T, N>&) { compact_skip<std::vector<T>>(r); }
 };
 template <class T, class Form>
 struct CompactFormSkip<std::vector<T>, Form> {

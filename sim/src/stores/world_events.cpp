@@ -22,13 +22,7 @@ void push_event(EventLog& log, uint64_t tick, WorldEventKind kind, uint16_t x, u
   e.kind = kind;
   e.x = x;
   e.y = y;
-  // Dropping before appending keeps the list within its capacity, so a full log never grows
-  // its buffer.
-  if (log.size() >= EVENT_LOG_CAPACITY) {
-    log.erase(log.begin(),
-              log.begin() + static_cast<std::ptrdiff_t>(log.size() - EVENT_LOG_CAPACITY + 1));
-  }
-  log.push_back(e);
+  log.push_capped(e);
 }
 
 void push_milestone_event(EventLog& log, uint32_t& points, uint8_t earns_points, uint64_t tick,

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "capped_list.h"
 #include "core/enums.h"
 #include "stores/ant_store.h"
 
@@ -49,7 +49,8 @@ struct WorldEvent : EventPayload {
   friend bool operator==(const WorldEvent&, const WorldEvent&) = default;
 };
 
-using EventLog = std::vector<WorldEvent>;
+// Oldest first; an append past the capacity drops the oldest without moving the rest.
+using EventLog = CappedList<WorldEvent, EVENT_LOG_CAPACITY>;
 
 // The sequence number the next event pushed at `tick` gets: above every number already in the
 // log and at least tick * 65,536 + 1, so numbers order events across ticks and, within a tick,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "capped_list.h"
 #include "core/rng.h"
 #include "core/tiles.h"
 #include "ground/nav.h"
@@ -26,6 +27,11 @@ namespace velmora::sim {
 // Bounds of the colony's lists.
 inline constexpr size_t CHANGED_TILES_KEPT = 512;
 inline constexpr size_t ECLOSION_SITES_MAX = 256;
+
+// Tiles changed lately, in the order of change. The tick and the ant update keep the newest
+// CHANGED_TILES_KEPT; the tile brush appends without trimming, and the next trimming append drops
+// all but the newest CHANGED_TILES_KEPT.
+using ChangedTiles = CappedList<TilePos, CHANGED_TILES_KEPT>;
 
 // The granary a colony founds with; trait bit value 8 starts it fuller.
 inline constexpr uint32_t FOUNDING_GRANARY = 2'500;
@@ -103,7 +109,7 @@ struct Colony {
   // Per-tick lists.
   std::vector<float> previous_positions;  // two per ant, at the start of the tick
   std::vector<float> current_positions;   // two per ant, at the end of the tick
-  std::vector<TilePos> changed_tiles;     // in the order of change
+  ChangedTiles changed_tiles;             // in the order of change
   std::vector<TilePos> eclosion_sites;    // at most ECLOSION_SITES_MAX
   std::vector<FoodMemoryTransfer> food_memory_transfers;
   std::vector<PendingTileCommand> pending_tile_commands;
@@ -192,13 +198,9 @@ struct Colony {
 };
 
 // Appends a changed tile for the tick or the ant update, keeping only the newest
-// CHANGED_TILES_KEPT. (The tile brush appends without trimming.)
-inline void append_changed_tile(std::vector<TilePos>& changed_tiles, TilePos t) {
-  changed_tiles.push_back(t);
-  if (changed_tiles.size() > CHANGED_TILES_KEPT) {
-    changed_tiles.erase(changed_tiles.begin(),
-                        changed_tiles.end() - static_cast<std::ptrdiff_t>(CHANGED_TILES_KEPT));
-  }
+// CHANGED_TILES_KEPT.
+inline void append_changed_tile(ChangedTiles& changed_tiles, TilePos t) {
+  changed_tiles.push_capped(t);
 }
 
 // Records where an adult emerged while the list has room; later sites are not kept.

@@ -171,6 +171,38 @@ TEST(EcosystemSessionBytes, ATickedSessionReencodesToTheSameBytes) {
   EXPECT_EQ(after.trail, before.trail);
 }
 
+// A dormant colony's changed tiles, kept past their cap and then grown by a brush, are written as
+// the list of the tiles kept, and read back as that list, which trims as it did.
+TEST(EcosystemSessionBytes, ChangedTilesPastTheirCapWriteOnlyTheTilesKept) {
+  EcosystemSession appended = one_dormant();
+  ChangedTiles& tiles = appended.dormant_colonies[0].changed_tiles;
+  tiles.clear();
+  const size_t changes = 3 * CHANGED_TILES_KEPT + 5;
+  for (size_t i = 0; i < changes; ++i) {
+    append_changed_tile(tiles, {static_cast<uint16_t>(i % 400), static_cast<uint16_t>(i / 400)});
+  }
+  for (uint16_t x = 0; x < 70; ++x) tiles.push_back({x, 300});
+  const std::vector<TilePos> kept(tiles.begin(), tiles.end());
+  ASSERT_EQ(kept.size(), CHANGED_TILES_KEPT + 70);
+  const size_t oldest = changes - CHANGED_TILES_KEPT;
+  EXPECT_EQ(kept.front(),
+            (TilePos{static_cast<uint16_t>(oldest % 400), static_cast<uint16_t>(oldest / 400)}));
+
+  EcosystemSession assigned = one_dormant();
+  assigned.dormant_colonies[0].changed_tiles.assign(kept);
+  const Bytes bytes = encode(appended);
+  EXPECT_EQ(bytes, encode(assigned));
+
+  auto decoded = EcosystemSession::decode(bytes);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ChangedTiles& back = decoded->dormant_colonies[0].changed_tiles;
+  EXPECT_EQ(back, tiles);
+  append_changed_tile(back, {7, 7});
+  append_changed_tile(tiles, {7, 7});
+  EXPECT_EQ(back, tiles);
+  EXPECT_EQ(back.size(), CHANGED_TILES_KEPT);
+}
+
 TEST(EcosystemSessionBytes, DamagedShapesAreRefused) {
   using Edit = std::function<void(EcosystemSession&)>;
   const std::string colony = DECODE_FAILED + "colony 2 shape mismatch: ";

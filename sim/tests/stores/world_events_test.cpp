@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/allocation_counter.h"
+
 namespace velmora::sim {
 namespace {
 
@@ -16,6 +20,56 @@ TEST(EventLog, KeepsTheNewest512) {
   EXPECT_EQ(log.front().value, 2u);
   EXPECT_EQ(log.back().value, 513u);
   EXPECT_EQ(log.back().seq, 7u * 65'536 + 513);
+}
+
+TEST(EventLog, KeepsTheNewestInOrderFarPastItsCapacity) {
+  const struct {
+    const char* what;
+    uint32_t pushed;
+  } cases[] = {
+      {"below the capacity", 511}, {"at it", 512},          {"one past it", 513},
+      {"twice past it", 1'024},    {"far past it", 10'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventLog log;
+    for (uint32_t i = 1; i <= c.pushed; ++i) {
+      EventPayload p;
+      p.value = i;
+      push_event(log, 7, WorldEventKind::FoodPlaced, 1, 2, p);
+    }
+    const uint32_t kept = std::min<uint32_t>(c.pushed, EVENT_LOG_CAPACITY);
+    ASSERT_EQ(log.size(), kept);
+    for (uint32_t i = 0; i < kept; ++i) {
+      const uint32_t value = c.pushed - kept + 1 + i;
+      ASSERT_EQ(log[i].value, value) << "at " << i;
+      ASSERT_EQ(log[i].seq, 7u * 65'536 + value) << "at " << i;
+    }
+    // The next number still counts on from the newest kept.
+    EXPECT_EQ(next_event_seq(log, 7), 7u * 65'536 + c.pushed + 1);
+  }
+}
+
+// A log that has filled once keeps its buffer: however many events follow, none allocates.
+TEST(EventLog, AppendsPastItsCapacityAllocateNothing) {
+  const struct {
+    const char* what;
+    bool reserved;
+    uint32_t before;  // events pushed before counting
+  } cases[] = {
+      {"reserved for its capacity", true, 0},
+      {"filled twice over", false, 2 * EVENT_LOG_CAPACITY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventLog log;
+    if (c.reserved) log.reserve(EVENT_LOG_CAPACITY);
+    for (uint32_t i = 0; i < c.before; ++i) push_event(log, 1, WorldEventKind::FoodPlaced, 1, 2);
+    velmora::test::AllocationCounter counter;
+    for (uint32_t i = 0; i < 3'000; ++i) push_event(log, 2, WorldEventKind::FoodPlaced, 1, 2);
+    EXPECT_EQ(counter.bytes(), 0u);
+    EXPECT_EQ(log.size(), EVENT_LOG_CAPACITY);
+  }
 }
 
 TEST(EventLog, SequenceNumbers) {

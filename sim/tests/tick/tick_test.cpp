@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -392,7 +393,7 @@ TEST(TickCollapse, SandFallsAtItsDeadlineAndMovesTheAntOnIt) {
   EXPECT_EQ(w.site.tiles[tile_index(103, 41)], TileMaterial::Sand);
   EXPECT_EQ(w.site.tiles[tile_index(104, 41)], TileMaterial::Tunnel);
   EXPECT_EQ(w.sand_collapse_queue, (std::vector<SandCollapse>{{104, 41, 1'001}}));
-  EXPECT_EQ(w.changed_tiles, (std::vector<TilePos>{{103, 41}}));
+  EXPECT_THAT(w.changed_tiles, testing::ElementsAre(TilePos{103, 41}));
   const Vec2f moved = w.ants.position[worker(0)];
   EXPECT_EQ(moved, tile_centre(102, 41));  // up and down are rock, left is reachable
   EXPECT_EQ(w.ants.previous_position[worker(0)], moved);
@@ -423,7 +424,7 @@ TEST(TickCollapse, WetChamberCollapsesOnceWithItsMilestone) {
   test::first_chamber_seen(w);
   set_time(w, 128, 128);
   w.site.fields.soil_stress[tile_index(202, 62)] = 0.66f;
-  w.changed_tiles.assign(512, TilePos{1, 1});
+  w.changed_tiles.assign(std::vector<TilePos>(512, TilePos{1, 1}));
   w.changed_tiles.front() = TilePos{9, 9};
   test::spoil_home_grid(w);
   const uint32_t points = w.observation_points;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "support/test_world.h"
 #include "world/world.h"
@@ -62,7 +63,7 @@ TEST(TileBrush, A64By64BrushPaintsClearsAndRecords) {
   World w = TestWorld::chamber_and_shaft().build();
   // Corners given bottom-right first: the rectangle is (300, 100)-(363, 163).
   const uint16_t x0 = 363, y0 = 163, x1 = 300, y1 = 100;
-  w.changed_tiles.assign(10, TilePos{1, 1});
+  w.changed_tiles.assign(std::vector<TilePos>(10, TilePos{1, 1}));
   for (TilePos t : {TilePos{300, 100}, TilePos{363, 163}, TilePos{330, 120}, TilePos{299, 100},
                     TilePos{364, 163}}) {
     w.dig_marks[tile_index(t.x, t.y)] = 1;

@@ -153,8 +153,29 @@ TEST(WorldRecord, SplitAndAssembleMoveEveryField) {
   EXPECT_EQ(back.ants.size(), 2u);
 }
 
+TEST(WorldRecord, AnEventLogPastItsCapacityTravelsWithItsColony) {
+  World w = TestWorld::chamber_and_shaft().build();
+  w.events.clear();
+  EventPayload p;
+  for (p.value = 1; p.value <= 700; ++p.value) {
+    push_event(w.events, 3, WorldEventKind::FoodPlaced, 1, 2, p);
+  }
+  EventLog expected = w.events;
+  ASSERT_EQ(expected.front().value, 700u - EVENT_LOG_CAPACITY + 1);
+
+  auto [site, colony] = World::split(std::move(w));
+  EXPECT_EQ(colony.events, expected);
+  World back = World::assemble(std::move(site), std::move(colony));
+  EXPECT_EQ(back.events, expected);
+  push_event(back.events, 4, WorldEventKind::StormBegan, 1, 2);
+  push_event(expected, 4, WorldEventKind::StormBegan, 1, 2);
+  EXPECT_EQ(back.events, expected);
+  EXPECT_EQ(back.events.front().value, 700u - EVENT_LOG_CAPACITY + 2);
+}
+
 TEST(WorldRecord, ListBounds) {
-  std::vector<TilePos> changed(4'096, TilePos{1, 1});  // as a large tile brush leaves it
+  ChangedTiles changed;
+  changed.assign(std::vector<TilePos>(4'096, TilePos{1, 1}));  // as a large tile brush leaves it
   append_changed_tile(changed, {2, 2});
   ASSERT_EQ(changed.size(), CHANGED_TILES_KEPT);
   EXPECT_EQ(changed.back(), (TilePos{2, 2}));

@@ -114,14 +114,13 @@ SharedList<EventView> frame_events(const sim::World& world,
 
 SharedList<records::TileRect> recent_tile_edits(const sim::World& world,
                                                 RowBuffers<records::TileRect>& buffers) {
-  const std::vector<sim::TilePos>& changed = world.changed_tiles;
-  const size_t from = changed.size() - std::min(changed.size(), records::FRAME_TILE_EDITS_KEPT);
+  const std::span<const sim::TilePos> all = world.changed_tiles.entries();
+  const std::span<const sim::TilePos> changed =
+      all.last(std::min(all.size(), records::FRAME_TILE_EDITS_KEPT));
   const auto shared_edits = buffers.next();
   std::vector<records::TileRect>& edits = *shared_edits;
-  edits.reserve(changed.size() - from);
-  for (size_t i = from; i < changed.size(); ++i) {
-    edits.push_back(records::TileRect{changed[i].x, changed[i].y, changed[i].x, changed[i].y});
-  }
+  edits.reserve(changed.size());
+  for (const sim::TilePos& t : changed) edits.push_back(records::TileRect{t.x, t.y, t.x, t.y});
   return shared_edits;
 }
 
