@@ -80,9 +80,9 @@ EventView event_view(const sim::WorldEvent& e, uint32_t world_colony) {
 SharedList<EventView> frame_events(const sim::World& world,
                                    std::span<const records::CommandReceipt> notices,
                                    FrameScratch& scratch) {
-  const sim::EventLog& log = world.events;
-  const size_t from = log.size() - std::min(log.size(), records::FRAME_EVENTS_KEPT);
-  const std::span<const sim::WorldEvent> window(log.data() + from, log.size() - from);
+  const std::span<const sim::WorldEvent> log = world.events.entries();
+  const std::span<const sim::WorldEvent> window =
+      log.last(std::min(log.size(), records::FRAME_EVENTS_KEPT));
   RowBuffers<EventView>& buffers = scratch.events;
   if (notices.empty() && scratch.events_reusable && buffers.newer &&
       scratch.events_colony == world.colony_id &&
@@ -92,11 +92,17 @@ SharedList<EventView> frame_events(const sim::World& world,
   scratch.events_reusable = notices.empty();
   scratch.events_colony = world.colony_id;
   scratch.events_shown.assign(window.begin(), window.end());
+  // The list shows the newest FRAME_EVENTS_KEPT of the window followed by the notices, so the
+  // views of the older ones are never built.
+  const size_t shown = std::min(window.size() + notices.size(), records::FRAME_EVENTS_KEPT);
+  const size_t notices_shown = std::min(notices.size(), shown);
   const auto shared = buffers.next();
   std::vector<EventView>& views = *shared;
-  views.reserve(log.size() - from + notices.size());
-  for (size_t i = from; i < log.size(); ++i) views.push_back(event_view(log[i], world.colony_id));
-  for (const records::CommandReceipt& n : notices) {
+  views.reserve(shown);
+  for (const sim::WorldEvent& e : window.last(shown - notices_shown)) {
+    views.push_back(event_view(e, world.colony_id));
+  }
+  for (const records::CommandReceipt& n : notices.last(notices_shown)) {
     EventView v;
     v.id = n.sequence | records::NOTICE_ID_BIT;
     v.tick = world.site.tick;
@@ -104,10 +110,6 @@ SharedList<EventView> frame_events(const sim::World& world,
     v.category = n.code == records::CommandOutcome::Applied ? EventCategory::CommandApplied
                                                             : EventCategory::CommandRejected;
     views.push_back(v);
-  }
-  if (views.size() > records::FRAME_EVENTS_KEPT) {
-    views.erase(views.begin(),
-                views.end() - static_cast<std::ptrdiff_t>(records::FRAME_EVENTS_KEPT));
   }
   return shared;
 }

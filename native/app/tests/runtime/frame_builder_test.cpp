@@ -166,6 +166,22 @@ TEST(FrameBuild, EdgeCases) {
          EXPECT_EQ(ev[55].code, 1);
          EXPECT_EQ(ev[63].id, (uint64_t{1} << 63) | 10);
        }},
+      {"60 events and 70 notices keep the last 64 notices",
+       [](World& w, auto&, std::vector<CommandReceipt>& notices) {
+         w.events.clear();
+         push_events(w, 60);
+         for (uint64_t s = 1; s <= 70; ++s) {
+           notices.push_back(CommandReceipt{"text", s, CommandOutcome::Applied});
+         }
+       },
+       [](const FrameSnapshot& f, const World&) {
+         const auto ev = rows(f.events);
+         ASSERT_EQ(ev.size(), 64u);
+         EXPECT_EQ(ev[0].id, (uint64_t{1} << 63) | 7);
+         EXPECT_EQ(ev[63].id, (uint64_t{1} << 63) | 70);
+         for (const records::EventView& v : ev)
+           EXPECT_EQ(v.category, EventCategory::CommandApplied);
+       }},
       {"an event naming an ant or food names its subject",
        [](World& w, auto&, auto&) {
          w.events.clear();
