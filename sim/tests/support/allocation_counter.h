@@ -30,4 +30,23 @@ class AllocationLimit {
   AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
+// While a fault is alive and armed, the nth request from its arming on (1: the very next) fails
+// with std::bad_alloc, once, as memory running out midway through some work does; every other
+// request is served. It counts the requests it sees, so a test can learn how many a piece of
+// work makes and then fail each part of it in turn.
+class AllocationFault {
+ public:
+  AllocationFault();
+  ~AllocationFault();
+  AllocationFault(const AllocationFault&) = delete;
+  AllocationFault& operator=(const AllocationFault&) = delete;
+
+  // Places the fault at the nth request from now (0: none) and counts afresh.
+  void arm(size_t nth);
+  // Whether the armed fault has failed its request.
+  bool fired() const;
+  // Requests since the fault was made or last armed, the failed one included.
+  size_t requests() const;
+};
+
 }  // namespace velmora::test
