@@ -158,22 +158,15 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
   }
 }
 
-Runner runner_from_save(DecodedSave save, Runner&& previous) {
+Runner runner_from_save(DecodedSave save, const Runner& previous) {
   NativeSaveEnvelope& env = save.envelope;
-  Runner r = Runner::holding(std::move(save.world), std::move(previous.clocks));
-  // What outlives a session: the saves made in it, the log of the backend's work, the chosen time
-  // rate and what the last step measured. The frame buffers are working memory.
-  r.save_cache = std::move(previous.save_cache);
-  r.backend_log = std::move(previous.backend_log);
-  r.backend_log_dropped = previous.backend_log_dropped;
+  Runner r = Runner::holding(std::move(save.world), previous.clocks);
+  // What outlives a session and is copied here: the chosen time rate and what the last step
+  // measured. Its saves and its backend log are lent by the load (see load_session).
   r.time_rate = previous.time_rate;
   r.step_timings = previous.step_timings;
-  r.frame_scratch = std::move(previous.frame_scratch);
   // Readers tell frames apart by generation, so the loaded one follows the last one published.
   r.snapshot_generation = previous.snapshot_generation;
-  // The rest of the old session goes before the placeholder and the frame are built, so a load
-  // never holds two whole sessions at once.
-  { const Runner released = std::move(previous); }
 
   if (save.ecosystem) r.spare_world = placeholder_world(r.world.site.seed);
   r.ecosystem = std::move(save.ecosystem);

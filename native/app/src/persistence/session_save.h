@@ -36,12 +36,13 @@ struct DecodedSave {
 // The session of a container or bare envelope, every part decoded and checked, or why not.
 Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes);
 
-// The runner of a loaded session, built afresh from the save. It publishes no frame: the first
-// waits for the pace and calendar the load sets. Of `previous` it keeps the named saves, the
-// backend log, the time rate, the clocks, the last step's timings and the frame buffers, and its
-// frame generation goes on rising; the rest of `previous` is released. Cannot fail. The notebook is
-// the terminal's, not the runner's: a caller takes it out first.
-Runner runner_from_save(DecodedSave save, Runner&& previous);
+// The runner of a loaded session, built afresh from the save beside `previous`, which it does
+// not change. It publishes no frame: the first waits for the pace and calendar the load sets. Of
+// `previous` it copies the time rate, the clocks, the last step's timings and the frame
+// generation, which goes on rising; the named saves and the backend log stay with `previous`
+// for the load to hand over. The notebook is the terminal's, not the runner's: a caller takes it
+// out first.
+Runner runner_from_save(DecodedSave save, const Runner& previous);
 
 // "saved replay is invalid: " and the error's debug rendering.
 std::string replay_invalid_message(const ReplayError& error);

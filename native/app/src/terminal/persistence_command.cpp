@@ -177,7 +177,8 @@ TerminalReply run_load(PersistenceTerminalView terminal, const command::Terminal
         ReplySeverity::Warning, loc);
   }
 
-  auto loaded = load_session(std::get<std::span<const uint8_t>>(found), r, options.env);
+  auto loaded =
+      load_session(std::get<std::span<const uint8_t>>(found), r, options.env, options.on_load_step);
   if (!loaded) return failed(loaded.error());
   terminal.notebook = std::move(loaded->notebook);
   const uint64_t after_log = r.last_sequence ? sat_inc(*r.last_sequence) : 1;

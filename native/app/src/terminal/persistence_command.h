@@ -18,6 +18,7 @@
 #include "runner.h"
 #include "save_container.h"
 #include "save_slots.h"
+#include "session_load.h"
 #include "terminal_command.h"
 #include "terminal_reply.h"
 
@@ -34,13 +35,15 @@ struct PersistenceTerminalView {
   const localisation::Localiser& localiser;
 };
 
-// What a test replaces: the file system the slot is written through, the two size limits, and
-// where a Real load looks for observed weather. The defaults are the program's own.
+// What a test replaces: the file system the slot is written through, the two size limits, where
+// a Real load looks for observed weather, and what is told of each step of a load. The defaults
+// are the program's own.
 struct PersistenceOptions {
   platform::FileSystem* file_system = nullptr;  // null: the process's real one
   uint64_t slot_bytes_max = SLOT_BYTES_MAX;     // written slots and read slots alike
   uint64_t envelope_bytes_max = ENVELOPE_BYTES_MAX;
   platform::EnvLookup env = platform::process_env;
+  LoadStepObserver on_load_step;
 };
 
 // Answers save (tag 29) and load (tag 30), with the command's canonical text; no reply for any

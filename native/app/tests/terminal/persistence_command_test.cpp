@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,14 @@
 #include "../terminal/view_test_support.h"
 #include "command_parser.h"
 #include "long_tests.h"
+#include "session_load.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
 #include "snapshot/snapshot.h"
 #include "snapshot/snapshot_world.h"
 #include "support/allocation_counter.h"
 #include "temp_folder.h"
+#include "terminal_handlers.h"
 
 namespace velmora::app {
 namespace {
@@ -747,6 +750,75 @@ TEST_F(PersistenceTest, TimeAwayIsCaughtUp) {
       EXPECT_EQ(reply.body.back(), ')');
     }
   }
+}
+
+// A load stopped at any of its steps, by memory running out inside the step or by anything else
+// thrown there, leaves the session as it was: the world, the published frame itself, the saves,
+// the notebook and the numbering. The status answers as before, and the save then loads in full.
+TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
+  // Two colonies, so that the load builds a spare World, and two game hours away to catch up.
+  Runner r = shared_runner();
+  save("x", r);
+  tick_active(r, true, true, true);
+  const uint64_t later = FIXED_UNIX_MS + 2 * 60'000;
+  r.clocks.unix_time_ms = [later] { return later; };
+  const auto status = command::parse_command("status");
+  ASSERT_TRUE(status);
+  const auto status_text = [&] { return run_view_command(*status, r, builtin())->body; };
+
+  Runner reference = shared_runner();
+  tick_active(reference, true, true, true);
+  reference.clocks = r.clocks;
+  reference.save_cache = r.save_cache;
+  ASSERT_EQ(load("x", reference).severity, ReplySeverity::Success);
+
+  const std::string budget = "save needs more memory than a load may take (1536 MiB)";
+  const std::string memory(LOAD_OUT_OF_MEMORY);
+  const struct {
+    LoadStep step;
+    size_t nth;  // the request of the step that fails; 0: the step throws something else
+    std::string error;
+  } cases[] = {
+      {LoadStep::Decode, 1, budget},         {LoadStep::Decode, 200, budget},
+      {LoadStep::BuildRunner, 1, memory},    {LoadStep::BuildRunner, 100, memory},
+      {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, 150, memory},
+      {LoadStep::CatchUp, 1, memory},        {LoadStep::CatchUp, 300, memory},
+      {LoadStep::BuildRunner, 0, "stopped"}, {LoadStep::CatchUp, 0, "stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << " nth " << c.nth);
+    const std::shared_ptr<const records::FrameSnapshot> frame = r.frame();
+    const SessionSaveCache saves = r.save_cache;
+    const std::string shown = status_text();
+    const SessionView before = view_of(r);
+    std::vector<LoadStep> begun;
+    begun.reserve(8);
+    velmora::test::AllocationFault fault;
+    options.on_load_step = [&](LoadStep step) {
+      begun.push_back(step);
+      if (step != c.step) return;
+      if (c.nth == 0) throw std::runtime_error("stopped");
+      fault.arm(c.nth);
+    };
+    if (c.nth == 0) {
+      EXPECT_THROW(load("x", r), std::runtime_error);
+      EXPECT_EQ(view_of(r), before);
+    } else {
+      EXPECT_EQ(failed_load("x", r).title, "Load failed");
+      EXPECT_TRUE(fault.fired());
+      EXPECT_EQ(detail_text(last_entry(r), "error"), c.error);
+    }
+    options.on_load_step = nullptr;
+    // Nothing began after the step that failed.
+    EXPECT_EQ(begun.back(), c.step);
+    EXPECT_EQ(r.frame(), frame);
+    EXPECT_EQ(r.save_cache, saves);
+    EXPECT_EQ(status_text(), shown);
+  }
+
+  ASSERT_EQ(load("x", r).severity, ReplySeverity::Success);
+  EXPECT_EQ(view_of(r), view_of(reference));
+  EXPECT_EQ(status_text(), run_view_command(*status, reference, builtin())->body);
 }
 
 TEST_F(PersistenceTest, CachedSaveWinsOverTheSlotAndCanBeLoadedAgain) {
