@@ -37,11 +37,9 @@ std::optional<Json> dispatch(ServerState& state, const std::string& method, cons
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
-  if (line.over_limit) return invalid_request_error("request exceeds 1 MiB", nullptr);
-  auto parsed = parse_json_strict(line.text);
+// The response to a line within the size limit.
+std::optional<Json> respond_to_request(ServerState& state, const std::string& text) {
+  auto parsed = parse_json_strict(text);
   if (!parsed)
     return rpc_error(RPC_PARSE_ERROR, "invalid JSON: " + describe(parsed.error()), nullptr);
   const Json& request = *parsed;
@@ -71,6 +69,18 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
   }
   if (!result) return rpc_error(RPC_METHOD_NOT_FOUND, "unsupported MCP method: " + method, *id_it);
   return rpc_success(*id_it, std::move(*result));
+}
+
+}  // namespace
+
+std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
+  if (line.over_limit) return invalid_request_error("request exceeds 1 MiB", nullptr);
+  // A line whose JSON alone runs memory out is answered too, without the id it may hold.
+  try {
+    return respond_to_request(state, line.text);
+  } catch (const std::bad_alloc&) {
+    return rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory", nullptr);
+  }
 }
 
 Result<Unit, std::string> write_response(int fd, const Json& response) {

@@ -17,10 +17,12 @@
 #include "clocks.h"
 #include "encoding/compact_codec.h"
 #include "legacy_causal.h"
+#include "long_tests.h"
 #include "save_container.h"
 #include "server_fixture.h"
 #include "site/clock.h"
 #include "snapshot/snapshot_world.h"
+#include "support/allocation_counter.h"
 #include "tools.h"
 
 namespace velmora::mcp {
@@ -628,6 +630,63 @@ TEST(SaveAndLoad, AMultiColonySaveIsCaughtUpForTheTimeAway) {
     EXPECT_EQ(rival["foodGathered"], c.food);
     EXPECT_EQ(loaded["status"]["foodGathered"], c.food);
   }
+}
+
+// A load that runs out of memory, wherever in the call that happens, leaves the server answering
+// as before the call: the status, the frame and the terminal's status view. Memory running out
+// after the loaded session is in place shows that session instead, whole.
+TEST(SaveAndLoad, ALoadThatRunsOutOfMemoryLeavesTheServerAnsweringAsBefore) {
+  constexpr uint64_t SAVED_MS = 1'700'000'000'000;
+  // Two colonies, so that the load builds a spare World, and two game hours to catch up.
+  const auto saved_then_moved_on = [] {
+    ServerState state = test_server_state();
+    state.runner.clocks = session_clocks_at(SAVED_MS);
+    EXPECT_FALSE(run(state, "create_scenario",
+                     Json::parse(R"({"world_seed":11,"mode":"sandbox","rivals":[)"
+                                 R"({"id":2,"seed":20,"nest_site":{"x":500,"y":40}}]})"))
+                     .is_error);
+    EXPECT_EQ(payload(run(state, "save", Json{{"name", "away"}}))["terminal"]["title"],
+              "Save stored");
+    (void)run_command(state, "advance 3", 0);
+    state.runner.clocks = session_clocks_at(SAVED_MS + 2 * 60'000);
+    return state;
+  };
+  const auto observed = [](ServerState& state) {
+    return std::vector<Json>{payload(run(state, "colony_status", Json::object())),
+                             payload(run(state, "snapshot", Json{{"max_ants", 8u}})),
+                             run_command(state, "status", 0)["terminal"]["body"]};
+  };
+  const InputLine load_line{
+      R"({"id":1,"method":"tools/call","params":{"name":"load","arguments":{"name":"away"}}})",
+      false};
+
+  ServerState reference = saved_then_moved_on();
+  ASSERT_EQ(payload(run(reference, "load", Json{{"name", "away"}}))["terminal"]["title"],
+            "Save loaded");
+  const std::vector<Json> loaded = observed(reference);
+
+  ServerState state = saved_then_moved_on();
+  const std::vector<Json> before = observed(state);
+  bool refused_as_a_load = false;
+  test::AllocationFault fault;
+  // Each request of the call in turn would take too long; a doubling reach meets every step.
+  const size_t growth = velmora::test::long_test_size<size_t>(2, 8);
+  for (size_t nth = 1;; nth *= growth) {
+    SCOPED_TRACE(nth);
+    fault.arm(nth);
+    std::optional<Json> response = respond_to_line(state, load_line);
+    fault.arm(0);
+    ASSERT_TRUE(response);
+    const std::string line = dump_compact(*response);
+    const std::vector<Json> now = observed(state);
+    if (now == loaded) break;
+    EXPECT_EQ(now, before) << line;
+    if (line.find("could not be loaded: the save data could not be read") != std::string::npos) {
+      refused_as_a_load = true;
+    }
+    ASSERT_LT(nth, size_t{1} << 40) << "the load never completed";
+  }
+  EXPECT_TRUE(refused_as_a_load);
 }
 
 // A Real save loaded within the hour, two time zones east of where it was written: nothing is
