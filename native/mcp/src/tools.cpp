@@ -14,47 +14,61 @@ namespace {
 constexpr std::array<ToolEntry, 14> TOOLS = {{
     {"scenario_schema",
      "Read the currently runnable immutable setup schema and explicit shared-colony limitation.",
-     no_arguments_schema, scenario_schema_tool},
+     no_arguments_schema, scenario_schema_tool, WorldUse::None},
     {"create_scenario",
      "Create a deterministic explicit-colony scenario through the authoritative shared Ecosystem "
      "setup path used by the native runner. Omitted mode defaults to Real; Sandbox must be "
      "explicit.",
-     create_scenario_schema, create_scenario_tool},
+     create_scenario_schema, create_scenario_tool, WorldUse::Replaces},
     {"colony_status", "Read bounded authoritative colony state from the native runner.",
-     no_arguments_schema, colony_status_tool},
+     no_arguments_schema, colony_status_tool, WorldUse::Reads},
     {"colonies",
      "Read every explicitly configured colony in the live authoritative shared Ecosystem.",
-     no_arguments_schema, colonies_tool},
+     no_arguments_schema, colonies_tool, WorldUse::Reads},
     {"snapshot", "Read the immutable native frame with a bounded ant sample (maximum 512).",
-     snapshot_schema, snapshot_tool},
+     snapshot_schema, snapshot_tool, WorldUse::Reads},
     {"inspect_tile",
      "Read one exact immutable tile, its authoritative environmental fields, and occupants "
      "without advancing the colony.",
-     inspect_tile_schema, inspect_tile_tool},
+     inspect_tile_schema, inspect_tile_tool, WorldUse::Reads},
     {"step", "Advance the authoritative runner by an exact bounded number of ticks.", ticks_schema,
-     step_tool},
+     step_tool, WorldUse::Changes},
     {"performance_metrics",
      "Read measured phase timings from the most recent authoritative tick; this is not a "
      "synthetic benchmark.",
-     no_arguments_schema, performance_metrics_tool},
+     no_arguments_schema, performance_metrics_tool, WorldUse::Reads},
     {"performance_profile",
      "Profile 1..10000 isolated deterministic native ticks without advancing the active colony; "
      "returns p50/p95/max authoritative timings.",
-     ticks_schema, performance_profile_tool},
+     ticks_schema, performance_profile_tool, WorldUse::None},
     {"run_command",
      "Submit the same terminal command used by the desktop client, then advance ticks to apply "
      "queued mutations.",
-     run_command_schema, run_command_tool},
+     run_command_schema, run_command_tool, WorldUse::Changes},
     {"reset", "Reset the native runner to a deterministic populated world using a supplied seed.",
-     reset_schema, reset_tool},
+     reset_schema, reset_tool, WorldUse::Replaces},
     {"save", "Persist a named native save through the desktop terminal persistence path.",
-     save_name_schema, save_tool},
+     save_name_schema, save_tool, WorldUse::Changes},
     {"load", "Load a named native save through the desktop terminal persistence path.",
-     save_name_schema, load_tool},
+     save_name_schema, load_tool, WorldUse::Replaces},
     {"species_registry",
      "List every known species with their admission status and evidence requirements.",
-     no_arguments_schema, species_registry_tool},
+     no_arguments_schema, species_registry_tool, WorldUse::None},
 }};
+
+ToolResult call_entry(const ToolEntry& tool, ServerState& state, const Json& args) {
+  const bool blocked = tool.world == WorldUse::Reads || tool.world == WorldUse::Changes;
+  if (blocked && state.runner.world_incomplete) return tool_error(std::string(WORLD_INCOMPLETE));
+  if (tool.world != WorldUse::Changes) return tool.handler(state, args);
+  try {
+    return tool.handler(state, args);
+  } catch (...) {
+    // Columns may have been left of unequal length, a command half applied: nothing tells, so
+    // the session is given up as a whole.
+    state.runner.world_incomplete = true;
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -82,7 +96,7 @@ ToolResult call_tool(ServerState& state, const Json& params) {
   const auto args_it = params.find("arguments");
   const Json& args = args_it != params.end() && args_it->is_object() ? *args_it : NO_ARGUMENTS;
   for (const ToolEntry& tool : TOOLS) {
-    if (tool.name == name) return tool.handler(state, args);
+    if (tool.name == name) return call_entry(tool, state, args);
   }
   return tool_error("unknown Velmora MCP tool: " + name);
 }

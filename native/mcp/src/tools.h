@@ -2,6 +2,7 @@
 // The tool table behind tools/list and tools/call: one row per tool, in catalogue order, with
 // its description, its argument schema and its handler.
 
+#include <cstdint>
 #include <string_view>
 
 #include "server_state.h"
@@ -13,12 +14,29 @@ namespace velmora::mcp {
 // `args` is always an object.
 using ToolHandler = ToolResult (*)(ServerState& state, const Json& args);
 
+// How a tool meets the running session, which decides what it may do once a change stopped
+// midway and left the session incomplete (app::Runner::world_incomplete).
+enum class WorldUse : uint8_t {
+  None,      // never reads the session: always served
+  Reads,     // reads it: refused while it is incomplete
+  Changes,   // may change it: refused while it is incomplete, and an exception out of it leaves
+             // the session incomplete, since the change may have stopped halfway
+  Replaces,  // builds a whole session and swaps it in only once built: always served, and the
+             // way out of an incomplete session
+};
+
 struct ToolEntry {
   std::string_view name;
   std::string_view description;
   Json (*input_schema)();
   ToolHandler handler;
+  WorldUse world;
 };
+
+// The refusal of every tool that reads or changes an incomplete session.
+inline constexpr std::string_view WORLD_INCOMPLETE =
+    "the world was left incomplete when a change stopped midway (out of memory); load a save, "
+    "create a scenario or reset";
 
 // The fourteen descriptors {"description", "inputSchema", "name"}, in catalogue order.
 Json tool_descriptors();
@@ -27,6 +45,8 @@ Json tool_descriptors();
 Json tools_list_result();
 
 // Routes a tools/call by its params; every failure is an error result, never a JSON-RPC error.
+// An exception out of a tool that changes the session marks the session incomplete and goes on
+// to the caller.
 ToolResult call_tool(ServerState& state, const Json& params);
 
 // The handlers of the fixed, performance and world tools; the other tools' files declare their

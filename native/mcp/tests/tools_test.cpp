@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "performance_tools.h"
 #include "server_fixture.h"
 #include "session_tick.h"
+#include "support/allocation_counter.h"
 
 namespace velmora::mcp {
 namespace {
@@ -218,6 +220,94 @@ TEST(ResetTool, KeepsTheSaveDirectory) {
   EXPECT_EQ(state.terminal.save_dir, std::filesystem::path("/tmp/velmora-saves"));
   EXPECT_TRUE(state.terminal.autostart_enabled);
   EXPECT_FALSE(test_server_state().terminal.save_dir.has_value());
+}
+
+// A change that runs out of memory midway may leave the session's stores disagreeing, so from then
+// on every tool that reads or changes the world is refused with one text while the others answer,
+// until a load, a new scenario or a reset replaces the session.
+TEST(IncompleteWorld, OnlyAReplacedSessionIsServedAgain) {
+  const struct {
+    const char* tool;  // the change that runs out of memory
+    const char* args;
+    size_t nth;  // its request that fails
+    const char* replacement;
+    const char* replacement_args;
+  } cases[] = {
+      {"step", R"({"ticks":3})", 1, "reset", R"({"seed":5})"},
+      {"step", R"({"ticks":3})", 40, "load", R"({"name":"kept"})"},
+      {"run_command", R"({"command":"advance 2"})", 20, "create_scenario",
+       R"({"world_seed":5,"mode":"sandbox"})"},
+      {"run_command", R"({"command":"food 10,12","ticks":2})", 60, "load", R"({"name":"kept"})"},
+  };
+  const struct {
+    const char* tool;
+    const char* args;
+  } refused[] = {
+      {"colony_status", "{}"},
+      {"colonies", "{}"},
+      {"snapshot", "{}"},
+      {"inspect_tile", R"({"x":1,"y":1})"},
+      {"performance_metrics", "{}"},
+      {"step", R"({"ticks":1})"},
+      {"run_command", R"({"command":"status","ticks":0})"},
+      {"save", R"({"name":"other"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " " << c.args << " fails at " << c.nth);
+    ServerState state = test_server_state();
+    ASSERT_EQ(success_payload(call(state, "save", R"({"name":"kept"})"))["terminal"]["title"],
+              "Save stored");
+    const Json request{{"name", c.tool}, {"arguments", Json::parse(c.args)}};
+    {
+      test::AllocationFault fault;
+      fault.arm(c.nth);
+      EXPECT_THROW((void)call_tool(state, request), std::bad_alloc);
+      EXPECT_TRUE(fault.fired());
+    }
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.tool);
+      EXPECT_EQ(call(state, r.tool, r.args), error_line(std::string(WORLD_INCOMPLETE)));
+    }
+    EXPECT_EQ(respond(state, R"({"id":1,"method":"ping"})"),
+              R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(
+        Json::parse(respond(state, R"({"id":1,"method":"tools/list"})")).contains("result"));
+    (void)success_payload(call(state, "species_registry"));
+    (void)success_payload(call(state, "scenario_schema"));
+
+    const Json replaced = success_payload(call(state, c.replacement, c.replacement_args));
+    const Json status = success_payload(call(state, "colony_status"));
+    if (std::string(c.replacement) == "load") {
+      EXPECT_EQ(replaced["terminal"]["title"], "Save loaded");
+      EXPECT_EQ(replaced["status"], status);
+    } else {
+      EXPECT_EQ(replaced, status);
+    }
+    (void)success_payload(call(state, "step", R"({"ticks":1})"));
+  }
+}
+
+// In an incomplete session the load is the way out: the queued commands of the session it leaves
+// do not hold it back, the saves made in it are kept, and a load that finds no save says why and
+// leaves the refusal in force.
+TEST(IncompleteWorld, ALoadIsNotHeldBackByTheSessionItReplaces) {
+  ServerState state = test_server_state();
+  const Json kept = success_payload(call(state, "save", R"({"name":"kept"})"));
+  ASSERT_EQ(success_payload(call(state, "run_command",
+                                 R"({"command":"overlay oxygen","ticks":0})"))["terminal"]["title"],
+            "Command queued");
+  // As a change that stopped midway leaves it.
+  state.runner.world_incomplete = true;
+
+  EXPECT_EQ(call(state, "load", R"({"name":"missing"})"),
+            error_line("Use `save \\\"name\\\"` to create a durable save slot\\n" +
+                       std::string(WORLD_INCOMPLETE)));
+  EXPECT_EQ(call(state, "colony_status"), error_line(std::string(WORLD_INCOMPLETE)));
+
+  const Json loaded = success_payload(call(state, "load", R"({"name":"kept"})"));
+  EXPECT_EQ(loaded["terminal"]["title"], "Save loaded");
+  EXPECT_EQ(loaded["status"]["stateHash"], kept["status"]["stateHash"]);
+  EXPECT_EQ(success_payload(call(state, "colony_status")), loaded["status"]);
 }
 
 TEST(ColonyStatus, StartUpRecord) {

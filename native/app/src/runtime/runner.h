@@ -3,7 +3,7 @@
 // queue of world commands and the replay log, the causal history, the charts, the backend log,
 // the published frame and every per-session counter. One lives in the server; it is replaced
 // whole by a reset, a new scenario or a load (which carries over the few parts a load keeps, see
-// runner_from_save), so a field added here starts afresh with every new session.
+// runner_from_save and load_session), so a field added here starts afresh with every new session.
 
 #include <chrono>
 #include <cstdint>
@@ -180,6 +180,10 @@ struct Runner {
   FrameScratch frame_scratch;
   std::vector<causality::DormantEventLog> dormant_event_logs;
   platform::Clocks clocks;
+  // Set when a change to the session stopped midway (memory ran out inside a tick, say), so that
+  // its stores may disagree: nothing may read or change it any more, only replace it. A new
+  // runner starts without it.
+  bool world_incomplete = false;
 
   // A runner owning the World and the clocks and nothing else of a session: no frame published
   // yet, every other part at its start. Every runner is built from one.
