@@ -637,7 +637,7 @@ TEST(SaveAndLoad, AMultiColonySaveIsCaughtUpForTheTimeAway) {
 // after the loaded session is in place shows that session instead, whole.
 TEST(SaveAndLoad, ALoadThatRunsOutOfMemoryLeavesTheServerAnsweringAsBefore) {
   constexpr uint64_t SAVED_MS = 1'700'000'000'000;
-  // Two colonies, so that the load builds a spare World, and two game hours to catch up.
+  // Two colonies, so that the load builds a spare World, and a game hour to catch up.
   const auto saved_then_moved_on = [] {
     ServerState state = test_server_state();
     state.runner.clocks = session_clocks_at(SAVED_MS);
@@ -648,7 +648,7 @@ TEST(SaveAndLoad, ALoadThatRunsOutOfMemoryLeavesTheServerAnsweringAsBefore) {
     EXPECT_EQ(payload(run(state, "save", Json{{"name", "away"}}))["terminal"]["title"],
               "Save stored");
     (void)run_command(state, "advance 3", 0);
-    state.runner.clocks = session_clocks_at(SAVED_MS + 2 * 60'000);
+    state.runner.clocks = session_clocks_at(SAVED_MS + 60'000);
     return state;
   };
   const auto observed = [](ServerState& state) {

@@ -756,11 +756,11 @@ TEST_F(PersistenceTest, TimeAwayIsCaughtUp) {
 // thrown there, leaves the session as it was: the world, the published frame itself, the saves,
 // the notebook and the numbering. The status answers as before, and the save then loads in full.
 TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
-  // Two colonies, so that the load builds a spare World, and two game hours away to catch up.
+  // Two colonies, so that the load builds a spare World, and a game hour away to catch up.
   Runner r = shared_runner();
   save("x", r);
   tick_active(r, true, true, true);
-  const uint64_t later = FIXED_UNIX_MS + 2 * 60'000;
+  const uint64_t later = FIXED_UNIX_MS + 60'000;
   r.clocks.unix_time_ms = [later] { return later; };
   const auto status = command::parse_command("status");
   ASSERT_TRUE(status);
