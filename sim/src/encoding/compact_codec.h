@@ -94,6 +94,16 @@ struct StoreColumn {
   size_t rows;
   Form form = {};
 };
+// A sequence each of whose elements the load builds more from than the element itself (a frame
+// row, a baseline, an index entry): `row_bytes` per element is charged to the decode budget in
+// force as soon as the count is read, before any element is, and the sequence is then read in the
+// element form `form`. So a list that no rule bounds cannot claim, a few bytes an element, room
+// out of all proportion to the input for what is built from it after the decode.
+template <class Form = ByType>
+struct WeighedRows {
+  size_t row_bytes;
+  Form form = {};
+};
 
 namespace compact_detail {
 struct AnyVisitor {
@@ -584,22 +594,78 @@ struct CompactFormCodec<std::vector<T>, CountAtMost> {
   }
 };
 
+namespace compact_detail {
+
+// The `count` ids of an id column whose count has been read, an id equal to the one before it
+// refused as it is read.
+inline void read_own_ids(CompactReader& r, std::vector<uint32_t>& v, uint64_t count) {
+  // A long column is walked twice, a check and then the read; each starts at the first id.
+  std::optional<size_t> first;
+  std::optional<uint32_t> before;
+  read_items(r, v, count, [&](uint32_t& id) {
+    if (!first) first = r.position();
+    if (r.position() == *first) before.reset();
+    id = r.read_unsigned<uint32_t>();
+    if (!r.failed() && before == id) r.fail(EncodingError::DecodeRejected);
+    before = id;
+  });
+}
+
+}  // namespace compact_detail
+
 template <>
 struct CompactFormCodec<std::vector<uint32_t>, OwnIds> {
   static void write(CompactWriter& w, const std::vector<uint32_t>& v, OwnIds) {
     compact_write(w, v);
   }
   static void read(CompactReader& r, std::vector<uint32_t>& v, OwnIds) {
-    // A long column is walked twice, a check and then the read; each starts at the first id.
-    std::optional<size_t> first;
-    std::optional<uint32_t> before;
-    compact_detail::read_sequence(r, v, [&](uint32_t& id) {
-      if (!first) first = r.position();
-      if (r.position() == *first) before.reset();
-      id = r.read_unsigned<uint32_t>();
-      if (!r.failed() && before == id) r.fail(EncodingError::DecodeRejected);
-      before = id;
-    });
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (!r.failed()) compact_detail::read_own_ids(r, v, count);
+  }
+};
+
+// The id column of a store that another column leads: at most `rows` ids, as StoreColumn, each
+// its row's own, as OwnIds.
+template <>
+struct CompactFormCodec<std::vector<uint32_t>, StoreColumn<OwnIds>> {
+  static void write(CompactWriter& w, const std::vector<uint32_t>& v, const StoreColumn<OwnIds>&) {
+    compact_write(w, v);
+  }
+  static void read(CompactReader& r, std::vector<uint32_t>& v, const StoreColumn<OwnIds>& column) {
+    v.clear();
+    const uint64_t count = r.read_length();
+    if (r.failed()) return;
+    if (count > column.rows) {
+      r.fail(EncodingError::DecodeRejected);
+      return;
+    }
+    compact_detail::read_own_ids(r, v, count);
+  }
+};
+
+template <class T, class Form>
+struct CompactFormCodec<std::vector<T>, WeighedRows<Form>> {
+  static void write(CompactWriter& w, const std::vector<T>& v, const WeighedRows<Form>& rows) {
+    if constexpr (std::is_same_v<Form, ByType>) {
+      compact_write(w, v);
+    } else {
+      compact_write(w, v, rows.form);
+    }
+  }
+  static void read(CompactReader& r, std::vector<T>& v, const WeighedRows<Form>& rows) {
+    v.clear();
+    // The count is read twice: here to weigh the rows, then by the sequence's own read.
+    const size_t start = r.position();
+    const CompactReader::Hold hold(r, start);
+    const uint64_t count = r.read_length();
+    if (r.failed() || !r.charge(count, rows.row_bytes)) return;
+    r.rewind(start);
+    if constexpr (std::is_same_v<Form, ByType>) {
+      compact_read(r, v);
+    } else {
+      compact_read(r, v, rows.form);
+    }
   }
 };
 
@@ -676,6 +742,18 @@ template <class T>
 struct CompactFormSkip<std::vector<T>, CountAtMost> {
   static void skip(CompactReader& r, std::vector<T>& scratch, const CountAtMost& form) {
     CompactFormSkip<std::vector<T>, StoreColumn<>>::skip(r, scratch, StoreColumn<>{form.count});
+  }
+};
+
+// A weighed sequence skips as its element form does: skipping builds nothing to weigh.
+template <class T, class F>
+struct CompactFormSkip<std::vector<T>, WeighedRows<F>> {
+  static void skip(CompactReader& r, std::vector<T>& scratch, const WeighedRows<F>& rows) {
+    if constexpr (std::is_same_v<F, ByType>) {
+      CompactSkip<std::vector<T>>::skip(r, scratch);
+    } else {
+      CompactFormSkip<std::vector<T>, F>::skip(r, scratch, rows.form);
+    }
   }
 };
 

@@ -125,7 +125,7 @@ void visit_brood(V& v, uint8_t& brood_pacing, BroodStore& b) {
 // The alate store's 6 values; ids lead here, unlike the snapshot.
 template <class V>
 void visit_alates(V& v, AlateStore& al) {
-  v(al.id);
+  v(al.id, WeighedRows{ITEM_LOAD_BYTES, OwnIds{}});
   const size_t n = al.id.size();
   v(al.next_id);
   v(al.position, StoreColumn{n});
@@ -181,7 +181,7 @@ void visit_colony(V& v, Colony& c) {
   v(c.was_winter, AsBool{});
   v(c.last_dig);
   v(c.owned_upgrades);
-  v(c.placed_upgrades);
+  v(c.placed_upgrades, WeighedRows{ITEM_LOAD_BYTES});
   visit_alates(v, c.alates);
   v(c.reproductive_accumulator);
   v(c.winters_survived);

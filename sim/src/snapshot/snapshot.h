@@ -398,10 +398,10 @@ struct SaveSnapshot {
     v(population_hundreds);
     v(was_winter, AsBool{});
     v(owned_upgrades);
-    v(placed_upgrades);
-    v(alate_position);
+    v(placed_upgrades, WeighedRows{ITEM_LOAD_BYTES});
+    v(alate_position, WeighedRows{ITEM_LOAD_BYTES});
     const size_t alates = alate_position.size();
-    v(alate_id, StoreColumn{alates});
+    v(alate_id, StoreColumn{alates, OwnIds{}});
     v(alate_next_id);
     v(alate_caste, StoreColumn{alates, IndexBelow{2}});
     v(alate_boldness, StoreColumn{alates});

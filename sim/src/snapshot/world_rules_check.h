@@ -31,6 +31,15 @@ inline constexpr size_t MAX_SAVED_PREDATORS = 2 * MAX_SITE_PREDATORS;
 size_t max_colony_ants();
 size_t max_colony_brood();
 
+// The room one placed upgrade or one alate takes, beyond its saved element, in what a load builds
+// from it: its row in the frame's item list, the change observer's baseline of it with its slots
+// in the observer's entry lists, and a heater's entry in the heaters' list. No rule bounds either
+// list: a colony may place any number of upgrades, even on one tile, and alates gather summer after
+// summer while no flight takes them (a flight needs a warm surface, which a cold site or a held
+// cold spell never gives). So each is weighed against the load's budget at this figure as its
+// count is read, before the load builds anything from it.
+inline constexpr size_t ITEM_LOAD_BYTES = 256;
+
 // The first rule the colony breaks, named for a refusal text; empty when all hold. The columns
 // must already be of equal length.
 std::string_view colony_rules_error(const Colony& colony);

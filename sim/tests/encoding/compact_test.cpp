@@ -445,9 +445,9 @@ TEST(CompactReader, ReadsAStretchAsASpanWithAZeroTail) {
     const size_t length = rng() % (in.size() - from + 1);
     const bool cut = i % 4 == 3 && length > 0;
     const size_t cut_at = cut ? from + rng() % length : in.size();
-    SCOPED_TRACE(testing::Message() << "input " << i << ", bytes " << from << " to "
-                                    << from + length << (cut ? ", cut at " : "")
-                                    << (cut ? std::to_string(cut_at) : ""));
+    SCOPED_TRACE(testing::Message()
+                 << "input " << i << ", bytes " << from << " to " << from + length
+                 << (cut ? ", cut at " : "") << (cut ? std::to_string(cut_at) : ""));
     CompactReader alone = cut ? CompactReader(all.subspan(from, cut_at - from))
                               : CompactReader(all.subspan(from, length), TAIL);
     const auto expected = read_all(alone);
@@ -1101,6 +1101,91 @@ TEST(DecodeBudget, RefusesAHugeCountBeforeWalkingItsElements) {
   EXPECT_EQ(r.position(), in.size() - 4);
   EXPECT_EQ(counter.bytes(), 0u);
   EXPECT_TRUE(budget.exhausted());
+}
+
+// A weighed list is charged its rows' room beyond its elements as its count is read: one byte
+// short of rows and elements together refuses it before any element is read; without a budget it
+// reads as the plain list, and it is written as the plain list.
+TEST(DecodeBudget, WeighedRowsChargeTheirRowsAsTheCountIsRead) {
+  constexpr size_t ROW_BYTES = 100;
+  const std::vector<uint32_t> ids = {4, 9, 2};
+  const Bytes in = encode(ids);
+  CompactWriter w;
+  compact_write(w, ids, WeighedRows{ROW_BYTES, OwnIds{}});
+  EXPECT_EQ(w.bytes(), in);
+  const uint64_t rows = ids.size() * ROW_BYTES;
+  const uint64_t room = rows + ids.size() * sizeof(uint32_t);
+  const struct {
+    const char* what;
+    std::optional<uint64_t> budget;
+    std::optional<EncodingError> error;
+    uint64_t charged;
+  } cases[] = {
+      {"no budget", std::nullopt, std::nullopt, 0},
+      {"rows and elements covered", room, std::nullopt, room},
+      {"elements one byte short", room - 1, EncodingError::DecodeRejected, rows},
+      {"rows one byte short", rows - 1, EncodingError::DecodeRejected, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<DecodeBudget> budget;
+    std::optional<DecodeBudget::Scope> in_force;
+    if (c.budget) in_force.emplace(budget.emplace(*c.budget));
+    CompactReader r(in);
+    std::vector<uint32_t> got;
+    compact_read(r, got, WeighedRows{ROW_BYTES, OwnIds{}});
+    EXPECT_EQ(r.finish(), c.error);
+    if (c.error) {
+      EXPECT_EQ(r.position(), 1u);  // just past the count
+    } else {
+      EXPECT_EQ(got, ids);
+    }
+    if (budget) {
+      EXPECT_EQ(budget->charged(), c.charged);
+    }
+  }
+}
+
+// A claimed count far past what the budget covers is refused before the elements are walked,
+// with no room taken, even where the elements themselves are cheap.
+TEST(DecodeBudget, WeighedRowsRefuseAHugeCountBeforeWalkingIt) {
+  const Bytes in = counted(50'000'000, Bytes(4, 0));
+  DecodeBudget budget(uint64_t{1} << 30);
+  const DecodeBudget::Scope in_force(budget);
+  AllocationCounter counter;
+  CompactReader r(in);
+  std::vector<uint8_t> v;
+  compact_read(r, v, WeighedRows{64});
+  EXPECT_EQ(r.finish(), EncodingError::DecodeRejected);
+  EXPECT_EQ(r.position(), in.size() - 4);
+  EXPECT_EQ(counter.bytes(), 0u);
+  EXPECT_TRUE(budget.exhausted());
+}
+
+// An id column led by another column holds no more ids than its rows and refuses an id repeated
+// at once, each as it is read.
+TEST(CompactReader, StoreIdColumnsStopAtTheirRowsAndRefuseARepeat) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> ids;
+    size_t rows;
+    bool refused;
+  } cases[] = {
+      {"as many as the rows", {3, 4, 5}, 3, false},  {"fewer than the rows", {3, 4}, 3, false},
+      {"more than the rows", {3, 4, 5, 6}, 3, true}, {"alike in a row", {3, 3}, 3, true},
+      {"alike but apart", {3, 4, 3}, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes in = encode(c.ids);
+    CompactReader r(in);
+    std::vector<uint32_t> got;
+    compact_read(r, got, StoreColumn{c.rows, OwnIds{}});
+    EXPECT_EQ(r.finish(), c.refused ? std::optional(EncodingError::DecodeRejected) : std::nullopt);
+    if (!c.refused) {
+      EXPECT_EQ(got, c.ids);
+    }
+  }
 }
 
 TEST(DecodeBudget, ScopesNestAndRestore) {

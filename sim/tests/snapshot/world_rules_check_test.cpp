@@ -64,8 +64,12 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
       {"ant handle", [](SaveSnapshot& s) { s.ant_handle[1] = s.ant_handle[0]; }},
       {"ant handle", [](SaveSnapshot& s) { s.ant_handle[0].second += 1; }},
       {"brood id repeated", [](SaveSnapshot& s) { s.brood_id[1] = s.brood_id[0]; }},
-      {"alate id repeated", [](SaveSnapshot& s) { s.alate_id[1] = s.alate_id[0]; }},
       // A third row with the first's id: the id column itself refuses only one repeated at once.
+      {"alate id repeated",
+       [](SaveSnapshot& s) {
+         first_row_again(s.alate_position, s.alate_id, s.alate_caste, s.alate_boldness,
+                         s.alate_lineage);
+       }},
       {"food id repeated",
        [](SaveSnapshot& s) {
          first_row_again(s.food_id, s.food_tile, s.food_kind, s.food_units, s.food_claimant);
@@ -158,6 +162,38 @@ TEST(WorldRules, StoreCountsStopAtTheBound) {
     const auto got = decode_save_snapshot(claiming(base, c.value, c.column(c.rows)));
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), c.error);
+  }
+}
+
+// No rule bounds a colony's placed upgrades or its alates, so each is weighed against the load's
+// budget, at what the load builds from it, as its count is read: a count the budget cannot cover
+// is refused there, before any element, however few bytes back it.
+TEST(WorldRules, ItemListsAreWeighedAsTheirCountsAreRead) {
+  constexpr size_t PLACED_UPGRADES = 122;
+  constexpr size_t ALATE_POSITIONS = 123;
+  constexpr uint64_t BUDGET = uint64_t{1} << 30;
+  const uint64_t over = BUDGET / ITEM_LOAD_BYTES + 1;
+  const SaveSnapshot base = two_of_each();
+  for (const size_t value : {PLACED_UPGRADES, ALATE_POSITIONS}) {
+    // The count alone, with no elements: one within the budget goes on to read what follows as
+    // its elements, and fails somewhere there; one past it fails at the count.
+    for (const uint64_t rows : {uint64_t{1000}, over}) {
+      SCOPED_TRACE(testing::Message() << "value " << value << ", " << rows << " rows");
+      CompactWriter count;
+      count.write_length(rows);
+      DecodeBudget budget(BUDGET);
+      const DecodeBudget::Scope in_force(budget);
+      const auto got = decode_save_snapshot(claiming(base, value, count.bytes()));
+      ASSERT_FALSE(got.has_value());
+      if (rows == over) {
+        EXPECT_TRUE(budget.exhausted());
+        EXPECT_EQ(got.error(), "save body decode failed: " +
+                                   std::string(describe(EncodingError::DecodeRejected)));
+      } else {
+        EXPECT_FALSE(budget.exhausted());
+        EXPECT_GE(budget.charged(), rows * ITEM_LOAD_BYTES);
+      }
+    }
   }
 }
 

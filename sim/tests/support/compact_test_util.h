@@ -50,6 +50,10 @@ template <class T>
 struct IsStoreColumn : std::false_type {};
 template <class F>
 struct IsStoreColumn<sim::StoreColumn<F>> : std::true_type {};
+template <class F>
+struct IsWeighedRows : std::false_type {};
+template <class F>
+struct IsWeighedRows<sim::WeighedRows<F>> : std::true_type {};
 }  // namespace detail
 
 // Gives every field a value that is valid for its wire form, differs from the default, and
@@ -135,6 +139,12 @@ class RecordFiller {
     if constexpr (detail::IsStoreColumn<Form>::value) {
       // Every sequence gets the same length, so a column never outgrows its store.
       if constexpr (std::is_same_v<Form, sim::StoreColumn<sim::ByType>>) {
+        fill(v);
+      } else {
+        fill_form(v, form.form);
+      }
+    } else if constexpr (detail::IsWeighedRows<Form>::value) {
+      if constexpr (std::is_same_v<Form, sim::WeighedRows<sim::ByType>>) {
         fill(v);
       } else {
         fill_form(v, form.form);

@@ -25,13 +25,24 @@ constexpr uint32_t RIVAL_ID = 2;
 
 // ---- the bases ----
 
-// A food item, a corpse and a predator a few tiles from the nest, on the surface.
+// Two alates below the nest entrance and a heater beside it.
+void add_colony_rows(sim::Colony& c) {
+  const sim::TilePos at{c.nest_entrance.x, static_cast<uint16_t>(c.nest_entrance.y + 4)};
+  const sim::Vec2f centre = sim::tile_centre(at.x, at.y);
+  c.alates.add(centre.x, centre.y, sim::AlateCaste::Queen, 0.5f, 1);
+  c.alates.add(centre.x, centre.y, sim::AlateCaste::Male, 0.5f, 1);
+  c.placed_upgrades.push_back(sim::PlacedUpgrade{at.x, at.y, sim::PlacedUpgradeKind::Heater});
+}
+
+// A food item, a corpse and a predator a few tiles from the nest, on the surface, and the
+// colony's rows.
 void add_site_rows(sim::World& w) {
   const auto x = static_cast<uint16_t>(w.nest_entrance.x + 6);
   const auto y = sim::surface_row(w.site.tiles, x).value_or(w.nest_entrance.y);
   w.site.food.add(x, y, sim::ItemKind::FoodSeed);
   w.site.corpses.add(x, y, w.colony_id);
   w.site.predators.add(x, y, sim::PredatorKind::GroundBeetle);
+  add_colony_rows(w);
 }
 
 platform::Clocks base_clocks() {
@@ -59,6 +70,7 @@ Result<BaseSave, std::string> real_base() {
     return Fail{std::string("the Real base session has no dormant colony")};
   }
   add_site_rows(r->world);
+  add_colony_rows(r->ecosystem->dormant_colonies.front());
   return BaseSave::from_runner(*r);
 }
 
@@ -96,18 +108,24 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+// The forms of a list that carry an element form of their own.
 template <class F>
 struct StoreColumnForm : std::false_type {};
 template <class G>
 struct StoreColumnForm<sim::StoreColumn<G>> : std::true_type {
   using Inner = G;
 };
+template <class G>
+struct StoreColumnForm<sim::WeighedRows<G>> : std::true_type {
+  using Inner = G;
+};
 
-// One element of a column as the column's form writes it.
+// One element of a column as the column's form writes it; an id of an id column as it is.
 template <class E, class Form>
 void write_element(CompactWriter& w, const E& e, const Form& form) {
   if constexpr (StoreColumnForm<Form>::value) {
-    if constexpr (std::is_same_v<typename StoreColumnForm<Form>::Inner, sim::ByType>) {
+    using Inner = typename StoreColumnForm<Form>::Inner;
+    if constexpr (std::is_same_v<Inner, sim::ByType> || std::is_same_v<Inner, sim::OwnIds>) {
       sim::compact_write(w, e);
     } else {
       sim::compact_write(w, e, form.form);
@@ -157,9 +175,9 @@ class RunStreamer {
     // A store's columns are its leading column, in its own form, held to a count or of ids, and
     // the columns read against it.
     constexpr bool store_column =
-        IsVector<T>::value && (StoreColumnForm<Form>::value || std::is_same_v<Form, NoForm> ||
-                               std::is_same_v<Form, sim::CountAtMost> ||
-                               std::is_same_v<Form, sim::OwnIds>);
+        IsVector<T>::value &&
+        (StoreColumnForm<Form>::value || std::is_same_v<Form, NoForm> ||
+         std::is_same_v<Form, sim::CountAtMost> || std::is_same_v<Form, sim::OwnIds>);
     if constexpr (std::is_same_v<T, std::vector<float>> && std::is_same_v<Form, NoForm>) {
       if (std::find(run_.pairs.begin(), run_.pairs.end(), &field) != run_.pairs.end()) {
         write_pairs(field);
@@ -227,6 +245,7 @@ void add_snapshot_columns(S& s, WorldStore store, RowRun& run) {
 #define VELMORA_CRAFT_FOOD(type, name, ...) VELMORA_CRAFT_COLUMN(food, name)
 #define VELMORA_CRAFT_CORPSE(type, name, ...) VELMORA_CRAFT_COLUMN(corpse, name)
 #define VELMORA_CRAFT_PREDATOR(type, name, ...) VELMORA_CRAFT_COLUMN(predator, name)
+#define VELMORA_CRAFT_ALATE(type, name, ...) VELMORA_CRAFT_COLUMN(alate, name)
   switch (store) {
     case WorldStore::Ants:
       VELMORA_ANT_COLUMNS(VELMORA_CRAFT_ANT)
@@ -254,10 +273,19 @@ void add_snapshot_columns(S& s, WorldStore store, RowRun& run) {
       run.model = s.predator_tile.size() - 1;
       run.id = &s.predator_id;
       break;
-    case WorldStore::DormantAnts:
-    case WorldStore::DormantBrood:
+    case WorldStore::Alates:
+      VELMORA_ALATE_COLUMNS(VELMORA_CRAFT_ALATE)
+      run.model = s.alate_position.size() - 1;
+      run.id = &s.alate_id;
+      break;
+    case WorldStore::Upgrades:
+      run.columns.push_back(&s.placed_upgrades);
+      run.model = s.placed_upgrades.size() - 1;
+      break;
+    default:
       break;
   }
+#undef VELMORA_CRAFT_ALATE
 #undef VELMORA_CRAFT_PREDATOR
 #undef VELMORA_CRAFT_CORPSE
 #undef VELMORA_CRAFT_FOOD
@@ -268,17 +296,33 @@ void add_snapshot_columns(S& s, WorldStore store, RowRun& run) {
 void add_colony_columns(sim::Colony& c, WorldStore store, RowRun& run) {
 #define VELMORA_CRAFT_ANT(type, name, ...) run.columns.push_back(&c.ants.name);
 #define VELMORA_CRAFT_BROOD(type, name, ...) run.columns.push_back(&c.brood.name);
-  if (store == WorldStore::DormantAnts) {
-    VELMORA_ANT_COLUMNS(VELMORA_CRAFT_ANT)
-    run.model = c.ants.size() - 1;
-    run.id = &c.ants.id;
-    run.handle = &c.ants.handle;
-    run.pairs = {&c.previous_positions, &c.current_positions};
-  } else {
-    VELMORA_BROOD_COLUMNS(VELMORA_CRAFT_BROOD)
-    run.model = c.brood.size() - 1;
-    run.id = &c.brood.id;
+#define VELMORA_CRAFT_ALATE(type, name, ...) run.columns.push_back(&c.alates.name);
+  switch (store) {
+    case WorldStore::DormantAnts:
+      VELMORA_ANT_COLUMNS(VELMORA_CRAFT_ANT)
+      run.model = c.ants.size() - 1;
+      run.id = &c.ants.id;
+      run.handle = &c.ants.handle;
+      run.pairs = {&c.previous_positions, &c.current_positions};
+      break;
+    case WorldStore::DormantBrood:
+      VELMORA_BROOD_COLUMNS(VELMORA_CRAFT_BROOD)
+      run.model = c.brood.size() - 1;
+      run.id = &c.brood.id;
+      break;
+    case WorldStore::DormantAlates:
+      VELMORA_ALATE_COLUMNS(VELMORA_CRAFT_ALATE)
+      run.model = c.alates.size() - 1;
+      run.id = &c.alates.id;
+      break;
+    case WorldStore::DormantUpgrades:
+      run.columns.push_back(&c.placed_upgrades);
+      run.model = c.placed_upgrades.size() - 1;
+      break;
+    default:
+      break;
   }
+#undef VELMORA_CRAFT_ALATE
 #undef VELMORA_CRAFT_BROOD
 #undef VELMORA_CRAFT_ANT
 #undef VELMORA_CRAFT_COLUMN
@@ -328,7 +372,8 @@ std::span<const uint8_t> field_of(const BaseSave& base, BodyField f) {
 }
 
 bool is_dormant(WorldStore store) {
-  return store == WorldStore::DormantAnts || store == WorldStore::DormantBrood;
+  return store == WorldStore::DormantAnts || store == WorldStore::DormantBrood ||
+         store == WorldStore::DormantAlates || store == WorldStore::DormantUpgrades;
 }
 
 // The base envelope with the shape's field written in place of its own.
@@ -401,6 +446,13 @@ constexpr CraftedWorldShape WORLD_SHAPES[] = {
     {"dormant-brood-own-ids",          REAL,    DormantBrood, OWN_IDS,      450'000,  1'000},
     {"dormant-ants-at-bound",          REAL,    DormantAnts,  OWN_IDS,        4'000,  4'000},
     {"dormant-brood-at-bound",         REAL,    DormantBrood, OWN_IDS,        4'000,  4'000},
+    {"world-alate-copies",             SANDBOX, Alates,       COPIES,    50'000'000,  1'000},
+    {"world-alates-own-ids",           SANDBOX, Alates,       OWN_IDS,      450'000,  1'000},
+    {"world-upgrade-copies",           SANDBOX, Upgrades,     COPIES,    10'000'000,  1'000},
+    {"world-upgrade-million",          SANDBOX, Upgrades,     COPIES,     1'000'000,  1'000},
+    {"dormant-alate-copies",           REAL,    DormantAlates, COPIES,   50'000'000,  1'000},
+    {"dormant-alates-own-ids",         REAL,    DormantAlates, OWN_IDS,     450'000,  1'000},
+    {"dormant-upgrade-copies",         REAL,    DormantUpgrades, COPIES, 10'000'000,  1'000},
 };
 // clang-format on
 

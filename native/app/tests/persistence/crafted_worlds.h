@@ -16,7 +16,8 @@
 namespace velmora::app::test {
 
 // The session a world shape starts from. Both hold a food item, a corpse and a predator on the
-// surface, so that every store has a row to copy.
+// surface, and two alates and a placed heater in the colony (the Real one in its dormant rival
+// too), so that every store and list has a row to copy.
 enum class WorldBase : uint8_t {
   Sandbox,  // the default Sandbox world, a colony alone on its site
   Real,     // a Real world whose site the colony shares with a rival, saved dormant
@@ -28,8 +29,12 @@ enum class WorldStore : uint8_t {
   Food,
   Corpses,
   Predators,
+  Alates,
+  Upgrades,  // the colony's placed upgrades, which have no ids
   DormantAnts,
-  DormantBrood
+  DormantBrood,
+  DormantAlates,
+  DormantUpgrades
 };
 
 enum class WorldRows : uint8_t {

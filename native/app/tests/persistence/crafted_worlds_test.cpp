@@ -28,8 +28,8 @@ const WorldBases& bases() {
 }
 
 // The refusal a shape's load ends in, or none when it is meant to load: the rows of a store
-// repeat their id (food and corpses as the ids are read), and a site claiming many predators is
-// refused at their count.
+// repeat their id (food, corpses and alates as the ids are read), and a site claiming many
+// predators is refused at their count. Placed upgrades have no ids: copies of one load.
 std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
   const std::string world = "save body shape mismatch: ";
   const std::string dormant = "ecosystem session decode failed: colony 2 shape mismatch: ";
@@ -41,6 +41,7 @@ std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
       return copies ? std::optional(world + "brood id repeated") : std::nullopt;
     case WorldStore::Food:
     case WorldStore::Corpses:
+    case WorldStore::Alates:
       return copies ? std::optional(std::string("save body decode failed: ") +
                                     "A value could not be deserialized")
                     : std::nullopt;
@@ -50,6 +51,13 @@ std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
       return copies ? std::optional(dormant + "ant id repeated") : std::nullopt;
     case WorldStore::DormantBrood:
       return copies ? std::optional(dormant + "brood id repeated") : std::nullopt;
+    case WorldStore::DormantAlates:
+      return copies ? std::optional(std::string("ecosystem session decode failed: ") +
+                                    "A value could not be deserialized")
+                    : std::nullopt;
+    case WorldStore::Upgrades:
+    case WorldStore::DormantUpgrades:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -57,9 +65,15 @@ std::optional<std::string> refusal_of(const CraftedWorldShape& shape) {
 // The tiles of the loaded store's rows.
 std::vector<sim::TilePos> tiles_of(const DecodedSave& save, WorldStore store) {
   const sim::World& w = save.world;
-  const auto ant_tiles = [](const sim::AntStore& ants) {
+  const auto position_tiles = [](const std::vector<sim::Vec2f>& positions) {
     std::vector<sim::TilePos> out;
-    for (const sim::Vec2f& p : ants.position) out.push_back(sim::tile_of(p));
+    for (const sim::Vec2f& p : positions) out.push_back(sim::tile_of(p));
+    return out;
+  };
+  const auto ant_tiles = [&](const sim::AntStore& ants) { return position_tiles(ants.position); };
+  const auto upgrade_tiles = [](const std::vector<sim::PlacedUpgrade>& upgrades) {
+    std::vector<sim::TilePos> out;
+    for (const sim::PlacedUpgrade& u : upgrades) out.push_back(sim::TilePos{u.x, u.y});
     return out;
   };
   const sim::Colony* dormant = save.ecosystem && !save.ecosystem->dormant_colonies.empty()
@@ -80,6 +94,14 @@ std::vector<sim::TilePos> tiles_of(const DecodedSave& save, WorldStore store) {
       return dormant ? ant_tiles(dormant->ants) : std::vector<sim::TilePos>{};
     case WorldStore::DormantBrood:
       return dormant ? dormant->brood.tile : std::vector<sim::TilePos>{};
+    case WorldStore::Alates:
+      return position_tiles(w.alates.position);
+    case WorldStore::Upgrades:
+      return upgrade_tiles(w.placed_upgrades);
+    case WorldStore::DormantAlates:
+      return dormant ? position_tiles(dormant->alates.position) : std::vector<sim::TilePos>{};
+    case WorldStore::DormantUpgrades:
+      return dormant ? upgrade_tiles(dormant->placed_upgrades) : std::vector<sim::TilePos>{};
   }
   return {};
 }
