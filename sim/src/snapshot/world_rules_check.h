@@ -1,11 +1,12 @@
 #pragma once
 // What every tick keeps true of a colony and its site that a save could break cheaply: no site
 // holds more predators than may be present at once, each store's ids are its rows' own and an
-// ant's handle names its row and id (checked here, once the shape checks of load_shape.h know the
-// columns whole; they call these last), and no colony holds more ants or brood than its queen
-// could have raised (the bounds below, which the saved forms put on the ant and brood stores'
-// leading columns, so that a store claiming more is refused as its count is read, before any room
-// is taken for it). A load refuses what fails rather than repair it.
+// ant's handle names its row and id, each store's id counter lies past its ids (checked here, once
+// the shape checks of load_shape.h know the columns whole; they call these last), and no colony
+// holds more ants or brood than its queen could have raised (the bounds below, which the saved
+// forms put on the ant and brood stores' leading columns, so that a store claiming more is refused
+// as its count is read, before any room is taken for it). A load refuses what fails rather than
+// repair it.
 
 #include <cstddef>
 #include <string_view>

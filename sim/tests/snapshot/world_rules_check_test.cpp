@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -50,6 +51,10 @@ void first_row_again(Column&... columns) {
   (columns.push_back(columns.front()), ...);
 }
 
+uint32_t largest(const std::vector<uint32_t>& ids) {
+  return *std::max_element(ids.begin(), ids.end());
+}
+
 TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
   using Edit = std::function<void(SaveSnapshot&)>;
   const struct {
@@ -87,6 +92,13 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
          s.predator_hp.push_back(4);
          s.predator_kind.push_back(PredatorKind::GroundBeetle);
        }},
+      // Each counter at the largest id of its store, which it would hand out again.
+      {"ant id counter", [](SaveSnapshot& s) { s.ant_next_id = largest(s.ant_id); }},
+      {"brood id counter", [](SaveSnapshot& s) { s.brood_next_id = largest(s.brood_id); }},
+      {"alate id counter", [](SaveSnapshot& s) { s.alate_next_id = largest(s.alate_id); }},
+      {"food id counter", [](SaveSnapshot& s) { s.food_next_id = largest(s.food_id); }},
+      {"corpse id counter", [](SaveSnapshot& s) { s.corpse_next_id = largest(s.corpse_id); }},
+      {"predator id counter", [](SaveSnapshot& s) { s.predator_next_id = largest(s.predator_id); }},
   };
   const SaveSnapshot base = two_of_each();
   for (const auto& c : cases) {
@@ -96,6 +108,32 @@ TEST(WorldRules, ABrokenRuleIsRefusedWithItsPart) {
     const auto got = load(s);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), std::string("save body shape mismatch: ") + c.part);
+  }
+}
+
+// A counter must lie past every id of its store; one that has stopped at the top lies past all.
+TEST(WorldRules, AnIdCounterLiesPastItsStoresIds) {
+  const struct {
+    uint32_t next_id;
+    bool loads;
+  } cases[] = {{5, false}, {6, false}, {7, true}, {1000, true}, {UINT32_MAX, true}};
+  SaveSnapshot base = two_of_each();
+  base.food_id = {5, 6};
+  base.food_tile.resize(2);
+  base.food_kind.resize(2);
+  base.food_units.resize(2);
+  base.food_claimant.resize(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next_id);
+    SaveSnapshot s = base;
+    s.food_next_id = c.next_id;
+    const auto got = load(s);
+    if (c.loads) {
+      EXPECT_TRUE(got.has_value()) << got.error();
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), "save body shape mismatch: food id counter");
+    }
   }
 }
 

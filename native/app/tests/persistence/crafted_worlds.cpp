@@ -146,6 +146,8 @@ struct RowRun {
   std::vector<const std::vector<float>*> pairs;
   const void* id = nullptr;
   const void* handle = nullptr;
+  // The store's id counter, which own ids move past the last of them.
+  const uint32_t* next_id = nullptr;
 
   bool holds(const void* field) const {
     return std::find(columns.begin(), columns.end(), field) != columns.end();
@@ -181,6 +183,13 @@ class RunStreamer {
     if constexpr (std::is_same_v<T, std::vector<float>> && std::is_same_v<Form, NoForm>) {
       if (std::find(run_.pairs.begin(), run_.pairs.end(), &field) != run_.pairs.end()) {
         write_pairs(field);
+        out_.settle();
+        return;
+      }
+    }
+    if constexpr (std::is_same_v<T, uint32_t> && std::is_same_v<Form, NoForm>) {
+      if (run_.own_ids && &field == run_.next_id) {
+        out_.w().write_unsigned(std::max<uint32_t>(field, static_cast<uint32_t>(run_.rows + 1)));
         out_.settle();
         return;
       }
@@ -252,31 +261,37 @@ void add_snapshot_columns(S& s, WorldStore store, RowRun& run) {
       run.model = s.ant_position.size() - 1;
       run.id = &s.ant_id;
       run.handle = &s.ant_handle;
+      run.next_id = &s.ant_next_id;
       break;
     case WorldStore::Brood:
       VELMORA_BROOD_COLUMNS(VELMORA_CRAFT_BROOD)
       run.model = s.brood_id.size() - 1;
       run.id = &s.brood_id;
+      run.next_id = &s.brood_next_id;
       break;
     case WorldStore::Food:
       VELMORA_FOOD_COLUMNS(VELMORA_CRAFT_FOOD)
       run.model = s.food_id.size() - 1;
       run.id = &s.food_id;
+      run.next_id = &s.food_next_id;
       break;
     case WorldStore::Corpses:
       VELMORA_CORPSE_COLUMNS(VELMORA_CRAFT_CORPSE)
       run.model = s.corpse_id.size() - 1;
       run.id = &s.corpse_id;
+      run.next_id = &s.corpse_next_id;
       break;
     case WorldStore::Predators:
       VELMORA_PREDATOR_COLUMNS(VELMORA_CRAFT_PREDATOR)
       run.model = s.predator_tile.size() - 1;
       run.id = &s.predator_id;
+      run.next_id = &s.predator_next_id;
       break;
     case WorldStore::Alates:
       VELMORA_ALATE_COLUMNS(VELMORA_CRAFT_ALATE)
       run.model = s.alate_position.size() - 1;
       run.id = &s.alate_id;
+      run.next_id = &s.alate_next_id;
       break;
     case WorldStore::Upgrades:
       run.columns.push_back(&s.placed_upgrades);
@@ -303,17 +318,20 @@ void add_colony_columns(sim::Colony& c, WorldStore store, RowRun& run) {
       run.model = c.ants.size() - 1;
       run.id = &c.ants.id;
       run.handle = &c.ants.handle;
+      run.next_id = &c.ants.next_id;
       run.pairs = {&c.previous_positions, &c.current_positions};
       break;
     case WorldStore::DormantBrood:
       VELMORA_BROOD_COLUMNS(VELMORA_CRAFT_BROOD)
       run.model = c.brood.size() - 1;
       run.id = &c.brood.id;
+      run.next_id = &c.brood.next_id;
       break;
     case WorldStore::DormantAlates:
       VELMORA_ALATE_COLUMNS(VELMORA_CRAFT_ALATE)
       run.model = c.alates.size() - 1;
       run.id = &c.alates.id;
+      run.next_id = &c.alates.next_id;
       break;
     case WorldStore::DormantUpgrades:
       run.columns.push_back(&c.placed_upgrades);
