@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "bench_world.h"
@@ -138,5 +139,20 @@ BENCHMARK(BM_TickDiggingColony)
     ->Arg(5'000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
+
+// The acting colony of 500 ants with `heaters` heaters placed around its nest, in rows below the
+// surface band: every temperature an ant, a brood item or the queen's laying asks for takes the
+// heaters' warmth, which must not cost the heaters for each ask.
+void BM_TickWarmedColony(benchmark::State& state) {
+  World w = acting_colony(500, dig_galleries, EVERY_ROLE);
+  const TilePos nest = w.nest_entrance;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const auto x = static_cast<uint16_t>(nest.x - 20 + i % 41);
+    const auto y = static_cast<uint16_t>(nest.y + 4 + (i / 41) % 20);
+    w.placed_upgrades.push_back(PlacedUpgrade{x, y, PlacedUpgradeKind::Heater});
+  }
+  measure(state, std::move(w));
+}
+BENCHMARK(BM_TickWarmedColony)->Arg(0)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -25,7 +25,7 @@ struct AntTurn {
   // The temperature at a tile with the update's heaters. Without heaters it depends on the row
   // alone, which nothing an ant does changes, so each row is worked out once per update.
   float temperature_at(TilePos t) {
-    const std::vector<TilePos>& heaters = world.tick_scratch.heaters;
+    const HeaterWarmth& heaters = world.tick_scratch.heater_warmth;
     if (!heaters.empty() || t.y >= MAP_HEIGHT) return world.temperature_at(t.x, t.y, heaters);
     if (row_known[t.y] == 0) {
       row_temperature[t.y] = world.temperature_at(t.x, t.y, heaters);

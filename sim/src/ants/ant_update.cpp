@@ -227,7 +227,7 @@ void prepare(World& w) {
   for (size_t r = 0; r < ants.size(); ++r) {
     if (ants.infected[r] != 0) s.infected_rows.push_back(static_cast<uint32_t>(r));
   }
-  heater_tiles(w, s.heaters);
+  (void)heater_warmth(w);
 }
 
 // How many ants ahead of the one taking its turn the cells of its tile are fetched.

@@ -56,7 +56,7 @@ StageThresholds stage_thresholds(const World& w) {
 }
 
 // A larva's condition wears in cold or heat, foul air, dry soil and microbes.
-void larval_condition_loss(World& w, std::span<const TilePos> heaters) {
+void larval_condition_loss(World& w, const HeaterWarmth& heaters) {
   BroodStore& b = w.brood;
   const FieldGrids& f = w.site.fields;
   for (size_t i = 0; i < b.size() && i < b.condition.size(); ++i) {
@@ -83,7 +83,7 @@ void larval_condition_loss(World& w, std::span<const TilePos> heaters) {
 }
 
 // How far an item develops in one step at the temperature of its tile.
-uint32_t increment_at(const World& w, std::span<const TilePos> heaters, TilePos tile) {
+uint32_t increment_at(const World& w, const HeaterWarmth& heaters, TilePos tile) {
   return sat_cast<uint32_t>(
       std::ceil(brood_temperature_factor(w.temperature_at(tile.x, tile.y, heaters))));
 }
@@ -91,7 +91,7 @@ uint32_t increment_at(const World& w, std::span<const TilePos> heaters, TilePos 
 // Every item's increment by row, into `s.increments`. Nothing a development step changes moves
 // a tile or a temperature, so they hold until the site's environment next changes or a row is
 // removed.
-void compute_increments(const World& w, std::span<const TilePos> heaters, ColonyLifeScratch& s) {
+void compute_increments(const World& w, const HeaterWarmth& heaters, ColonyLifeScratch& s) {
   const BroodStore& b = w.brood;
   s.increments.resize(b.size());
   for (size_t i = 0; i < b.size(); ++i) s.increments[i] = increment_at(w, heaters, b.tile[i]);
@@ -352,7 +352,7 @@ uint32_t worker_lifespan(Colony& c) {
 
 void run_brood_block(World& w) {
   ColonyLifeScratch& s = w.tick_scratch.colony;
-  const auto heaters = heater_tiles(w, s.heaters);
+  const HeaterWarmth& heaters = heater_warmth(w);
   larval_condition_loss(w, heaters);
 
   s.emergences.clear();
@@ -373,7 +373,7 @@ void run_brood_block(World& w) {
 
 uint32_t develop_brood_offline(World& w, uint32_t steps) {
   ColonyLifeScratch& s = w.tick_scratch.colony;
-  const auto heaters = heater_tiles(w, s.heaters);
+  const HeaterWarmth& heaters = heater_warmth(w);
   w.brood.sync_columns();
   compute_increments(w, heaters, s);
   const StageThresholds th = stage_thresholds(w);

@@ -206,8 +206,7 @@ void queen_hour(World& w) {
     }
   }
 
-  const auto heaters = heater_tiles(w, w.tick_scratch.colony.heaters);
-  const float t = w.temperature_at(q.x, q.y, heaters);
+  const float t = w.temperature_at(q.x, q.y, heater_warmth(w));
   const bool breeding = breeding_condition(w);
 
   uint64_t worker_brood = 0;

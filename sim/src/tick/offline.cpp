@@ -23,7 +23,7 @@ constexpr uint32_t OFFLINE_RATE_WITH_TRAIT = 9;
 
 uint32_t lay_offline(World& w) {
   const TilePos site{w.queen_laying.x, w.queen_laying.y};
-  const auto heaters = heater_tiles(w, w.tick_scratch.colony.heaters);
+  const HeaterWarmth& heaters = heater_warmth(w);
   const LayingParams params{
       .temperature_c = w.temperature_without_surroundings(site.x, site.y, heaters),
       .population = static_cast<uint32_t>(std::min<size_t>(w.ants.size(), UINT32_MAX)),

@@ -1,6 +1,6 @@
 #pragma once
-// The tiles of the colony's placed heaters, which every temperature query of the colony phases
-// takes.
+// The colony's placed heaters, which every temperature query of the colony phases takes: their
+// warmth per tile, kept in the tick's scratch, and the plain list of their tiles.
 
 #include <span>
 #include <vector>
@@ -16,6 +16,13 @@ inline std::span<const TilePos> heater_tiles(const Colony& colony, std::vector<T
     if (u.kind == PlacedUpgradeKind::Heater) out.push_back(TilePos{u.x, u.y});
   }
   return out;
+}
+
+// The warmth of the colony's heaters, brought up to date with its placed upgrades.
+inline const HeaterWarmth& heater_warmth(World& world) {
+  HeaterWarmth& warmth = world.tick_scratch.heater_warmth;
+  warmth.sync(world.placed_upgrades);
+  return warmth;
 }
 
 }  // namespace velmora::sim

@@ -19,6 +19,7 @@
 #include "ground/relief_scratch.h"
 #include "world/ant_crowds.h"
 #include "world/food_tiles.h"
+#include "world/heater_warmth.h"
 
 namespace velmora::sim {
 
@@ -45,10 +46,9 @@ struct Emergence {
   uint8_t caste = 0;
 };
 
-// The colony phases' lists: heaters, the labour allocation's candidate orders, the brood that
+// The colony phases' lists: the labour allocation's candidate orders, the brood that
 // emerges and the corpse pruning.
 struct ColonyLifeScratch {
-  std::vector<TilePos> heaters;
   std::vector<uint32_t> workers;
   std::vector<uint32_t> healthy;
   std::vector<uint32_t> order;
@@ -98,8 +98,8 @@ struct TickScratch {
   // The rows of the infected ants in ascending order, kept current through the ant update as
   // ants catch and lose an infection, so a nurse's search for a patient costs the patients only.
   std::vector<uint32_t> infected_rows;
-  // The colony's heaters in list order, gathered once per ant update.
-  std::vector<TilePos> heaters;
+  // The warmth of the colony's heaters per tile, checked against the heaters before each use.
+  HeaterWarmth heater_warmth;
   // The ants per tile, kept through the ant update for the diggers' searches and brought up to
   // date at the next.
   AntCrowds crowds;

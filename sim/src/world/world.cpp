@@ -76,10 +76,6 @@ void World::rebuild_navigation() {
 
 namespace {
 
-bool heater_reaches(uint16_t hx, uint16_t hy, uint16_t x, uint16_t row) {
-  return std::abs(int{row} - int{hy}) < 6 && std::abs(int{x} - int{hx}) < 6;
-}
-
 // The temperature rule with the heaters' share already summed.
 float temperature_with_warmth(const SharedSite& site, uint16_t row, float warmth,
                               bool landscape_and_weather = true) {
@@ -97,20 +93,16 @@ float temperature_with_warmth(const SharedSite& site, uint16_t row, float warmth
 }  // namespace
 
 float World::temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> heaters) const {
-  float warmth = 0.0f;
-  for (const TilePos& h : heaters) {
-    if (heater_reaches(h.x, h.y, x, row)) warmth += 3.0f;
-  }
-  return temperature_with_warmth(site, row, warmth);
+  return temperature_with_warmth(site, row, heaters_warmth(heaters, x, row));
+}
+
+float World::temperature_at(uint16_t x, uint16_t row, const HeaterWarmth& heaters) const {
+  return temperature_with_warmth(site, row, heaters.at(x, row));
 }
 
 float World::temperature_without_surroundings(uint16_t x, uint16_t row,
-                                              std::span<const TilePos> heaters) const {
-  float warmth = 0.0f;
-  for (const TilePos& h : heaters) {
-    if (heater_reaches(h.x, h.y, x, row)) warmth += 3.0f;
-  }
-  return temperature_with_warmth(site, row, warmth, false);
+                                              const HeaterWarmth& heaters) const {
+  return temperature_with_warmth(site, row, heaters.at(x, row), false);
 }
 
 float World::surface_temperature() const {

@@ -126,10 +126,12 @@ struct World : Colony {
   // around it by 3 degrees). A real air temperature replaces the depth model and silences the
   // landscape and weather offsets.
   float temperature_at(uint16_t x, uint16_t row, std::span<const TilePos> heaters) const;
+  // The same with the heaters' warmth already tabled.
+  float temperature_at(uint16_t x, uint16_t row, const HeaterWarmth& heaters) const;
   // The same without the landscape's and the weather's offsets, as the coarse hours of time away
   // reckon it.
   float temperature_without_surroundings(uint16_t x, uint16_t row,
-                                         std::span<const TilePos> heaters) const;
+                                         const HeaterWarmth& heaters) const;
   // The temperature above the nest entrance (row 0, the nest entrance's column), with the
   // colony's heaters.
   float surface_temperature() const;

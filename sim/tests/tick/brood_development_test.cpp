@@ -487,8 +487,9 @@ TEST(DevelopBroodOffline, HoursOfStepsLeaveWhatStepByStepDevelopmentLeaves) {
       w.brood.condition.back() = item.condition;
       w.brood.care_debt.back() = item.care_debt;
     }
-    ASSERT_EQ(std::ceil(brood_temperature_factor(w.temperature_at(60, 0, {}))),
-              static_cast<float>(c.increment));
+    ASSERT_EQ(
+        std::ceil(brood_temperature_factor(w.temperature_at(60, 0, std::span<const TilePos>{}))),
+        static_cast<float>(c.increment));
     World expected = w;
     for (int hour = 1; hour <= 3; ++hour) {
       SCOPED_TRACE(testing::Message() << "hour " << hour);

@@ -255,7 +255,7 @@ TEST(Temperature, HeatersAndOffsets) {
 
 TEST(Temperature, SurfaceTemperatureCountsTheColonysHeaters) {
   World w = TestWorld::layered().build();
-  const float bare = w.temperature_at(100, 0, {});
+  const float bare = w.temperature_at(100, 0, std::span<const TilePos>{});
   EXPECT_EQ(w.surface_temperature(), bare);
   w.placed_upgrades = {{100, 3, PlacedUpgradeKind::Feeder},
                        {101, 3, PlacedUpgradeKind::Humidifier}};

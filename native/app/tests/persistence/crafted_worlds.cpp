@@ -471,6 +471,7 @@ constexpr CraftedWorldShape WORLD_SHAPES[] = {
     {"dormant-alate-copies",           REAL,    DormantAlates, COPIES,   50'000'000,  1'000},
     {"dormant-alates-own-ids",         REAL,    DormantAlates, OWN_IDS,     450'000,  1'000},
     {"dormant-upgrade-copies",         REAL,    DormantUpgrades, COPIES, 10'000'000,  1'000},
+    {"dormant-upgrade-million",        REAL,    DormantUpgrades, COPIES,  1'000'000,  1'000},
 };
 // clang-format on
 
