@@ -8,7 +8,13 @@
 // found from a start is asked again first; once it is turned away, the walk goes on past it.
 // So the searches of a pass cost the tiles they meet once per start, however many items search
 // from it: a stack of items on one tile walks its surroundings once.
+//
+// A search from a start inside the rectangle that meets every other tile of it and takes none,
+// while it turns the start away too, has shown that no tile of the rectangle takes an item for
+// the rest of the pass; every later search, from any start, then finds nothing at once. So a
+// crowd with no room left anywhere walks the rectangle once, not once per crowded tile.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,22 +31,25 @@ class SearchCursors {
     if (slot_.size() != GRID_CELLS) slot_.assign(GRID_CELLS, 0);
     w_ = w;
     h_ = h;
+    none_left_ = false;
   }
 
   // The first tile after `start` in its search order (see SearchOrder) that `accept` takes,
   // given that every tile it turned away earlier in the pass it would still turn away.
   template <typename Accept>
   std::optional<TilePos> nearest(TilePos start, Accept accept) {
+    if (none_left_) return std::nullopt;
     Cursor& c = cursor_of(start);
     if (c.found && accept(*c.found)) return c.found;
     c.found.reset();
     while (const std::optional<TilePos> t = c.order.next()) {
       if (accept(*t)) {
         c.found = t;
-        break;
+        return c.found;
       }
     }
-    return c.found;
+    none_left_ = in_rectangle(start) && !accept(start);
+    return std::nullopt;
   }
 
   // Ends the pass; the buffers stay for the next.
@@ -58,6 +67,10 @@ class SearchCursors {
     SearchOrder order;
     std::optional<TilePos> found;
   };
+
+  bool in_rectangle(TilePos t) const {
+    return t.x < std::min(w_, MAP_WIDTH) && t.y < std::min(h_, MAP_HEIGHT);
+  }
 
   Cursor& cursor_of(TilePos start) {
     if (in_grid(start.x, start.y)) {
@@ -83,6 +96,8 @@ class SearchCursors {
   std::vector<uint32_t> off_grid_;  // indices of the cursors whose starts lie off the grid
   uint32_t w_ = 0;
   uint32_t h_ = 0;
+  // Some search of the pass has shown that no tile of the rectangle takes an item.
+  bool none_left_ = false;
 };
 
 }  // namespace velmora::sim

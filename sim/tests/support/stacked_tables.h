@@ -36,7 +36,8 @@ inline std::vector<TilePos> tile_after_tile(const std::vector<TilePos>& tiles, s
 }
 
 // Stacks of many rows on one tile, adjacent stacks, stacks at the edges of the grid and of the
-// live map, off the grid and where there is no room around, and rows that stay among them.
+// live map, off the grid and where there is no room around, stacks on many tiles that use up all
+// the room, near and far, and rows that stay among them.
 inline std::vector<StackScene> stack_scenes() {
   const uint16_t right = MAP_WIDTH - 1, bottom = MAP_HEIGHT - 1;
   return {
@@ -71,6 +72,31 @@ inline std::vector<StackScene> stack_scenes() {
        [](TestGrid& g) {
          g.rect(0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1, TileMaterial::Stone);
          g.rect(29, 20, 31, 20, TileMaterial::Chamber);
+       }},
+      // Fewer rows than the other scenes, yet more than the room of the ground.
+      {"stacks on most tiles of a sealed pocket, its room gone early", 40, 30,
+       [](size_t n) {
+         std::vector<TilePos> pocket;
+         for (uint16_t y = 10; y < 12; ++y)
+           for (uint16_t x = 10; x < 20; ++x) pocket.push_back({x, y});
+         return taking_turns(pocket, n / 2 / pocket.size());
+       },
+       [](TestGrid& g) {
+         g.rect(0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1, TileMaterial::Stone);
+         g.rect(10, 10, 19, 11, TileMaterial::Chamber);
+         g.rect(10, 12, 14, 12, TileMaterial::Chamber);
+       }},
+      {"stacks on many tiles, the last room far off", 64, 40,
+       [](size_t n) {
+         std::vector<TilePos> block;
+         for (uint16_t y = 5; y < 7; ++y)
+           for (uint16_t x = 5; x < 15; ++x) block.push_back({x, y});
+         return taking_turns(block, n / 2 / block.size());
+       },
+       [](TestGrid& g) {
+         g.rect(0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1, TileMaterial::Stone);
+         g.rect(5, 5, 14, 6, TileMaterial::Chamber);
+         g.rect(58, 36, 61, 36, TileMaterial::Tunnel);
        }},
       {"scattered rows that stay, among two stacks", MAP_WIDTH, MAP_HEIGHT,
        [](size_t n) {
