@@ -341,8 +341,12 @@ class Varier {
         f = std::bit_cast<float>(std::bit_cast<uint32_t>(f) + static_cast<uint32_t>(i_));
       } else if constexpr (std::is_same_v<T, double>) {
         f = std::bit_cast<double>(std::bit_cast<uint64_t>(f) + i_);
+      } else if constexpr (std::is_same_v<T, velmora::u128>) {
+        f += i_;
       } else {
-        f = static_cast<T>(f + static_cast<T>(i_));
+        // In the unsigned type, where the sum wraps rather than overflows.
+        using U = std::make_unsigned_t<T>;
+        f = static_cast<T>(static_cast<U>(static_cast<U>(f) + static_cast<U>(i_)));
       }
       done_ = true;
     } else if constexpr (std::is_same_v<T, std::string>) {

@@ -28,8 +28,9 @@ namespace velmora::app::test {
 
 enum class ListShape : uint8_t {
   Copies,    // every element the model element
-  Distinct,  // element i the model with its first free value set from i; tiles and positions
-             // kept, so elements that have one all lie on the model's tile
+  Distinct,  // element i the model with its first free value moved on by i (a narrow value
+             // wraps, so a byte comes round again every 256 elements); tiles and positions kept,
+             // so elements that have one all lie on the model's tile
 };
 std::string_view shape_name(ListShape shape);
 
