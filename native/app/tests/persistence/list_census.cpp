@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 
 #include "causal_store.h"
 #include "long_tests.h"
@@ -112,6 +113,7 @@ struct ListCensus::Parts {
   FieldNames names;
   std::vector<ListSite> sites;
   std::vector<CensusCase> cases;
+  std::vector<std::string> unclassified;
 };
 
 namespace {
@@ -168,9 +170,53 @@ constexpr bool is_record = sim::CompactRecord<T> || sim::CompactFieldList<T>;
 template <class T>
 constexpr bool walkable = is_part<T> || is_record<T>;
 
+// Any other container of elements, written as their count and then each element.
 template <class T>
-constexpr bool is_list = VectorOf<T>::value || MapOf<T>::value || std::is_same_v<T, std::string> ||
-                         std::is_same_v<T, ChartRing> || std::is_same_v<T, sim::PheromoneCells>;
+concept OtherList = requires(T& t) {
+  typename T::value_type;
+  t.begin();
+  t.end();
+  t.size();
+}
+&&!ArrayOf<T>::value;
+
+template <class T>
+constexpr bool is_list =
+    VectorOf<T>::value || MapOf<T>::value || std::is_same_v<T, std::string> ||
+    std::is_same_v<T, ChartRing> || std::is_same_v<T, sim::PheromoneCells> || OtherList<T>;
+
+template <class T>
+struct VariantOf : std::false_type {};
+template <class... Ts>
+struct VariantOf<std::variant<Ts...>> : std::true_type {};
+
+// Written whole by its codec with nothing of a list in it: numbers, flags, enumerations and the
+// fixed groups of them. A variant is taken as one too.
+template <class T>
+constexpr bool is_fixed();
+template <class T>
+constexpr bool fixed_or_walked() {
+  return is_fixed<T>() || walkable<T>;
+}
+template <class T>
+constexpr bool is_fixed() {
+  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, velmora::u128> ||
+                VariantOf<T>::value) {
+    return true;
+  } else if constexpr (OptionalOf<T>::value) {
+    return fixed_or_walked<typename OptionalOf<T>::Inner>();
+  } else if constexpr (PairOf<T>::value) {
+    return fixed_or_walked<typename T::first_type>() && fixed_or_walked<typename T::second_type>();
+  } else if constexpr (TupleOf<T>::value) {
+    return []<class... Ts>(std::tuple<Ts...>*) {
+      return (fixed_or_walked<Ts>() && ...);
+    }(static_cast<T*>(nullptr));
+  } else if constexpr (ArrayOf<T>::value) {
+    return fixed_or_walked<typename T::value_type>();
+  } else {
+    return false;
+  }
+}
 
 template <class T>
 constexpr bool is_position = std::is_same_v<T, sim::TilePos> || std::is_same_v<T, sim::Vec2f>;
@@ -424,9 +470,10 @@ struct Target {
 // and where in the list of sites and the path the walk is.
 struct WalkState {
   const ListCensus::Parts* parts = nullptr;
-  std::vector<ListSite>* found = nullptr;  // enumerating: every site met is added
-  std::optional<Target> target;            // writing: the one list made long
-  std::vector<bool> on_chain;              // the target and the lists around it
+  std::vector<ListSite>* found = nullptr;            // enumerating: every site met is added
+  std::vector<std::string>* unclassified = nullptr;  // enumerating: fields of unknown types
+  std::optional<Target> target;                      // writing: the one list made long
+  std::vector<bool> on_chain;                        // the target and the lists around it
   size_t next_site = 0;
   int silent = 0;  // inside a list that is written as it is: no sites
   std::vector<std::string> path;
@@ -483,16 +530,62 @@ class Walker {
     } else if constexpr (std::is_same_v<Form, NoForm> && walkable<T>) {
       walk_record(f);
     } else if constexpr (std::is_same_v<Form, NoForm> && OptionalOf<T>::value) {
-      if constexpr (walkable<typename OptionalOf<T>::Inner>) {
-        out_.w().write_presence(f.has_value());
-        if (f) value(*f, form);
+      using Inner = typename OptionalOf<T>::Inner;
+      if constexpr (walkable<Inner> || is_list<Inner>) {
+        if (f || s_.silent > 0) {
+          out_.w().write_presence(f.has_value());
+          if (f) value(*f, form);
+        } else {
+          absent(Inner{}, form);
+        }
       } else {
-        write_value(out_.w(), f, form);
+        plain(f, form);
       }
     } else {
-      write_value(out_.w(), f, form);
+      plain(f, form);
     }
     out_.settle();
+  }
+
+  // An absent value that would hold lists: one of its defaults stands in for it, present only
+  // where the target lies in it, so that its lists are found and made long like the others.
+  template <class T, class Form>
+  void absent(T phantom, const Form& form) {
+    if (s_.found != nullptr) {
+      out_.w().write_presence(false);
+      value(phantom, form);
+      return;
+    }
+    std::vector<ListSite> inside;
+    WalkState probe = s_;
+    probe.found = &inside;
+    probe.unclassified = nullptr;
+    probe.next_site = 0;  // numbered from the phantom's first
+    CountingBody nowhere;
+    Walker<CountingBody> counter(nowhere, probe);
+    T copy = phantom;
+    counter.value(copy, form);
+    const size_t first = s_.next_site;
+    const bool holds =
+        s_.target && s_.target->site >= first && s_.target->site < first + inside.size();
+    out_.w().write_presence(holds);
+    if (holds) {
+      value(phantom, form);
+    } else {
+      s_.next_site = first + inside.size();
+    }
+  }
+
+  // A value written whole. One of a type the census cannot see into is noted: a list in it would
+  // never be made long.
+  template <class T, class Form>
+  void plain(const T& f, const Form& form) {
+    if constexpr (!is_fixed<T>() && !walkable<T>) {
+      if (s_.unclassified != nullptr && s_.silent == 0) {
+        s_.unclassified->push_back(path() + ": " + type_label<T>());
+      }
+    }
+    write_value(out_.w(), f, form);
   }
 
   void snapshot_bytes(SnapshotPart& p) {
@@ -660,9 +753,13 @@ class Walker {
       std::vector<std::pair<K, V>> entries(f.begin(), f.end());
       sequence(entries, NoForm{}, bound, false,
                std::pair<K, V>{static_cast<K>(s_.parts->dormant_id), V{}});
-    } else {
+    } else if constexpr (VectorOf<T>::value) {
       using E = typename VectorOf<T>::Element;
       sequence(f, EF::of(form), bound, false, E{});
+    } else {
+      using E = typename T::value_type;
+      std::vector<E> items(f.begin(), f.end());
+      sequence(items, EF::of(form), bound, false, E{});
     }
   }
 
@@ -1144,6 +1241,7 @@ Result<ListCensus, std::string> ListCensus::make() {
   std::vector<ListSite> sites;
   WalkState state;
   state.found = &sites;
+  state.unclassified = &parts->unclassified;
   CountingBody nowhere;
   walk_envelope_parts(*parts, state, nowhere);
   parts->sites = std::move(sites);
@@ -1160,6 +1258,7 @@ Result<ListCensus, std::string> ListCensus::make() {
 const BaseSave& ListCensus::base() const { return parts_->base; }
 const std::vector<ListSite>& ListCensus::sites() const { return parts_->sites; }
 const std::vector<CensusCase>& ListCensus::cases() const { return parts_->cases; }
+const std::vector<std::string>& ListCensus::unclassified() const { return parts_->unclassified; }
 
 const CensusCase* ListCensus::find(std::string_view name) const {
   for (const CensusCase& c : parts_->cases) {

@@ -62,6 +62,9 @@ class ListCensus {
   const std::vector<ListSite>& sites() const;
   const std::vector<CensusCase>& cases() const;
   const CensusCase* find(std::string_view name) const;
+  // Fields the walk met whose type it neither knows to hold no list nor can walk, as
+  // "<path>: <type>": none, or a list may hide in one.
+  const std::vector<std::string>& unclassified() const;
 
   // The base save with the case's list holding `count` elements of its shape.
   Result<CraftedSave, std::string> craft(const CensusCase& c, uint64_t count) const;

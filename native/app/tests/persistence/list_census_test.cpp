@@ -109,6 +109,8 @@ TEST(ListCensus, FindsListsInEveryPartAndColony) {
       "ecosystem.dormant_colonies",
       "ecosystem.dormant_colonies[0].ants.position",
       "ecosystem.dormant_colonies[0].eclosion_sites",
+      "ecosystem.dormant_colonies[0].changed_tiles",
+      "ecosystem.dormant_colonies[0].foreign_trail",
       "scenario.rivals",
       "chart_history.hours",
       "chart_history.pending_days",
@@ -123,6 +125,8 @@ TEST(ListCensus, FindsListsInEveryPartAndColony) {
     SCOPED_TRACE(s.path);
     EXPECT_GT(s.element_bytes, 0u);
   }
+  // A field of a type the walk does not know could hold a list it never makes long.
+  for (const std::string& field : census().unclassified()) ADD_FAILURE() << field;
   for (const KnownFailure& k : KNOWN_FAILURES) {
     EXPECT_NE(census().find(k.name), nullptr) << k.name;
   }
