@@ -234,14 +234,16 @@ struct ElementForm<NoForm> {
   static type of(const NoForm&) { return {}; }
   static uint64_t bound(const NoForm&) { return UINT64_MAX; }
 };
+// A column's elements are read in its inner form, itself perhaps a list's (ids of their own).
 template <class G>
 struct ElementForm<sim::StoreColumn<G>> {
-  using type = std::conditional_t<std::is_same_v<G, sim::ByType>, NoForm, G>;
+  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, NoForm, G>>;
+  using type = typename inner::type;
   static type of(const sim::StoreColumn<G>& f) {
     if constexpr (std::is_same_v<G, sim::ByType>) {
       return {};
     } else {
-      return f.form;
+      return inner::of(f.form);
     }
   }
   static uint64_t bound(const sim::StoreColumn<G>& f) { return f.rows; }
@@ -257,6 +259,20 @@ struct ElementForm<sim::OwnIds> {
   using type = NoForm;
   static type of(const sim::OwnIds&) { return {}; }
   static uint64_t bound(const sim::OwnIds&) { return UINT64_MAX; }
+};
+// A weighed list is bounded by the load's budget alone; its elements are read in its inner form.
+template <class G>
+struct ElementForm<sim::WeighedRows<G>> {
+  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, NoForm, G>>;
+  using type = typename inner::type;
+  static type of(const sim::WeighedRows<G>& f) {
+    if constexpr (std::is_same_v<G, sim::ByType>) {
+      return {};
+    } else {
+      return inner::of(f.form);
+    }
+  }
+  static uint64_t bound(const sim::WeighedRows<G>&) { return UINT64_MAX; }
 };
 template <>
 struct ElementForm<RingOf> {
