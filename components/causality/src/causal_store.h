@@ -111,10 +111,6 @@ class CausalStore {
   friend class CausalRecordIter;
   friend class RecordLookup;
   friend void read_causal_store(sim::CompactReader& reader, CausalStore& store);
-  // The same, where `input` is all the input the reader reads, positions alike: archived records
-  // that lie in it as their own encodings are then compressed from where they lie, with no copy.
-  void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
-                         CausalStore& store);
   friend void read_causal_store(sim::CompactReader& reader, std::span<const uint8_t> input,
                                 CausalStore& store);
   friend Result<CausalStore, sim::EncodingError> decode_causal_store(
