@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "body_window.h"
 #include "causal_store.h"
 #include "encoding/compact.h"
 #include "floor.h"
@@ -435,5 +436,73 @@ void BM_RestoreFrameRingOfOne(benchmark::State& state) {
   restore_frame_ring(state, RECORDS, 1, saved, stream);
 }
 BENCHMARK(BM_RestoreFrameRingOfOne)->Unit(benchmark::kMillisecond);
+
+// The saved form of a store holding one frame record and 8,200 durable records with 16 KB names,
+// in seq order, the frame record first (ring_first) or last.
+std::vector<uint8_t> saved_ring_record_and_long_durable(bool ring_first) {
+  constexpr uint64_t DURABLE = 8'200;
+  velmora::sim::CompactWriter w;
+  for (uint64_t v : {uint64_t{2048}, uint64_t{43200}, uint64_t{0}, uint64_t{0}, DURABLE + 2}) {
+    w.write_unsigned(v);
+  }
+  w.write_length(DURABLE + 1);
+  CausalRecord r;
+  r.subject = {SubjectKind::Ant, 1};
+  r.confidence = 1.0f;
+  const auto put = [&](uint64_t seq, velmora::causality::RecordTier tier, size_t name_bytes) {
+    r.seq = seq;
+    r.tier = tier;
+    r.related = {{SubjectKind::Tile, seq % 97}};
+    r.event_name.assign(name_bytes, static_cast<char>('a' + seq % 26));
+    velmora::sim::compact_write(w, r);
+  };
+  using velmora::causality::RecordTier;
+  if (ring_first) put(1, RecordTier::Frame, 1);
+  for (uint64_t i = 0; i < DURABLE; ++i) put(i + (ring_first ? 2 : 1), RecordTier::Durable, 16384);
+  if (!ring_first) put(DURABLE + 1, RecordTier::Frame, 1);
+  return std::move(w).take();
+}
+
+// That store restored through the window a load reads a save's body with (body_window.h), as
+// against inflating the same stream whole (vs_floor). peak_heap_mb is the most heap the restore
+// holds at once, the window's room and the archive blocks included: a ring record listed first
+// should keep no more of the body than one listed last.
+void BM_RestoreRingRecordAmongLongDurable(benchmark::State& state) {
+  const bool ring_first = state.range(0) == 1;
+  const std::vector<uint8_t> saved = saved_ring_record_and_long_durable(ring_first);
+  const std::vector<uint8_t> stream = *velmora::causality::deflate_bytes(saved, 1);
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  size_t peak = 0;
+  bool ok = true;
+  velmora::Fnv1a h;
+  for (auto _ : state) {
+    subject_seconds += velmora::bench::seconds_of([&] {
+      const velmora::bench::HeapPeak heap;
+      auto window = velmora::app::BodyWindow::open(stream, saved.size(), saved.size());
+      if (!window) {
+        ok = false;
+        return;
+      }
+      velmora::sim::CompactReader reader(*window);
+      CausalStore store;
+      velmora::causality::read_causal_store(reader, {}, store);
+      peak = std::max(peak, heap.bytes());
+      ok = ok && !reader.failed() && store.frame().size() == 1;
+      h.word(store.archived_count());
+      h.word(store.subject_index().size());
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      auto inflated = velmora::causality::inflate_bytes(stream, saved.size(), saved.size());
+      ok = ok && inflated.has_value() && inflated->size() == saved.size();
+      benchmark::DoNotOptimize(inflated);
+    });
+  }
+  if (!ok) state.SkipWithError("the saved store did not read");
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["saved_mb"] = static_cast<double>(saved.size()) / (1024.0 * 1024.0);
+  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+  state.counters["digest_low32"] = static_cast<double>(h.value() & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_RestoreRingRecordAmongLongDurable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
