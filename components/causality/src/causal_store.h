@@ -39,7 +39,8 @@ inline constexpr size_t KEPT_DURABLE_RECORDS = 4096;
 inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 // A restore through a window stages the durable records waiting for their block once they hold
 // more than RESTORE_STAGING_BYTES of the window; a staged block then keeps at most
-// RESTORE_STAGED_STRETCH_BYTES of it for records it has not compressed yet.
+// RESTORE_STAGED_STRETCH_BYTES of it for records it has not compressed yet. Its pass ahead of a
+// ring record likewise holds at most RESTORE_STAGING_BYTES of durable records (and one more).
 inline constexpr size_t RESTORE_STAGING_BYTES = size_t{2} << 20;
 inline constexpr size_t RESTORE_STAGED_STRETCH_BYTES = size_t{1} << 20;
 // A save reads an archive block larger than this a piece at a time rather than inflating it whole.

@@ -188,12 +188,15 @@ class CausalStore::SavedRead {
   CausalStore& store() { return restored_; }
 
  private:
-  // What the pass ahead learns, by tier: how many of a ring's oldest records are still to drop,
-  // how many it keeps, and the saved bytes of those not yet dropped, which are the kept ones'
-  // once every drop is done.
+  // What a pass ahead learns of the records from the one that sent it up to `end`, by tier: how
+  // many of them are still to be read, and their saved bytes. A ring record with at least its
+  // ring's capacity of its tier behind it is dropped unread. Only a pass that reached the last
+  // record (`whole`) knows how many records each ring keeps, and lets an empty ring take its room
+  // once; a ring record at or past `end` sends the next pass.
   struct RingPlan {
-    uint64_t to_drop[3] = {0, 0, 0};
-    uint64_t kept[3] = {0, 0, 0};
+    uint64_t end = 0;
+    bool whole = false;
+    uint64_t ahead[3] = {0, 0, 0};
     size_t bytes[3] = {0, 0, 0};
   };
 
@@ -229,9 +232,12 @@ class CausalStore::SavedRead {
   // Reads the durable record at `start` whole and routes it, archiving a whole block once that
   // block is certain to be archived.
   void read_whole_durable(size_t start);
-  // Puts the ring record scanned at `start` to `end` into its ring, or drops it.
-  void offer_to_ring(size_t start, size_t end, bool is_encoding);
+  // Puts the ring record `index`, scanned at `start` to `end`, into its ring, or drops it.
+  void offer_to_ring(uint64_t index, size_t start, size_t end, bool is_encoding);
   // Plans the rings from the records from `start` on, the one of that place, `index`, first.
+  // Through a window the pass keeps what it passes for the read that follows, so it stops once
+  // it has passed RESTORE_STAGING_BYTES of durable records: no more of them than waiting
+  // durable records may hold before they are staged.
   void plan_rings(size_t start, uint64_t index);
   // Archives the oldest `count` queued durable records in blocks of 4,096 (the last may hold
   // fewer), each block's bytes taken from the input.
@@ -324,8 +330,8 @@ class CausalStore::SavedRead {
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
-  bool rings_planned_ = false;
   RingPlan rings_;
+  bool ring_room_taken_[3] = {false, false, false};  // by tier: whether the ring took it once
   // Read by place: for each subject, the seq of the last durable record naming it in input
   // order, which is archive order. With no ring record kept, or with seqs ascending, the store's
   // index follows from it without a second read of the archived records.
@@ -368,8 +374,7 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
   if (scan_.seq < last_seq_) ascending_ = false;
   last_seq_ = scan_.seq;
   if (scan_.tier != RecordTier::Durable) {
-    if (!rings_planned_) plan_rings(start, index);
-    offer_to_ring(start, end, is_encoding);
+    offer_to_ring(index, start, end, is_encoding);
     return;
   }
   if (!by_place()) {
@@ -408,63 +413,65 @@ void CausalStore::SavedRead::read_records() {
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record(i);
+  // A ring that grew as its records came holds no more room than one that took it once.
+  for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
+    if (!ring_room_taken_[static_cast<size_t>(tier)]) {
+      (tier == RecordTier::Frame ? restored_.frame_ : restored_.diagnostic_).shrink_to_fit();
+    }
+  }
 }
 
 void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
-  rings_planned_ = true;
-  RingPlan walk;
+  RingPlan plan;
   // A pass through a window keeps what it passes, for the read that follows it.
   sim::CompactReader ahead = reader_;
   ahead.rewind(start);
   SavedRecordScan& scan = archived_scan_;
-  bool whole = true;
-  for (uint64_t i = index; i < record_count_; ++i) {
+  size_t durable_bytes = 0;
+  plan.end = index;
+  while (plan.end < record_count_) {
+    if (reader_.windowed() && durable_bytes > RESTORE_STAGING_BYTES) break;
     const size_t at = ahead.position();
     size_t end = 0;
     if (by_place() && scan_in_place(ahead, at, scan, end, false)) {
       ahead.skip_raw(end - at);
     } else {
+      // A record that does not read ends the pass: the read that follows fails on it.
       scan_saved_record(ahead, scan);
-      // The read fails on this record: the rings take their room as they fill.
-      whole = !ahead.failed();
-      if (!whole) break;
+      if (ahead.failed()) break;
     }
     const auto t = static_cast<size_t>(scan.tier);
-    ++walk.kept[t];
-    walk.bytes[t] += ahead.position() - at;
+    ++plan.ahead[t];
+    plan.bytes[t] += ahead.position() - at;
+    if (scan.tier == RecordTier::Durable) durable_bytes += ahead.position() - at;
+    ++plan.end;
   }
+  plan.whole = plan.end == record_count_;
   reader_.follow_window();
-  if (!whole) return;
-  for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
-    const auto t = static_cast<size_t>(tier);
-    const bool frame = tier == RecordTier::Frame;
-    const uint64_t held = walk.kept[t];
-    rings_.kept[t] =
-        std::min(held, frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_);
-    rings_.to_drop[t] = held - rings_.kept[t];
-    rings_.bytes[t] = walk.bytes[t];
-    if (rings_.to_drop[t] == 0) {
-      (frame ? restored_.frame_ : restored_.diagnostic_)
-          .reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
-    }
-  }
+  rings_ = plan;
 }
 
-void CausalStore::SavedRead::offer_to_ring(size_t start, size_t end, bool is_encoding) {
+void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t end,
+                                           bool is_encoding) {
+  if (index >= rings_.end) plan_rings(start, index);
   const size_t length = end - start;
   const auto t = static_cast<size_t>(scan_.tier);
   const bool frame = scan_.tier == RecordTier::Frame;
   EncodedRecordRing& ring = frame ? restored_.frame_ : restored_.diagnostic_;
-  if (rings_.to_drop[t] > 0) {
+  const uint64_t behind = --rings_.ahead[t];
+  const size_t from_here = rings_.bytes[t];
+  rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
+  if (behind >= (frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_)) {
     // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
     // of it is kept.
     uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
     evicted = sat_inc(evicted);
-    rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
-    if (--rings_.to_drop[t] == 0) {
-      ring.reserve(static_cast<size_t>(rings_.kept[t]), rings_.bytes[t]);
-    }
     return;
+  }
+  // The ring keeps this record and every one of its tier behind it.
+  if (rings_.whole && ring.empty()) {
+    ring.reserve(static_cast<size_t>(behind) + 1, from_here);
+    ring_room_taken_[t] = true;
   }
   if (!is_encoding) {
     // A longer form than needed of some number: the ring holds the record's own encoding.

@@ -249,6 +249,17 @@ void EncodedRecordRing::reserve(size_t records, size_t bytes) {
   if (bytes > byte_capacity_) repack(bytes);
 }
 
+void EncodedRecordRing::shrink_to_fit() {
+  if (byte_capacity_ > live_bytes()) repack(live_bytes());
+  if (starts_.size() > count_) {
+    std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
+                starts_.end());
+    head_ = 0;
+    starts_.resize(count_);
+    starts_.shrink_to_fit();
+  }
+}
+
 void EncodedRecordRing::clear() {
   bytes_.reset();
   byte_capacity_ = 0;

@@ -88,6 +88,10 @@ class EncodedRecordRing {
   // Makes room for `records` records of `bytes` encoded bytes in all without moving them again.
   void reserve(size_t records, size_t bytes);
 
+  // Lets go of the room the live records do not take, as a ring given its room once by
+  // reserve() holds no more.
+  void shrink_to_fit();
+
   // Empties the ring and lets go of all its room.
   void clear();
 

@@ -1031,6 +1031,13 @@ std::vector<CausalRecord> long_named_records(uint64_t short_first, uint64_t coun
   return out;
 }
 
+// `records` behind one frame record, each seq one later.
+std::vector<CausalRecord> behind_a_frame_record(std::vector<CausalRecord> records) {
+  for (CausalRecord& r : records) ++r.seq;
+  records.insert(records.begin(), record(1, RecordTier::Frame, ant_ref(1)));
+  return records;
+}
+
 // The saved form of `records` with every third record's seq a byte longer than it needs to be.
 Bytes saved_form_with_long_seqs(const Counters& c, const std::vector<CausalRecord>& records) {
   return saved_form_rewritten(c, records, [](size_t i, const Bytes& encoding) {
@@ -1041,7 +1048,8 @@ Bytes saved_form_with_long_seqs(const Counters& c, const std::vector<CausalRecor
 // Durable records waiting for their block are staged once they hold more of a window than a
 // restore keeps, in a save of enough records for compaction to come: the window lets go of them,
 // and whatever becomes of the staged blocks (archived whole, cut shorter or read back into the
-// durable list), the store is the one that routing and rebuilding gives.
+// durable list), the store is the one that routing and rebuilding gives. A ring record ahead of
+// them, whose pass ahead keeps what it passes for the read that follows, changes none of that.
 TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
   const size_t name = velmora::test::long_test_size<size_t>(1500, 600);
   const struct {
@@ -1059,6 +1067,10 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
        true},
       {"seqs out of order and repeated, with frame records",
        long_named_records(0, 14000, name, true), false},
+      {"a frame record ahead of them all",
+       behind_a_frame_record(long_named_records(0, 9000, name, false)), false},
+      {"a frame record ahead of them all, none archived",
+       behind_a_frame_record(long_named_records(0, 6000, name, false, 3000)), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1071,13 +1083,10 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
     size_t most_held = 0;
     for_both_reads(
         saved, [&](const CausalStore& read) { expect_store_as_built(read, built); }, &most_held);
-    // What staging keeps, two pieces of the test window and two records; the waiting records
-    // alone would take up to a block more than KEPT_DURABLE_RECORDS of them. A ring record sends a
-    // pass ahead that keeps the rest of the records in the window for the read that follows it.
-    if (std::any_of(c.records.begin(), c.records.end(),
-                    [](const CausalRecord& r) { return r.tier != RecordTier::Durable; })) {
-      continue;
-    }
+    // What staging keeps, two pieces of the test window and two records, with ring records
+    // or without: a ring record's pass ahead passes no more durable records than may wait before
+    // they are staged. The waiting records alone would take up to a block more than
+    // KEPT_DURABLE_RECORDS of them.
     const size_t step = std::max<size_t>(8191, saved.size() / 32);
     const size_t bound =
         RESTORE_STAGING_BYTES + RESTORE_STAGED_STRETCH_BYTES + 2 * step + 2 * (name + 64);
