@@ -1,6 +1,36 @@
 // The restore of a causal store from its saved form, in steps: the head, one pass over the
 // records that checks each and puts it where it goes, the settling of the durable records
 // (archiving what one compaction at the end would) and the index.
+//
+// What a restore keeps true, and every step below leans on:
+//
+// - Archive blocks are cut as one compaction at the end of routing every record cuts them: once
+//   more than MAX_DURABLE_RECORDS durable records have come, all but the newest
+//   KEPT_DURABLE_RECORDS go, from the oldest, in blocks of ARCHIVE_BLOCK_RECORDS, the last perhaps
+//   shorter. While records are still coming only a whole block can be certain to go, the oldest
+//   once KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS wait; the shorter block is cut at the end.
+//   One rule says how many waiting records are due (archive_due) and one step cuts a block of them
+//   (archive_oldest_block), wherever the waiting records are held.
+// - So the front of the waiting records is on a block boundary: counted in the order read,
+//   durable record k falls into block k / ARCHIVE_BLOCK_RECORDS, and every block cut is one of
+//   those blocks, or at the end the front of one.
+// - No block is due before MAX_DURABLE_RECORDS + 1 durable records have come, and from then on
+//   one each time KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS wait: never more than
+//   MAX_DURABLE_RECORDS + 1 wait, which from a block boundary lie in three blocks at most. Each
+//   record's leading fields are gathered for its block as it is scanned, in one slot for each
+//   of the newest three blocks, and a whole block cut takes them for its seqs and summary.
+// - A waiting durable record is held in one of three ways. Without the input at hand it is read
+//   whole into the store's durable list. With it, it is held by its place in the input, a span
+//   or a window. Through a window, once the waiting records hold more than RESTORE_STAGING_BYTES
+//   of it, each is compressed into a staged block as it comes (Staging), the staged blocks
+//   starting where the blocks the records fall into do.
+// - A window holds the input from the oldest waiting record, or once staging has started from
+//   the stretch its staged block has not compressed yet (at most RESTORE_STAGED_STRETCH_BYTES), to
+//   the record being read. A ring record's pass ahead holds beyond that at most
+//   RESTORE_STAGING_BYTES of durable records and one more, and the ring records among them.
+// - A ring record goes into its ring as its bytes lie. The pass ahead learns how many records of
+//   each ring tier follow: one with at least its ring's capacity of its tier behind it is dropped
+//   unread, and a ring whose every record the pass saw takes its room once.
 
 #include "causal_store_restore.h"
 
@@ -103,79 +133,345 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   }
 }
 
+namespace {
+
+// Where a saved record lies in the input: its first byte and its length, whose top bit is set
+// when the bytes are not the record's own encoding (some number saved in a longer form than it
+// needs).
+struct SavedSpan {
+  static constexpr uint32_t LONG_FORM = uint32_t{1} << 31;
+  uint32_t start = 0;
+  uint32_t length_bits = 0;
+
+  size_t length() const { return length_bits & ~LONG_FORM; }
+  size_t end() const { return size_t{start} + length(); }
+  bool is_encoding() const { return (length_bits & LONG_FORM) == 0; }
+};
+
+// The most input whose records a SavedSpan can place.
+constexpr size_t SPAN_INPUT_MAX = SavedSpan::LONG_FORM - 1;
+
+// The durable records waiting for their place, by where they lie, oldest first, in a ring of
+// slots that doubles when it is full: the oldest are taken from the front, and the records
+// behind them never move.
+class DurableQueue {
+ public:
+  void push(SavedSpan span) {
+    if (count_ == slots_.size()) grow();
+    if (count_ == 0) front_ = span;
+    slots_[(head_ + count_++) & mask_] = span;
+  }
+  size_t size() const { return count_; }
+  SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
+  // The oldest, read for every record that arrives: kept apart from its slot, which is long
+  // out of the cache by then.
+  SavedSpan front() const { return front_; }
+  void pop(size_t count) {
+    if (count == 0) return;
+    head_ = (head_ + count) & mask_;
+    count_ -= count;
+    if (count_ > 0) front_ = slots_[head_];
+  }
+
+ private:
+  static constexpr size_t FIRST_SLOTS = 64;
+  void grow() {
+    std::vector<SavedSpan> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
+    for (size_t i = 0; i < count_; ++i) slots[i] = (*this)[i];
+    slots_ = std::move(slots);
+    mask_ = slots_.size() - 1;
+    head_ = 0;
+  }
+  std::vector<SavedSpan> slots_;  // a power of two of them, or none
+  size_t mask_ = 0;               // their count less one
+  size_t head_ = 0;
+  size_t count_ = 0;
+  SavedSpan front_;
+};
+
+// The input a restore reads its records from by their place: all of it in a span, or the window
+// its reader reads, whose bytes lie in memory while a hold keeps them. Neither when the input is
+// too long for a SavedSpan to place, or not at hand: records are then read whole. Offsets count
+// from the input's first byte.
+class PlacedInput {
+ public:
+  PlacedInput(sim::CompactReader& reader, std::span<const uint8_t> input)
+      : reader_(reader),
+        input_(input.size() <= SPAN_INPUT_MAX ? input : input.first(0)),
+        windowed_(reader.windowed() && reader.position() + reader.remaining() <= SPAN_INPUT_MAX) {}
+
+  sim::CompactReader& reader() const { return reader_; }
+  bool by_place() const { return windowed_ || !input_.empty(); }
+  bool windowed() const { return windowed_; }
+  // All the input, when it is at hand as a span; else empty.
+  std::span<const uint8_t> span() const { return input_; }
+
+  // The saved bytes from `start` on, which lie in memory: the input's, or the window's while a
+  // hold keeps them.
+  std::span<const uint8_t> bytes_at(size_t start, size_t length) const {
+    const Lying in = lying(reader_);
+    return in.bytes.subspan(start - in.base, length);
+  }
+  // scan_encoded_record on the record at `start`, where `reader` stands, as its bytes lie.
+  bool scan_in_place(const sim::CompactReader& reader, size_t start, SavedRecordScan& scan,
+                     size_t& end, bool check_texts) const {
+    const Lying in = lying(reader);
+    if (start < in.base ||
+        !scan_encoded_record(in.bytes, start - in.base, scan, end, check_texts)) {
+      return false;
+    }
+    end += in.base;
+    return true;
+  }
+  // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
+  // budget cannot cover it).
+  bool read_at(SavedSpan span, CausalRecord& record) const {
+    sim::CompactReader at(bytes_at(span.start, span.length()));
+    sim::compact_read(at, record);
+    if (auto e = at.finish()) {
+      reader_.fail(*e);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // The input as it lies in memory for `reader` now, and the offset of its first byte.
+  struct Lying {
+    std::span<const uint8_t> bytes;
+    size_t base = 0;
+  };
+  Lying lying(const sim::CompactReader& reader) const {
+    if (windowed_) return {reader.held(), reader.held_base()};
+    return {input_, 0};
+  }
+
+  sim::CompactReader& reader_;
+  std::span<const uint8_t> input_;
+  bool windowed_;
+};
+
+// Charges the decode budget for an archive block, kept compressed beside the end offset of each
+// of its records.
+void charge_block(sim::CompactReader& reader, const ArchiveBlock& made) {
+  (void)reader.charge(made.compressed.size() + made.end_offsets.size() * sizeof(uint32_t), 1);
+}
+
+// An archive block in the making from waiting records, taken as they lie: records that lie back
+// to back as their own encodings go to the compressor together, a stretch at a time. The leading
+// fields of its records come from `heads`, gathered as they were read, when the block is a whole
+// one of the blocks the durable records fall into; else (heads null) each record's are read from
+// its encoding as it is added.
+class BlockFeed {
+ public:
+  BlockFeed(const PlacedInput& input, ArchiveScratch& scratch, BlockHeads* heads, size_t records)
+      : input_(input), builder_(scratch), heads_(heads) {
+    ends_.reserve(records);
+  }
+
+  size_t count() const { return ends_.size(); }
+  // Adds the record; false, with the reader failed, when it cannot be read.
+  bool add(SavedSpan span) {
+    // The commonest record inline: its own encoding, lying right after the one before it, in a
+    // block whose leading fields were gathered as its records were read.
+    if (span.is_encoding() && heads_ != nullptr && !ends_.empty() && span.start == stretch_end_) {
+      stretch_end_ = span.end();
+      written_ += span.length();
+      ends_.push_back(static_cast<uint32_t>(written_));
+      return true;
+    }
+    return add_any(span);
+  }
+  // The input added but not yet compressed, which must lie in memory until it is.
+  size_t unwritten_start() const { return stretch_start_; }
+  size_t unwritten() const { return stretch_end_ - stretch_start_; }
+  void write_stretch() {
+    if (stretch_end_ > stretch_start_) {
+      builder_.write(input_.bytes_at(stretch_start_, stretch_end_ - stretch_start_));
+    }
+    stretch_start_ = stretch_end_;
+  }
+  // Appends the block to `blocks`, `archived_count` counting its records.
+  void finish(std::vector<ArchiveBlock>& blocks, uint64_t& archived_count) {
+    write_stretch();
+    if (heads_ != nullptr) {
+      builder_.finish(blocks, archived_count, std::move(ends_), *heads_);
+    } else {
+      builder_.finish(blocks, archived_count, std::move(ends_));
+    }
+  }
+
+ private:
+  bool add_any(SavedSpan span);
+
+  const PlacedInput& input_;
+  ArchiveBlockBuilder builder_;
+  BlockHeads* heads_;
+  std::vector<uint32_t> ends_;
+  size_t written_ = 0;
+  size_t stretch_start_ = 0;
+  size_t stretch_end_ = 0;
+  std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
+  CausalRecord head_;               // the leading fields of a record read from its encoding
+};
+
+bool BlockFeed::add_any(SavedSpan span) {
+  size_t length = span.length();
+  if (span.is_encoding()) {
+    if (ends_.empty() || span.start != stretch_end_) {
+      write_stretch();
+      stretch_start_ = span.start;
+    }
+    stretch_end_ = span.end();
+  } else {
+    write_stretch();
+    stretch_start_ = stretch_end_ = span.end();
+    // A longer form than needed of some number: the block holds the record's own encoding, as
+    // compaction would write it, which is shorter than the saved one.
+    CausalRecord record;
+    if (!input_.read_at(span, record)) return false;
+    reencoded_ = sim::to_compact_bytes(record);
+    if (reencoded_.size() > span.length()) {
+      fatal("a record's encoding is never longer than its saved form");
+    }
+    builder_.write(reencoded_);
+    length = reencoded_.size();
+  }
+  written_ += length;
+  ends_.push_back(static_cast<uint32_t>(written_));
+  if (heads_ == nullptr) {
+    read_record_head(span.is_encoding() ? input_.bytes_at(span.start, span.length())
+                                        : std::span<const uint8_t>(reencoded_),
+                     head_);
+    builder_.add_head(head_);
+  }
+  return true;
+}
+
+// Waiting durable records compressed into staged blocks as they come, so that the window can let
+// go of them. A staged block starts where a block the durable records fall into does and takes
+// every record of it read so far, so a whole staged block is that block as compaction would cut
+// it, and is archived as it is. At the end the records of any other are read back from it, to be
+// archived in a shorter block or kept in the durable list.
+class Staging {
+ public:
+  explicit Staging(const PlacedInput& input) : input_(input) {}
+
+  bool on() const { return on_; }
+  void start() { on_ = true; }
+  // Stages the next waiting record, into the staged block of `heads`, which gathers the leading
+  // fields of the block it falls into. A staged block is charged to the decode budget once whole.
+  void stage(SavedSpan span, BlockHeads& heads);
+  // Where the window must keep the input from while the record at `start` is read.
+  size_t held_from(size_t start) const {
+    return feed_ && feed_->count() > 0 ? feed_->unwritten_start() : start;
+  }
+  // Takes the oldest staged block, which must be whole.
+  ArchiveBlock take_whole();
+  // Once every record is read: closes the staged block being made, however short.
+  void close();
+  // Archives the first `count` records of the oldest staged block, fewer than it holds, as one
+  // shorter block.
+  void archive_front(size_t count, std::vector<ArchiveBlock>& blocks, uint64_t& archived_count,
+                     ArchiveScratch& scratch);
+  // Reads every staged record not archived into `durable`, oldest first; false, with the reader
+  // failed, when one cannot be built (the budget cannot cover it).
+  bool read_back(RecordRing& durable);
+
+ private:
+  const PlacedInput& input_;
+  bool on_ = false;
+  // Before the feed, whose unfinished block lets go of what it left in the scratch.
+  ArchiveScratch scratch_;
+  std::optional<BlockFeed> feed_;     // the staged block being made
+  std::vector<ArchiveBlock> staged_;  // closed staged blocks, of the oldest waiting records
+  size_t archived_from_front_ = 0;    // records of the oldest staged block already archived
+  ArchiveCache cache_;                // the staged block read back last
+};
+
+void Staging::stage(SavedSpan span, BlockHeads& heads) {
+  if (!feed_) feed_.emplace(input_, scratch_, &heads, ARCHIVE_BLOCK_RECORDS);
+  if (!feed_->add(span)) return;
+  // The window keeps no more than a stretch of this length for the block.
+  if (feed_->unwritten() >= RESTORE_STAGED_STRETCH_BYTES) feed_->write_stretch();
+  if (feed_->count() == ARCHIVE_BLOCK_RECORDS) {
+    uint64_t count = 0;  // a staged block's place in the archive is known when it goes there
+    feed_->finish(staged_, count);
+    feed_.reset();
+    charge_block(input_.reader(), staged_.back());
+  }
+}
+
+ArchiveBlock Staging::take_whole() {
+  if (staged_.empty() || staged_.front().end_offsets.size() != ARCHIVE_BLOCK_RECORDS) {
+    fatal("a restore archives its staged records a whole block at a time");
+  }
+  ArchiveBlock block = std::move(staged_.front());
+  staged_.erase(staged_.begin());
+  return block;
+}
+
+void Staging::close() {
+  if (!feed_) return;
+  if (feed_->count() > 0) {
+    uint64_t count = 0;
+    feed_->finish(staged_, count);
+  }
+  feed_.reset();
+}
+
+void Staging::archive_front(size_t count, std::vector<ArchiveBlock>& blocks,
+                            uint64_t& archived_count, ArchiveScratch& scratch) {
+  if (staged_.empty() || count == 0 || count >= staged_.front().end_offsets.size()) {
+    fatal("a restore cuts a shorter block from the front of its oldest staged block");
+  }
+  const std::span<const uint8_t> bytes = load_archive_block(staged_, 0, cache_);
+  const std::vector<uint32_t>& ends = staged_.front().end_offsets;
+  compress_archive_block(
+      blocks, archived_count, bytes.first(ends[count - 1]),
+      std::vector<uint32_t>(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(count)),
+      scratch);
+  archived_from_front_ = count;
+}
+
+bool Staging::read_back(RecordRing& durable) {
+  for (size_t b = 0; b < staged_.size(); ++b) {
+    const std::span<const uint8_t> bytes = load_archive_block(staged_, b, cache_);
+    const std::vector<uint32_t>& ends = staged_[b].end_offsets;
+    for (size_t k = b == 0 ? archived_from_front_ : 0; k < ends.size(); ++k) {
+      const size_t begin = k == 0 ? 0 : ends[k - 1];
+      sim::CompactReader at(bytes.subspan(begin, ends[k] - begin));
+      CausalRecord record;
+      sim::compact_read(at, record);
+      if (auto e = at.finish()) {
+        // A record this restore checked and encoded reads back, unless the budget runs out.
+        input_.reader().fail(*e);
+        return false;
+      }
+      durable.push_back(std::move(record));
+    }
+    cache_ = ArchiveCache();
+  }
+  staged_.clear();
+  return true;
+}
+
+}  // namespace
+
 // One restore of a saved form into a fresh store, its steps in the order read_saved takes them.
 // On an error the reader holds it and the store is of no further use.
 //
 // Every record is scanned once. When the input is at hand, a durable record leaves only its
-// place: those that compaction would archive go into their blocks straight from the input, a
-// whole block at a time once that block is certain to be archived (or as they come, when waiting
-// would hold much of a window: see staging), and the newest are built from the input once every
-// record has been read. Without the input, a durable record is read whole
-// and routed as it arrives. A ring record goes into its ring as its bytes lie; the first one
-// read sends a pass ahead over the records from there, which learns how many of each ring's
-// oldest trimming drops and the saved bytes of those it keeps, so that each ring takes its room
-// once and the dropped records are checked and passed over.
+// place: those that compaction would archive go into their blocks straight from the input, and
+// the newest are built from the input once every record has been read. Without the input, a
+// durable record is read whole and routed as it arrives.
 class CausalStore::SavedRead {
-  // Where a saved record lies in the input: its first byte and its length, whose top bit is set
-  // when the bytes are not the record's own encoding (some number saved in a longer form than it
-  // needs).
-  struct SavedSpan {
-    static constexpr uint32_t LONG_FORM = uint32_t{1} << 31;
-    uint32_t start = 0;
-    uint32_t length_bits = 0;
-
-    size_t length() const { return length_bits & ~LONG_FORM; }
-    size_t end() const { return size_t{start} + length(); }
-    bool is_encoding() const { return (length_bits & LONG_FORM) == 0; }
-  };
-
-  // The most input whose records a SavedSpan can place.
-  static constexpr size_t SPAN_INPUT_MAX = SavedSpan::LONG_FORM - 1;
-
-  // The durable records waiting for their place, by where they lie, oldest first, in a ring of
-  // slots that doubles when it is full: the oldest are taken from the front, and the records
-  // behind them never move.
-  class DurableQueue {
-   public:
-    void push(SavedSpan span) {
-      if (count_ == slots_.size()) grow();
-      if (count_ == 0) front_ = span;
-      slots_[(head_ + count_++) & mask_] = span;
-    }
-    size_t size() const { return count_; }
-    SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
-    // The oldest, read for every record that arrives: kept apart from its slot, which is long
-    // out of the cache by then.
-    SavedSpan front() const { return front_; }
-    void pop(size_t count) {
-      if (count == 0) return;
-      head_ = (head_ + count) & mask_;
-      count_ -= count;
-      if (count_ > 0) front_ = slots_[head_];
-    }
-
-   private:
-    static constexpr size_t FIRST_SLOTS = 64;
-    void grow() {
-      std::vector<SavedSpan> slots(std::max(FIRST_SLOTS, 2 * slots_.size()));
-      for (size_t i = 0; i < count_; ++i) slots[i] = (*this)[i];
-      slots_ = std::move(slots);
-      mask_ = slots_.size() - 1;
-      head_ = 0;
-    }
-    std::vector<SavedSpan> slots_;  // a power of two of them, or none
-    size_t mask_ = 0;               // their count less one
-    size_t head_ = 0;
-    size_t count_ = 0;
-    SavedSpan front_;
-  };
-
  public:
   SavedRead(sim::CompactReader& reader, std::span<const uint8_t> input)
       : reader_(reader),
-        input_(input.size() <= SPAN_INPUT_MAX ? input : input.first(0)),
-        windowed_(reader.windowed() && reader.position() + reader.remaining() <= SPAN_INPUT_MAX),
-        hold_(reader, reader.position()) {}
+        input_(reader, input),
+        hold_(reader, reader.position()),
+        staging_(input_) {}
 
   // The counters in front of the records: capacities raised to at least 1, the rest as saved.
   void read_head();
@@ -200,37 +496,11 @@ class CausalStore::SavedRead {
     size_t bytes[3] = {0, 0, 0};
   };
 
-  bool by_place() const { return windowed_ || !input_.empty(); }
-  // The input as it lies in memory for `reader` now, and the offset of its first byte.
-  struct Lying {
-    std::span<const uint8_t> bytes;
-    size_t base = 0;
-  };
-  Lying lying(const sim::CompactReader& reader) const {
-    if (windowed_) return {reader.held(), reader.held_base()};
-    return {input_, 0};
-  }
-  // The saved bytes from `start` on, which lie in memory: the input's, or the window's while a
-  // hold keeps them.
-  std::span<const uint8_t> bytes_at(size_t start, size_t length) const {
-    const Lying in = lying(reader_);
-    return in.bytes.subspan(start - in.base, length);
-  }
-  // scan_encoded_record on the record at `start`, where `reader` stands, as its bytes lie.
-  bool scan_in_place(const sim::CompactReader& reader, size_t start, SavedRecordScan& scan,
-                     size_t& end, bool check_texts) const {
-    const Lying in = lying(reader);
-    if (start < in.base ||
-        !scan_encoded_record(in.bytes, start - in.base, scan, end, check_texts)) {
-      return false;
-    }
-    end += in.base;
-    return true;
-  }
   // Scans the record at the reader and puts it where its tier goes.
   [[gnu::always_inline]] void read_record(uint64_t index);
-  // Reads the durable record at `start` whole and routes it, archiving a whole block once that
-  // block is certain to be archived.
+  // Queues the durable record `index`, scanned at `start` to `end`, by its place.
+  void wait_by_place(uint64_t index, size_t start, size_t end, bool is_encoding);
+  // Reads the durable record at `start` whole into the store's durable list.
   void read_whole_durable(size_t start);
   // Puts the ring record `index`, scanned at `start` to `end`, into its ring, or drops it.
   void offer_to_ring(uint64_t index, size_t start, size_t end, bool is_encoding);
@@ -239,111 +509,82 @@ class CausalStore::SavedRead {
   // it has passed RESTORE_STAGING_BYTES of durable records: no more of them than waiting
   // durable records may hold before they are staged.
   void plan_rings(size_t start, uint64_t index);
-  // Archives the oldest `count` queued durable records in blocks of 4,096 (the last may hold
-  // fewer), each block's bytes taken from the input.
-  void archive_queued(size_t count);
-  // Archives the oldest `n` queued durable records, at most a block's worth, as one block; false,
-  // with the reader failed, when one of them cannot be read.
-  bool archive_block(size_t n);
-  // A block being made from queued records: records that lie back to back as their own
-  // encodings go to the compressor together, as they lie, a stretch at a time.
-  struct BlockFeed {
-    std::optional<ArchiveBlockBuilder> builder;
-    // The leading fields of the block's records, gathered as they were read, when the block is a
-    // whole one of the blocks the durable records fall into; else each record's are read from
-    // its encoding as it is added.
-    BlockHeads* heads = nullptr;
-    std::vector<uint32_t> ends;
-    size_t written = 0;
-    size_t stretch_start = 0;  // the input not yet written
-    size_t stretch_end = 0;
-  };
-  // Adds the queued record to the feed's block; false, with the reader failed, when it cannot be
-  // read.
-  bool feed_record(BlockFeed& feed, SavedSpan span) {
-    // The commonest record inline: its own encoding, lying right after the one before it, in a
-    // block whose leading fields were gathered as its records were read.
-    if (span.is_encoding() && feed.heads != nullptr && !feed.ends.empty() &&
-        span.start == feed.stretch_end) {
-      feed.stretch_end = span.end();
-      feed.written += span.length();
-      feed.ends.push_back(static_cast<uint32_t>(feed.written));
-      return true;
+
+  // The durable records read and not yet archived or kept.
+  size_t waiting() const { return input_.by_place() ? durable_.size() : restored_.durable_.size(); }
+  // Archives the waiting records that are due: while records are read, the oldest whole block
+  // once KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS wait; `at_end`, all but the newest
+  // KEPT_DURABLE_RECORDS, the last block perhaps shorter. Nothing is due until more than
+  // MAX_DURABLE_RECORDS durable records have been read.
+  void archive_due(bool at_end) {
+    if (durable_read_ <= MAX_DURABLE_RECORDS) return;
+    while (!reader_.failed()) {
+      const size_t count = waiting();
+      if (at_end ? count <= KEPT_DURABLE_RECORDS
+                 : count < KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
+        return;
+      }
+      archive_oldest_block(std::min(count - KEPT_DURABLE_RECORDS, ARCHIVE_BLOCK_RECORDS));
     }
-    return feed_any_record(feed, span);
   }
-  bool feed_any_record(BlockFeed& feed, SavedSpan span);
-  void write_stretch(BlockFeed& feed);
-  // Appends the feed's block to `blocks`, `archived_count` counting its records.
-  void close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks, uint64_t& archived_count);
-  // Staging. Queued durable records are held in the window until their block is certain to be
-  // archived, which for large records can be most of the body. Once they hold more than
-  // RESTORE_STAGING_BYTES of it, each queued record goes into a staged block as it comes, and the
-  // window lets go of it: a whole staged block is archived as it is, and at the end the records
-  // of any other are read back from it, to be archived in a shorter block or kept in the durable
-  // list.
+  // Archives the oldest `count` waiting records, at most a block's worth, as one block, from
+  // wherever they are held.
+  void archive_oldest_block(size_t count);
+  // The same for records queued by their place; false, with the reader failed, when one of them
+  // cannot be read.
+  bool archive_queued_block(size_t count);
+  // Stages every queued record, and from then on each one as it comes.
   void start_staging();
-  // Stages the queued durable record `index` (counted among all the durable records read).
-  void stage(SavedSpan span, uint64_t index);
-  // Archives the oldest staged block, which holds the oldest ARCHIVE_BLOCK_RECORDS queued.
-  void archive_staged();
-  // settle() once staging has started.
-  void settle_staged();
+  // Puts the records still waiting once the due ones are archived into the durable list.
+  void keep_waiting();
+
   // Where the window must keep the input from while the record at `start` is read.
   size_t held_from(size_t start) const {
-    if (staging_on_) return staging_.ends.empty() ? start : staging_.stretch_start;
+    if (staging_.on()) return staging_.held_from(start);
     return durable_.size() > 0 ? size_t{durable_.front().start} : start;
   }
-  // Builds the record saved at `span`; false, with the reader failed, when it cannot be (the
-  // budget cannot cover it).
-  bool read_at(SavedSpan span, CausalRecord& record);
+  // The leading fields gathered for the block holding durable record `index` (counted among all
+  // the durable records read): one of the newest three.
+  BlockHeads& heads_of_block_holding(uint64_t index) {
+    return block_heads_[(index / ARCHIVE_BLOCK_RECORDS) % block_heads_.size()];
+  }
   // Notes the seq and subjects of every archived record, read again from the input, or from the
   // archive blocks when the input was read through a window that has let go of it.
   void note_archived();
   void note_archived_from_blocks();
   // Charges the decode budget for the archive blocks made since there were `blocks_before`.
-  void charge_new_blocks(size_t blocks_before);
-  void charge_block(const ArchiveBlock& made);
+  void charge_new_blocks(size_t blocks_before) {
+    for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b) {
+      charge_block(reader_, restored_.blocks_[b]);
+    }
+  }
 
   sim::CompactReader& reader_;
-  std::span<const uint8_t> input_;  // empty when the records are read whole or through a window
-  // Read by place through a window, which keeps the records from the oldest queued durable one
-  // on, or from the record being read.
-  bool windowed_ = false;
+  PlacedInput input_;
+  // Through a window: keeps the records from where held_from() says on.
   sim::CompactReader::Hold hold_;
   CausalStore restored_;
   uint64_t record_count_ = 0;
   size_t records_start_ = 0;
   SavedRecordScan scan_;
   SavedRecordScan archived_scan_;  // the pass ahead's, and the read again of archived records'
-  // Read by place: the durable records not yet archived and how many there were in all.
+  // By place: the durable records waiting, by where they lie.
   DurableQueue durable_;
+  // The durable records read so far, however they are held.
   uint64_t durable_read_ = 0;
-  // The durable records fall into blocks of ARCHIVE_BLOCK_RECORDS in the order read, of which
-  // only the newest three can have records still queued: the leading fields of each record are
-  // gathered for its block as it is scanned, and taken when the block is archived whole.
   std::array<BlockHeads, 3> block_heads_;
-  BlockHeads& heads_of_block_holding(uint64_t index) {
-    return block_heads_[(index / ARCHIVE_BLOCK_RECORDS) % block_heads_.size()];
-  }
   BlockHeads* reading_heads_ = nullptr;  // those of the block the next durable record falls into
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
   RingPlan rings_;
   bool ring_room_taken_[3] = {false, false, false};  // by tier: whether the ring took it once
-  // Read by place: for each subject, the seq of the last durable record naming it in input
-  // order, which is archive order. With no ring record kept, or with seqs ascending, the store's
-  // index follows from it without a second read of the archived records.
+  // By place: for each subject, the seq of the last durable record naming it in input order,
+  // which is archive order. With no ring record kept, or with seqs ascending, the store's index
+  // follows from it without a second read of the archived records.
   SubjectIndex index_;
   ArchivedSubjects archived_;
-  std::vector<uint8_t> reencoded_;  // a record saved in a longer form, as its own encoding
-  CausalRecord head_;               // the leading fields of a record read from its encoding
-  bool staging_on_ = false;
-  // Before the feed, whose unfinished block lets go of what it left in the scratch.
-  ArchiveScratch staging_scratch_;
-  BlockFeed staging_;                 // the staged block being made
-  std::vector<ArchiveBlock> staged_;  // whole staged blocks, of the oldest queued records
+  Staging staging_;
 };
 
 void CausalStore::SavedRead::read_head() {
@@ -363,7 +604,7 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
   hold_.move_to(held_from(start));
   size_t end = 0;
   bool is_encoding = true;
-  if (by_place() && scan_in_place(reader_, start, scan_, end, true)) {
+  if (input_.by_place() && input_.scan_in_place(reader_, start, scan_, end, true)) {
     reader_.skip_raw(end - start);
   } else {
     scan_saved_record(reader_, scan_);
@@ -377,10 +618,16 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
     offer_to_ring(index, start, end, is_encoding);
     return;
   }
-  if (!by_place()) {
+  if (input_.by_place()) {
+    wait_by_place(index, start, end, is_encoding);
+  } else {
     read_whole_durable(start);
-    return;
   }
+  archive_due(false);
+}
+
+void CausalStore::SavedRead::wait_by_place(uint64_t index, size_t start, size_t end,
+                                           bool is_encoding) {
   index_.set(scan_.subject, scan_.seq);
   for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
   SavedSpan span;
@@ -393,20 +640,24 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
   // The scan writes the leading scalar fields into the record that drives it.
   reading_heads_->add(SummaryKeys{scan_.shape, scan_.related});
   ++durable_read_;
-  if (staging_on_) {
-    stage(span, durable_read_ - 1);
-  } else if (windowed_ && end - durable_.front().start > RESTORE_STAGING_BYTES &&
+  if (staging_.on()) {
+    staging_.stage(span, *reading_heads_);
+  } else if (input_.windowed() && end - durable_.front().start > RESTORE_STAGING_BYTES &&
              sat_add(durable_read_, record_count_ - index - 1) > MAX_DURABLE_RECORDS) {
     // Only a save with enough records left for compaction to come stages: elsewhere a staged
     // block would only be read back.
     start_staging();
   }
-  // Once more than MAX_DURABLE_RECORDS have come, compaction archives all but the newest
-  // KEPT_DURABLE_RECORDS, so the oldest whole block of those queued is certain to go.
-  while (durable_read_ > MAX_DURABLE_RECORDS &&
-         durable_.size() >= KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS && !reader_.failed()) {
-    archive_queued(ARCHIVE_BLOCK_RECORDS);
-  }
+}
+
+void CausalStore::SavedRead::read_whole_durable(size_t start) {
+  reader_.rewind(start);
+  CausalRecord record;
+  sim::compact_read(reader_, record);
+  if (reader_.failed()) return;
+  // A long history is never held decoded all at once: blocks are archived as they fall due.
+  restored_.route_by_tier(std::move(record));
+  ++durable_read_;
 }
 
 void CausalStore::SavedRead::read_records() {
@@ -433,7 +684,7 @@ void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
     if (reader_.windowed() && durable_bytes > RESTORE_STAGING_BYTES) break;
     const size_t at = ahead.position();
     size_t end = 0;
-    if (by_place() && scan_in_place(ahead, at, scan, end, false)) {
+    if (input_.by_place() && input_.scan_in_place(ahead, at, scan, end, false)) {
       ahead.skip_raw(end - at);
     } else {
       // A record that does not read ends the pass: the read that follows fails on it.
@@ -484,8 +735,8 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
     // The bytes as they lie are the record's encoding: checked by the scan, copied once.
     if (!reader_.charge(length, 1)) return;
     const std::span<uint8_t> room = ring.push_room(length);
-    if (by_place()) {
-      const auto at = bytes_at(start, length);
+    if (input_.by_place()) {
+      const auto at = input_.bytes_at(start, length);
       std::copy(at.begin(), at.end(), room.begin());
     } else {
       reader_.rewind(start);
@@ -495,256 +746,89 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
   restored_.trim_rings();
 }
 
-void CausalStore::SavedRead::archive_queued(size_t count) {
-  while (count > 0 && !reader_.failed()) {
-    const size_t n = std::min(count, ARCHIVE_BLOCK_RECORDS);
-    if (staging_on_) {
-      // Only whole blocks go while records are read, and the oldest is staged.
-      if (n != ARCHIVE_BLOCK_RECORDS || staged_.empty()) {
-        fatal("a restore archives its staged records a whole block at a time");
-      }
-      archive_staged();
-      count -= n;
-      continue;
-    }
-    if (!archive_block(n)) return;
-    durable_.pop(n);
-    count -= n;
-  }
-}
-
-bool CausalStore::SavedRead::archive_block(size_t n) {
+void CausalStore::SavedRead::archive_oldest_block(size_t count) {
   const size_t blocks_before = restored_.blocks_.size();
-  BlockFeed feed;
-  feed.builder.emplace(restored_.archive_scratch_);
-  feed.ends.reserve(n);
-  // Only a whole block starts where one of the blocks the records fall into does.
-  if (n == ARCHIVE_BLOCK_RECORDS) {
-    feed.heads = &heads_of_block_holding(durable_read_ - durable_.size());
+  if (!input_.by_place()) {
+    restored_.archive_oldest(count, &archived_);
+  } else if (staging_.on() && count == ARCHIVE_BLOCK_RECORDS) {
+    // A whole staged block is the block as it is; it was charged when it was staged.
+    ArchiveBlock block = staging_.take_whole();
+    restored_.archived_count_ += block.end_offsets.size();
+    block.cumulative_count = restored_.archived_count_;
+    restored_.blocks_.push_back(std::move(block));
+    durable_.pop(count);
+    return;
+  } else if (staging_.on()) {
+    staging_.archive_front(count, restored_.blocks_, restored_.archived_count_,
+                           restored_.archive_scratch_);
+    durable_.pop(count);
+  } else {
+    if (!archive_queued_block(count)) return;
+    durable_.pop(count);
   }
-  for (size_t k = 0; k < n; ++k) {
-    if (!feed_record(feed, durable_[k])) return false;
-  }
-  close_feed(feed, restored_.blocks_, restored_.archived_count_);
   charge_new_blocks(blocks_before);
+}
+
+bool CausalStore::SavedRead::archive_queued_block(size_t count) {
+  // Only a whole block starts where one of the blocks the records fall into does and ends where
+  // it ends, with the leading fields gathered for it.
+  BlockHeads* heads = count == ARCHIVE_BLOCK_RECORDS
+                          ? &heads_of_block_holding(durable_read_ - durable_.size())
+                          : nullptr;
+  BlockFeed feed(input_, restored_.archive_scratch_, heads, count);
+  for (size_t k = 0; k < count; ++k) {
+    if (!feed.add(durable_[k])) return false;
+  }
+  feed.finish(restored_.blocks_, restored_.archived_count_);
   return true;
-}
-
-bool CausalStore::SavedRead::feed_any_record(BlockFeed& feed, SavedSpan span) {
-  ArchiveBlockBuilder& block = *feed.builder;
-  size_t length = span.length();
-  if (span.is_encoding()) {
-    if (feed.ends.empty() || span.start != feed.stretch_end) {
-      write_stretch(feed);
-      feed.stretch_start = span.start;
-    }
-    feed.stretch_end = span.end();
-  } else {
-    write_stretch(feed);
-    feed.stretch_start = feed.stretch_end = span.end();
-    // A longer form than needed of some number: the block holds the record's own encoding, as
-    // compaction would write it, which is shorter than the saved one.
-    CausalRecord record;
-    if (!read_at(span, record)) return false;
-    reencoded_ = sim::to_compact_bytes(record);
-    if (reencoded_.size() > span.length()) {
-      fatal("a record's encoding is never longer than its saved form");
-    }
-    block.write(reencoded_);
-    length = reencoded_.size();
-  }
-  feed.written += length;
-  feed.ends.push_back(static_cast<uint32_t>(feed.written));
-  if (feed.heads == nullptr) {
-    read_record_head(span.is_encoding() ? bytes_at(span.start, span.length())
-                                        : std::span<const uint8_t>(reencoded_),
-                     head_);
-    block.add_head(head_);
-  }
-  return true;
-}
-
-void CausalStore::SavedRead::write_stretch(BlockFeed& feed) {
-  if (feed.stretch_end > feed.stretch_start) {
-    feed.builder->write(bytes_at(feed.stretch_start, feed.stretch_end - feed.stretch_start));
-  }
-  feed.stretch_start = feed.stretch_end;
-}
-
-void CausalStore::SavedRead::close_feed(BlockFeed& feed, std::vector<ArchiveBlock>& blocks,
-                                        uint64_t& archived_count) {
-  write_stretch(feed);
-  if (feed.heads != nullptr) {
-    feed.builder->finish(blocks, archived_count, std::move(feed.ends), *feed.heads);
-  } else {
-    feed.builder->finish(blocks, archived_count, std::move(feed.ends));
-  }
-  feed.builder.reset();
-  feed.heads = nullptr;
-  feed.ends = {};
-  feed.written = 0;
-}
-
-void CausalStore::SavedRead::stage(SavedSpan span, uint64_t index) {
-  if (!staging_.builder) {
-    staging_.builder.emplace(staging_scratch_);
-    staging_.ends.reserve(ARCHIVE_BLOCK_RECORDS);
-    // Staged blocks start where the blocks the records fall into do, and every record read is
-    // staged: a staged block's records are all its block's read so far, even when it is closed
-    // short at the end.
-    staging_.heads = &heads_of_block_holding(index);
-  }
-  if (!feed_record(staging_, span)) return;
-  // The window keeps no more than a stretch of this length for the block.
-  if (staging_.stretch_end - staging_.stretch_start >= RESTORE_STAGED_STRETCH_BYTES) {
-    write_stretch(staging_);
-  }
-  if (staging_.ends.size() == ARCHIVE_BLOCK_RECORDS) {
-    const size_t before = staged_.size();
-    uint64_t count = 0;  // a staged block's place in the archive is known when it goes there
-    close_feed(staging_, staged_, count);
-    for (size_t b = before; b < staged_.size(); ++b) charge_block(staged_[b]);
-  }
 }
 
 void CausalStore::SavedRead::start_staging() {
-  staging_on_ = true;
+  staging_.start();
   const uint64_t first = durable_read_ - durable_.size();
-  for (size_t k = 0; k < durable_.size() && !reader_.failed(); ++k) stage(durable_[k], first + k);
-}
-
-void CausalStore::SavedRead::archive_staged() {
-  ArchiveBlock block = std::move(staged_.front());
-  staged_.erase(staged_.begin());
-  restored_.archived_count_ += block.end_offsets.size();
-  block.cumulative_count = restored_.archived_count_;
-  restored_.blocks_.push_back(std::move(block));
-  durable_.pop(ARCHIVE_BLOCK_RECORDS);
-}
-
-void CausalStore::SavedRead::settle_staged() {
-  // Every queued record is in a staged block, the last of them perhaps short.
-  if (staging_.builder) {
-    if (staging_.ends.empty()) {
-      staging_.builder.reset();
-    } else {
-      uint64_t count = 0;
-      close_feed(staging_, staged_, count);
-    }
-  }
-  // As archive_queued would: all but the newest KEPT_DURABLE_RECORDS, in whole blocks from the
-  // oldest, once more than MAX_DURABLE_RECORDS have come.
-  size_t to_archive =
-      durable_read_ > MAX_DURABLE_RECORDS ? durable_.size() - KEPT_DURABLE_RECORDS : 0;
-  while (!staged_.empty() && staged_.front().end_offsets.size() == ARCHIVE_BLOCK_RECORDS &&
-         to_archive >= ARCHIVE_BLOCK_RECORDS) {
-    archive_staged();
-    to_archive -= ARCHIVE_BLOCK_RECORDS;
-  }
-  restored_.durable_.reserve(durable_.size() - to_archive);
-  // The rest are read back from their blocks: the oldest to_archive of them into a shorter block
-  // of their own, the others into the durable list.
-  ArchiveCache cache;
-  for (size_t b = 0; b < staged_.size() && !reader_.failed(); ++b) {
-    const std::span<const uint8_t> bytes = load_archive_block(staged_, b, cache);
-    const std::vector<uint32_t>& ends = staged_[b].end_offsets;
-    const size_t archived = std::min(to_archive, ends.size());
-    if (archived > 0) {
-      const size_t blocks_before = restored_.blocks_.size();
-      compress_archive_block(
-          restored_.blocks_, restored_.archived_count_, bytes.first(ends[archived - 1]),
-          std::vector<uint32_t>(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(archived)),
-          restored_.archive_scratch_);
-      charge_new_blocks(blocks_before);
-      to_archive -= archived;
-    }
-    for (size_t k = archived; k < ends.size() && !reader_.failed(); ++k) {
-      const size_t begin = k == 0 ? 0 : ends[k - 1];
-      sim::CompactReader at(bytes.subspan(begin, ends[k] - begin));
-      CausalRecord record;
-      sim::compact_read(at, record);
-      if (auto e = at.finish()) {
-        // A record this restore checked and encoded reads back, unless the budget runs out.
-        reader_.fail(*e);
-        return;
-      }
-      restored_.durable_.push_back(std::move(record));
-    }
-    cache = ArchiveCache();
-  }
-  staged_.clear();
-}
-
-bool CausalStore::SavedRead::read_at(SavedSpan span, CausalRecord& record) {
-  sim::CompactReader at(bytes_at(span.start, span.length()));
-  sim::compact_read(at, record);
-  if (auto e = at.finish()) {
-    reader_.fail(*e);
-    return false;
-  }
-  return true;
-}
-
-void CausalStore::SavedRead::charge_new_blocks(size_t blocks_before) {
-  for (size_t b = blocks_before; b < restored_.blocks_.size(); ++b) {
-    charge_block(restored_.blocks_[b]);
-  }
-}
-
-void CausalStore::SavedRead::charge_block(const ArchiveBlock& made) {
-  // An archive block is kept compressed, beside the end offset of each of its records.
-  (void)reader_.charge(made.compressed.size() + made.end_offsets.size() * sizeof(uint32_t), 1);
-}
-
-void CausalStore::SavedRead::read_whole_durable(size_t start) {
-  reader_.rewind(start);
-  CausalRecord record;
-  sim::compact_read(reader_, record);
-  if (reader_.failed()) return;
-  // A long history is never held decoded all at once; the blocks come out as one compaction at
-  // the end would cut them.
-  restored_.route_by_tier(std::move(record));
-  if (restored_.durable_.size() == MAX_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) {
-    const size_t blocks_before = restored_.blocks_.size();
-    restored_.archive_oldest(ARCHIVE_BLOCK_RECORDS, &archived_);
-    charge_new_blocks(blocks_before);
+  for (size_t k = 0; k < durable_.size() && !reader_.failed(); ++k) {
+    staging_.stage(durable_[k], heads_of_block_holding(first + k));
   }
 }
 
 void CausalStore::SavedRead::settle() {
-  if (!by_place()) {
-    // The records are routed and the rings trimmed; what is left is the compaction.
-    const size_t durable = restored_.durable_.size();
-    if ((restored_.archived_count_ > 0 && durable > KEPT_DURABLE_RECORDS) ||
-        durable > MAX_DURABLE_RECORDS) {
-      restored_.archive_oldest(durable - KEPT_DURABLE_RECORDS, &archived_);
-      // The archived records stay in the ring's slots for reuse; a restored store starts
-      // without them, as a freshly routed one would.
-      RecordRing live;
-      live.reserve(restored_.durable_.size());
-      while (!restored_.durable_.empty()) live.push_back(restored_.durable_.take_front());
-      restored_.durable_ = std::move(live);
-    }
+  // The rings are trimmed as their records come; what is left is the compaction.
+  staging_.close();
+  archive_due(true);
+  if (!reader_.failed()) keep_waiting();
+}
+
+void CausalStore::SavedRead::keep_waiting() {
+  if (!input_.by_place()) {
+    if (restored_.archived_count_ == 0) return;
+    // The archived records stay in the ring's slots for reuse; a restored store starts without
+    // them, as a freshly routed one would.
+    RecordRing live;
+    live.reserve(restored_.durable_.size());
+    while (!restored_.durable_.empty()) live.push_back(restored_.durable_.take_front());
+    restored_.durable_ = std::move(live);
     return;
   }
-  if (staging_on_) return settle_staged();
-  if (durable_read_ > MAX_DURABLE_RECORDS) archive_queued(durable_.size() - KEPT_DURABLE_RECORDS);
   restored_.durable_.reserve(durable_.size());
+  if (staging_.on()) {
+    (void)staging_.read_back(restored_.durable_);
+    return;
+  }
   for (size_t i = 0; i < durable_.size() && !reader_.failed(); ++i) {
     CausalRecord record;
-    if (read_at(durable_[i], record)) restored_.durable_.push_back(std::move(record));
+    if (input_.read_at(durable_[i], record)) restored_.durable_.push_back(std::move(record));
   }
 }
 
 void CausalStore::SavedRead::note_archived() {
-  if (windowed_) return note_archived_from_blocks();
-  sim::CompactReader again(input_);
+  if (input_.windowed()) return note_archived_from_blocks();
+  sim::CompactReader again(input_.span());
   again.skip_raw(records_start_);
   while (archived_.seqs.size() < restored_.archived_count_ && !reader_.failed()) {
     const size_t start = again.position();
     size_t end = 0;
     SavedRecordScan& scan = archived_scan_;
-    if (scan_encoded_record(input_, start, scan, end)) {
+    if (scan_encoded_record(input_.span(), start, scan, end)) {
       again.skip_raw(end - start);
     } else {
       scan_saved_record(again, scan);
@@ -775,7 +859,7 @@ void CausalStore::SavedRead::note_archived_from_blocks() {
 }
 
 void CausalStore::SavedRead::build_index() {
-  if (!by_place()) {
+  if (!input_.by_place()) {
     // The archived records were read just before they were encoded, so the index takes their
     // subjects from there rather than inflating every block again.
     restored_.index_all(archived_);
