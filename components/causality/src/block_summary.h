@@ -50,6 +50,7 @@ class BlockSummary {
 
   // Adds a record by its leading fields (read_record_head). Only an open summary takes records.
   void add(const CausalRecord& head) { (void)add_keys(SummaryKeys::of(head)); }
+  void add(const SummaryKeys& keys) { (void)add_keys(keys); }
   // Back to an open summary of no record, keeping the room of its filter.
   void clear();
 

@@ -732,9 +732,10 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
     if (reader_.failed()) return;
     ring.push(record);
   } else {
-    // The bytes as they lie are the record's encoding: checked by the scan, copied once.
+    // The bytes as they lie are the record's encoding: checked by the scan, copied once, and
+    // summarised by the leading fields the scan wrote into the record that drives it.
     if (!reader_.charge(length, 1)) return;
-    const std::span<uint8_t> room = ring.push_room(length);
+    const std::span<uint8_t> room = ring.push_room(length, SummaryKeys{scan_.shape, scan_.related});
     if (input_.by_place()) {
       const auto at = input_.bytes_at(start, length);
       std::copy(at.begin(), at.end(), room.begin());

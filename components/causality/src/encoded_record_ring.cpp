@@ -150,7 +150,7 @@ void EncodedRecordRing::push(const CausalRecord& record) {
   const std::span<uint8_t> room = push_room(encoding_.size());
   std::copy(encoding_.begin(), encoding_.end(), room.begin());
   newest_unsummarised_ = false;
-  summarise_newest(record);
+  summarise_newest(SummaryKeys::of(record));
 }
 
 void EncodedRecordRing::push_encoded(std::span<const uint8_t> encoding) {
@@ -168,14 +168,21 @@ std::span<uint8_t> EncodedRecordRing::push_room(size_t length) {
   return {bytes_.get() + at, length};
 }
 
+std::span<uint8_t> EncodedRecordRing::push_room(size_t length, const SummaryKeys& keys) {
+  const std::span<uint8_t> room = push_room(length);
+  newest_unsummarised_ = false;
+  summarise_newest(keys);
+  return room;
+}
+
 void EncodedRecordRing::settle_summary() {
   if (!newest_unsummarised_) return;
   newest_unsummarised_ = false;
   read_head(count_ - 1, summary_scratch_);
-  summarise_newest(summary_scratch_);
+  summarise_newest(SummaryKeys::of(summary_scratch_));
 }
 
-void EncodedRecordRing::summarise_newest(const CausalRecord& head) {
+void EncodedRecordRing::summarise_newest(const SummaryKeys& keys) {
   if ((run_lead_ + count_ - 1) % RING_SUMMARY_RECORDS == 0) {
     // The first record of a run: a slot past the live ones is reused, or one more made.
     expected_records_ = std::max(expected_records_, count_);
@@ -196,7 +203,7 @@ void EncodedRecordRing::summarise_newest(const CausalRecord& head) {
     }
     ++summary_count_;
   }
-  summaries_[summary_slot(summary_count_ - 1)].add(head);
+  summaries_[summary_slot(summary_count_ - 1)].add(keys);
 }
 
 void EncodedRecordRing::pop_front() {

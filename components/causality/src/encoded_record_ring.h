@@ -81,6 +81,9 @@ class EncodedRecordRing {
   // summarised at the ring's next change.
   void push_encoded(std::span<const uint8_t> encoding);
   std::span<uint8_t> push_room(size_t length);
+  // The same, for a record whose leading fields the caller already holds (`keys`, valid for the
+  // call): it is summarised at once, with no read of its encoding.
+  std::span<uint8_t> push_room(size_t length, const SummaryKeys& keys);
 
   // Drops the oldest record.
   void pop_front();
@@ -115,7 +118,7 @@ class EncodedRecordRing {
   void add_start(size_t start);
   // Adds the newest record, given by its leading fields, to the summary of its run, opening one
   // for it when it is the first of a run.
-  void summarise_newest(const CausalRecord& head);
+  void summarise_newest(const SummaryKeys& keys);
   // Summarises the newest record if it came through push_room().
   void settle_summary();
   // The bits of the filter of a run opened now.
