@@ -121,16 +121,20 @@ void write_replay_log(EnvelopeStream& out, const ReplayLog& log) {
 
 // ---- reading ----
 
-// Keeps the last value of a repeated key. Every entry takes at least two bytes, so a count the
-// input cannot back runs out of input.
+// Keeps the last value of a repeated key. Every map a save holds is keyed by colony id, and a
+// site never holds more than MAX_COLONIES colonies (none is ever removed), so a longer map is
+// refused at its count, repeated keys or not.
 template <class V, class ReadValue>
 void read_map(CompactReader& r, std::map<uint32_t, V>& out, ReadValue read_value) {
   out.clear();
   const uint64_t count = r.read_length();
-  // A tree node holds its entry and about four pointers' worth of links and colour.
-  if (r.failed() || !r.charge(count, sizeof(std::pair<const uint32_t, V>) + 4 * sizeof(void*))) {
+  if (r.failed()) return;
+  if (count > sim::MAX_COLONIES) {
+    r.fail(sim::EncodingError::DecodeRejected);
     return;
   }
+  // A tree node holds its entry and about four pointers' worth of links and colour.
+  if (!r.charge(count, sizeof(std::pair<const uint32_t, V>) + 4 * sizeof(void*))) return;
   for (uint64_t i = 0; i < count && !r.failed(); ++i) {
     const uint32_t key = r.read_unsigned<uint32_t>();
     V value{};

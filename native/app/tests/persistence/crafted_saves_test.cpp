@@ -209,6 +209,9 @@ TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
   log.write_unsigned(REPLAY_SCHEMA);
   log.write_unsigned(base().seed);
   log.write_length(REPLAY_COMMANDS_MAX + 1);  // and not one command: the count is refused first
+  // Every map is keyed by colony id: one entry more than a site's colonies, and not one entry.
+  CompactWriter colonies;
+  colonies.write_length(sim::MAX_COLONIES + 1);
   const struct {
     const char* what;
     BodyField field;
@@ -220,6 +223,15 @@ TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
       {"a dormant colony's 241 hourly samples", BodyField::DormantChartHistories, dormant.bytes(),
        "dormant_chart_histories"},
       {"1,000,001 replay commands", BodyField::ReplayLog, log.bytes(), "replay_log"},
+      {"six dormant stores", BodyField::DormantCausalStores, colonies.bytes(),
+       "dormant_causal_stores"},
+      {"six dormant flags", BodyField::DormantCausalFlags, colonies.bytes(),
+       "dormant_causal_flags"},
+      {"six watermarks", BodyField::DormantEventWatermarks, colonies.bytes(),
+       "dormant_event_watermarks"},
+      {"six colony records", BodyField::ColonyRecords, colonies.bytes(), "colony_records"},
+      {"six dormant chart histories", BodyField::DormantChartHistories, colonies.bytes(),
+       "dormant_chart_histories"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystem/construction.h"
 #include "encoding/compact.h"
 #include "envelope_fixtures.h"
 #include "fnv1a.h"
@@ -159,9 +160,12 @@ TEST(SaveEnvelope, CountsPastTheirLimitsAreRefusedAsTheyAreRead) {
        sim::EncodingError::DecodeRejected},
       {"a month roll-up short of due", with_charts({0x00, 0x00, 0x00, 0x00, 29}), false,
        sim::EncodingError::UnexpectedEnd},
-      {"a map of 2^26 entries", layout9_with_watermarks(varint(uint64_t{1} << 26)), false,
+      // Maps are keyed by colony id, so none holds more entries than a site holds colonies.
+      {"a map at a site's colonies", layout9_with_watermarks(varint(sim::MAX_COLONIES)), false,
        sim::EncodingError::UnexpectedEnd},
-      {"the same under the load budget", layout9_with_watermarks(varint(uint64_t{1} << 26)), true,
+      {"a map past them", layout9_with_watermarks(varint(sim::MAX_COLONIES + 1)), false,
+       sim::EncodingError::DecodeRejected},
+      {"a map of 2^26 entries", layout9_with_watermarks(varint(uint64_t{1} << 26)), false,
        sim::EncodingError::DecodeRejected},
   };
   for (const auto& c : cases) {
@@ -179,11 +183,28 @@ TEST(SaveEnvelope, CountsPastTheirLimitsAreRefusedAsTheyAreRead) {
 }
 
 // A save whose decoding would take more than a load may is refused as unreadable, with the reason
-// in its message, and the budget is a load's own: the next load starts with all of it.
+// in its message, and the budget is a load's own: the next load starts with all of it. Here the
+// world claims 2^26 placed upgrades, each weighed at what a load builds from it.
 TEST(SaveEnvelope, ASaveBeyondTheLoadBudgetIsRefusedForItsSize) {
-  const Bytes huge_map = layout9_with_watermarks(varint(uint64_t{1} << 26));
+  constexpr size_t PLACED_UPGRADES = 122;
+  std::vector<Bytes> fields =
+      velmora::test::field_bytes(sim::SaveSnapshot::from_world(sim::default_world(3, 1)));
+  fields[PLACED_UPGRADES - 1] = varint(uint64_t{1} << 26);
+  Bytes snapshot(sim::SNAPSHOT_MAGIC.begin(), sim::SNAPSHOT_MAGIC.end());
+  for (size_t i = 0; i < 4; ++i) {
+    snapshot.push_back(static_cast<uint8_t>(sim::SNAPSHOT_VERSION >> (8 * i)));
+  }
+  snapshot = concat({snapshot, velmora::test::join(fields)});
+  const Bytes notebook = terminal_ui::Notebook{}.encode();
+  const Bytes rest = layout9_with_watermarks({0x00});
+  const Bytes huge_world = concat({{0x09, 0x00},
+                                   varint(snapshot.size()),
+                                   snapshot,
+                                   varint(notebook.size()),
+                                   notebook,
+                                   Bytes(rest.begin() + 4, rest.end())});
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto decoded = decode_save(huge_map);
+    const auto decoded = decode_save(huge_world);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
     EXPECT_EQ(decoded.error().message, "save needs more memory than a load may take (1536 MiB)");
@@ -199,7 +220,7 @@ TEST(SaveEnvelope, MapsKeepTheLastOfARepeatedKeyInAnyOrder) {
   EXPECT_EQ(read.envelope->dormant_event_watermarks,
             (std::map<uint32_t, uint64_t>{{2, 9}, {4, 3}}));
   // A count the input cannot back is refused, not reserved for.
-  const auto short_map = decode_native_envelope(layout9_with_watermarks({0xFF, 0xFF, 0x03}));
+  const auto short_map = decode_native_envelope(layout9_with_watermarks({0x05, 0x04, 0x01}));
   EXPECT_EQ(short_map.kind, LayoutRead::Kind::NoMatch);
 }
 
