@@ -165,7 +165,7 @@ void visit_colony(V& v, Colony& c) {
   v(c.current_positions);
   v(c.changed_tiles);
   v(c.eclosion_sites);
-  v(c.pending_tile_commands);
+  v(c.pending_tile_commands, WeighedRows{ITEM_LOAD_BYTES});
   v(c.observation_points);
   for (uint8_t* flag :
        {&c.earns_points, &c.first_egg_reached, &c.first_worker_reached, &c.first_trail_reached,

@@ -343,7 +343,7 @@ struct SaveSnapshot {
     v(nest_grid);
     v(rng_state);
     v(rng_increment);
-    v(food_id, OwnIds{});
+    v(food_id, WeighedRows{ITEM_LOAD_BYTES, OwnIds{}});
     const size_t food = food_id.size();
     v(food_next_id);
     v(food_tile, StoreColumn{food});
@@ -376,7 +376,7 @@ struct SaveSnapshot {
     // A queued fall names a dug tile, and a tile is queued at most once, so no queue is longer
     // than the grid; a longer one can only be crafted, and would cost memory for nothing.
     v(sand_collapse_queue, StoreColumn{GRID_CELLS});
-    v(corpse_id, OwnIds{});
+    v(corpse_id, WeighedRows{ITEM_LOAD_BYTES, OwnIds{}});
     const size_t corpses = corpse_id.size();
     v(corpse_next_id);
     v(corpse_tile, StoreColumn{corpses});
@@ -429,7 +429,7 @@ struct SaveSnapshot {
     v(event_kind);
     v(event_ticks_left);
     v(weather_override, IndexBelow{6});
-    v(pending_tile_commands);
+    v(pending_tile_commands, WeighedRows{ITEM_LOAD_BYTES});
     v(map_width);
     v(map_height);
     v(surface_entrance_x);

@@ -38,7 +38,8 @@ size_t max_colony_brood();
 // list: a colony may place any number of upgrades, even on one tile, and alates gather summer after
 // summer while no flight takes them (a flight needs a warm surface, which a cold site or a held
 // cold spell never gives). So each is weighed against the load's budget at this figure as its
-// count is read, before the load builds anything from it.
+// count is read, before the load builds anything from it. Food and corpses are items as well, and
+// so is every pending tile command that places food: the first tick drains them all at once.
 inline constexpr size_t ITEM_LOAD_BYTES = 256;
 
 // The first rule the colony breaks, named for a refusal text; empty when all hold. The columns

@@ -203,16 +203,21 @@ TEST(WorldRules, StoreCountsStopAtTheBound) {
   }
 }
 
-// No rule bounds a colony's placed upgrades or its alates, so each is weighed against the load's
-// budget, at what the load builds from it, as its count is read: a count the budget cannot cover
-// is refused there, before any element, however few bytes back it.
+// No rule bounds a colony's placed upgrades, its alates, the site's food and corpses or the tile
+// commands waiting for the next tick, so each is weighed against the load's budget, at what the
+// load builds from it, as its count is read: a count the budget cannot cover is refused there,
+// before any element, however few bytes back it.
 TEST(WorldRules, ItemListsAreWeighedAsTheirCountsAreRead) {
+  constexpr size_t FOOD_IDS = 65;
+  constexpr size_t CORPSE_IDS = 92;
   constexpr size_t PLACED_UPGRADES = 122;
   constexpr size_t ALATE_POSITIONS = 123;
+  constexpr size_t PENDING_TILE_COMMANDS = 170;
   constexpr uint64_t BUDGET = uint64_t{1} << 30;
   const uint64_t over = BUDGET / ITEM_LOAD_BYTES + 1;
   const SaveSnapshot base = two_of_each();
-  for (const size_t value : {PLACED_UPGRADES, ALATE_POSITIONS}) {
+  for (const size_t value :
+       {FOOD_IDS, CORPSE_IDS, PLACED_UPGRADES, ALATE_POSITIONS, PENDING_TILE_COMMANDS}) {
     // The count alone, with no elements: one within the budget goes on to read what follows as
     // its elements, and fails somewhere there; one past it fails at the count.
     for (const uint64_t rows : {uint64_t{1000}, over}) {
