@@ -133,7 +133,8 @@ void CausalStore::index_all(const ArchivedSubjects& archived) {
   }
 }
 
-namespace {
+// The restore's parts, named rather than anonymous: the restore's own class holds them.
+namespace restore_parts {
 
 // Where a saved record lies in the input: its first byte and its length, whose top bit is set
 // when the bytes are not the record's own encoding (some number saved in a longer form than it
@@ -456,7 +457,15 @@ bool Staging::read_back(RecordRing& durable) {
   return true;
 }
 
-}  // namespace
+}  // namespace restore_parts
+
+using restore_parts::BlockFeed;
+using restore_parts::charge_block;
+using restore_parts::DurableQueue;
+using restore_parts::PlacedInput;
+using restore_parts::SavedSpan;
+using restore_parts::SPAN_INPUT_MAX;
+using restore_parts::Staging;
 
 // One restore of a saved form into a fresh store, its steps in the order read_saved takes them.
 // On an error the reader holds it and the store is of no further use.
