@@ -24,7 +24,7 @@ using namespace velmora::sim;
 constexpr int STEPS = 100;
 constexpr uint16_t NESTS[] = {60, 170, 277, 390, 500};
 
-struct Site {
+struct CrowdedSite {
   World world;
   EcosystemSession session;
 
@@ -32,7 +32,7 @@ struct Site {
 };
 
 // Five colonies, each grown to `ants` with foragers at its nest entrance.
-Site five_colonies(size_t ants) {
+CrowdedSite five_colonies(size_t ants) {
   WorldSetup s;
   s.world_seed = velmora::bench::BENCH_SEED;
   s.primary = ColonySetup{.colony_id = 1, .colony_seed = 10, .nest_x = NESTS[0], .nest_y = 40};
@@ -49,22 +49,22 @@ Site five_colonies(size_t ants) {
     }
   }
   auto taken = Ecosystem::take_colony(std::move(eco), 1);
-  return Site{std::move(taken->world), std::move(taken->session)};
+  return CrowdedSite{std::move(taken->world), std::move(taken->session)};
 }
 
 void BM_CrowdedSiteSteps(benchmark::State& state) {
-  const Site crowded = five_colonies(8'000);
-  const Site roomy = five_colonies(800);
+  const CrowdedSite crowded = five_colonies(8'000);
+  const CrowdedSite roomy = five_colonies(800);
   double step_seconds = 0.0, floor_seconds = 0.0;
   uint64_t digest = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Site s = crowded;
+    CrowdedSite s = crowded;
     step_seconds += velmora::bench::seconds_of([&] {
       for (int i = 0; i < STEPS; ++i) s.step();
     });
     for (int r = 0; r < 10; ++r) {
-      Site f = roomy;
+      CrowdedSite f = roomy;
       floor_seconds += velmora::bench::seconds_of([&] {
         for (int i = 0; i < STEPS; ++i) f.step();
       });

@@ -118,11 +118,11 @@ struct ListCensus::Parts {
 
 namespace {
 
-constexpr uint64_t WORLD_SEED = 1;
-constexpr uint32_t RIVAL_ID = 2;
+constexpr uint64_t CENSUS_SEED = 1;
+constexpr uint32_t CENSUS_RIVAL_ID = 2;
 constexpr uint64_t BASE_TICKS = 30;
 
-struct NoForm {};
+struct PlainForm {};
 
 // ---- types ----
 
@@ -229,15 +229,15 @@ struct ElementForm {
   static uint64_t bound(const Form&) { return UINT64_MAX; }
 };
 template <>
-struct ElementForm<NoForm> {
-  using type = NoForm;
-  static type of(const NoForm&) { return {}; }
-  static uint64_t bound(const NoForm&) { return UINT64_MAX; }
+struct ElementForm<PlainForm> {
+  using type = PlainForm;
+  static type of(const PlainForm&) { return {}; }
+  static uint64_t bound(const PlainForm&) { return UINT64_MAX; }
 };
 // A column's elements are read in its inner form, itself perhaps a list's (ids of their own).
 template <class G>
 struct ElementForm<sim::StoreColumn<G>> {
-  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, NoForm, G>>;
+  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, PlainForm, G>>;
   using type = typename inner::type;
   static type of(const sim::StoreColumn<G>& f) {
     if constexpr (std::is_same_v<G, sim::ByType>) {
@@ -250,20 +250,20 @@ struct ElementForm<sim::StoreColumn<G>> {
 };
 template <>
 struct ElementForm<sim::CountAtMost> {
-  using type = NoForm;
+  using type = PlainForm;
   static type of(const sim::CountAtMost&) { return {}; }
   static uint64_t bound(const sim::CountAtMost& f) { return f.count; }
 };
 template <>
 struct ElementForm<sim::OwnIds> {
-  using type = NoForm;
+  using type = PlainForm;
   static type of(const sim::OwnIds&) { return {}; }
   static uint64_t bound(const sim::OwnIds&) { return UINT64_MAX; }
 };
 // A weighed list is bounded by the load's budget alone; its elements are read in its inner form.
 template <class G>
 struct ElementForm<sim::WeighedRows<G>> {
-  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, NoForm, G>>;
+  using inner = ElementForm<std::conditional_t<std::is_same_v<G, sim::ByType>, PlainForm, G>>;
   using type = typename inner::type;
   static type of(const sim::WeighedRows<G>& f) {
     if constexpr (std::is_same_v<G, sim::ByType>) {
@@ -276,14 +276,14 @@ struct ElementForm<sim::WeighedRows<G>> {
 };
 template <>
 struct ElementForm<RingOf> {
-  using type = NoForm;
+  using type = PlainForm;
   static type of(const RingOf&) { return {}; }
   static uint64_t bound(const RingOf& f) { return f.capacity; }
 };
 
 template <class T, class Form>
 void write_value(CompactWriter& w, const T& value, const Form& form) {
-  if constexpr (std::is_same_v<Form, NoForm>) {
+  if constexpr (std::is_same_v<Form, PlainForm>) {
     sim::compact_write(w, value);
   } else {
     sim::compact_write(w, value, form);
@@ -312,7 +312,7 @@ std::string type_label() {
 // ---- bodies ----
 
 // Counts what would be written, for the length in front of a byte string.
-class CountingBody {
+class CountingWalk {
  public:
   CompactWriter& w() { return w_; }
   void settle() {
@@ -366,7 +366,7 @@ class Varier {
 
   template <class T>
   void operator()(T& f) {
-    leaf(f, NoForm{});
+    leaf(f, PlainForm{});
   }
   template <class T, class Form>
   void operator()(T& f, const Form& form) {
@@ -397,7 +397,7 @@ class Varier {
     } else if constexpr (std::is_same_v<T, bool> || std::is_enum_v<T>) {
       return;
     } else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, velmora::u128>) {
-      if constexpr (!std::is_same_v<Form, NoForm> && !std::is_same_v<Form, sim::AsBits>) return;
+      if constexpr (!std::is_same_v<Form, PlainForm> && !std::is_same_v<Form, sim::AsBits>) return;
       if (spread_) return;
       if constexpr (std::is_same_v<T, float>) {
         f = std::bit_cast<float>(std::bit_cast<uint32_t>(f) + static_cast<uint32_t>(i_));
@@ -418,18 +418,18 @@ class Varier {
     } else if constexpr (OptionalOf<T>::value) {
       if (f) leaf(*f, form);
     } else if constexpr (PairOf<T>::value) {
-      leaf(f.first, NoForm{});
-      leaf(f.second, NoForm{});
+      leaf(f.first, PlainForm{});
+      leaf(f.second, PlainForm{});
     } else if constexpr (TupleOf<T>::value) {
-      std::apply([&](auto&... e) { (leaf(e, NoForm{}), ...); }, f);
+      std::apply([&](auto&... e) { (leaf(e, PlainForm{}), ...); }, f);
     } else if constexpr (ArrayOf<T>::value) {
       for (auto& e : f) leaf(e, form);
     } else if constexpr (std::is_same_v<T, sim::Colony>) {
       sim::visit_colony(*this, f);
     } else if constexpr (sim::CompactRecord<T>) {
-      if constexpr (std::is_same_v<Form, NoForm>) f.visit(*this);
+      if constexpr (std::is_same_v<Form, PlainForm>) f.visit(*this);
     } else if constexpr (sim::CompactFieldList<T>) {
-      if constexpr (std::is_same_v<Form, NoForm>) sim::CompactFields<T>::visit(*this, f);
+      if constexpr (std::is_same_v<Form, PlainForm>) sim::CompactFields<T>::visit(*this, f);
     }
   }
 
@@ -446,7 +446,7 @@ struct ElementTraits {
   bool free_value = false;
 };
 
-template <class E, class Form = NoForm>
+template <class E, class Form = PlainForm>
 ElementTraits<E> traits_of(const E& model, const Form& form = {}) {
   E probe = model;
   Varier v(1, false);
@@ -458,7 +458,7 @@ ElementTraits<E> traits_of(const E& model, const Form& form = {}) {
 }
 
 // Element i of a distinct list.
-template <class E, class Form = NoForm>
+template <class E, class Form = PlainForm>
 E varied(const E& model, uint64_t i, bool spread, const Form& form = {}) {
   E e = model;
   Varier v(i, spread);
@@ -510,7 +510,7 @@ class Walker {
 
   template <class T>
   void operator()(T& f) {
-    field(f, NoForm{});
+    field(f, PlainForm{});
   }
   template <class T, class Form>
   void operator()(T& f, const Form& form) {
@@ -543,9 +543,9 @@ class Walker {
       byte_string([&](auto& w) { w.notebook_bytes(f); });
     } else if constexpr (std::is_same_v<T, SessionPart>) {
       byte_string([&](auto& w) { w.session_bytes(f); });
-    } else if constexpr (std::is_same_v<Form, NoForm> && walkable<T>) {
+    } else if constexpr (std::is_same_v<Form, PlainForm> && walkable<T>) {
       walk_record(f);
-    } else if constexpr (std::is_same_v<Form, NoForm> && OptionalOf<T>::value) {
+    } else if constexpr (std::is_same_v<Form, PlainForm> && OptionalOf<T>::value) {
       using Inner = typename OptionalOf<T>::Inner;
       if constexpr (walkable<Inner> || is_list<Inner>) {
         if (f || s_.silent > 0) {
@@ -577,8 +577,8 @@ class Walker {
     probe.found = &inside;
     probe.unclassified = nullptr;
     probe.next_site = 0;  // numbered from the phantom's first
-    CountingBody nowhere;
-    Walker<CountingBody> counter(nowhere, probe);
+    CountingWalk nowhere;
+    Walker<CountingWalk> counter(nowhere, probe);
     T copy = phantom;
     counter.value(copy, form);
     const size_t first = s_.next_site;
@@ -614,12 +614,12 @@ class Walker {
   // The notebook's blob: its schema, then the pins and the watches.
   void notebook_bytes(NotebookPart& p) {
     out_.w().write_unsigned(terminal_ui::NOTEBOOK_SCHEMA);
-    named("pins", [&] { value(p.notebook.pins, NoForm{}); });
-    named("watches", [&] { value(p.notebook.watches, NoForm{}); });
+    named("pins", [&] { value(p.notebook.pins, PlainForm{}); });
+    named("watches", [&] { value(p.notebook.watches, PlainForm{}); });
   }
   void session_bytes(SessionPart& p) {
     out_.w().write_byte(p.session.marker);
-    named("dormant_colonies", [&] { value(p.session.dormant_colonies, NoForm{}); });
+    named("dormant_colonies", [&] { value(p.session.dormant_colonies, PlainForm{}); });
     out_.w().write_unsigned(p.session.contact_count);
   }
 
@@ -665,8 +665,8 @@ class Walker {
   void byte_string(Write write) {
     if (s_.found == nullptr) {
       WalkState copy = s_;
-      CountingBody counted;
-      Walker<CountingBody> counter(counted, copy);
+      CountingWalk counted;
+      Walker<CountingWalk> counter(counted, copy);
       write(counter);
       out_.w().write_length(counted.size());
     } else {
@@ -733,9 +733,9 @@ class Walker {
   template <class E, class Form>
   void element(E& e, const Form& form) {
     if constexpr (PairOf<E>::value) {
-      write_value(out_.w(), e.first, NoForm{});
-      element(e.second, NoForm{});
-    } else if constexpr (std::is_same_v<Form, NoForm> && (walkable<E> || is_list<E>)) {
+      write_value(out_.w(), e.first, PlainForm{});
+      element(e.second, PlainForm{});
+    } else if constexpr (std::is_same_v<Form, PlainForm> && (walkable<E> || is_list<E>)) {
       value(e, form);
     } else {
       write_value(out_.w(), e, form);
@@ -750,7 +750,7 @@ class Walker {
     const uint64_t bound = EF::bound(form);
     if constexpr (std::is_same_v<T, std::string>) {
       const char model = f.empty() ? 'a' : f.front();
-      const auto site = open_site(bound, model, NoForm{}, false);
+      const auto site = open_site(bound, model, PlainForm{}, false);
       if (site && is_target(*site)) {
         craft_text(static_cast<uint8_t>(model));
       } else {
@@ -759,15 +759,15 @@ class Walker {
       if (site) close_site(*site);
     } else if constexpr (std::is_same_v<T, ChartRing>) {
       std::vector<ChartSample> samples = f.samples();
-      sequence(samples, NoForm{}, bound, false, ChartSample{});
+      sequence(samples, PlainForm{}, bound, false, ChartSample{});
     } else if constexpr (std::is_same_v<T, sim::PheromoneCells>) {
       std::vector<float> values = f.vector();
-      sequence(values, NoForm{}, bound, false, 0.0f);
+      sequence(values, PlainForm{}, bound, false, 0.0f);
     } else if constexpr (MapOf<T>::value) {
       using K = typename MapOf<T>::Key;
       using V = typename MapOf<T>::Value;
       std::vector<std::pair<K, V>> entries(f.begin(), f.end());
-      sequence(entries, NoForm{}, bound, false,
+      sequence(entries, PlainForm{}, bound, false,
                std::pair<K, V>{static_cast<K>(s_.parts->dormant_id), V{}});
     } else if constexpr (VectorOf<T>::value) {
       using E = typename VectorOf<T>::Element;
@@ -883,9 +883,9 @@ class Walker {
         named(std::string(tier_name(tier)), [&] {
           const CausalRecord model = model_of(p, tier);
           const auto site =
-              open_site(capacity_of(p, tier), model, NoForm{}, tier == RecordTier::Durable);
+              open_site(capacity_of(p, tier), model, PlainForm{}, tier == RecordTier::Durable);
           CausalRecord first = model;
-          named("[0]", [&] { element(first, NoForm{}); });
+          named("[0]", [&] { element(first, PlainForm{}); });
           close_site(*site);
         });
       }
@@ -955,7 +955,7 @@ class Walker {
         continue;
       }
       ++s_.silent;
-      element(r, NoForm{});
+      element(r, PlainForm{});
       --s_.silent;
     }
     if (descended && !held) descend_record(model, site, *descended);
@@ -978,7 +978,7 @@ class Walker {
     s_.next_site = site + 1;
     named(std::string(tier_name(tier)), [&] {
       CausalRecord copy = r;
-      named("[0]", [&] { element(copy, NoForm{}); });
+      named("[0]", [&] { element(copy, PlainForm{}); });
     });
   }
 
@@ -1117,7 +1117,7 @@ FieldNames field_names() {
 
 // ---- the base ----
 
-platform::Clocks base_clocks() {
+platform::Clocks census_clocks() {
   platform::Clocks clocks;
   clocks.unix_time_ms = [] { return CRAFTED_SAVED_AT_MS; };
   clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
@@ -1128,11 +1128,11 @@ platform::Clocks base_clocks() {
 // surface, ticked a little so that its logs and charts hold something.
 Result<Runner, std::string> base_runner() {
   sim::WorldSetup setup;
-  setup.world_seed = WORLD_SEED;
-  setup.primary = sim::ColonySetup{1, 1, WORLD_SEED, 0, 0, sim::FoundingMode::Established};
-  setup.rivals = {sim::ColonySetup{RIVAL_ID, 1, 7, 100, 40, sim::FoundingMode::Established}};
+  setup.world_seed = CENSUS_SEED;
+  setup.primary = sim::ColonySetup{1, 1, CENSUS_SEED, 0, 0, sim::FoundingMode::Established};
+  setup.rivals = {sim::ColonySetup{CENSUS_RIVAL_ID, 1, 7, 100, 40, sim::FoundingMode::Established}};
   setup.mode = sim::WorldMode::Sandbox;
-  auto r = Runner::from_setup(setup, base_clocks());
+  auto r = Runner::from_setup(setup, census_clocks());
   if (!r) return Fail{std::string("the base session cannot be set up")};
   if (!r->ecosystem || r->ecosystem->dormant_colonies.empty()) {
     return Fail{std::string("the base session has no dormant colony")};
@@ -1251,14 +1251,14 @@ Result<ListCensus, std::string> ListCensus::make() {
   auto envelope = envelope_parts(parts->base);
   if (!envelope) return Fail{envelope.error()};
   parts->envelope = std::move(*envelope);
-  parts->dormant_id = RIVAL_ID;
+  parts->dormant_id = CENSUS_RIVAL_ID;
   parts->names = field_names();
 
   std::vector<ListSite> sites;
   WalkState state;
   state.found = &sites;
   state.unclassified = &parts->unclassified;
-  CountingBody nowhere;
+  CountingWalk nowhere;
   walk_envelope_parts(*parts, state, nowhere);
   parts->sites = std::move(sites);
   for (size_t i = 0; i < parts->sites.size(); ++i) {
