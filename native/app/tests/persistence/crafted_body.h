@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoding/compact.h"
@@ -47,6 +48,34 @@ class CraftedBody {
   sim::CompactWriter w_;
   uint64_t passed_ = 0;
   std::optional<causality::ZlibError> error_;  // the first refusal; nothing is passed after it
+};
+
+// Counts what a CraftedBody would be given, compressing nothing: for the length in front of a
+// byte string.
+class CountingBody {
+ public:
+  sim::CompactWriter& w() { return w_; }
+  void settle() {
+    if (w_.bytes().size() >= CHUNK) flush();
+  }
+  void put(std::span<const uint8_t> bytes) {
+    flush();
+    counted_ += bytes.size();
+  }
+  void repeat(std::span<const uint8_t> pattern, uint64_t times) {
+    flush();
+    counted_ += pattern.size() * times;
+  }
+  uint64_t size() const { return counted_ + w_.bytes().size(); }
+
+ private:
+  static constexpr size_t CHUNK = 64 * 1024;
+  void flush() {
+    counted_ += w_.bytes().size();
+    w_ = sim::CompactWriter(std::move(w_).take());
+  }
+  sim::CompactWriter w_;
+  uint64_t counted_ = 0;
 };
 
 }  // namespace velmora::app::test

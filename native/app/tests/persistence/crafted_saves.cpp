@@ -436,15 +436,20 @@ constexpr CraftedShape SHAPES[] = {
 
 }  // namespace
 
-Result<BaseSave, std::string> BaseSave::make() {
+platform::Clocks crafted_clocks() {
   platform::Clocks clocks;
   clocks.unix_time_ms = [] { return CRAFTED_SAVED_AT_MS; };
   clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
-  return from_runner(Runner::new_default(BASE_SEED, std::move(clocks)));
+  return clocks;
 }
 
-Result<BaseSave, std::string> BaseSave::from_runner(const Runner& runner) {
-  auto container = encode_session(runner, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+Result<BaseSave, std::string> BaseSave::make() {
+  return from_runner(Runner::new_default(BASE_SEED, crafted_clocks()));
+}
+
+Result<BaseSave, std::string> BaseSave::from_runner(const Runner& runner,
+                                                    const terminal_ui::Notebook& notebook) {
+  auto container = encode_session(runner, notebook, ENVELOPE_BYTES_MAX);
   if (!container) return Fail{container.error()};
   uint64_t declared = 0;
   for (size_t i = 0; i < 8; ++i) declared |= uint64_t{(*container)[8 + i]} << (8 * i);

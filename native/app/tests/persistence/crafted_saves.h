@@ -18,6 +18,7 @@
 
 #include "crafted_body.h"
 #include "envelope_walk.h"
+#include "notebook.h"
 #include "result.h"
 #include "runner.h"
 
@@ -28,6 +29,9 @@ enum class CraftScale : uint8_t { Full, Bench, Test };
 // When every base session is saved.
 inline constexpr uint64_t CRAFTED_SAVED_AT_MS = 1'700'000'000'000;
 
+// The clocks of every base session: saved at CRAFTED_SAVED_AT_MS, in no local zone.
+platform::Clocks crafted_clocks();
+
 // The session every crafted save starts from.
 struct BaseSave {
   uint64_t seed = 0;               // the world's, which the replay log must name
@@ -36,8 +40,9 @@ struct BaseSave {
   EnvelopeWalk walk;               // where the body's fields lie
 
   static Result<BaseSave, std::string> make();
-  // The same for another session, saved as the server saves it.
-  static Result<BaseSave, std::string> from_runner(const Runner& runner);
+  // The same for another session and notebook, saved as the server saves them.
+  static Result<BaseSave, std::string> from_runner(
+      const Runner& runner, const terminal_ui::Notebook& notebook = terminal_ui::Notebook{});
 };
 
 struct CraftedShape {

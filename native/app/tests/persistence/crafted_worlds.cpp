@@ -45,15 +45,8 @@ void add_site_rows(sim::World& w) {
   add_colony_rows(w);
 }
 
-platform::Clocks base_clocks() {
-  platform::Clocks clocks;
-  clocks.unix_time_ms = [] { return CRAFTED_SAVED_AT_MS; };
-  clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
-  return clocks;
-}
-
 Result<BaseSave, std::string> sandbox_base() {
-  Runner r = Runner::new_default(WORLD_SEED, base_clocks());
+  Runner r = Runner::new_default(WORLD_SEED, crafted_clocks());
   add_site_rows(r.world);
   return BaseSave::from_runner(r);
 }
@@ -64,7 +57,7 @@ Result<BaseSave, std::string> real_base() {
   setup.primary = sim::ColonySetup{1, 1, WORLD_SEED, 0, 0, sim::FoundingMode::Established};
   setup.rivals = {sim::ColonySetup{RIVAL_ID, 1, 7, 100, 40, sim::FoundingMode::Established}};
   setup.mode = sim::WorldMode::Real;
-  auto r = Runner::from_setup(setup, base_clocks());
+  auto r = Runner::from_setup(setup, crafted_clocks());
   if (!r) return Fail{std::string("the Real base session cannot be set up")};
   if (!r->ecosystem || r->ecosystem->dormant_colonies.empty()) {
     return Fail{std::string("the Real base session has no dormant colony")};
@@ -75,33 +68,6 @@ Result<BaseSave, std::string> real_base() {
 }
 
 // ---- streaming runs of rows ----
-
-// Counts what would be written, for the length in front of a byte string.
-class CountingBody {
- public:
-  CompactWriter& w() { return w_; }
-  void settle() {
-    if (w_.bytes().size() >= CHUNK) flush();
-  }
-  void put(std::span<const uint8_t> bytes) {
-    flush();
-    counted_ += bytes.size();
-  }
-  void repeat(std::span<const uint8_t> pattern, uint64_t times) {
-    flush();
-    counted_ += pattern.size() * times;
-  }
-  uint64_t size() const { return counted_ + w_.bytes().size(); }
-
- private:
-  static constexpr size_t CHUNK = 64 * 1024;
-  void flush() {
-    counted_ += w_.bytes().size();
-    w_ = CompactWriter(std::move(w_).take());
-  }
-  CompactWriter w_;
-  uint64_t counted_ = 0;
-};
 
 template <class T>
 struct IsVector : std::false_type {};

@@ -311,32 +311,6 @@ std::string type_label() {
 
 // ---- bodies ----
 
-// Counts what would be written, for the length in front of a byte string.
-class CountingWalk {
- public:
-  CompactWriter& w() { return w_; }
-  void settle() {
-    if (w_.bytes().size() >= 64 * 1024) flush();
-  }
-  void put(std::span<const uint8_t> bytes) {
-    flush();
-    counted_ += bytes.size();
-  }
-  void repeat(std::span<const uint8_t> pattern, uint64_t times) {
-    flush();
-    counted_ += pattern.size() * times;
-  }
-  uint64_t size() const { return counted_ + w_.bytes().size(); }
-
- private:
-  void flush() {
-    counted_ += w_.bytes().size();
-    w_ = CompactWriter(std::move(w_).take());
-  }
-  CompactWriter w_;
-  uint64_t counted_ = 0;
-};
-
 // Keeps every byte: for the base, and for one element's encoding.
 class VectorBody {
  public:
@@ -577,8 +551,8 @@ class Walker {
     probe.found = &inside;
     probe.unclassified = nullptr;
     probe.next_site = 0;  // numbered from the phantom's first
-    CountingWalk nowhere;
-    Walker<CountingWalk> counter(nowhere, probe);
+    CountingBody nowhere;
+    Walker<CountingBody> counter(nowhere, probe);
     T copy = phantom;
     counter.value(copy, form);
     const size_t first = s_.next_site;
@@ -665,8 +639,8 @@ class Walker {
   void byte_string(Write write) {
     if (s_.found == nullptr) {
       WalkState copy = s_;
-      CountingWalk counted;
-      Walker<CountingWalk> counter(counted, copy);
+      CountingBody counted;
+      Walker<CountingBody> counter(counted, copy);
       write(counter);
       out_.w().write_length(counted.size());
     } else {
@@ -1117,13 +1091,6 @@ FieldNames field_names() {
 
 // ---- the base ----
 
-platform::Clocks census_clocks() {
-  platform::Clocks clocks;
-  clocks.unix_time_ms = [] { return CRAFTED_SAVED_AT_MS; };
-  clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
-  return clocks;
-}
-
 // A Sandbox world with a rival asleep beside it and a food item, a corpse and a predator on the
 // surface, ticked a little so that its logs and charts hold something.
 Result<Runner, std::string> base_runner() {
@@ -1132,7 +1099,7 @@ Result<Runner, std::string> base_runner() {
   setup.primary = sim::ColonySetup{1, 1, CENSUS_SEED, 0, 0, sim::FoundingMode::Established};
   setup.rivals = {sim::ColonySetup{CENSUS_RIVAL_ID, 1, 7, 100, 40, sim::FoundingMode::Established}};
   setup.mode = sim::WorldMode::Sandbox;
-  auto r = Runner::from_setup(setup, census_clocks());
+  auto r = Runner::from_setup(setup, crafted_clocks());
   if (!r) return Fail{std::string("the base session cannot be set up")};
   if (!r->ecosystem || r->ecosystem->dormant_colonies.empty()) {
     return Fail{std::string("the base session has no dormant colony")};
@@ -1145,27 +1112,6 @@ Result<Runner, std::string> base_runner() {
   w.site.predators.add(x, y, sim::PredatorKind::GroundBeetle);
   for (uint64_t i = 0; i < BASE_TICKS; ++i) tick_active(*r, true, true, true);
   return std::move(*r);
-}
-
-Result<BaseSave, std::string> base_save(const Runner& runner,
-                                        const terminal_ui::Notebook& notebook) {
-  auto container = encode_session(runner, notebook, ENVELOPE_BYTES_MAX);
-  if (!container) return Fail{container.error()};
-  uint64_t declared = 0;
-  for (size_t i = 0; i < 8; ++i) declared |= uint64_t{(*container)[8 + i]} << (8 * i);
-  const auto stream = std::span<const uint8_t>(*container).subspan(CONTAINER_HEADER_BYTES);
-  const auto length = static_cast<size_t>(declared);
-  auto envelope = causality::inflate_bytes(stream, length, length);
-  if (!envelope) return Fail{std::string("the base save does not inflate")};
-  BaseSave base;
-  base.seed = runner.world.site.seed;
-  base.container = std::move(*container);
-  base.envelope = std::move(*envelope);
-  base.walk = walk_envelope(base.envelope);
-  if (!base.walk.complete() || base.walk.end != base.envelope.size()) {
-    return Fail{std::string("the base envelope does not walk as layout 9")};
-  }
-  return base;
 }
 
 StorePart store_part(const causality::CausalStore& store) {
@@ -1244,7 +1190,7 @@ Result<ListCensus, std::string> ListCensus::make() {
   terminal_ui::Notebook notebook;
   terminal_ui::Notebook::add(notebook.pins, "pin colony 1");
   terminal_ui::Notebook::add(notebook.watches, "watch colony 2");
-  auto base = base_save(*runner, notebook);
+  auto base = BaseSave::from_runner(*runner, notebook);
   if (!base) return Fail{base.error()};
   auto parts = std::make_shared<Parts>();
   parts->base = std::move(*base);
@@ -1258,7 +1204,7 @@ Result<ListCensus, std::string> ListCensus::make() {
   WalkState state;
   state.found = &sites;
   state.unclassified = &parts->unclassified;
-  CountingWalk nowhere;
+  CountingBody nowhere;
   walk_envelope_parts(*parts, state, nowhere);
   parts->sites = std::move(sites);
   for (size_t i = 0; i < parts->sites.size(); ++i) {
