@@ -555,14 +555,22 @@ struct CompactFormCodec<std::vector<T>, Form> {
   }
 };
 
+namespace compact_detail {
+// A sequence whose elements are in `form`, or in their type's own form where that is ByType.
+template <class T, class Form>
+void write_in_form(CompactWriter& w, const std::vector<T>& v, const Form& form) {
+  if constexpr (std::is_same_v<Form, ByType>) {
+    compact_write(w, v);
+  } else {
+    compact_write(w, v, form);
+  }
+}
+}  // namespace compact_detail
+
 template <class T, class Form>
 struct CompactFormCodec<std::vector<T>, StoreColumn<Form>> {
   static void write(CompactWriter& w, const std::vector<T>& v, const StoreColumn<Form>& column) {
-    if constexpr (std::is_same_v<Form, ByType>) {
-      compact_write(w, v);
-    } else {
-      compact_write(w, v, column.form);
-    }
+    compact_detail::write_in_form(w, v, column.form);
   }
   static void read(CompactReader& r, std::vector<T>& v, const StoreColumn<Form>& column) {
     v.clear();
@@ -647,11 +655,7 @@ struct CompactFormCodec<std::vector<uint32_t>, StoreColumn<OwnIds>> {
 template <class T, class Form>
 struct CompactFormCodec<std::vector<T>, WeighedRows<Form>> {
   static void write(CompactWriter& w, const std::vector<T>& v, const WeighedRows<Form>& rows) {
-    if constexpr (std::is_same_v<Form, ByType>) {
-      compact_write(w, v);
-    } else {
-      compact_write(w, v, rows.form);
-    }
+    compact_detail::write_in_form(w, v, rows.form);
   }
   static void read(CompactReader& r, std::vector<T>& v, const WeighedRows<Form>& rows) {
     v.clear();
