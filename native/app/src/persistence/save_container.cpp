@@ -115,7 +115,10 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
       return Fail{"native save of " + std::to_string(bytes.size()) +
                   " bytes is more than a load may take"};
     }
-    return dispatch_kept(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+    auto bare =
+        dispatch_kept(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+    if (bare) bare->body_charged = bytes.size();
+    return bare;
   }
   if (bytes.size() < CONTAINER_HEADER_BYTES) {
     return Fail{"native save container is truncated: got " + std::to_string(bytes.size()) +
@@ -169,11 +172,13 @@ Result<NativeSaveEnvelope, LoadFailure> decode_native_save(std::span<const uint8
     }
   }
   // An older layout reads the body again from its start, as far as it needs.
-  return dispatch_schema(std::move(nine), [&](uint16_t layout) {
+  auto read = dispatch_schema(std::move(nine), [&](uint16_t layout) {
     auto again = BodyWindow::open(stream, declared_len, room);
     if (!again) return LayoutRead{};
     return decode_older_layout(layout, *again, parts);
   });
+  if (read) read->body_charged = reserve;
+  return read;
 }
 
 }  // namespace velmora::app

@@ -59,6 +59,8 @@ struct NativeSaveEnvelope {
   // decode_native_envelope and decode_older_layout of a span leave it empty and view the
   // caller's bytes.
   std::shared_ptr<const void> body;
+  // What decode_native_save charged the load for the room of the body, which no session keeps.
+  uint64_t body_charged = 0;
   std::span<const uint8_t> world_snapshot;
   // In place of world_snapshot, when it was read as it streamed past.
   std::optional<StreamedRead<sim::DecodedSnapshot>> streamed_snapshot;

@@ -57,7 +57,7 @@ Result<LoadedSession, LoadFailure> load_session(std::span<const uint8_t> bytes, 
   };
   try {
     begin(LoadStep::Decode);
-    auto decoded = decode_save(bytes);
+    auto decoded = decode_save(bytes, load_budget_beside(runner.loaded_bytes));
     if (!decoded) return Fail{std::move(decoded.error())};
     const bool stamped = decoded->envelope.schema != 0;
     const uint64_t saved_at_ms = decoded->envelope.saved_at_ms;

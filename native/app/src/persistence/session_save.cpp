@@ -1,5 +1,6 @@
 #include "session_save.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -141,16 +142,22 @@ Result<DecodedSave, LoadFailure> decode_budgeted(std::span<const uint8_t> bytes)
 
 }  // namespace
 
-Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
-  const auto too_large = [] {
-    return LoadFailure{"save needs more memory than a load may take (" +
-                       std::to_string(LOAD_BUDGET_BYTES >> 20) + " MiB)"};
+Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
+                                             uint64_t budget_bytes) {
+  const auto too_large = [budget_bytes] {
+    const std::string beside = budget_bytes < LOAD_BUDGET_BYTES ? " beside the world in play" : "";
+    return LoadFailure{"save needs more memory than a load may take" + beside + " (" +
+                       std::to_string(budget_bytes >> 20) + " MiB)"};
   };
-  sim::DecodeBudget budget(LOAD_BUDGET_BYTES);
+  sim::DecodeBudget budget(budget_bytes);
   const sim::DecodeBudget::Scope in_force(budget);
   try {
     auto decoded = decode_budgeted(bytes);
     if (!decoded && budget.exhausted()) return Fail{too_large()};
+    if (decoded) {
+      decoded->kept_bytes =
+          budget.charged() - std::min(budget.charged(), decoded->envelope.body_charged);
+    }
     return decoded;
   } catch (const std::bad_alloc&) {
     // Every part is decoded on copies, so the session in hand is as it was.
@@ -161,6 +168,7 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes) {
 Runner runner_from_save(DecodedSave save, const Runner& previous) {
   NativeSaveEnvelope& env = save.envelope;
   Runner r = Runner::holding(std::move(save.world), previous.clocks);
+  r.loaded_bytes = save.kept_bytes;
   // What outlives a session and is copied here: the chosen time rate and what the last step
   // measured. Its saves and its backend log are lent by the load (see load_session).
   r.time_rate = previous.time_rate;

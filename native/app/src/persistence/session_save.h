@@ -31,10 +31,14 @@ struct DecodedSave {
   sim::World world;
   std::optional<sim::EcosystemSession> ecosystem;
   ReplayLog replay_log;
+  // What the load was charged for all of this: its budget's charge but for the body's room.
+  uint64_t kept_bytes = 0;
 };
 
-// The session of a container or bare envelope, every part decoded and checked, or why not.
-Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes);
+// The session of a container or bare envelope, every part decoded and checked within `budget`
+// bytes, or why not.
+Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
+                                             uint64_t budget = LOAD_BUDGET_BYTES);
 
 // The runner of a loaded session, built afresh from the save beside `previous`, which it does
 // not change. It publishes no frame: the first waits for the pace and calendar the load sets. Of

@@ -184,6 +184,9 @@ struct Runner {
   // its stores may disagree: nothing may read or change it any more, only replace it. A new
   // runner starts without it.
   bool world_incomplete = false;
+  // What the load that built this session was charged for what the session keeps; none for a
+  // session built here. A load beside it may take only what is left (load_budget_beside).
+  uint64_t loaded_bytes = 0;
 
   // A runner owning the World and the clocks and nothing else of a session: no frame published
   // yet, every other part at its start. Every runner is built from one.

@@ -280,6 +280,39 @@ TEST(DecodeSave, ThePartsReadAsTheyStreamShareTheLoadsBudget) {
   }
 }
 
+// The running session lives on while a load builds the next, so a load beside one that keeps
+// much of what its own load was charged may take only what the two may hold together.
+TEST(LoadSession, ALoadBesideASessionThatKeepsMuchGetsWhatIsLeft) {
+  constexpr size_t TEXT_BYTES = size_t{4} << 20;
+  Runner saved = shared_runner();
+  const auto small = encode_session(saved, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  saved.colony_records[1].text.assign(TEXT_BYTES, 'a');
+  const auto large = encode_session(saved, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  ASSERT_TRUE(small && large);
+
+  Runner plain = Runner::new_default(7, fixed_clocks());
+  EXPECT_EQ(plain.loaded_bytes, 0u);
+  plain = loaded_into(*small, plain);
+  Runner r = Runner::new_default(7, fixed_clocks());
+  r = loaded_into(*large, r);
+  // The text is kept; the body it was read from, as large again, is not.
+  EXPECT_GE(r.loaded_bytes - plain.loaded_bytes, TEXT_BYTES);
+  EXPECT_LT(r.loaded_bytes - plain.loaded_bytes, TEXT_BYTES + TEXT_BYTES / 4);
+
+  const uint64_t before = r.world.state_hash();
+  r.loaded_bytes = LOADS_TOGETHER_BYTES - (uint64_t{1} << 20);
+  const auto refused =
+      load_session(*small, r, [](std::string_view) { return std::optional<std::string>(); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "save needs more memory than a load may take beside the world in play (1 MiB)");
+  EXPECT_EQ(r.world.state_hash(), before);
+  EXPECT_EQ(r.colony_records.at(1).text.size(), TEXT_BYTES);
+
+  // A session this program builds leaves a load its whole budget.
+  EXPECT_EQ(load_budget_beside(plain.loaded_bytes), LOAD_BUDGET_BYTES);
+}
+
 // Memory running out while a save is decoded fails the load like a save too large to load, and
 // the same save decodes once there is room.
 TEST(DecodeSave, RunningOutOfMemoryIsAFailureNotAThrow) {
