@@ -1,8 +1,9 @@
 // A shared site of five colonies of 8,000 ants each, far more than its standable ground holds at
 // four a tile, stepped 100 times: every step the crowding spread meets crowded tiles by the
-// hundred, most of them with no room left anywhere. Its floor (vs_floor) steps the same five
-// colonies 100 times with a tenth of the ants, which the site holds without crowding, timed ten
-// times over, so both sides carry 4 million ant turns through every phase.
+// hundred, most of them with no room left anywhere. With 2,000 ants each, the crowded tiles
+// find room, but far from most of them. Its floor (vs_floor) steps the same five colonies 100
+// times with a tenth of the ants, which the site holds without crowding, timed ten times over, so
+// both sides carry as many ant turns through every phase.
 
 #include <benchmark/benchmark.h>
 
@@ -53,8 +54,9 @@ CrowdedSite five_colonies(size_t ants) {
 }
 
 void BM_CrowdedSiteSteps(benchmark::State& state) {
-  const CrowdedSite crowded = five_colonies(8'000);
-  const CrowdedSite roomy = five_colonies(800);
+  const auto ants = static_cast<size_t>(state.range(0));
+  const CrowdedSite crowded = five_colonies(ants);
+  const CrowdedSite roomy = five_colonies(ants / 10);
   double step_seconds = 0.0, floor_seconds = 0.0;
   uint64_t digest = 0;
   for (auto _ : state) {
@@ -79,6 +81,11 @@ void BM_CrowdedSiteSteps(benchmark::State& state) {
   state.SetLabel(label);
 }
 // One run of 100 steps takes seconds.
-BENCHMARK(BM_CrowdedSiteSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrowdedSiteSteps)
+    ->ArgName("ants")
+    ->Arg(8'000)
+    ->Arg(2'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

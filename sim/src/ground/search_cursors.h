@@ -13,6 +13,12 @@
 // while it turns the start away too, has shown that no tile of the rectangle takes an item for
 // the rest of the pass; every later search, from any start, then finds nothing at once. So a
 // crowd with no room left anywhere walks the rectangle once, not once per crowded tile.
+//
+// Many crowded tiles far from the room left would still each walk the tiles between. Once the
+// searches of a pass have met a sixteenth of the rectangle's tiles, the tiles that still take an
+// item are indexed (RoomIndex), and every later search from inside the rectangle is answered from
+// the index: the same tile, at a cost that no longer grows with the distance walked. Building it
+// reads every tile once, in row order, which a pass that walks this much soon repays.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "core/tiles.h"
+#include "ground/room_index.h"
 #include "ground/search_order.h"
 
 namespace velmora::sim {
@@ -32,6 +39,8 @@ class SearchCursors {
     w_ = w;
     h_ = h;
     none_left_ = false;
+    indexed_ = false;
+    met_ = 0;
   }
 
   // The first tile after `start` in its search order (see SearchOrder) that `accept` takes,
@@ -42,7 +51,17 @@ class SearchCursors {
     Cursor& c = cursor_of(start);
     if (c.found && accept(*c.found)) return c.found;
     c.found.reset();
+    if (!indexed_ && met_ > area() / INDEX_AFTER) {
+      index_.build(w_, h_, accept);
+      indexed_ = true;
+    }
+    if (indexed_ && in_rectangle(start)) {
+      c.found = index_.nearest(start, accept);
+      if (!c.found) none_left_ = !accept(start);
+      return c.found;
+    }
     while (const std::optional<TilePos> t = c.order.next()) {
+      ++met_;
       if (accept(*t)) {
         c.found = t;
         return c.found;
@@ -52,6 +71,9 @@ class SearchCursors {
     return std::nullopt;
   }
 
+  // Whether the pass's searches from inside the rectangle are answered from the index by now.
+  bool indexed() const { return indexed_; }
+
   // Ends the pass; the buffers stay for the next.
   void end() {
     for (const Cursor& c : cursors_) {
@@ -59,6 +81,8 @@ class SearchCursors {
     }
     cursors_.clear();
     off_grid_.clear();
+    if (indexed_) index_.clear();
+    indexed_ = false;
   }
 
  private:
@@ -67,6 +91,11 @@ class SearchCursors {
     SearchOrder order;
     std::optional<TilePos> found;
   };
+
+  // The index is built once the cursors have met this fraction of the rectangle's tiles.
+  static constexpr uint64_t INDEX_AFTER = 16;
+
+  uint64_t area() const { return uint64_t{std::min(w_, MAP_WIDTH)} * std::min(h_, MAP_HEIGHT); }
 
   bool in_rectangle(TilePos t) const {
     return t.x < std::min(w_, MAP_WIDTH) && t.y < std::min(h_, MAP_HEIGHT);
@@ -98,6 +127,9 @@ class SearchCursors {
   uint32_t h_ = 0;
   // Some search of the pass has shown that no tile of the rectangle takes an item.
   bool none_left_ = false;
+  uint64_t met_ = 0;  // tiles the cursors of the pass have met
+  RoomIndex index_;
+  bool indexed_ = false;  // the index answers the pass's searches from inside the rectangle
 };
 
 }  // namespace velmora::sim
