@@ -84,7 +84,16 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
 }
 
 Result<Unit, std::string> write_response(int fd, const Json& response) {
-  return write_line(fd, dump_compact(response));
+  // The line is made whole before any of it is written. Memory running out while it is made
+  // answers the request with its internal error instead, a line small enough to make.
+  try {
+    return write_line(fd, dump_compact(response));
+  } catch (const std::bad_alloc&) {
+    const auto id = response.find("id");
+    return write_line(fd,
+                      dump_compact(rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory",
+                                             id != response.end() ? *id : Json())));
+  }
 }
 
 void run_line_loop(ServerState& state, LineReader& in, int out_fd) {

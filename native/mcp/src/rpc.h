@@ -29,7 +29,9 @@ Json rpc_success(Json id, Json result);
 // the line becomes an error response.
 std::optional<Json> respond_to_line(ServerState& state, const InputLine& line);
 
-// The compact line, a line feed, written in full; the system's text on failure.
+// The compact line, a line feed, written in full; the system's text on failure. A response whose
+// line memory cannot hold is written as its request's internal error, "internal error: out of
+// memory".
 Result<Unit, std::string> write_response(int fd, const Json& response);
 
 // Serves lines from `in` until the end of input, a failed or non-UTF-8 read, or a failed write;

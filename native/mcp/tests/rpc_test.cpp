@@ -1,6 +1,7 @@
 #include "rpc.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -146,6 +147,54 @@ TEST(RespondToLine, RunningOutOfMemoryEndsOnlyTheRequest) {
   const auto served = respond_to_line(state, InputLine{snapshot, false});
   ASSERT_TRUE(served);
   EXPECT_TRUE(served->contains("result")) << dump_compact(*served);
+}
+
+// What a pipe holds once `response` is written to it, with the allocation requests the write
+// alone made as `fault` counts them, and whether the fault fired in it; the fault is disarmed
+// after the write.
+struct Written {
+  std::string line;
+  size_t requests = 0;
+  bool fired = false;
+};
+Written written(const Json& response, test::AllocationFault& fault) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const bool ok = static_cast<bool>(write_response(fds[1], response));
+  const size_t requests = fault.requests();
+  const bool fired = fault.fired();
+  fault.arm(0);
+  EXPECT_TRUE(ok);
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  return {out, requests, fired};
+}
+
+// Memory running out while a response's line is made, wherever it runs out, answers the request
+// with its internal error rather than ending the server.
+TEST(WriteResponse, RunningOutOfMemoryWritesTheInternalError) {
+  const Json response = rpc_success(7, Json{{"text", std::string(300, 'a')}});
+  test::AllocationFault fault;
+  fault.arm(0);
+  const auto [line, requests, fired] = written(response, fault);
+  EXPECT_EQ(line, dump_compact(response) + "\n");
+  EXPECT_FALSE(fired);
+  ASSERT_GT(requests, 0u);
+  for (size_t nth = 1; nth <= requests; ++nth) {
+    SCOPED_TRACE(testing::Message() << "request " << nth << " of " << requests);
+    fault.arm(nth);
+    const Written refused = written(response, fault);
+    EXPECT_TRUE(refused.fired);
+    EXPECT_EQ(refused.line,
+              R"({"error":{"code":-32603,"message":"internal error: out of memory"},"id":7,)"
+              R"("jsonrpc":"2.0"})"
+              "\n");
+  }
 }
 
 }  // namespace
