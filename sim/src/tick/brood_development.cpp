@@ -371,9 +371,8 @@ void run_brood_block(World& w) {
   }
 }
 
-uint32_t develop_brood_offline(World& w, uint32_t steps) {
+uint32_t develop_brood_offline(World& w, uint32_t steps, const HeaterWarmth& heaters) {
   ColonyLifeScratch& s = w.tick_scratch.colony;
-  const HeaterWarmth& heaters = heater_warmth(w);
   w.brood.sync_columns();
   compute_increments(w, heaters, s);
   const StageThresholds th = stage_thresholds(w);

@@ -19,7 +19,8 @@ uint32_t worker_lifespan(Colony& colony);
 // `steps` development steps of every brood item at the temperatures of this moment, each
 // followed by the emergence of what finished, as the calendar steps of one offline hour run
 // them: no larva loses condition to its surroundings, and winter is the caller's to test.
-// Returns the workers that emerged.
-uint32_t develop_brood_offline(World& world, uint32_t steps);
+// `heaters` is the colony's heater warmth, synced with its placed upgrades. Returns the workers
+// that emerged.
+uint32_t develop_brood_offline(World& world, uint32_t steps, const HeaterWarmth& heaters);
 
 }  // namespace velmora::sim

@@ -21,9 +21,8 @@ namespace {
 constexpr uint32_t OFFLINE_RATE = 8;
 constexpr uint32_t OFFLINE_RATE_WITH_TRAIT = 9;
 
-uint32_t lay_offline(World& w) {
+uint32_t lay_offline(World& w, const HeaterWarmth& heaters) {
   const TilePos site{w.queen_laying.x, w.queen_laying.y};
-  const HeaterWarmth& heaters = heater_warmth(w);
   const LayingParams params{
       .temperature_c = w.temperature_without_surroundings(site.x, site.y, heaters),
       .population = static_cast<uint32_t>(std::min<size_t>(w.ants.size(), UINT32_MAX)),
@@ -70,12 +69,14 @@ OfflineBroodHour offline_hour_brood(World& w, OfflineAnts* ants) {
   offline_ageing(w, ants);
 
   OfflineBroodHour hour;
+  // Nothing in the hour places or removes an upgrade: one sync serves it.
+  const HeaterWarmth& heaters = heater_warmth(w);
   const bool queen_alive = w.ants.is_live(w.queen);
-  if (queen_alive) hour.eggs_laid = lay_offline(w);
+  if (queen_alive) hour.eggs_laid = lay_offline(w, heaters);
   w.brood.sync_columns();
   feed_larvae(w, queen_alive);
   if (!w.site.clock.is_winter()) {
-    hour.workers_emerged = develop_brood_offline(w, OFFLINE_HOUR_STEPS);
+    hour.workers_emerged = develop_brood_offline(w, OFFLINE_HOUR_STEPS, heaters);
   }
   return hour;
 }

@@ -28,26 +28,58 @@ float heaters_warmth(std::span<const TilePos> heaters, uint16_t x, uint16_t row)
   return warmth;
 }
 
-void HeaterWarmth::sync(std::span<const PlacedUpgrade> upgrades) {
+HeaterWarmth::HeaterWarmth(const HeaterWarmth& other) : syncs_(other.syncs_) {
+  for (const auto& table : other.tables_) {
+    tables_.push_back(std::make_unique<Table>(*table));
+    if (table.get() == other.current_) current_ = tables_.back().get();
+  }
+}
+
+HeaterWarmth& HeaterWarmth::operator=(const HeaterWarmth& other) {
+  if (this != &other) *this = HeaterWarmth(other);
+  return *this;
+}
+
+void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades) {
   gathered_.clear();
   for (const PlacedUpgrade& u : upgrades) {
     if (u.kind == PlacedUpgradeKind::Heater) gathered_.push_back(TilePos{u.x, u.y});
   }
-  if (gathered_ == tiles_) return;
-  tiles_.swap(gathered_);
-  rebuild();
-}
-
-void HeaterWarmth::rebuild() {
-  if (tiles_.empty()) {
-    warmth_.clear();
+  ++syncs_;
+  const auto held = std::find_if(tables_.begin(), tables_.end(),
+                                 [&](const auto& t) { return t->colony_id == colony_id; });
+  if (gathered_.empty()) {
+    if (held != tables_.end()) tables_.erase(held);
+    current_ = nullptr;
     return;
   }
+  Table* table = nullptr;
+  if (held != tables_.end()) {
+    table = held->get();
+  } else {
+    if (tables_.size() == TABLES_KEPT) {
+      tables_.erase(std::min_element(
+          tables_.begin(), tables_.end(),
+          [](const auto& a, const auto& b) { return a->last_used < b->last_used; }));
+    }
+    tables_.push_back(std::make_unique<Table>());
+    table = tables_.back().get();
+    table->colony_id = colony_id;
+  }
+  table->last_used = syncs_;
+  current_ = table;
+  if (gathered_ == table->tiles) return;
+  table->tiles.swap(gathered_);
+  rebuild(*table);
+}
+
+void HeaterWarmth::rebuild(Table& table) {
+  const std::vector<TilePos>& tiles = table.tiles;
   // Heaters per tile, then their running sums over both axes, so that each grid tile's count is
   // one box of the sums.
   const size_t stride = REACH_WIDTH + 1;
   std::vector<uint64_t> sums(stride * (REACH_HEIGHT + 1), 0);
-  for (const TilePos& h : tiles_) {
+  for (const TilePos& h : tiles) {
     if (h.x < REACH_WIDTH && h.y < REACH_HEIGHT)
       ++sums[(size_t{h.y} + 1) * stride + size_t{h.x} + 1];
   }
@@ -82,10 +114,10 @@ void HeaterWarmth::rebuild() {
       sum += HEATER_SHARE;
     }
   }
-  warmth_.resize(GRID_CELLS);
+  table.warmth.resize(GRID_CELLS);
   for (size_t i = 0; i < GRID_CELLS; ++i) {
     const uint64_t n = counts[i];
-    warmth_[i] =
+    table.warmth[i] =
         n < EXACT_COUNTS ? static_cast<float>(n) * HEATER_SHARE : past_exact[n - EXACT_COUNTS];
   }
 }

@@ -7,13 +7,16 @@
 //   those shares summed as 32-bit floats in heater order. Every share is the same, so the sum
 //   depends only on how many heaters reach the tile: 3.0f * n exactly while 3n stays below 2^24,
 //   and past that the repeated sum itself, worked out once per count.
-// - The table is built from the heaters' tiles in list order and kept with a copy of them; each
-//   sync gathers the colony's heaters again and rebuilds only when they differ, so the scratch may
-//   pass between the colonies of a site and a list changed anywhere is never read stale.
+// - A table is built from a colony's heaters' tiles in list order and kept with a copy of them,
+//   one table per colony; each sync gathers the colony's heaters again and rebuilds its table only
+//   when they differ. So the scratch may pass between the colonies of a site, as a site's tick and
+//   a catch-up pass it hour after hour, without a colony's table being built again for each turn,
+//   and a list changed anywhere is never read stale.
 // - Only tiles of the grid are tabled; a query off the grid sums over the heaters as the plain
 //   rule does.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,24 +37,47 @@ float heaters_warmth(std::span<const TilePos> heaters, uint16_t x, uint16_t row)
 
 class HeaterWarmth {
  public:
-  // Brings the table up to date with the heaters among `upgrades`, in list order.
-  void sync(std::span<const PlacedUpgrade> upgrades);
+  // Brings the colony's table up to date with the heaters among `upgrades`, in list order, and
+  // makes it the one read until the next sync.
+  void sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades);
   // The heaters' share of the temperature at (x, row), as heaters_warmth over tiles() gives it.
   float at(uint16_t x, uint16_t row) const {
-    if (tiles_.empty()) return 0.0f;
-    if (x >= MAP_WIDTH || row >= MAP_HEIGHT) return heaters_warmth(tiles_, x, row);
-    return warmth_[tile_index(x, row)];
+    if (current_ == nullptr) return 0.0f;
+    if (x >= MAP_WIDTH || row >= MAP_HEIGHT) return heaters_warmth(current_->tiles, x, row);
+    return current_->warmth[tile_index(x, row)];
   }
-  bool empty() const { return tiles_.empty(); }
+  bool empty() const { return current_ == nullptr; }
   // The heaters' tiles in list order.
-  std::span<const TilePos> tiles() const { return tiles_; }
+  std::span<const TilePos> tiles() const {
+    return current_ == nullptr ? std::span<const TilePos>() : current_->tiles;
+  }
+
+  HeaterWarmth() = default;
+  // A copy's table points into its own tables.
+  HeaterWarmth(const HeaterWarmth& other);
+  HeaterWarmth& operator=(const HeaterWarmth& other);
+  HeaterWarmth(HeaterWarmth&&) noexcept = default;
+  HeaterWarmth& operator=(HeaterWarmth&&) noexcept = default;
+  ~HeaterWarmth() = default;
 
  private:
-  void rebuild();
+  struct Table {
+    uint32_t colony_id = 0;
+    uint64_t last_used = 0;
+    std::vector<TilePos> tiles;  // never empty: a colony without heaters keeps no table
+    std::vector<float> warmth;   // one cell per grid tile
+  };
+  // Tables are kept for this many colonies, more than a site holds; past it the one synced
+  // longest ago goes.
+  static constexpr size_t TABLES_KEPT = 8;
 
-  std::vector<TilePos> tiles_;
+  static void rebuild(Table& table);
+
+  // Node-based, so a table stays where it is while others come and go.
+  std::vector<std::unique_ptr<Table>> tables_;
+  const Table* current_ = nullptr;  // the last synced colony's, or none
+  uint64_t syncs_ = 0;
   std::vector<TilePos> gathered_;  // the next sync's gathering, kept for its room
-  std::vector<float> warmth_;      // one cell per grid tile while there are heaters
 };
 
 }  // namespace velmora::sim

@@ -21,7 +21,7 @@ inline std::span<const TilePos> heater_tiles(const Colony& colony, std::vector<T
 // The warmth of the colony's heaters, brought up to date with its placed upgrades.
 inline const HeaterWarmth& heater_warmth(World& world) {
   HeaterWarmth& warmth = world.tick_scratch.heater_warmth;
-  warmth.sync(world.placed_upgrades);
+  warmth.sync(world.colony_id, world.placed_upgrades);
   return warmth;
 }
 

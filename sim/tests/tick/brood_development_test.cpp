@@ -493,7 +493,8 @@ TEST(DevelopBroodOffline, HoursOfStepsLeaveWhatStepByStepDevelopmentLeaves) {
     World expected = w;
     for (int hour = 1; hour <= 3; ++hour) {
       SCOPED_TRACE(testing::Message() << "hour " << hour);
-      EXPECT_EQ(develop_brood_offline(w, 600), develop_step_by_step(expected, 600));
+      EXPECT_EQ(develop_brood_offline(w, 600, heater_warmth(w)),
+                develop_step_by_step(expected, 600));
       ASSERT_EQ(w.brood.size(), expected.brood.size());
       for (size_t i = 0; i < w.brood.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);

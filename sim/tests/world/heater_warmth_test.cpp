@@ -59,7 +59,7 @@ TEST(HeaterWarmth, EveryTileWarmsAsThePlainSum) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     HeaterWarmth warmth;
-    warmth.sync(c.upgrades);
+    warmth.sync(1, c.upgrades);
     EXPECT_EQ(warmth.empty(), tiles_of(c.upgrades).empty());
     expect_plain_warmth(warmth, c.upgrades);
   }
@@ -71,7 +71,7 @@ TEST(HeaterWarmth, ManyHeatersOnOneTileSumAsFloats) {
   const size_t n = (size_t{1} << 24) / 3 + 5;
   const std::vector<PlacedUpgrade> upgrades(n, PlacedUpgrade{200, 100, PlacedUpgradeKind::Heater});
   HeaterWarmth warmth;
-  warmth.sync(upgrades);
+  warmth.sync(1, upgrades);
   float sum = 0.0f;
   for (size_t i = 0; i < n; ++i) sum += 3.0f;
   ASSERT_NE(sum, static_cast<float>(n) * 3.0f);
@@ -84,17 +84,49 @@ TEST(HeaterWarmth, ManyHeatersOnOneTileSumAsFloats) {
 TEST(HeaterWarmth, FollowsTheHeatersItIsSyncedWith) {
   HeaterWarmth warmth;
   std::vector<PlacedUpgrade> upgrades = heaters_at({{100, 50}});
-  warmth.sync(upgrades);
+  warmth.sync(1, upgrades);
   EXPECT_EQ(warmth.at(100, 50), 3.0f);
   upgrades.push_back(PlacedUpgrade{100, 51, PlacedUpgradeKind::Heater});
-  warmth.sync(upgrades);
+  warmth.sync(1, upgrades);
   EXPECT_EQ(warmth.at(100, 50), 6.0f);
   upgrades[0].x = 300;
-  warmth.sync(upgrades);
+  warmth.sync(1, upgrades);
   expect_plain_warmth(warmth, upgrades);
-  warmth.sync({});
+  warmth.sync(1, {});
   EXPECT_TRUE(warmth.empty());
   EXPECT_EQ(warmth.at(100, 51), 0.0f);
+}
+
+// Colonies take turns with one scratch, more of them than it keeps tables for: each sync reads
+// the synced colony's heaters, whether its table was kept, dropped or its list changed meanwhile.
+TEST(HeaterWarmth, EachColonyWarmsByItsOwnHeatersInTurn) {
+  std::vector<std::vector<PlacedUpgrade>> colonies;
+  for (uint16_t c = 0; c < 10; ++c) {
+    colonies.push_back(heaters_at({{static_cast<uint16_t>(20 + 50 * c), 40}, {100, 60}}));
+  }
+  colonies[3].clear();  // one without heaters
+  HeaterWarmth warmth;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    for (uint32_t c = 0; c < colonies.size(); ++c) {
+      // Colonies 0 and 1 take their turns between every other colony's.
+      for (const uint32_t id : {c, c % 2}) {
+        SCOPED_TRACE(testing::Message() << "colony " << id);
+        warmth.sync(id + 1, colonies[id]);
+        EXPECT_EQ(warmth.empty(), colonies[id].empty());
+        EXPECT_EQ(std::vector<TilePos>(warmth.tiles().begin(), warmth.tiles().end()),
+                  tiles_of(colonies[id]));
+        expect_plain_warmth(warmth, colonies[id]);
+      }
+    }
+    colonies[1].push_back(
+        PlacedUpgrade{static_cast<uint16_t>(300 + round), 200, PlacedUpgradeKind::Heater});
+  }
+  // A copy reads its own tables.
+  warmth.sync(1, colonies[0]);
+  const HeaterWarmth copy = warmth;
+  warmth.sync(2, colonies[1]);
+  expect_plain_warmth(copy, colonies[0]);
 }
 
 }  // namespace
