@@ -41,13 +41,18 @@ HeaterWarmth& HeaterWarmth::operator=(const HeaterWarmth& other) {
 }
 
 void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades) {
+  ++syncs_;
+  const auto held = std::find_if(tables_.begin(), tables_.end(),
+                                 [&](const auto& t) { return t->colony_id == colony_id; });
+  if (held != tables_.end() && std::ranges::equal(upgrades, (*held)->upgrades)) {
+    (*held)->last_used = syncs_;
+    current_ = held->get();
+    return;
+  }
   gathered_.clear();
   for (const PlacedUpgrade& u : upgrades) {
     if (u.kind == PlacedUpgradeKind::Heater) gathered_.push_back(TilePos{u.x, u.y});
   }
-  ++syncs_;
-  const auto held = std::find_if(tables_.begin(), tables_.end(),
-                                 [&](const auto& t) { return t->colony_id == colony_id; });
   if (gathered_.empty()) {
     if (held != tables_.end()) tables_.erase(held);
     current_ = nullptr;
@@ -68,6 +73,7 @@ void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgra
   }
   table->last_used = syncs_;
   current_ = table;
+  table->upgrades.assign(upgrades.begin(), upgrades.end());
   if (gathered_ == table->tiles) return;
   table->tiles.swap(gathered_);
   rebuild(*table);

@@ -7,11 +7,12 @@
 //   those shares summed as 32-bit floats in heater order. Every share is the same, so the sum
 //   depends only on how many heaters reach the tile: 3.0f * n exactly while 3n stays below 2^24,
 //   and past that the repeated sum itself, worked out once per count.
-// - A table is built from a colony's heaters' tiles in list order and kept with a copy of them,
-//   one table per colony; each sync gathers the colony's heaters again and rebuilds its table only
-//   when they differ. So the scratch may pass between the colonies of a site, as a site's tick and
-//   a catch-up pass it hour after hour, without a colony's table being built again for each turn,
-//   and a list changed anywhere is never read stale.
+// - A table is built from a colony's heaters' tiles in list order and kept with a copy of them
+//   and of the upgrade list they were gathered from, one table per colony. A sync whose list
+//   equals that copy uses the table as it is; otherwise it gathers the heaters again and rebuilds
+//   the table only when they differ. So the scratch may pass between the colonies of a site, as a
+//   site's tick and a catch-up pass it hour after hour, without a colony's table being built again
+//   for each turn, and a list changed anywhere is never read stale.
 // - Only tiles of the grid are tabled; a query off the grid sums over the heaters as the plain
 //   rule does.
 
@@ -64,8 +65,9 @@ class HeaterWarmth {
   struct Table {
     uint32_t colony_id = 0;
     uint64_t last_used = 0;
-    std::vector<TilePos> tiles;  // never empty: a colony without heaters keeps no table
-    std::vector<float> warmth;   // one cell per grid tile
+    std::vector<PlacedUpgrade> upgrades;  // the list the tiles were gathered from
+    std::vector<TilePos> tiles;           // never empty: a colony without heaters keeps no table
+    std::vector<float> warmth;            // one cell per grid tile
   };
   // Tables are kept for this many colonies, more than a site holds; past it the one synced
   // longest ago goes.
