@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace velmora::sim {
 
@@ -37,6 +38,25 @@ HeaterWarmth::HeaterWarmth(const HeaterWarmth& other) : syncs_(other.syncs_) {
 
 HeaterWarmth& HeaterWarmth::operator=(const HeaterWarmth& other) {
   if (this != &other) *this = HeaterWarmth(other);
+  return *this;
+}
+
+HeaterWarmth::HeaterWarmth(HeaterWarmth&& other) noexcept
+    : tables_(std::move(other.tables_)),
+      current_(std::exchange(other.current_, nullptr)),
+      syncs_(other.syncs_),
+      gathered_(std::move(other.gathered_)) {
+  other.tables_.clear();
+}
+
+HeaterWarmth& HeaterWarmth::operator=(HeaterWarmth&& other) noexcept {
+  if (this != &other) {
+    tables_ = std::move(other.tables_);
+    other.tables_.clear();
+    current_ = std::exchange(other.current_, nullptr);
+    syncs_ = other.syncs_;
+    gathered_ = std::move(other.gathered_);
+  }
   return *this;
 }
 

@@ -54,11 +54,11 @@ class HeaterWarmth {
   }
 
   HeaterWarmth() = default;
-  // A copy's table points into its own tables.
+  // A copy reads its own tables; what is moved from reads as if it had no heaters.
   HeaterWarmth(const HeaterWarmth& other);
   HeaterWarmth& operator=(const HeaterWarmth& other);
-  HeaterWarmth(HeaterWarmth&&) noexcept = default;
-  HeaterWarmth& operator=(HeaterWarmth&&) noexcept = default;
+  HeaterWarmth(HeaterWarmth&& other) noexcept;
+  HeaterWarmth& operator=(HeaterWarmth&& other) noexcept;
   ~HeaterWarmth() = default;
 
  private:

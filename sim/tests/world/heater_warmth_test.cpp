@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velmora::sim {
@@ -122,11 +123,17 @@ TEST(HeaterWarmth, EachColonyWarmsByItsOwnHeatersInTurn) {
     colonies[1].push_back(
         PlacedUpgrade{static_cast<uint16_t>(300 + round), 200, PlacedUpgradeKind::Heater});
   }
-  // A copy reads its own tables.
+  // A copy reads its own tables; a move takes them, and what it moved from reads no heaters.
   warmth.sync(1, colonies[0]);
   const HeaterWarmth copy = warmth;
   warmth.sync(2, colonies[1]);
   expect_plain_warmth(copy, colonies[0]);
+  HeaterWarmth moved = std::move(warmth);
+  expect_plain_warmth(moved, colonies[1]);
+  EXPECT_TRUE(warmth.empty());  // NOLINT(bugprone-use-after-move): read on purpose
+  EXPECT_EQ(warmth.at(100, 60), 0.0f);
+  warmth.sync(1, colonies[0]);
+  expect_plain_warmth(warmth, colonies[0]);
 }
 
 }  // namespace
