@@ -565,6 +565,17 @@ void write_in_form(CompactWriter& w, const std::vector<T>& v, const Form& form) 
     compact_write(w, v, form);
   }
 }
+// The count of a column of at most `rows` rows, read and checked before any element: none once
+// the reader has failed, a count past the bound failing it (DecodeRejected).
+inline std::optional<uint64_t> read_column_count(CompactReader& r, size_t rows) {
+  const uint64_t count = r.read_length();
+  if (r.failed()) return std::nullopt;
+  if (count > rows) {
+    r.fail(EncodingError::DecodeRejected);
+    return std::nullopt;
+  }
+  return count;
+}
 }  // namespace compact_detail
 
 template <class T, class Form>
@@ -574,12 +585,9 @@ struct CompactFormCodec<std::vector<T>, StoreColumn<Form>> {
   }
   static void read(CompactReader& r, std::vector<T>& v, const StoreColumn<Form>& column) {
     v.clear();
-    const uint64_t count = r.read_length();
-    if (r.failed()) return;
-    if (count > column.rows) {
-      r.fail(EncodingError::DecodeRejected);
-      return;
-    }
+    const std::optional<uint64_t> counted = compact_detail::read_column_count(r, column.rows);
+    if (!counted) return;
+    const uint64_t count = *counted;
     if constexpr (std::is_same_v<T, float> && std::is_same_v<Form, ByType>) {
       CompactCodec<std::vector<float>>::read_items(r, v, count);
     } else if constexpr (std::is_same_v<Form, ByType>) {
@@ -642,12 +650,9 @@ struct CompactFormCodec<std::vector<uint32_t>, StoreColumn<OwnIds>> {
   }
   static void read(CompactReader& r, std::vector<uint32_t>& v, const StoreColumn<OwnIds>& column) {
     v.clear();
-    const uint64_t count = r.read_length();
-    if (r.failed()) return;
-    if (count > column.rows) {
-      r.fail(EncodingError::DecodeRejected);
-      return;
-    }
+    const std::optional<uint64_t> counted = compact_detail::read_column_count(r, column.rows);
+    if (!counted) return;
+    const uint64_t count = *counted;
     compact_detail::read_own_ids(r, v, count);
   }
 };
@@ -723,12 +728,9 @@ struct CompactFormSkip {
 template <class T, class F>
 struct CompactFormSkip<std::vector<T>, StoreColumn<F>> {
   static void skip(CompactReader& r, std::vector<T>&, const StoreColumn<F>& column) {
-    const uint64_t count = r.read_length();
-    if (r.failed()) return;
-    if (count > column.rows) {
-      r.fail(EncodingError::DecodeRejected);
-      return;
-    }
+    const std::optional<uint64_t> counted = compact_detail::read_column_count(r, column.rows);
+    if (!counted) return;
+    const uint64_t count = *counted;
     if constexpr (std::is_same_v<T, float> && std::is_same_v<F, ByType>) {
       if (count > r.remaining() / 4) {
         r.fail(EncodingError::UnexpectedEnd);
