@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,48 @@ void BM_ObserveUnchangedFrame(benchmark::State& state) {
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_ObserveUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// The baselines a load takes from a frame listing a million items (placed upgrades each have a
+// row), into fresh baselines as a load fills them. The floor reads every row once and writes one
+// entry for it into a flat list, its room taken once: what any baseline of every item costs at
+// least.
+void BM_FillBaselinesOfManyItems(benchmark::State& state) {
+  constexpr uint32_t ITEMS = 1'000'000;
+  FrameSnapshot frame;
+  std::vector<ItemRow> items(ITEMS);
+  for (uint32_t i = 0; i < ITEMS; ++i) {
+    items[i].id = velmora::records::item_frame_id(velmora::records::ItemFamily::Food, i);
+    items[i].tile = {static_cast<uint16_t>(i % 554), static_cast<uint16_t>(i / 554 % 312)};
+    items[i].units = 20;
+  }
+  frame.items = std::make_shared<const std::vector<ItemRow>>(std::move(items));
+  const std::span<const ItemRow> rows = velmora::records::rows(frame.items);
+  double fill_seconds = 0.0, floor_seconds = 0.0;
+  size_t filled = 0, floored = 0;
+  std::vector<std::pair<uint32_t, velmora::causality::ItemBaseline>> flat;
+  flat.reserve(rows.size());
+  for (auto _ : state) {
+    {
+      ChangeBaselines baselines;
+      fill_seconds += velmora::bench::seconds_of(
+          [&] { velmora::causality::fill_change_baselines(baselines, frame); });
+      filled = baselines.item.size();
+    }
+    flat.clear();
+    floor_seconds += velmora::bench::seconds_of([&] {
+      for (const ItemRow& r : rows) {
+        flat.emplace_back(r.id, velmora::causality::ItemBaseline{r.claimant_colony, r.units,
+                                                                 r.tile.x, r.tile.y, r.kind});
+      }
+      benchmark::DoNotOptimize(flat.data());
+    });
+    floored = flat.size();
+  }
+  if (filled != floored) state.SkipWithError("the baselines missed an item");
+  state.counters["fill_ms"] = fill_seconds / static_cast<double>(state.iterations()) * 1e3;
+  velmora::bench::report_floor(state, fill_seconds, floor_seconds);
+}
+BENCHMARK(BM_FillBaselinesOfManyItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr uint64_t OBSERVED_SESSION_FRAMES = 240;
 

@@ -529,6 +529,8 @@ template <typename K, typename V>
 void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t pass,
                const auto& rows, const auto& key_and_value) {
   map.clear();
+  // Its buckets once, not doubled again and again while a long frame fills it.
+  map.reserve(std::size(rows));
   cache.clear();
   cache.begin_frame();
   size_t row_at = 0;
