@@ -154,7 +154,7 @@ std::pair<World, OfflineReport> Ecosystem::catch_up_offline(EcosystemSession& se
       OfflineAnts* const ants_kept = plain ? nullptr : &lazy[k];
       with_site_lent(eco, eco.colonies[k], [&](World& w) {
         const size_t rows_before = w.ants.size();
-        const OfflineBroodHour brood = offline_hour_brood(w, ants_kept);
+        const OfflineBroodHour brood = offline_hour_brood(w, ants_kept, h == 1);
         const uint32_t deaths = offline_deaths(w, ants_kept, rows_before);
         if (w.colony_id == active_id) {
           report.eggs_laid = sat_add(report.eggs_laid, brood.eggs_laid);

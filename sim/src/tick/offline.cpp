@@ -65,12 +65,12 @@ void feed_larvae(World& w, bool queen_alive) {
 
 }  // namespace
 
-OfflineBroodHour offline_hour_brood(World& w, OfflineAnts* ants) {
+OfflineBroodHour offline_hour_brood(World& w, OfflineAnts* ants, bool first_hour) {
   offline_ageing(w, ants);
 
   OfflineBroodHour hour;
   // Nothing in the hour places or removes an upgrade: one sync serves it.
-  const HeaterWarmth& heaters = heater_warmth(w);
+  const HeaterWarmth& heaters = first_hour ? heater_warmth(w) : heater_warmth_unchanged(w);
   const bool queen_alive = w.ants.is_live(w.queen);
   if (queen_alive) hour.eggs_laid = lay_offline(w, heaters);
   w.brood.sync_columns();

@@ -34,8 +34,10 @@ struct OfflineBroodHour {
 
 // One coarse hour of the colony: every ant ages an hour, the queen lays, the larvae are fed and
 // the brood develops. Returns the eggs laid and the workers that emerged.
-// With a record of the ants, their ageing is left to it.
-OfflineBroodHour offline_hour_brood(World& world, OfflineAnts* ants = nullptr);
+// With a record of the ants, their ageing is left to it. Nothing in a catch-up places or removes
+// an upgrade, so after its first hour the colony's heaters are read as the hour before left them.
+OfflineBroodHour offline_hour_brood(World& world, OfflineAnts* ants = nullptr,
+                                    bool first_hour = true);
 // The deaths of old age after a coarse hour. Returns the deaths.
 uint32_t offline_hour_ants(World& world);
 

@@ -92,7 +92,7 @@ OfflineReport World::catch_up_offline(double elapsed_ms, OfflineGridWork grids) 
     push_weather_season_events(*this, site.tick, weather_before, site.current_weather(),
                                season_before, site.clock.season());
 
-    const OfflineBroodHour brood_hour = offline_hour_brood(*this, ants_kept);
+    const OfflineBroodHour brood_hour = offline_hour_brood(*this, ants_kept, h == 1);
     report.eggs_laid = sat_add(report.eggs_laid, brood_hour.eggs_laid);
     report.workers_emerged = sat_add(report.workers_emerged, brood_hour.workers_emerged);
     report.ant_deaths = sat_add(report.ant_deaths, offline_deaths(*this, ants_kept, ants_at_start));

@@ -65,18 +65,17 @@ void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgra
   const auto held = std::find_if(tables_.begin(), tables_.end(),
                                  [&](const auto& t) { return t->colony_id == colony_id; });
   if (held != tables_.end() && std::ranges::equal(upgrades, (*held)->upgrades)) {
-    (*held)->last_used = syncs_;
-    current_ = held->get();
+    read_table(**held);
+    return;
+  }
+  if (upgrades.empty()) {
+    if (held != tables_.end()) tables_.erase(held);
+    current_ = nullptr;
     return;
   }
   gathered_.clear();
   for (const PlacedUpgrade& u : upgrades) {
     if (u.kind == PlacedUpgradeKind::Heater) gathered_.push_back(TilePos{u.x, u.y});
-  }
-  if (gathered_.empty()) {
-    if (held != tables_.end()) tables_.erase(held);
-    current_ = nullptr;
-    return;
   }
   Table* table = nullptr;
   if (held != tables_.end()) {
@@ -91,16 +90,29 @@ void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgra
     table = tables_.back().get();
     table->colony_id = colony_id;
   }
-  table->last_used = syncs_;
-  current_ = table;
   table->upgrades.assign(upgrades.begin(), upgrades.end());
-  if (gathered_ == table->tiles) return;
-  table->tiles.swap(gathered_);
-  rebuild(*table);
+  if (gathered_ != table->tiles) {
+    table->tiles.swap(gathered_);
+    rebuild(*table);
+  }
+  read_table(*table);
+}
+
+void HeaterWarmth::sync_unchanged(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades) {
+  const auto held = std::find_if(tables_.begin(), tables_.end(),
+                                 [&](const auto& t) { return t->colony_id == colony_id; });
+  if (held == tables_.end()) return sync(colony_id, upgrades);
+  ++syncs_;
+  read_table(**held);
 }
 
 void HeaterWarmth::rebuild(Table& table) {
   const std::vector<TilePos>& tiles = table.tiles;
+  if (tiles.empty()) {
+    // Never read: the table only remembers the list.
+    table.warmth = {};
+    return;
+  }
   // Heaters per tile, then their running sums over both axes, so that each grid tile's count is
   // one box of the sums.
   const size_t stride = REACH_WIDTH + 1;

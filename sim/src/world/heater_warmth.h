@@ -10,9 +10,10 @@
 // - A table is built from a colony's heaters' tiles in list order and kept with a copy of them
 //   and of the upgrade list they were gathered from, one table per colony. A sync whose list
 //   equals that copy uses the table as it is; otherwise it gathers the heaters again and rebuilds
-//   the table only when they differ. So the scratch may pass between the colonies of a site, as a
-//   site's tick and a catch-up pass it hour after hour, without a colony's table being built again
-//   for each turn, and a list changed anywhere is never read stale.
+//   the table only when they differ. A colony with upgrades but no heater keeps a table without
+//   tiles, so that its list is not gathered again either. So the scratch may pass between the
+//   colonies of a site, as a site's tick and a catch-up pass it hour after hour, without a colony's
+//   table being built again for each turn, and a list changed anywhere is never read stale.
 // - Only tiles of the grid are tabled; a query off the grid sums over the heaters as the plain
 //   rule does.
 
@@ -41,6 +42,9 @@ class HeaterWarmth {
   // Brings the colony's table up to date with the heaters among `upgrades`, in list order, and
   // makes it the one read until the next sync.
   void sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades);
+  // The same for a caller that knows the colony's upgrades are the list of its last sync: the
+  // table kept for the colony is read as it is, without comparing the list.
+  void sync_unchanged(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades);
   // The heaters' share of the temperature at (x, row), as heaters_warmth over tiles() gives it.
   float at(uint16_t x, uint16_t row) const {
     if (current_ == nullptr) return 0.0f;
@@ -66,7 +70,7 @@ class HeaterWarmth {
     uint32_t colony_id = 0;
     uint64_t last_used = 0;
     std::vector<PlacedUpgrade> upgrades;  // the list the tiles were gathered from
-    std::vector<TilePos> tiles;           // never empty: a colony without heaters keeps no table
+    std::vector<TilePos> tiles;           // empty when the upgrades hold no heater
     std::vector<float> warmth;            // one cell per grid tile
   };
   // Tables are kept for this many colonies, more than a site holds; past it the one synced
@@ -74,6 +78,10 @@ class HeaterWarmth {
   static constexpr size_t TABLES_KEPT = 8;
 
   static void rebuild(Table& table);
+  void read_table(Table& table) {
+    table.last_used = syncs_;
+    current_ = table.tiles.empty() ? nullptr : &table;
+  }
 
   // Node-based, so a table stays where it is while others come and go.
   std::vector<std::unique_ptr<Table>> tables_;

@@ -25,4 +25,11 @@ inline const HeaterWarmth& heater_warmth(World& world) {
   return warmth;
 }
 
+// The same for a caller that knows the colony's upgrades are as they were at its last sync.
+inline const HeaterWarmth& heater_warmth_unchanged(World& world) {
+  HeaterWarmth& warmth = world.tick_scratch.heater_warmth;
+  warmth.sync_unchanged(world.colony_id, world.placed_upgrades);
+  return warmth;
+}
+
 }  // namespace velmora::sim

@@ -105,23 +105,32 @@ TEST(HeaterWarmth, EachColonyWarmsByItsOwnHeatersInTurn) {
   for (uint16_t c = 0; c < 10; ++c) {
     colonies.push_back(heaters_at({{static_cast<uint16_t>(20 + 50 * c), 40}, {100, 60}}));
   }
-  colonies[3].clear();  // one without heaters
+  colonies[3].clear();                                               // one without upgrades
+  colonies[4] = {PlacedUpgrade{30, 30, PlacedUpgradeKind::Feeder}};  // one without heaters
   HeaterWarmth warmth;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     for (uint32_t c = 0; c < colonies.size(); ++c) {
-      // Colonies 0 and 1 take their turns between every other colony's.
+      // Colonies 0 and 1 take their turns between every other colony's; in the last round the
+      // caller knows each list unchanged since its colony's last sync, which a dropped table
+      // still syncs in full.
       for (const uint32_t id : {c, c % 2}) {
         SCOPED_TRACE(testing::Message() << "colony " << id);
-        warmth.sync(id + 1, colonies[id]);
-        EXPECT_EQ(warmth.empty(), colonies[id].empty());
+        if (round == 2) {
+          warmth.sync_unchanged(id + 1, colonies[id]);
+        } else {
+          warmth.sync(id + 1, colonies[id]);
+        }
+        EXPECT_EQ(warmth.empty(), tiles_of(colonies[id]).empty());
         EXPECT_EQ(std::vector<TilePos>(warmth.tiles().begin(), warmth.tiles().end()),
                   tiles_of(colonies[id]));
         expect_plain_warmth(warmth, colonies[id]);
       }
     }
-    colonies[1].push_back(
-        PlacedUpgrade{static_cast<uint16_t>(300 + round), 200, PlacedUpgradeKind::Heater});
+    if (round == 0) {
+      colonies[1].push_back(PlacedUpgrade{300, 200, PlacedUpgradeKind::Heater});
+      colonies[4].push_back(PlacedUpgrade{30, 31, PlacedUpgradeKind::Heater});
+    }
   }
   // A copy reads its own tables; a move takes them, and what it moved from reads no heaters.
   warmth.sync(1, colonies[0]);
