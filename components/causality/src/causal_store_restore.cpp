@@ -589,9 +589,12 @@ class CausalStore::SavedRead {
   RingPlan rings_;
   bool ring_room_taken_[3] = {false, false, false};  // by tier: whether the ring took it once
   // By place: for each subject, the seq of the last durable record naming it in input order,
-  // which is archive order. With no ring record kept, or with seqs ascending, the store's index
-  // follows from it without a second read of the archived records.
+  // which is archive order, and of the last ring record naming it that the pass ahead saw its
+  // ring keep. With no ring record kept, or with seqs ascending, the store's index follows from
+  // it without a second read of the archived records.
   SubjectIndex index_;
+  // Whether index_ took every ring record kept: false once one came without a whole pass ahead.
+  bool rings_indexed_ = true;
   ArchivedSubjects archived_;
   Staging staging_;
 };
@@ -753,6 +756,13 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
       reader_.read_raw(room);
     }
   }
+  if (input_.by_place() && rings_.whole) {
+    // The ring keeps it to the end, so the index takes it in input order with the durable ones.
+    index_.set(scan_.subject, scan_.seq);
+    for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
+  } else {
+    rings_indexed_ = false;
+  }
   restored_.trim_rings();
 }
 
@@ -878,6 +888,11 @@ void CausalStore::SavedRead::build_index() {
   const bool rings_empty = restored_.diagnostic_.empty() && restored_.frame_.empty();
   if (rings_empty) {
     // Archive order then the durable ring is input order.
+    restored_.subject_index_ = std::move(index_);
+    return;
+  }
+  if (ascending_ && rings_indexed_) {
+    // Input order is then seq order, so the last record naming a subject has the greatest seq.
     restored_.subject_index_ = std::move(index_);
     return;
   }

@@ -991,6 +991,8 @@ TEST(CausalStoreRestore, GivesTheStoreThatRoutingAndRebuildingGives) {
       {"durable records only, in descending seq", reversed(durable_records(13000)), plain},
       {"frame records between durable ones in descending seq", reversed(frame_heavy_records(30000)),
        plain},
+      {"frame records between durable ones in seq order, rings dropping most",
+       frame_heavy_records(30000), plain},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
