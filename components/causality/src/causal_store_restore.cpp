@@ -252,6 +252,37 @@ class PlacedInput {
   bool windowed_;
 };
 
+// An index set in the order of its sets, a batch at a time: the slots of a batch's subjects are
+// fetched together before any of them is set, so that a history naming many subjects waits for
+// its scattered slots about once a batch rather than once a record. Nothing reads it until every
+// set is applied (taken()).
+class BatchedIndex {
+ public:
+  void set(const SubjectRef& subject, uint64_t seq) {
+    pending_[count_++] = Pending{subject, seq};
+    if (count_ == BATCH) apply();
+  }
+  SubjectIndex& taken() {
+    apply();
+    return index_;
+  }
+
+ private:
+  static constexpr size_t BATCH = 64;
+  struct Pending {
+    SubjectRef subject;
+    uint64_t seq = 0;
+  };
+  void apply() {
+    for (size_t i = 0; i < count_; ++i) index_.prefetch(pending_[i].subject);
+    for (size_t i = 0; i < count_; ++i) index_.set(pending_[i].subject, pending_[i].seq);
+    count_ = 0;
+  }
+  std::array<Pending, BATCH> pending_;
+  size_t count_ = 0;
+  SubjectIndex index_;
+};
+
 // Charges the decode budget for an archive block, kept compressed beside the end offset of each
 // of its records.
 void charge_block(sim::CompactReader& reader, const ArchiveBlock& made) {
@@ -459,6 +490,7 @@ bool Staging::read_back(RecordRing& durable) {
 
 }  // namespace restore_parts
 
+using restore_parts::BatchedIndex;
 using restore_parts::BlockFeed;
 using restore_parts::charge_block;
 using restore_parts::DurableQueue;
@@ -592,7 +624,7 @@ class CausalStore::SavedRead {
   // which is archive order, and of the last ring record naming it that the pass ahead saw its
   // ring keep. With no ring record kept, or with seqs ascending, the store's index follows from
   // it without a second read of the archived records.
-  SubjectIndex index_;
+  BatchedIndex index_;
   // Whether index_ took every ring record kept: false once one came without a whole pass ahead.
   bool rings_indexed_ = true;
   ArchivedSubjects archived_;
@@ -886,14 +918,15 @@ void CausalStore::SavedRead::build_index() {
     return;
   }
   const bool rings_empty = restored_.diagnostic_.empty() && restored_.frame_.empty();
+  SubjectIndex& index = index_.taken();
   if (rings_empty) {
     // Archive order then the durable ring is input order.
-    restored_.subject_index_ = std::move(index_);
+    restored_.subject_index_ = std::move(index);
     return;
   }
   if (ascending_ && rings_indexed_) {
     // Input order is then seq order, so the last record naming a subject has the greatest seq.
-    restored_.subject_index_ = std::move(index_);
+    restored_.subject_index_ = std::move(index);
     return;
   }
   if (ascending_) {
@@ -902,8 +935,8 @@ void CausalStore::SavedRead::build_index() {
     SubjectRef subject;
     std::vector<SubjectRef> related;
     const auto raise = [&](const SubjectRef& s, uint64_t seq) {
-      const std::optional<uint64_t> held = index_.find(s);
-      if (!held || *held < seq) index_.set(s, seq);
+      const std::optional<uint64_t> held = index.find(s);
+      if (!held || *held < seq) index.set(s, seq);
     };
     for (const EncodedRecordRing* ring : {&restored_.diagnostic_, &restored_.frame_}) {
       for (size_t i = 0; i < ring->size(); ++i) {
@@ -913,12 +946,12 @@ void CausalStore::SavedRead::build_index() {
         for (const SubjectRef& s : related) raise(s, seq);
       }
     }
-    restored_.subject_index_ = std::move(index_);
+    restored_.subject_index_ = std::move(index);
     return;
   }
   // Out of order with ring records kept: the merge decides which record is last for a subject,
   // and it needs the archived records' seqs and subjects, read again from the input.
-  index_.clear();
+  index.clear();
   note_archived();
   if (!reader_.failed()) restored_.index_all(archived_);
 }

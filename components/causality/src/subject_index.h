@@ -28,7 +28,9 @@ class SubjectIndex {
   SubjectIndex& operator=(const SubjectIndex&) = default;
   // A moved-from index is empty and ready for use, as a moved-from store's is.
   SubjectIndex(SubjectIndex&& other) noexcept
-      : slots_(std::move(other.slots_)), mask_(other.mask_), size_(other.size_),
+      : slots_(std::move(other.slots_)),
+        mask_(other.mask_),
+        size_(other.size_),
         last_set_(other.last_set_) {
     other.clear();
   }
@@ -62,6 +64,11 @@ class SubjectIndex {
       if (!slot.used) return std::nullopt;
       if (slot.id == subject.id && slot.kind == subject.kind) return slot.seq;
     }
+  }
+
+  // Fetches the slot a look-up of `subject` starts at, ahead of a set or find of it.
+  [[gnu::always_inline]] void prefetch(const records::SubjectRef& subject) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home_of(subject)]);
   }
 
   // Points `subject` at `seq`, adding the entry when it is missing.
