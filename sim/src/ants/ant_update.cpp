@@ -230,25 +230,6 @@ void prepare(World& w) {
   (void)heater_warmth(w);
 }
 
-// How many ants ahead of the one taking its turn the cells of its tile are fetched.
-constexpr size_t FETCH_AHEAD = 4;
-
-// Asks for the cells every turn reads at the tile of ant `row`: the ants stand all over the grid,
-// so without this each turn waits on memory for every grid it looks at. Changes nothing.
-void fetch_cells_of(const World& w, size_t row) {
-  const TilePos t = tile_of(w.ants.position[row]);
-  if (!in_grid(t.x, t.y)) return;
-  const size_t i = tile_index(t.x, t.y);
-  auto fetch = [i](const auto& grid) {
-    if (i < grid.size()) __builtin_prefetch(grid.data() + i);
-  };
-  fetch(w.site.tiles);
-  fetch(w.site.flood_flags);
-  fetch(w.site.fields.organic_load);
-  fetch(w.site.fields.microbial_pressure);
-  fetch(w.site.fields.oxygen);
-}
-
 }  // namespace
 
 void update_ants(World& world, AntUpdateInputs& inputs) {
@@ -264,7 +245,6 @@ void update_ants(World& world, AntUpdateInputs& inputs) {
   FoodTiles& food_tiles = world.tick_scratch.food_tiles;
   food_tiles.mark(world.site.food);
   for (size_t row = 0; row < n; ++row) {
-    if (row + FETCH_AHEAD < n) fetch_cells_of(world, row + FETCH_AHEAD);
     take_turn(turn, row);
     crowds.moved(row, world.ants.position[row]);
   }
