@@ -62,8 +62,7 @@ HeaterWarmth& HeaterWarmth::operator=(HeaterWarmth&& other) noexcept {
 
 void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades) {
   ++syncs_;
-  const auto held = std::find_if(tables_.begin(), tables_.end(),
-                                 [&](const auto& t) { return t->colony_id == colony_id; });
+  const auto held = table_of(colony_id);
   if (held != tables_.end() && std::ranges::equal(upgrades, (*held)->upgrades)) {
     read_table(**held);
     return;
@@ -99,11 +98,16 @@ void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgra
 }
 
 void HeaterWarmth::sync_unchanged(uint32_t colony_id, std::span<const PlacedUpgrade> upgrades) {
-  const auto held = std::find_if(tables_.begin(), tables_.end(),
-                                 [&](const auto& t) { return t->colony_id == colony_id; });
+  const auto held = table_of(colony_id);
   if (held == tables_.end()) return sync(colony_id, upgrades);
   ++syncs_;
   read_table(**held);
+}
+
+std::vector<std::unique_ptr<HeaterWarmth::Table>>::iterator HeaterWarmth::table_of(
+    uint32_t colony_id) {
+  return std::find_if(tables_.begin(), tables_.end(),
+                      [&](const auto& t) { return t->colony_id == colony_id; });
 }
 
 void HeaterWarmth::rebuild(Table& table) {

@@ -78,6 +78,8 @@ class HeaterWarmth {
   static constexpr size_t TABLES_KEPT = 8;
 
   static void rebuild(Table& table);
+  // The colony's table, or tables_.end().
+  std::vector<std::unique_ptr<Table>>::iterator table_of(uint32_t colony_id);
   void read_table(Table& table) {
     table.last_used = syncs_;
     current_ = table.tiles.empty() ? nullptr : &table;
