@@ -1367,6 +1367,23 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   Bytes truncated(good.begin(), good.end() - 1);
   // A count no input could hold.
   Bytes huge_count = {0x01, 0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  // The same for frame records in a ring whose saved capacity could take them all.
+  Bytes huge_ring = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00,
+                     0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  // Frame records the ring keeps and indexes as they come, many subjects each, the last cut.
+  Counters ring_of_all;
+  ring_of_all.frame_capacity = 1'000'000;
+  std::vector<CausalRecord> indexed;
+  for (uint64_t seq = 1; seq <= 3; ++seq) {
+    CausalRecord r = record(seq, RecordTier::Frame);
+    for (uint64_t k = 0; k < 1000; ++k) r.related.push_back(tile_ref(seq * 1000 + k));
+    indexed.push_back(std::move(r));
+  }
+  const Bytes whole_ring = saved_form(ring_of_all, indexed);
+  Bytes ring_cut(whole_ring.begin(), whole_ring.end() - 1);
+  // Whole to the pass ahead, which reads no texts: the last record's name is no text at all.
+  indexed.back().event_name = "\xFF";
+  const Bytes ring_bad_text = saved_form(ring_of_all, indexed);
   const struct {
     const char* what;
     Bytes bytes;
@@ -1376,6 +1393,10 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
       {"over-long varint", bad_varint, sim::EncodingError::BadVarint},
       {"record cut short", truncated, sim::EncodingError::UnexpectedEnd},
       {"count beyond the input", huge_count, sim::EncodingError::UnexpectedEnd},
+      {"ring records beyond the input", huge_ring, sim::EncodingError::UnexpectedEnd},
+      {"indexed ring records, the last cut short", ring_cut, sim::EncodingError::UnexpectedEnd},
+      {"indexed ring records, the last named by no text", ring_bad_text,
+       sim::EncodingError::BadUtf8},
       {"no input", {}, sim::EncodingError::UnexpectedEnd},
   };
   for (const auto& c : cases) {
@@ -1387,6 +1408,7 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
     EXPECT_LT(allocated.bytes(), sim::MAX_RESERVE_BYTES);
   }
   EXPECT_TRUE(decode_causal_store(good));
+  EXPECT_TRUE(decode_causal_store(whole_ring));
 }
 
 TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
