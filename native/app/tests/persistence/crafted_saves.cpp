@@ -132,10 +132,12 @@ void replace_field(const BaseSave& base, CraftedBody& out, BodyField field, Writ
 // ---- causal stores ----
 
 // The head of a store's saved form (causal_store.h): both capacities, both eviction counts,
-// next_seq, then the record count. A crafted store keeps the fresh capacities.
-void write_store_head(CompactWriter& w, uint64_t next_seq, uint64_t records) {
+// next_seq, then the record count. A crafted store keeps the fresh capacities unless it names its
+// frame ring's.
+void write_store_head(CompactWriter& w, uint64_t next_seq, uint64_t records,
+                      uint64_t frame_capacity = causality::DEFAULT_FRAME_CAPACITY) {
   w.write_unsigned(causality::DEFAULT_DIAGNOSTIC_CAPACITY);
-  w.write_unsigned(causality::DEFAULT_FRAME_CAPACITY);
+  w.write_unsigned(frame_capacity);
   w.write_unsigned(uint64_t{0});
   w.write_unsigned(uint64_t{0});
   w.write_unsigned(next_seq);
@@ -213,6 +215,14 @@ void write_tiny_in_order(const BaseSave& base, uint64_t size, CraftedBody& out) 
   replace_field(base, out, BodyField::CausalStore, [&](CraftedBody& o) {
     write_store_head(o.w(), 2, size);
     o.repeat(encoding_of(plain_record(1, RecordTier::Durable)), size);
+  });
+}
+
+// `size` least frame records, all seq 1, in a frame ring saved with room for every one of them.
+void write_tiny_frame_ring(const BaseSave& base, uint64_t size, CraftedBody& out) {
+  replace_field(base, out, BodyField::CausalStore, [&](CraftedBody& o) {
+    write_store_head(o.w(), 2, size, size);
+    o.repeat(encoding_of(plain_record(1, RecordTier::Frame)), size);
   });
 }
 
@@ -423,6 +433,8 @@ constexpr CraftedShape SHAPES[] = {
        900'000'000,   900'000'000,     100'000, write_bad_tail},
     {"tiny-records-in-order",    "20-byte durable records, all seq 1",
         19'000'000,    19'000'000,      20'000, write_tiny_in_order},
+    {"tiny-frame-ring",          "20-byte frame records, all seq 1, the ring as long",
+        19'000'000,     4'000'000,      20'000, write_tiny_frame_ring},
     {"tiny-records-out-of-order", "20-byte durable records, seqs 2, 1, 2, 1, ...",
         16'000'000,    16'000'000,      20'000, write_tiny_out_of_order},
     {"archive-blocks",           "pairs of causes in each archived record",

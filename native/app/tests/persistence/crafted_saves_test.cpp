@@ -253,6 +253,7 @@ TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
 
 // A saved store read with the codecs: its head, and its records.
 struct ReadStore {
+  uint64_t frame_capacity = 0;
   uint64_t next_seq = 0;
   std::vector<CausalRecord> records;
   bool read_to_end = false;  // every byte read and none refused
@@ -263,6 +264,7 @@ ReadStore read_store(std::span<const uint8_t> bytes) {
   ReadStore out;
   uint64_t head[6] = {};
   for (uint64_t& v : head) v = r.read_unsigned<uint64_t>();
+  out.frame_capacity = head[1];
   out.next_seq = head[4];
   for (uint64_t i = 0; i < head[5] && !r.failed(); ++i) {
     CausalRecord record;
@@ -417,14 +419,18 @@ void check_bad_tail(const Crafted& c) {
 }
 
 // The shape's number of least durable records, of 20 bytes each, with seqs by `seq_at`.
-void check_tiny_records(const Crafted& c, uint64_t next_seq, uint64_t (*seq_at)(size_t)) {
+void check_tiny_records(const Crafted& c, uint64_t next_seq, uint64_t (*seq_at)(size_t),
+                        RecordTier tier = RecordTier::Durable) {
   const ReadStore store = read_store(c.field(BodyField::CausalStore));
   ASSERT_TRUE(store.read_to_end);
   ASSERT_EQ(store.records.size(), c.size);
   EXPECT_EQ(store.next_seq, next_seq);
+  EXPECT_EQ(store.frame_capacity,
+            tier == RecordTier::Frame ? c.size : causality::DEFAULT_FRAME_CAPACITY);
   for (size_t i = 0; i < store.records.size(); ++i) {
     CausalRecord expected;
     expected.seq = seq_at(i);
+    expected.tier = tier;
     if (!(store.records[i] == expected)) {
       ADD_FAILURE() << "record " << i << " is not the least record of seq " << expected.seq;
       return;
@@ -437,6 +443,11 @@ void check_tiny_records(const Crafted& c, uint64_t next_seq, uint64_t (*seq_at)(
 
 void check_tiny_in_order(const Crafted& c) {
   check_tiny_records(c, 2, [](size_t) -> uint64_t { return 1; });
+}
+
+void check_tiny_frame_ring(const Crafted& c) {
+  check_tiny_records(
+      c, 2, [](size_t) -> uint64_t { return 1; }, RecordTier::Frame);
 }
 
 void check_tiny_out_of_order(const Crafted& c) {
@@ -512,6 +523,7 @@ const std::map<std::string, Probe, std::less<>>& probes() {
         {"bad-tail",
          {{BodyField::ColonyRecords, BodyField::DormantChartHistories}, check_bad_tail}},
         {"tiny-records-in-order", {{BodyField::CausalStore}, check_tiny_in_order}},
+        {"tiny-frame-ring", {{BodyField::CausalStore}, check_tiny_frame_ring}},
         {"tiny-records-out-of-order", {{BodyField::CausalStore}, check_tiny_out_of_order}},
         {"archive-blocks", {{BodyField::CausalStore}, check_archive_blocks}},
         {"notebook-entries", {{BodyField::Notebook}, check_notebook_entries}},
