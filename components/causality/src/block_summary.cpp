@@ -114,14 +114,19 @@ size_t BlockSummary::add_keys(const SummaryKeys& keys) {
   return fresh;
 }
 
-void BlockSummaryBuilder::add_new(const SummaryKeys& keys) {
-  if (!open_) open_ = BlockSummary::open(MAX_FILTER_BITS);
-  distinct_ += open_->add_keys(keys);
+size_t LastLoneKeys::add_new(BlockSummary& summary, const SummaryKeys& keys) {
+  const size_t fresh = summary.add_keys(keys);
   last_.reset();
   const CausalRecord& head = keys.leading;
   if (keys.related.empty()) {
     last_ = LoneKeys{head.subject, head.outcome, head.source, tick_band(head.tick)};
   }
+  return fresh;
+}
+
+BlockSummary& BlockSummaryBuilder::open_first() {
+  open_ = BlockSummary::open(MAX_FILTER_BITS);
+  return *open_;
 }
 
 BlockSummary BlockSummaryBuilder::take() {

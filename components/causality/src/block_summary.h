@@ -67,6 +67,7 @@ class BlockSummary {
 
  private:
   friend class BlockSummaryBuilder;
+  friend class LastLoneKeys;
 
   // add(), telling how many of the record's keys set a bit no key before them had set.
   size_t add_keys(const SummaryKeys& keys);
@@ -80,36 +81,29 @@ class BlockSummary {
   std::vector<uint64_t> filter_;        // a power of two of bits; empty says "may" to every key
 };
 
-// Makes one block's summary from its records' leading fields (read_record_head), taken in any
-// order. Its working room, a filter of the largest size, is kept from one block to the next.
-class BlockSummaryBuilder {
+// The keys of the record a summary took last, when it named its subject alone: a record after it
+// with the same keys sets no bit, so only its seq and tick are taken. Runs of one subject's
+// records are common, and a history of one record copied many times is nothing else.
+class LastLoneKeys {
  public:
-  void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
-  void add(const SummaryKeys& keys) {
+  // Adds `keys` to `summary`, the summary that took the record noted last; tells how many of its
+  // keys set a bit no key before them had set.
+  size_t add(BlockSummary& summary, const SummaryKeys& keys) {
     const CausalRecord& leading = keys.leading;
     if (last_ && keys.related.empty() && last_->subject == leading.subject &&
         last_->outcome == leading.outcome && last_->source == leading.source &&
         last_->band == tick_band(leading.tick)) {
-      // The keys of the record before it: only its seq and tick are taken.
-      open_->min_seq_ = std::min(open_->min_seq_, leading.seq);
-      open_->min_tick_ = std::min(open_->min_tick_, leading.tick);
-      return;
+      summary.min_seq_ = std::min(summary.min_seq_, leading.seq);
+      summary.min_tick_ = std::min(summary.min_tick_, leading.tick);
+      return 0;
     }
-    add_new(keys);
+    return add_new(summary, keys);
   }
-  // The summary of the records added since the last take, which starts the next.
-  BlockSummary take();
+  // Notes no record: the next is added whole, as to a summary opened anew.
+  void reset() { last_.reset(); }
 
  private:
-  // add() of a record whose keys are not those of the record before it.
-  void add_new(const SummaryKeys& keys);
-  // An open summary with the largest filter, made by the first add (most stores never archive)
-  // and folded down to the size its keys need by take().
-  std::optional<BlockSummary> open_;
-  size_t distinct_ = 0;  // keys that set a bit no key before them had set
-  // The keys of the record added last, when it named its subject alone: a record after it with
-  // the same keys sets no bit, so only its seq and tick are taken. Runs of one subject's records
-  // are common, and a history of one record copied many times is nothing else.
+  size_t add_new(BlockSummary& summary, const SummaryKeys& keys);
   struct LoneKeys {
     SubjectRef subject;
     CausalOutcome outcome;
@@ -118,6 +112,24 @@ class BlockSummaryBuilder {
     friend bool operator==(const LoneKeys&, const LoneKeys&) = default;
   };
   std::optional<LoneKeys> last_;
+};
+
+// Makes one block's summary from its records' leading fields (read_record_head), taken in any
+// order. Its working room, a filter of the largest size, is kept from one block to the next.
+class BlockSummaryBuilder {
+ public:
+  void add(const CausalRecord& head) { add(SummaryKeys::of(head)); }
+  void add(const SummaryKeys& keys) { distinct_ += last_.add(open_ ? *open_ : open_first(), keys); }
+  // The summary of the records added since the last take, which starts the next.
+  BlockSummary take();
+
+ private:
+  // An open summary with the largest filter, made by the first add (most stores never archive)
+  // and folded down to the size its keys need by take().
+  BlockSummary& open_first();
+  std::optional<BlockSummary> open_;
+  size_t distinct_ = 0;  // keys that set a bit no key before them had set
+  LastLoneKeys last_;
 };
 
 }  // namespace velmora::causality

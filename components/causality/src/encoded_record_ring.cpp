@@ -37,6 +37,7 @@ EncodedRecordRing::EncodedRecordRing(const EncodedRecordRing& other) : count_(ot
   }
   summary_count_ = other.summary_count_;
   run_lead_ = other.run_lead_;
+  newest_run_keys_ = other.newest_run_keys_;
   expected_records_ = other.expected_records_;
   newest_unsummarised_ = other.newest_unsummarised_;
 }
@@ -59,6 +60,7 @@ EncodedRecordRing::EncodedRecordRing(EncodedRecordRing&& other) noexcept
       summary_head_(other.summary_head_),
       summary_count_(other.summary_count_),
       run_lead_(other.run_lead_),
+      newest_run_keys_(other.newest_run_keys_),
       newest_unsummarised_(other.newest_unsummarised_),
       expected_records_(other.expected_records_) {
   other.clear();
@@ -78,6 +80,7 @@ EncodedRecordRing& EncodedRecordRing::operator=(EncodedRecordRing&& other) noexc
     summary_head_ = other.summary_head_;
     summary_count_ = other.summary_count_;
     run_lead_ = other.run_lead_;
+    newest_run_keys_ = other.newest_run_keys_;
     expected_records_ = other.expected_records_;
     newest_unsummarised_ = other.newest_unsummarised_;
     other.clear();
@@ -202,8 +205,9 @@ void EncodedRecordRing::summarise_newest(const SummaryKeys& keys) {
       }
     }
     ++summary_count_;
+    newest_run_keys_.reset();
   }
-  summaries_[summary_slot(summary_count_ - 1)].add(keys);
+  (void)newest_run_keys_.add(summaries_[summary_slot(summary_count_ - 1)], keys);
 }
 
 void EncodedRecordRing::pop_front() {
@@ -280,6 +284,7 @@ void EncodedRecordRing::clear() {
   summary_head_ = 0;
   summary_count_ = 0;
   run_lead_ = 0;
+  newest_run_keys_.reset();
   newest_unsummarised_ = false;
   expected_records_ = RING_SUMMARY_RECORDS;
 }

@@ -145,6 +145,7 @@ class EncodedRecordRing {
   size_t summary_head_ = 0;
   size_t summary_count_ = 0;
   size_t run_lead_ = 0;               // records of the oldest run already dropped
+  LastLoneKeys newest_run_keys_;      // of the record the newest run took last
   bool newest_unsummarised_ = false;  // the newest came through push_room()
   // How many records the ring is expected to hold at once: the last reserve, raised to the most
   // it has held as each run opens. A ring restored with a handful of records gives them small

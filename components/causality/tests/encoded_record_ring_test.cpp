@@ -273,6 +273,49 @@ TEST(EncodedRecordRing, SummarisesEveryRecordItHoldsInRuns) {
   }
 }
 
+// Runs of one subject's records, a record after one alike taking only its seq and tick, are
+// summarised as each record added alone would be: a change of subject, outcome, source or tick
+// band, or related subjects, is keyed, whichever way the records are pushed.
+TEST(EncodedRecordRing, SummarisesRunsOfOneSubjectAsEachRecordAlone) {
+  std::vector<CausalRecord> records;
+  for (uint64_t seq = 1; seq <= 2 * RING_SUMMARY_RECORDS + 100; ++seq) {
+    CausalRecord r;
+    r.seq = 5000 - seq % 97;  // some seqs lower than the one before
+    r.tick = seq < 3000 ? 40 : 4000 + seq;
+    r.subject = {SubjectKind::Ant, seq / 500};
+    r.outcome = seq % 211 == 7 ? CausalOutcome::Death : CausalOutcome::TaskChanged;
+    r.source = seq % 307 == 11 ? RecordSource::Backend : RecordSource::Simulation;
+    if (seq % 401 == 13) r.related = {{SubjectKind::Tile, seq}};
+    r.tier = RecordTier::Frame;
+    records.push_back(r);
+  }
+  enum class Push { Record, Encoded, Room };
+  for (const Push how : {Push::Record, Push::Encoded, Push::Room}) {
+    SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(how));
+    EncodedRecordRing ring;
+    for (const CausalRecord& r : records) {
+      if (how == Push::Record) {
+        ring.push(r);
+      } else if (how == Push::Encoded) {
+        ring.push_encoded(encoding_of(r));
+      } else {
+        const Bytes bytes = encoding_of(r);
+        const std::span<uint8_t> room = ring.push_room(bytes.size(), SummaryKeys::of(r));
+        std::copy(bytes.begin(), bytes.end(), room.begin());
+      }
+    }
+    for (size_t first = 0; first < records.size(); first += RING_SUMMARY_RECORDS) {
+      const size_t end = std::min(first + RING_SUMMARY_RECORDS, records.size());
+      const auto run = ring.run_ending_at(end);
+      ASSERT_TRUE(run);
+      ASSERT_EQ(run->first, first);
+      BlockSummary alone = BlockSummary::open(RING_SUMMARY_FILTER_BITS);
+      for (size_t i = first; i < end; ++i) alone.add(records[i]);
+      EXPECT_TRUE(*run->summary == alone) << "run from " << first;
+    }
+  }
+}
+
 // Once a ring has grown to what it holds at most, taking a record and dropping the oldest takes
 // no memory, and neither does filling a ring given its room up front.
 TEST(EncodedRecordRing, SteadyPushesTakeNoMemory) {
