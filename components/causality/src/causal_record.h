@@ -235,6 +235,10 @@ struct CausalRecord {
   }
 };
 
+// The fewest bytes a record's saved form takes: each field at its least, as a record made with
+// no values holds them.
+inline constexpr size_t LEAST_RECORD_BYTES = 20;
+
 }  // namespace velmora::causality
 
 namespace velmora::sim {

@@ -28,9 +28,11 @@
 //   the stretch its staged block has not compressed yet (at most RESTORE_STAGED_STRETCH_BYTES), to
 //   the record being read. A ring record's pass ahead holds beyond that at most
 //   RESTORE_STAGING_BYTES of durable records and one more, and the ring records among them.
-// - A ring record goes into its ring as its bytes lie. The pass ahead learns how many records of
-//   each ring tier follow: one with at least its ring's capacity of its tier behind it is dropped
-//   unread, and a ring whose every record the pass saw takes its room once.
+// - A ring record goes into its ring as its bytes lie. While fewer records are left than its ring
+//   holds, none of its tier can be dropped, and the ring takes room once for as many as the rest
+//   of the input could hold, left untouched where none comes. Otherwise a pass ahead learns how
+//   many records of each ring tier follow: one with at least its ring's capacity of its tier
+//   behind it is dropped unread, and a ring whose every record the pass saw takes its room once.
 
 #include "causal_store_restore.h"
 
@@ -529,7 +531,8 @@ class CausalStore::SavedRead {
   // many of them are still to be read, and their saved bytes. A ring record with at least its
   // ring's capacity of its tier behind it is dropped unread. Only a pass that reached the last
   // record (`whole`) knows how many records each ring keeps, and lets an empty ring take its room
-  // once; a ring record at or past `end` sends the next pass.
+  // once; a ring record at or past `end` sends the next pass, unless its ring holds every record
+  // left.
   struct RingPlan {
     uint64_t end = 0;
     bool whole = false;
@@ -619,7 +622,10 @@ class CausalStore::SavedRead {
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
   RingPlan rings_;
-  bool ring_room_taken_[3] = {false, false, false};  // by tier: whether the ring took it once
+  // By tier: how its ring took its room. Once, for the records a whole pass ahead saw it keep;
+  // once, for as many as the rest of the input could hold; or as its records came.
+  enum class RingRoom : uint8_t { Grown, Taken, Estimated };
+  RingRoom ring_room_[3] = {RingRoom::Grown, RingRoom::Grown, RingRoom::Grown};
   // By place: for each subject, the seq of the last durable record naming it in input order,
   // which is archive order, and of the last ring record naming it that the pass ahead saw its
   // ring keep. With no ring record kept, or with seqs ascending, the store's index follows from
@@ -708,10 +714,19 @@ void CausalStore::SavedRead::read_records() {
   // Nothing is reserved on the strength of the count: records are kept only as they arrive, so
   // a count the input cannot back runs out of input first.
   for (uint64_t i = 0; i < record_count_ && !reader_.failed(); ++i) read_record(i);
-  // A ring that grew as its records came holds no more room than one that took it once.
+  // A ring that grew as its records came holds no more room than one that took it once, and one
+  // whose room was an estimate little more.
   for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
-    if (!ring_room_taken_[static_cast<size_t>(tier)]) {
-      (tier == RecordTier::Frame ? restored_.frame_ : restored_.diagnostic_).shrink_to_fit();
+    EncodedRecordRing& ring = tier == RecordTier::Frame ? restored_.frame_ : restored_.diagnostic_;
+    switch (ring_room_[static_cast<size_t>(tier)]) {
+      case RingRoom::Grown:
+        ring.shrink_to_fit();
+        break;
+      case RingRoom::Estimated:
+        ring.shrink_if_loose();
+        break;
+      case RingRoom::Taken:
+        break;
     }
   }
 }
@@ -748,25 +763,40 @@ void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
 
 void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t end,
                                            bool is_encoding) {
-  if (index >= rings_.end) plan_rings(start, index);
   const size_t length = end - start;
   const auto t = static_cast<size_t>(scan_.tier);
   const bool frame = scan_.tier == RecordTier::Frame;
   EncodedRecordRing& ring = frame ? restored_.frame_ : restored_.diagnostic_;
-  const uint64_t behind = --rings_.ahead[t];
-  const size_t from_here = rings_.bytes[t];
-  rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
-  if (behind >= (frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_)) {
-    // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
-    // of it is kept.
-    uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
-    evicted = sat_inc(evicted);
-    return;
-  }
-  // The ring keeps this record and every one of its tier behind it.
-  if (rings_.whole && ring.empty()) {
-    ring.reserve(static_cast<size_t>(behind) + 1, from_here);
-    ring_room_taken_[t] = true;
+  const uint64_t capacity = frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_;
+  // With no more records left, this one included, than its ring holds, no record of its tier
+  // can be dropped from here on: the ring keeps them all, with no pass ahead.
+  const bool keeps_the_rest = capacity >= record_count_ - index;
+  if (index >= rings_.end && !keeps_the_rest) plan_rings(start, index);
+  bool kept_to_the_end = true;
+  if (index < rings_.end) {
+    const uint64_t behind = --rings_.ahead[t];
+    const size_t from_here = rings_.bytes[t];
+    rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
+    if (behind >= capacity) {
+      // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
+      // of it is kept.
+      uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
+      evicted = sat_inc(evicted);
+      return;
+    }
+    // The ring keeps this record and every one of its tier behind it.
+    if (rings_.whole && ring.empty()) {
+      ring.reserve(static_cast<size_t>(behind) + 1, from_here);
+      ring_room_[t] = RingRoom::Taken;
+    }
+    kept_to_the_end = rings_.whole;
+  } else if (ring.empty() && ring_room_[t] == RingRoom::Grown) {
+    // Room for every record the rest of the input could hold, left untouched where none comes.
+    const size_t left = length + reader_.remaining();
+    ring.reserve_room(
+        static_cast<size_t>(std::min<uint64_t>(record_count_ - index, left / LEAST_RECORD_BYTES)),
+        left);
+    ring_room_[t] = RingRoom::Estimated;
   }
   if (!is_encoding) {
     // A longer form than needed of some number: the ring holds the record's own encoding.
@@ -788,7 +818,7 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
       reader_.read_raw(room);
     }
   }
-  if (input_.by_place() && rings_.whole) {
+  if (input_.by_place() && kept_to_the_end) {
     // The ring keeps it to the end, so the index takes it in input order with the durable ones.
     index_.set(scan_.subject, scan_.seq);
     for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);

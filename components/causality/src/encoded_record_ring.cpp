@@ -249,6 +249,11 @@ void EncodedRecordRing::reserve(size_t records, size_t bytes) {
     while (summaries_.size() < runs)
       summaries_.push_back(BlockSummary::open(summary_filter_bits()));
   }
+  reserve_room(records, bytes);
+}
+
+void EncodedRecordRing::reserve_room(size_t records, size_t bytes) {
+  if (records > 0) expected_records_ = std::max(expected_records_, records);
   if (records > starts_.size()) {
     if (head_ != 0) {
       std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
@@ -262,13 +267,20 @@ void EncodedRecordRing::reserve(size_t records, size_t bytes) {
 
 void EncodedRecordRing::shrink_to_fit() {
   if (byte_capacity_ > live_bytes()) repack(live_bytes());
-  if (starts_.size() > count_) {
-    std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),
-                starts_.end());
-    head_ = 0;
-    starts_.resize(count_);
-    starts_.shrink_to_fit();
-  }
+  if (starts_.size() > count_) shrink_starts();
+}
+
+void EncodedRecordRing::shrink_if_loose() {
+  const size_t live = live_bytes();
+  if (byte_capacity_ - live > live / 8) repack(live);
+  if (starts_.capacity() - count_ > count_ / 8) shrink_starts();
+}
+
+void EncodedRecordRing::shrink_starts() {
+  std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_), starts_.end());
+  head_ = 0;
+  starts_.resize(count_);
+  starts_.shrink_to_fit();
 }
 
 void EncodedRecordRing::clear() {

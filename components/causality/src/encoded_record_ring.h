@@ -90,10 +90,17 @@ class EncodedRecordRing {
 
   // Makes room for `records` records of `bytes` encoded bytes in all without moving them again.
   void reserve(size_t records, size_t bytes);
+  // The same for room that may be more than comes: the summaries of runs are made as the runs
+  // open, and the rest of the room is touched only where records are written.
+  void reserve_room(size_t records, size_t bytes);
 
   // Lets go of the room the live records do not take, as a ring given its room once by
   // reserve() holds no more.
   void shrink_to_fit();
+  // The same, only when that room is more than an eighth of what the live records take: a ring
+  // given room by reserve() for at most as much as came keeps room close to it as it lies,
+  // untouched, rather than moving every record.
+  void shrink_if_loose();
 
   // Empties the ring and lets go of all its room.
   void clear();
@@ -116,6 +123,8 @@ class EncodedRecordRing {
   void repack(size_t capacity);
   // Room for one more start.
   void add_start(size_t start);
+  // Lets go of the slots of starts the live records do not take.
+  void shrink_starts();
   // Adds the newest record, given by its leading fields, to the summary of its run, opening one
   // for it when it is the first of a run.
   void summarise_newest(const SummaryKeys& keys);

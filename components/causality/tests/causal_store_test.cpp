@@ -1358,6 +1358,66 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
   }
 }
 
+// With no more records left than a ring holds, none of its tier can be dropped: the restore keeps
+// them with no pass ahead, so through a window it holds a few pieces of its input beside what
+// waits for the durable list, not the ring's records twice. The ring takes its room once, for as
+// much as the rest of the input holds, and keeps no more than an eighth beyond its records.
+TEST(CausalStoreRestore, ARingKeepingEveryRecordLeftHoldsItsRecordsOnce) {
+  // `frames` frame records of seqs from 1, each naming tiles, then `durable` ones named at length.
+  const auto frames_then_durable = [](uint64_t frames, uint64_t durable) {
+    std::vector<CausalRecord> out;
+    for (uint64_t i = 0; i < frames + durable; ++i) {
+      CausalRecord r =
+          record(i + 1, i < frames ? RecordTier::Frame : RecordTier::Durable, ant_ref(i % 5));
+      r.related = {tile_ref(i % 300)};
+      if (i >= frames) r.event_name.assign(1500, static_cast<char>('a' + i % 26));
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<CausalRecord> records;
+  } cases[] = {
+      {"frame records alone, as many as the ring holds",
+       frames_then_durable(DEFAULT_FRAME_CAPACITY, 0)},
+      {"frame records alone, fewer", frames_then_durable(30000, 0)},
+      {"frame records before long durable ones", frames_then_durable(30000, 2000)},
+      {"frame and diagnostic records between durable ones", reversed(frame_heavy_records(20000))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counters counters;
+    counters.diagnostic_capacity = 50000;  // as the frame ring, more than the records
+    counters.next_seq = c.records.size() + 1;
+    const CausalStore built =
+        CausalStore::create(c.records, counters.diagnostic_capacity, counters.next_seq);
+    const Bytes saved = saved_form(counters, c.records);
+    size_t most_held = 0;
+    for_both_reads(
+        saved,
+        [&](const CausalStore& read) {
+          expect_store_as_built(read, built);
+          for (const EncodedRecordRing* ring : {&read.diagnostic(), &read.frame()}) {
+            size_t kept_bytes = 0;
+            for (size_t i = 0; i < ring->size(); ++i) kept_bytes += ring->encoded(i).size();
+            EXPECT_GE(ring->byte_capacity(), kept_bytes);
+            EXPECT_LE(ring->byte_capacity(), kept_bytes + kept_bytes / 8);
+          }
+        },
+        &most_held);
+    // Durable records wait for their place from the first of them on, ring records among them.
+    size_t waiting_bytes = 0;
+    bool durable_came = false;
+    for (const CausalRecord& r : c.records) {
+      durable_came = durable_came || r.tier == RecordTier::Durable;
+      if (durable_came) waiting_bytes += sim::to_compact_bytes(r).size();
+    }
+    const size_t step = std::max<size_t>(8191, saved.size() / 32);
+    EXPECT_LE(most_held, waiting_bytes + 3 * step);
+  }
+}
+
 TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   const Bytes good = saved_form({}, {record(1, RecordTier::Durable)});
   Bytes bad_tier = good;

@@ -87,6 +87,11 @@ TEST(CausalRecordCodec, WorkedRecordIsExactlyItsThirtyBytes) {
   EXPECT_EQ(*decoded, worked_record());
 }
 
+// The least a record's saved form takes, which a restore estimates a ring's room by.
+TEST(CausalRecordCodec, RecordOfNoValuesTakesTheLeastBytes) {
+  EXPECT_EQ(encode_causal_record(CausalRecord{}).size(), LEAST_RECORD_BYTES);
+}
+
 TEST(CausalRecordCodec, FullRecordRoundTrips) {
   const CausalRecord original = full_record();
   const Bytes bytes = encode_causal_record(original);
