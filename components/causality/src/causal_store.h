@@ -43,6 +43,11 @@ inline constexpr size_t ARCHIVE_BLOCK_RECORDS = 4096;
 // ring record likewise holds at most RESTORE_STAGING_BYTES of durable records (and one more).
 inline constexpr size_t RESTORE_STAGING_BYTES = size_t{2} << 20;
 inline constexpr size_t RESTORE_STAGED_STRETCH_BYTES = size_t{1} << 20;
+// A ring record with at most this many records left beyond its ring's capacity, and no more than
+// an eighth of it, goes into its ring as it comes, the ring dropping its oldest as routing does,
+// rather than sending a pass ahead to learn whether it stays; those that stay are indexed once
+// the end is read.
+inline constexpr uint64_t RESTORE_RING_RECORDS_OVER = 65536;
 // A save reads an archive block larger than this a piece at a time rather than inflating it whole.
 inline constexpr size_t SAVE_STREAMED_BLOCK_BYTES = size_t{8} << 20;
 inline constexpr size_t MAX_RECORD_FACTORS = 16;

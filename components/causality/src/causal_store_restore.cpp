@@ -28,11 +28,15 @@
 //   the stretch its staged block has not compressed yet (at most RESTORE_STAGED_STRETCH_BYTES), to
 //   the record being read. A ring record's pass ahead holds beyond that at most
 //   RESTORE_STAGING_BYTES of durable records and one more, and the ring records among them.
-// - A ring record goes into its ring as its bytes lie. While fewer records are left than its ring
-//   holds, none of its tier can be dropped, and the ring takes room once for as many as the rest
-//   of the input could hold, left untouched where none comes. Otherwise a pass ahead learns how
-//   many records of each ring tier follow: one with at least its ring's capacity of its tier
-//   behind it is dropped unread, and a ring whose every record the pass saw takes its room once.
+// - A ring record goes into its ring as its bytes lie. While no more records are left than its
+//   ring holds, none of its tier can be dropped, and the ring takes room once for as many as the
+//   rest of the input could hold, left untouched where none comes. While only a few more are left
+//   (an eighth of its capacity, at most RESTORE_RING_RECORDS_OVER), each goes in as it comes and
+//   the ring drops its oldest as routing does; those that stay are the oldest it holds, indexed at
+//   the end.
+//   Otherwise a pass ahead learns how many records of each ring tier follow: one with at least
+//   its ring's capacity of its tier behind it is dropped unread, and a ring whose every record the
+//   pass saw takes its room once.
 
 #include "causal_store_restore.h"
 
@@ -531,8 +535,8 @@ class CausalStore::SavedRead {
   // many of them are still to be read, and their saved bytes. A ring record with at least its
   // ring's capacity of its tier behind it is dropped unread. Only a pass that reached the last
   // record (`whole`) knows how many records each ring keeps, and lets an empty ring take its room
-  // once; a ring record at or past `end` sends the next pass, unless its ring holds every record
-  // left.
+  // once; a ring record at or past `end` sends the next pass, unless its ring holds all but a few
+  // of the records left.
   struct RingPlan {
     uint64_t end = 0;
     bool whole = false;
@@ -631,8 +635,12 @@ class CausalStore::SavedRead {
   // ring keep. With no ring record kept, or with seqs ascending, the store's index follows from
   // it without a second read of the archived records.
   BatchedIndex index_;
-  // Whether index_ took every ring record kept: false once one came without a whole pass ahead.
+  // Whether index_ took every ring record kept but those pushed before it was known whether they
+  // stay: false once one came under a pass ahead that did not reach the end.
   bool rings_indexed_ = true;
+  // By tier: how many of the oldest records its ring holds were pushed unindexed, before it was
+  // known whether they stay.
+  size_t unsure_in_ring_[3] = {0, 0, 0};
   ArchivedSubjects archived_;
   Staging staging_;
 };
@@ -769,9 +777,14 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
   EncodedRecordRing& ring = frame ? restored_.frame_ : restored_.diagnostic_;
   const uint64_t capacity = frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_;
   // With no more records left, this one included, than its ring holds, no record of its tier
-  // can be dropped from here on: the ring keeps them all, with no pass ahead.
-  const bool keeps_the_rest = capacity >= record_count_ - index;
-  if (index >= rings_.end && !keeps_the_rest) plan_rings(start, index);
+  // can be dropped from here on. With a few more, only the oldest few might be: pushed as they
+  // come, the ring drops them as routing would, and the end shows which stayed. Only beyond
+  // that does a pass ahead decide.
+  const uint64_t left = record_count_ - index;
+  const bool keeps_the_rest = capacity >= left;
+  const bool few_over =
+      !keeps_the_rest && left - capacity <= std::min(RESTORE_RING_RECORDS_OVER, capacity / 8);
+  if (index >= rings_.end && !keeps_the_rest && !few_over) plan_rings(start, index);
   bool kept_to_the_end = true;
   if (index < rings_.end) {
     const uint64_t behind = --rings_.ahead[t];
@@ -790,14 +803,18 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
       ring_room_[t] = RingRoom::Taken;
     }
     kept_to_the_end = rings_.whole;
-  } else if (ring.empty() && ring_room_[t] == RingRoom::Grown) {
-    // Room for every record the rest of the input could hold, left untouched where none comes.
-    const size_t left = length + reader_.remaining();
-    ring.reserve_room(
-        static_cast<size_t>(std::min<uint64_t>(record_count_ - index, left / LEAST_RECORD_BYTES)),
-        left);
-    ring_room_[t] = RingRoom::Estimated;
+  } else if (keeps_the_rest) {
+    if (ring_room_[t] == RingRoom::Grown) {
+      // Room for every record the rest of the input could hold, left untouched where none comes.
+      const size_t rest = length + reader_.remaining();
+      ring.reserve_more(static_cast<size_t>(std::min<uint64_t>(left, rest / LEAST_RECORD_BYTES)),
+                        rest);
+      ring_room_[t] = RingRoom::Estimated;
+    }
+  } else {
+    kept_to_the_end = false;
   }
+  const size_t held = ring.size();
   if (!is_encoding) {
     // A longer form than needed of some number: the ring holds the record's own encoding.
     reader_.rewind(start);
@@ -818,14 +835,22 @@ void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t 
       reader_.read_raw(room);
     }
   }
-  if (input_.by_place() && kept_to_the_end) {
+  restored_.trim_rings();
+  // The oldest records go first, so the records pushed before it is known whether they stay are
+  // the oldest the ring holds.
+  size_t& unsure = unsure_in_ring_[t];
+  unsure -= std::min(unsure, held + 1 - ring.size());
+  if (!input_.by_place()) {
+    rings_indexed_ = false;
+  } else if (kept_to_the_end) {
     // The ring keeps it to the end, so the index takes it in input order with the durable ones.
     index_.set(scan_.subject, scan_.seq);
     for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
-  } else {
+  } else if (index < rings_.end) {
     rings_indexed_ = false;
+  } else {
+    ++unsure;
   }
-  restored_.trim_rings();
 }
 
 void CausalStore::SavedRead::archive_oldest_block(size_t count) {
@@ -954,22 +979,22 @@ void CausalStore::SavedRead::build_index() {
     restored_.subject_index_ = std::move(index);
     return;
   }
-  if (ascending_ && rings_indexed_) {
-    // Input order is then seq order, so the last record naming a subject has the greatest seq.
-    restored_.subject_index_ = std::move(index);
-    return;
-  }
   if (ascending_) {
     // Every merged read of the store is then in seq order, so each subject names the greatest
-    // seq of a record naming it.
+    // seq of a record naming it. Input order is seq order, so the index took the greatest of
+    // every record it took; the ring records it did not take raise it.
     SubjectRef subject;
     std::vector<SubjectRef> related;
     const auto raise = [&](const SubjectRef& s, uint64_t seq) {
       const std::optional<uint64_t> held = index.find(s);
       if (!held || *held < seq) index.set(s, seq);
     };
-    for (const EncodedRecordRing* ring : {&restored_.diagnostic_, &restored_.frame_}) {
-      for (size_t i = 0; i < ring->size(); ++i) {
+    for (const RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
+      const EncodedRecordRing* ring =
+          tier == RecordTier::Frame ? &restored_.frame_ : &restored_.diagnostic_;
+      const size_t unindexed =
+          rings_indexed_ ? unsure_in_ring_[static_cast<size_t>(tier)] : ring->size();
+      for (size_t i = 0; i < unindexed; ++i) {
         ring->read_subjects(i, subject, related);
         const uint64_t seq = ring->seq(i);
         raise(subject, seq);

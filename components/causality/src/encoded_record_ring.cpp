@@ -8,6 +8,7 @@
 
 #include "encoding/compact_codec.h"
 #include "fatal.h"
+#include "numeric.h"
 #include "record_head.h"
 
 namespace velmora::causality {
@@ -249,11 +250,16 @@ void EncodedRecordRing::reserve(size_t records, size_t bytes) {
     while (summaries_.size() < runs)
       summaries_.push_back(BlockSummary::open(summary_filter_bits()));
   }
-  reserve_room(records, bytes);
+  take_room(records, bytes);
 }
 
-void EncodedRecordRing::reserve_room(size_t records, size_t bytes) {
-  if (records > 0) expected_records_ = std::max(expected_records_, records);
+void EncodedRecordRing::reserve_more(size_t records, size_t bytes) {
+  records = sat_add(count_, records);
+  expected_records_ = std::max(expected_records_, records);
+  take_room(records, sat_add(live_bytes(), bytes));
+}
+
+void EncodedRecordRing::take_room(size_t records, size_t bytes) {
   if (records > starts_.size()) {
     if (head_ != 0) {
       std::rotate(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_),

@@ -90,9 +90,10 @@ class EncodedRecordRing {
 
   // Makes room for `records` records of `bytes` encoded bytes in all without moving them again.
   void reserve(size_t records, size_t bytes);
-  // The same for room that may be more than comes: the summaries of runs are made as the runs
-  // open, and the rest of the room is touched only where records are written.
-  void reserve_room(size_t records, size_t bytes);
+  // Makes room for `records` more records of `bytes` more encoded bytes than it holds, room that
+  // may be more than comes: the summaries of runs are made as the runs open, and the rest of the
+  // room is touched only where records are written.
+  void reserve_more(size_t records, size_t bytes);
 
   // Lets go of the room the live records do not take, as a ring given its room once by
   // reserve() holds no more.
@@ -121,6 +122,9 @@ class EncodedRecordRing {
   size_t place(size_t length);
   // Moves the live bytes to the front of new room of `capacity` bytes, oldest first.
   void repack(size_t capacity);
+  // The room of reserve() and reserve_more() for `records` records of `bytes` bytes in all, the
+  // summaries aside.
+  void take_room(size_t records, size_t bytes);
   // Room for one more start.
   void add_start(size_t start);
   // Lets go of the slots of starts the live records do not take.

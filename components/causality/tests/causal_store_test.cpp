@@ -1358,32 +1358,38 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
   }
 }
 
-// With no more records left than a ring holds, none of its tier can be dropped: the restore keeps
-// them with no pass ahead, so through a window it holds a few pieces of its input beside what
-// waits for the durable list, not the ring's records twice. The ring takes its room once, for as
-// much as the rest of the input holds, and keeps no more than an eighth beyond its records.
-TEST(CausalStoreRestore, ARingKeepingEveryRecordLeftHoldsItsRecordsOnce) {
-  // `frames` frame records of seqs from 1, each naming tiles, then `durable` ones named at length.
+// With no more records left than a ring holds, none of its tier can be dropped, and with a few
+// more only its oldest can: the restore keeps them with no pass ahead, so through a window it
+// holds a few pieces of its input beside what waits for the durable list, not the ring's records
+// twice. The store is the one routing gives, its index naming the oldest records that stayed; the
+// ring takes its room once, for as much as the rest of the input holds, and keeps no more than an
+// eighth beyond its records.
+TEST(CausalStoreRestore, ARingHoldingAllButAFewRecordsLeftTakesNoPassAhead) {
+  // `frames` frame records of seqs from 1, each naming tiles (the first 500 a tile of their own),
+  // then `durable` ones named at length.
   const auto frames_then_durable = [](uint64_t frames, uint64_t durable) {
     std::vector<CausalRecord> out;
     for (uint64_t i = 0; i < frames + durable; ++i) {
       CausalRecord r =
           record(i + 1, i < frames ? RecordTier::Frame : RecordTier::Durable, ant_ref(i % 5));
-      r.related = {tile_ref(i % 300)};
+      r.related = {tile_ref(i < 500 ? 100000 + i : i % 300)};
       if (i >= frames) r.event_name.assign(1500, static_cast<char>('a' + i % 26));
       out.push_back(std::move(r));
     }
     return out;
   };
+  const uint64_t held = DEFAULT_FRAME_CAPACITY;
   const struct {
     const char* what;
     std::vector<CausalRecord> records;
   } cases[] = {
-      {"frame records alone, as many as the ring holds",
-       frames_then_durable(DEFAULT_FRAME_CAPACITY, 0)},
+      {"frame records alone, as many as the ring holds", frames_then_durable(held, 0)},
       {"frame records alone, fewer", frames_then_durable(30000, 0)},
       {"frame records before long durable ones", frames_then_durable(30000, 2000)},
       {"frame and diagnostic records between durable ones", reversed(frame_heavy_records(20000))},
+      {"a few frame records more than the ring holds", frames_then_durable(held + 300, 0)},
+      {"the same in descending seq", reversed(frames_then_durable(held + 300, 0))},
+      {"as many as the ring holds, a few durable ones after", frames_then_durable(held, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
