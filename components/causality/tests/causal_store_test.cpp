@@ -1365,14 +1365,14 @@ TEST(CausalStoreRestore, TakesRoomForALongRingOnce) {
 // ring takes its room once, for as much as the rest of the input holds, and keeps no more than an
 // eighth beyond its records.
 TEST(CausalStoreRestore, ARingHoldingAllButAFewRecordsLeftTakesNoPassAhead) {
-  // `frames` frame records of seqs from 1, each naming tiles (the first 500 a tile of their own),
+  // `frames` frame records of seqs from 1, each naming a tile (the first 40 one of their own),
   // then `durable` ones named at length.
   const auto frames_then_durable = [](uint64_t frames, uint64_t durable) {
     std::vector<CausalRecord> out;
     for (uint64_t i = 0; i < frames + durable; ++i) {
       CausalRecord r =
           record(i + 1, i < frames ? RecordTier::Frame : RecordTier::Durable, ant_ref(i % 5));
-      r.related = {tile_ref(i < 500 ? 100000 + i : i % 300)};
+      r.related = {tile_ref(i < 40 ? 100000 + i : i % 30)};
       if (i >= frames) r.event_name.assign(1500, static_cast<char>('a' + i % 26));
       out.push_back(std::move(r));
     }
