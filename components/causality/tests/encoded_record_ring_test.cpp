@@ -102,6 +102,25 @@ void expect_holds(const EncodedRecordRing& ring, const std::deque<CausalRecord>&
   }
 }
 
+// The ways a record goes into a ring: decoded, as its encoding, into room written afterwards
+// (summarised at the ring's next change), or into room given with its leading fields.
+enum class Push { Record, Encoded, Room, KeyedRoom };
+
+void push_by(EncodedRecordRing& ring, const CausalRecord& r, Push how) {
+  if (how == Push::Record) {
+    ring.push(r);
+  } else if (how == Push::Encoded) {
+    ring.push_encoded(encoding_of(r));
+  } else {
+    const Bytes bytes = encoding_of(r);
+    const std::span<uint8_t> room = how == Push::Room
+                                        ? ring.push_room(bytes.size())
+                                        : ring.push_room(bytes.size(), SummaryKeys::of(r));
+    ASSERT_EQ(room.size(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), room.begin());
+  }
+}
+
 // Pushes and pops in runs of different lengths, so that the ring wraps, leaves the end of its
 // bytes unused, grows while wrapped and grows from its first byte, and empties and starts again;
 // each way of pushing a record must hold the same.
@@ -111,7 +130,6 @@ TEST(EncodedRecordRing, KeepsArrivalOrderThroughWrapsAndGrowth) {
     int pop;
   } runs[] = {{1, 1},  {5, 2},  {20, 19}, {3, 0},  {40, 10}, {7, 30},  {0, 4},   {64, 1},
               {1, 50}, {90, 0}, {2, 100}, {33, 3}, {9, 9},   {80, 60}, {60, 80}, {200, 190}};
-  enum class Push { Record, Encoded, Room };
   const struct {
     const char* what;
     Push how;
@@ -125,21 +143,7 @@ TEST(EncodedRecordRing, KeepsArrivalOrderThroughWrapsAndGrowth) {
       SCOPED_TRACE(testing::Message() << "push " << run.push << " pop " << run.pop);
       for (int i = 0; i < run.push; ++i, ++next) {
         const CausalRecord r = varied_record(next);
-        switch (way.how) {
-          case Push::Record:
-            ring.push(r);
-            break;
-          case Push::Encoded:
-            ring.push_encoded(encoding_of(r));
-            break;
-          case Push::Room: {
-            const Bytes bytes = encoding_of(r);
-            const std::span<uint8_t> room = ring.push_room(bytes.size());
-            ASSERT_EQ(room.size(), bytes.size());
-            std::copy(bytes.begin(), bytes.end(), room.begin());
-            break;
-          }
-        }
+        push_by(ring, r, way.how);
         model.push_back(r);
       }
       for (int i = 0; i < run.pop && !model.empty(); ++i) {
@@ -246,25 +250,13 @@ TEST(EncodedRecordRing, SummarisesEveryRecordItHoldsInRuns) {
     size_t pop;
   } steps[] = {{1, 0},     {4095, 0}, {1, 1},    {5000, 3000}, {4096, 4096},
                {10, 2000}, {0, 1},    {3000, 0}, {0, 6104},    {2, 0}};
-  enum class Push { Record, Encoded, Room };
   for (const Push how : {Push::Record, Push::Encoded, Push::Room}) {
     SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(how));
     EncodedRecordRing ring;
     uint64_t next = 1;
     for (const auto& step : steps) {
       SCOPED_TRACE(testing::Message() << "push " << step.push << " pop " << step.pop);
-      for (size_t i = 0; i < step.push; ++i, ++next) {
-        const CausalRecord r = varied_record(next);
-        if (how == Push::Record) {
-          ring.push(r);
-        } else if (how == Push::Encoded) {
-          ring.push_encoded(encoding_of(r));
-        } else {
-          const Bytes bytes = encoding_of(r);
-          const std::span<uint8_t> room = ring.push_room(bytes.size());
-          std::copy(bytes.begin(), bytes.end(), room.begin());
-        }
-      }
+      for (size_t i = 0; i < step.push; ++i, ++next) push_by(ring, varied_record(next), how);
       for (size_t i = 0; i < step.pop && !ring.empty(); ++i) ring.pop_front();
       const bool pending = how == Push::Room && step.pop == 0 && step.push > 0;
       expect_runs(ring, pending);
@@ -289,21 +281,10 @@ TEST(EncodedRecordRing, SummarisesRunsOfOneSubjectAsEachRecordAlone) {
     r.tier = RecordTier::Frame;
     records.push_back(r);
   }
-  enum class Push { Record, Encoded, Room };
-  for (const Push how : {Push::Record, Push::Encoded, Push::Room}) {
+  for (const Push how : {Push::Record, Push::Encoded, Push::KeyedRoom}) {
     SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(how));
     EncodedRecordRing ring;
-    for (const CausalRecord& r : records) {
-      if (how == Push::Record) {
-        ring.push(r);
-      } else if (how == Push::Encoded) {
-        ring.push_encoded(encoding_of(r));
-      } else {
-        const Bytes bytes = encoding_of(r);
-        const std::span<uint8_t> room = ring.push_room(bytes.size(), SummaryKeys::of(r));
-        std::copy(bytes.begin(), bytes.end(), room.begin());
-      }
-    }
+    for (const CausalRecord& r : records) push_by(ring, r, how);
     for (size_t first = 0; first < records.size(); first += RING_SUMMARY_RECORDS) {
       const size_t end = std::min(first + RING_SUMMARY_RECORDS, records.size());
       const auto run = ring.run_ending_at(end);
