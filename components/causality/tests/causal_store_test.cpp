@@ -1450,6 +1450,30 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   // Whole to the pass ahead, which reads no texts: the last record's name is no text at all.
   indexed.back().event_name = "\xFF";
   const Bytes ring_bad_text = saved_form(ring_of_all, indexed);
+  // Frame records one more than their ring holds: pushed as they come, none indexed until the end.
+  Counters ring_of_most;
+  ring_of_most.frame_capacity = 8;
+  std::vector<CausalRecord> unsure;
+  for (uint64_t seq = 1; seq <= 9; ++seq) {
+    CausalRecord r = record(seq, RecordTier::Frame);
+    for (uint64_t k = 0; k < 1000; ++k) r.related.push_back(tile_ref(seq * 1000 + k));
+    unsure.push_back(std::move(r));
+  }
+  const Bytes whole_over = saved_form(ring_of_most, unsure);
+  Bytes over_cut(whole_over.begin(), whole_over.end() - 1);
+  unsure.back().event_name = "\xFF";
+  const Bytes over_bad_text = saved_form(ring_of_most, unsure);
+  // One frame record of a count no input could hold, under a ring that holds all of them, and
+  // under one that holds all but one: the ring's room is weighed by the input left, not the count.
+  const auto one_of_many = [](uint64_t frame_capacity) {
+    sim::CompactWriter w;
+    for (uint64_t v : {uint64_t{1}, frame_capacity, uint64_t{0}, uint64_t{0}, uint64_t{2},
+                       uint64_t{0xFFFF'FFFF}}) {
+      w.write_unsigned(v);
+    }
+    sim::compact_write(w, record(1, RecordTier::Frame));
+    return std::move(w).take();
+  };
   const struct {
     const char* what;
     Bytes bytes;
@@ -1463,6 +1487,14 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
       {"indexed ring records, the last cut short", ring_cut, sim::EncodingError::UnexpectedEnd},
       {"indexed ring records, the last named by no text", ring_bad_text,
        sim::EncodingError::BadUtf8},
+      {"ring records one over their ring, the last cut short", over_cut,
+       sim::EncodingError::UnexpectedEnd},
+      {"ring records one over their ring, the last named by no text", over_bad_text,
+       sim::EncodingError::BadUtf8},
+      {"a ring record of a count beyond the input, the ring as long", one_of_many(0xFFFF'FFFF),
+       sim::EncodingError::UnexpectedEnd},
+      {"the same, the ring one shorter", one_of_many(0xFFFF'FFFE),
+       sim::EncodingError::UnexpectedEnd},
       {"no input", {}, sim::EncodingError::UnexpectedEnd},
   };
   for (const auto& c : cases) {
@@ -1475,6 +1507,7 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   }
   EXPECT_TRUE(decode_causal_store(good));
   EXPECT_TRUE(decode_causal_store(whole_ring));
+  EXPECT_TRUE(decode_causal_store(whole_over));
 }
 
 TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
