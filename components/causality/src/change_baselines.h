@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "baseline_table.h"
 #include "causal_record.h"
 #include "core/enums.h"
 #include "core/tiles.h"
@@ -68,7 +69,7 @@ struct Seen {
 };
 
 template <typename K, typename V>
-using BaselineMap = std::unordered_map<K, Seen<V>, BaselineKeyHash>;
+using BaselineMap = BaselineTable<K, Seen<V>, BaselineKeyHash>;
 
 // What the three observers know of one ant. Each observer stamps the ant with its own pass; a
 // stamp of 0 means that observer does not know the ant (never saw it, or saw it leave), and its

@@ -403,9 +403,8 @@ Seen<V>* baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& c
                                const K& key) {
   Seen<V>* entry = cache.expected(row, key);
   if (entry == nullptr) {
-    const auto found = map.find(key);
-    if (found == map.end()) return nullptr;
-    entry = &found->second;
+    entry = map.find(key);
+    if (entry == nullptr) return nullptr;
     cache.found_elsewhere(row, key, entry->frame_slot);
   }
   entry->frame_slot = static_cast<uint32_t>(row);
@@ -418,7 +417,7 @@ Seen<V>* baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& c
 template <typename K, typename V>
 void add_baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
                                const K& key, V value, uint64_t pass) {
-  Seen<V>& entry = map.emplace(key, Seen<V>{std::move(value), pass}).first->second;
+  Seen<V>& entry = map.add(key, Seen<V>{std::move(value), pass});
   entry.frame_slot = static_cast<uint32_t>(row);
   cache.add(key, &entry);
 }
@@ -488,56 +487,58 @@ bool observe_item(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& fram
 void record_brood_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                            uint64_t pass) {
   b.vanished_brood.clear();
-  for (const auto& [key, seen] : b.brood) {
+  b.brood.for_each([&](const BroodKey& key, const Seen<sim::BroodStage>& seen) {
     if (seen.pass != pass) b.vanished_brood.push_back(key);
-  }
-  // The map's own order is no order at all; removal records go by ascending key.
+  });
+  // The table's own order is no order at all; removal records go by ascending key.
   std::sort(b.vanished_brood.begin(), b.vanished_brood.end());
   for (const BroodKey& key : b.vanished_brood) {
-    const auto it = b.brood.find(key);
-    const sim::BroodStage last = it->second.value;
+    const sim::BroodStage last = b.brood.find(key)->value;
     out.begin();
     out.named("last live stage ", last, index_value(last), std::nullopt, 1.0f);
     out.relate(colony_subject(key.colony_id));
     out.finish(frame.tick, {SubjectKind::Brood, key.id}, AuditStage::Completed,
                CausalOutcome::BroodRemoved, "simulation.brood.removed", 1.0f);
-    b.brood.erase(it);
+    b.brood.erase(key);
   }
 }
 
 void record_item_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapshot& frame,
                           uint64_t pass) {
   b.vanished_items.clear();
-  for (const auto& [id, seen] : b.item) {
+  b.item.for_each([&](uint32_t id, const Seen<ItemBaseline>& seen) {
     if (seen.pass != pass) b.vanished_items.push_back(id);
-  }
+  });
   std::sort(b.vanished_items.begin(), b.vanished_items.end());
   for (uint32_t id : b.vanished_items) {
-    const auto it = b.item.find(id);
-    const ItemBaseline last = it->second.value;
+    const ItemBaseline last = b.item.find(id)->value;
     out.begin();
     out.named("item ", last.kind, 1.0f, std::nullopt, 1.0f);
     out.factor({"last quantity"}, units_value(last.quantity), 0.0f, 0.8f);
     relate_item_place(out, last.x, last.y, last.claimant);
     out.finish(frame.tick, item_subject(id), AuditStage::Completed, CausalOutcome::ItemRemoved,
                "simulation.item.removed", 1.0f);
-    b.item.erase(it);
+    b.item.erase(id);
   }
 }
 
 template <typename K, typename V>
 void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t pass,
                const auto& rows, const auto& key_and_value) {
-  map.clear();
-  // Its buckets once, not doubled again and again while a long frame fills it.
-  map.reserve(std::size(rows));
+  // Its room once, not doubled again and again while a long frame fills it.
+  map.reset(std::size(rows));
   cache.clear();
   cache.begin_frame();
-  size_t row_at = 0;
-  for (const auto& row : rows) {
-    auto [key, value] = key_and_value(row);
-    Seen<V>& entry = map.insert_or_assign(key, Seen<V>{std::move(value), pass}).first->second;
-    entry.frame_slot = static_cast<uint32_t>(row_at++);
+  // Each key lands at a slot of the index far from the last one's: the slot of a key some rows
+  // ahead is fetched while this one is placed.
+  constexpr size_t FETCH_AHEAD = 16;
+  for (size_t row_at = 0; row_at < rows.size(); ++row_at) {
+    if (row_at + FETCH_AHEAD < rows.size()) {
+      map.prefetch(key_and_value(rows[row_at + FETCH_AHEAD]).first);
+    }
+    auto [key, value] = key_and_value(rows[row_at]);
+    Seen<V>& entry = map.assign(key, Seen<V>{std::move(value), pass});
+    entry.frame_slot = static_cast<uint32_t>(row_at);
     cache.add(key, &entry);
   }
   cache.end_frame();

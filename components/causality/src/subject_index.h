@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "linear_probing.h"
 #include "subject_ref.h"
 
 namespace velmora::causality {
@@ -95,15 +96,9 @@ class SubjectIndex {
       if (!slot.used) return;
       if (slot.id == subject.id && slot.kind == subject.kind) break;
     }
-    // An entry further along the run moves into the hole unless its home lies cyclically
-    // after the hole and at or before the entry itself: a lookup of it starts past the hole.
-    for (size_t next = (hole + 1) & mask_; slots_[next].used; next = (next + 1) & mask_) {
-      const size_t home = home_of(slots_[next].subject());
-      const bool stays = hole <= next ? hole < home && home <= next : hole < home || home <= next;
-      if (stays) continue;
-      slots_[hole] = slots_[next];
-      hole = next;
-    }
+    hole = close_probe_hole(
+        slots_, mask_, hole, [](const Slot& slot) { return slot.used; },
+        [this](const Slot& slot) { return home_of(slot.subject()); });
     slots_[hole].used = false;
     --size_;
   }

@@ -781,7 +781,7 @@ TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
   } cases[] = {
       {LoadStep::Decode, 1, budget},         {LoadStep::Decode, 200, budget},
       {LoadStep::BuildRunner, 1, memory},    {LoadStep::BuildRunner, 100, memory},
-      {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, 150, memory},
+      {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, 100, memory},
       {LoadStep::CatchUp, 1, memory},        {LoadStep::CatchUp, 300, memory},
       {LoadStep::BuildRunner, 0, "stopped"}, {LoadStep::CatchUp, 0, "stopped"},
   };
