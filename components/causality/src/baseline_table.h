@@ -4,8 +4,8 @@
 // all of them at once, so the table is flat. The entries lie in a few blocks, each twice as long
 // as the one before and never moved, so an entry keeps its address while others come and go (the
 // observers' entry caches hold addresses); an entry let go leaves its place to the next one
-// added. An index of open addressing with linear probing, kept at most half full, finds an
-// entry's place by its key; removal moves the keys that probed past the hole back into it, so no
+// added. An index of open addressing with linear probing, kept at most three quarters full, finds
+// an entry's place by its key; removal moves the keys that probed past the hole back into it, so no
 // tombstones build up.
 //
 // The order of the entries means nothing: whatever reads them all sorts what it takes.
@@ -60,7 +60,7 @@ class BaselineTable {
 
   // Adds `key`, which the table does not hold, with `value`.
   V& add(const K& key, V value) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (full_at(size_ + 1)) grow();
     size_t i = home_of(key);
     while (slots_[i].place != NO_PLACE) i = (i + 1) & mask_;
     return place_at(i, key, std::move(value));
@@ -68,7 +68,7 @@ class BaselineTable {
 
   // Sets the value of `key`, adding it when it is missing.
   V& assign(const K& key, V value) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (full_at(size_ + 1)) grow();
     size_t i = home_of(key);
     for (; slots_[i].place != NO_PLACE; i = (i + 1) & mask_) {
       if (slots_[i].key == key) return entry_at(slots_[i].place).value = std::move(value);
@@ -103,7 +103,8 @@ class BaselineTable {
     if (blocks_.size() > blocks) blocks_.resize(blocks);
     for (std::vector<Entry>& block : blocks_) block.clear();
     while (blocks_.size() < blocks) add_block();
-    const size_t slots = expected == 0 ? 0 : std::max(FIRST_SLOTS, std::bit_ceil(2 * expected));
+    const size_t slots =
+        expected == 0 ? 0 : std::max(FIRST_SLOTS, std::bit_ceil(expected + expected / 3 + 1));
     if (slots == slots_.size()) {
       std::fill(slots_.begin(), slots_.end(), Slot{});
     } else {
@@ -123,9 +124,10 @@ class BaselineTable {
   }
 
  private:
+  // The key after the value, so that it takes the value's padding when there is any.
   struct Entry {
-    K key{};
     V value{};
+    K key{};
     bool live = false;
   };
   static constexpr uint32_t NO_PLACE = UINT32_MAX;
@@ -149,6 +151,11 @@ class BaselineTable {
     return const_cast<Entry&>(std::as_const(*this).entry_at(place));
   }
 
+  // Whether `entries` would fill the index past three quarters: with 8-byte slots, a probe at
+  // that load still mostly reads the one cache line, and a frame's millions of items take half
+  // the index a half-full one would.
+  bool full_at(size_t entries) const { return 4 * entries > 3 * slots_.size(); }
+
   size_t home_of(const K& key) const { return Hash{}(key)&mask_; }
 
   V& place_at(size_t slot, const K& key, V value) {
@@ -158,12 +165,12 @@ class BaselineTable {
       place = free_places_.back();
       free_places_.pop_back();
       entry = &entry_at(place);
-      *entry = Entry{key, std::move(value), true};
+      *entry = Entry{std::move(value), key, true};
     } else {
       place = static_cast<uint32_t>(placed_++);
       const size_t k = block_of(place);
       if (k == blocks_.size()) add_block();
-      entry = &blocks_[k].emplace_back(Entry{key, std::move(value), true});
+      entry = &blocks_[k].emplace_back(Entry{std::move(value), key, true});
     }
     slots_[slot] = Slot{key, place};
     ++size_;

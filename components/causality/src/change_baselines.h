@@ -63,9 +63,10 @@ struct BaselineKeyHash {
 template <typename V>
 struct Seen {
   V value{};
-  uint64_t pass = 0;
-  // Where the entity stood in the list of the last frame observed.
+  // Where the entity stood in the list of the last frame observed; beside the value, so that an
+  // item's entry fills no padding.
   uint32_t frame_slot = 0;
+  uint64_t pass = 0;
 };
 
 template <typename K, typename V>

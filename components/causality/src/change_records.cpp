@@ -417,8 +417,7 @@ Seen<V>* baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& c
 template <typename K, typename V>
 void add_baseline_entry_at_row(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, size_t row,
                                const K& key, V value, uint64_t pass) {
-  Seen<V>& entry = map.add(key, Seen<V>{std::move(value), pass});
-  entry.frame_slot = static_cast<uint32_t>(row);
+  Seen<V>& entry = map.add(key, Seen<V>{std::move(value), static_cast<uint32_t>(row), pass});
   cache.add(key, &entry);
 }
 
@@ -529,6 +528,8 @@ void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t p
   map.reset(std::size(rows));
   cache.clear();
   cache.begin_frame();
+  cache.next_keys.reserve(std::size(rows));
+  cache.next_entries.reserve(std::size(rows));
   // Each key lands at a slot of the index far from the last one's: the slot of a key some rows
   // ahead is fetched while this one is placed.
   constexpr size_t FETCH_AHEAD = 16;
@@ -537,8 +538,8 @@ void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t p
       map.prefetch(key_and_value(rows[row_at + FETCH_AHEAD]).first);
     }
     auto [key, value] = key_and_value(rows[row_at]);
-    Seen<V>& entry = map.assign(key, Seen<V>{std::move(value), pass});
-    entry.frame_slot = static_cast<uint32_t>(row_at);
+    Seen<V>& entry =
+        map.assign(key, Seen<V>{std::move(value), static_cast<uint32_t>(row_at), pass});
     cache.add(key, &entry);
   }
   cache.end_frame();

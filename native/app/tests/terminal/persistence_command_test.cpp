@@ -770,7 +770,19 @@ TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
   tick_active(reference, true, true, true);
   reference.clocks = r.clocks;
   reference.save_cache = r.save_cache;
-  ASSERT_EQ(load("x", reference).severity, ReplySeverity::Success);
+  // The requests the first frame and its baselines make, so that a case can fail the last one,
+  // when all the rest is built.
+  size_t publish_requests = 0;
+  {
+    velmora::test::AllocationFault counting;
+    options.on_load_step = [&](LoadStep step) {
+      if (step == LoadStep::PublishFrame) counting.arm(0);
+      if (step == LoadStep::CatchUp) publish_requests = counting.requests();
+    };
+    ASSERT_EQ(load("x", reference).severity, ReplySeverity::Success);
+    options.on_load_step = nullptr;
+  }
+  ASSERT_GT(publish_requests, 1u);
 
   const std::string budget = "save needs more memory than a load may take (1536 MiB)";
   const std::string memory(LOAD_OUT_OF_MEMORY);
@@ -781,7 +793,7 @@ TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
   } cases[] = {
       {LoadStep::Decode, 1, budget},         {LoadStep::Decode, 200, budget},
       {LoadStep::BuildRunner, 1, memory},    {LoadStep::BuildRunner, 100, memory},
-      {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, 100, memory},
+      {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, publish_requests, memory},
       {LoadStep::CatchUp, 1, memory},        {LoadStep::CatchUp, 300, memory},
       {LoadStep::BuildRunner, 0, "stopped"}, {LoadStep::CatchUp, 0, "stopped"},
   };
