@@ -73,6 +73,8 @@ void HeaterWarmth::sync(uint32_t colony_id, std::span<const PlacedUpgrade> upgra
     return;
   }
   gathered_.clear();
+  // Room for every upgrade at once: a load may bring millions of heaters.
+  gathered_.reserve(upgrades.size());
   for (const PlacedUpgrade& u : upgrades) {
     if (u.kind == PlacedUpgradeKind::Heater) gathered_.push_back(TilePos{u.x, u.y});
   }
