@@ -404,7 +404,8 @@ constexpr WorldRows OWN_IDS = WorldRows::OwnIds;
 // Copies fill most of the 1 GiB an envelope may have; rows with ids of their own come as many as
 // a file of about a megabyte holds, or as many as a colony may hold (the bounds of
 // world_rules_check.h), at both scales: a full brood, or as many ants as a full brood leaves room
-// for.
+// for. Placed upgrades are also crafted at about the most a load takes (6 million are over the
+// load's budget), where a load or a colony switch builds the most frame rows and baselines.
 // clang-format off
 constexpr CraftedWorldShape WORLD_SHAPES[] = {
     // name                            base     store         rows        full        test
@@ -438,6 +439,8 @@ constexpr CraftedWorldShape WORLD_SHAPES[] = {
     {"dormant-alates-own-ids",         REAL,    DormantAlates, OWN_IDS,     450'000,  1'000},
     {"dormant-upgrade-copies",         REAL,    DormantUpgrades, COPIES, 10'000'000,  1'000},
     {"dormant-upgrade-million",        REAL,    DormantUpgrades, COPIES,  1'000'000,  1'000},
+    {"world-upgrades-most",            SANDBOX, Upgrades,     COPIES,     5'500'000,  1'000},
+    {"dormant-upgrades-most",          REAL,    DormantUpgrades, COPIES,  5'500'000,  1'000},
 };
 // clang-format on
 
