@@ -95,14 +95,8 @@ class BaselineTable {
   }
 
   // Empties the table and gives it room for `expected` entries, letting go of any beyond them.
+  // Memory running out leaves it empty, or as it was when the index could not be had.
   void reset(size_t expected) {
-    size_ = 0;
-    placed_ = 0;
-    free_places_.clear();
-    const size_t blocks = expected == 0 ? 0 : block_of(expected - 1) + 1;
-    if (blocks_.size() > blocks) blocks_.resize(blocks);
-    for (std::vector<Entry>& block : blocks_) block.clear();
-    while (blocks_.size() < blocks) add_block();
     const size_t slots =
         expected == 0 ? 0 : std::max(FIRST_SLOTS, std::bit_ceil(expected + expected / 3 + 1));
     if (slots == slots_.size()) {
@@ -111,6 +105,13 @@ class BaselineTable {
       slots_ = std::vector<Slot>(slots);
     }
     mask_ = slots == 0 ? 0 : slots - 1;
+    size_ = 0;
+    placed_ = 0;
+    free_places_.clear();
+    const size_t blocks = expected == 0 ? 0 : block_of(expected - 1) + 1;
+    if (blocks_.size() > blocks) blocks_.resize(blocks);
+    for (std::vector<Entry>& block : blocks_) block.clear();
+    while (blocks_.size() < blocks) add_block();
   }
 
   // Calls `f(key, value)` for every entry.
@@ -167,33 +168,38 @@ class BaselineTable {
       entry = &entry_at(place);
       *entry = Entry{std::move(value), key, true};
     } else {
-      place = static_cast<uint32_t>(placed_++);
+      place = static_cast<uint32_t>(placed_);
       const size_t k = block_of(place);
       if (k == blocks_.size()) add_block();
       entry = &blocks_[k].emplace_back(Entry{std::move(value), key, true});
+      ++placed_;
     }
     slots_[slot] = Slot{key, place};
     ++size_;
     return entry->value;
   }
 
-  // A block takes all its room at once, so that it never moves what it holds.
+  // A block takes all its room at once, so that it never moves what it holds; it joins the
+  // others only then, so that memory running out adds no block.
   void add_block() {
-    const size_t room = FIRST_BLOCK << blocks_.size();
-    blocks_.emplace_back().reserve(room);
+    std::vector<Entry> block;
+    block.reserve(FIRST_BLOCK << blocks_.size());
+    blocks_.push_back(std::move(block));
   }
 
-  // Doubles the index and places every key again.
+  // Doubles the index and places every key again, in a new index that replaces the old one
+  // once whole.
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? FIRST_SLOTS : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
+    std::vector<Slot> bigger(slots_.empty() ? FIRST_SLOTS : 2 * slots_.size());
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
       if (slot.place == NO_PLACE) continue;
-      size_t i = home_of(slot.key);
-      while (slots_[i].place != NO_PLACE) i = (i + 1) & mask_;
-      slots_[i] = slot;
+      size_t i = Hash{}(slot.key) & mask;
+      while (bigger[i].place != NO_PLACE) i = (i + 1) & mask;
+      bigger[i] = slot;
     }
+    slots_.swap(bigger);
+    mask_ = mask;
   }
 
   void copy_from(const BaselineTable& other) {

@@ -524,10 +524,11 @@ void record_item_removals(ChangeBaselines& b, ChangeSink& out, const FrameSnapsh
 template <typename K, typename V>
 void fill_from(BaselineMap<K, V>& map, EntryCache<K, Seen<V>>& cache, uint64_t pass,
                const auto& rows, const auto& key_and_value) {
-  // Its room once, not doubled again and again while a long frame fills it.
-  map.reset(std::size(rows));
+  // The cache first lets go of the entries the reset drops. Then the map's room, once, not
+  // doubled again and again while a long frame fills it.
   cache.clear();
   cache.begin_frame();
+  map.reset(std::size(rows));
   cache.next_keys.reserve(std::size(rows));
   cache.next_entries.reserve(std::size(rows));
   // Each key lands at a slot of the index far from the last one's: the slot of a key some rows

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "support/allocation_counter.h"
 
 namespace velmora::causality {
 namespace {
@@ -103,6 +106,63 @@ TEST(BaselineTable, EntriesStayWhereTheyAreWhileOthersComeAndGo) {
   for (uint32_t k = 0; k < 300; ++k) copy.add(k, k);
   for (uint32_t k = 0; k < 300; ++k) ASSERT_EQ(*copy.find(k), k);
   EXPECT_EQ(copy.size(), 300u);
+}
+
+// Memory running out while an entry is added, a block or a larger index taken for it, or while
+// the table is reset for a frame, leaves the table whole: every entry found as before, and the
+// next add or reset as if nothing had happened.
+TEST(BaselineTable, MemoryRunningOutMidwayLeavesItWhole) {
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "request " << nth);
+    Table table;
+    for (uint32_t k = 0; k < 64; ++k) table.add(k, k + 1);  // a first block, and its index, full
+    const uint64_t* first = table.find(0);
+    bool failed = false;
+    {
+      velmora::test::AllocationFault fault;
+      fault.arm(nth);
+      try {
+        table.add(64, 65);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+    ASSERT_EQ(table.size(), failed ? 64u : 65u);
+    EXPECT_EQ(table.find(0), first);
+    for (uint32_t k = 0; k < 64; ++k) ASSERT_EQ(*table.find(k), k + 1);
+    if (!failed) break;
+    EXPECT_EQ(table.find(64), nullptr);
+    for (uint32_t k = 64; k < 300; ++k) table.add(k, k + 1);
+    for (uint32_t k = 0; k < 300; ++k) ASSERT_EQ(*table.find(k), k + 1);
+  }
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "reset, request " << nth);
+    Table table;
+    for (uint32_t k = 0; k < 10; ++k) table.add(k, k + 1);
+    bool failed = false;
+    {
+      velmora::test::AllocationFault fault;
+      fault.arm(nth);
+      try {
+        table.reset(5000);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+    // Either as it was, or empty; whichever, it takes a frame's entries as a fresh one does.
+    ASSERT_TRUE(table.size() == 10 || table.size() == 0);
+    for (uint32_t k = 0; k < 10; ++k) {
+      const uint64_t* found = table.find(k);
+      ASSERT_EQ(found != nullptr, table.size() == 10);
+      if (found != nullptr) {
+        ASSERT_EQ(*found, k + 1);
+      }
+    }
+    table.reset(5000);
+    for (uint32_t k = 0; k < 5000; ++k) table.assign(k, k);
+    for (uint32_t k = 0; k < 5000; ++k) ASSERT_EQ(*table.find(k), k);
+    if (!failed) break;
+  }
 }
 
 }  // namespace
