@@ -1436,33 +1436,32 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
   // The same for frame records in a ring whose saved capacity could take them all.
   Bytes huge_ring = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00,
                      0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
-  // Frame records the ring keeps and indexes as they come, many subjects each, the last cut.
-  Counters ring_of_all;
-  ring_of_all.frame_capacity = 1'000'000;
-  std::vector<CausalRecord> indexed;
-  for (uint64_t seq = 1; seq <= 3; ++seq) {
-    CausalRecord r = record(seq, RecordTier::Frame);
-    for (uint64_t k = 0; k < 1000; ++k) r.related.push_back(tile_ref(seq * 1000 + k));
-    indexed.push_back(std::move(r));
-  }
-  const Bytes whole_ring = saved_form(ring_of_all, indexed);
-  Bytes ring_cut(whole_ring.begin(), whole_ring.end() - 1);
-  // Whole to the pass ahead, which reads no texts: the last record's name is no text at all.
-  indexed.back().event_name = "\xFF";
-  const Bytes ring_bad_text = saved_form(ring_of_all, indexed);
+  // `records` frame records of 1,000 subjects each under a ring of `capacity`: the whole form,
+  // the form with its last byte cut, and the whole form with the last record named by no text.
+  struct RingForms {
+    Bytes whole, cut, bad_text;
+  };
+  const auto ring_forms = [](uint64_t capacity, uint64_t records) {
+    Counters counters;
+    counters.frame_capacity = capacity;
+    std::vector<CausalRecord> frame;
+    for (uint64_t seq = 1; seq <= records; ++seq) {
+      CausalRecord r = record(seq, RecordTier::Frame);
+      for (uint64_t k = 0; k < 1000; ++k) r.related.push_back(tile_ref(seq * 1000 + k));
+      frame.push_back(std::move(r));
+    }
+    RingForms forms;
+    forms.whole = saved_form(counters, frame);
+    forms.cut.assign(forms.whole.begin(), forms.whole.end() - 1);
+    frame.back().event_name = "\xFF";
+    forms.bad_text = saved_form(counters, frame);
+    return forms;
+  };
+  // Frame records the ring keeps and indexes as they come; whole to the pass ahead, which reads
+  // no texts.
+  const RingForms ring_of_all = ring_forms(1'000'000, 3);
   // Frame records one more than their ring holds: pushed as they come, none indexed until the end.
-  Counters ring_of_most;
-  ring_of_most.frame_capacity = 8;
-  std::vector<CausalRecord> unsure;
-  for (uint64_t seq = 1; seq <= 9; ++seq) {
-    CausalRecord r = record(seq, RecordTier::Frame);
-    for (uint64_t k = 0; k < 1000; ++k) r.related.push_back(tile_ref(seq * 1000 + k));
-    unsure.push_back(std::move(r));
-  }
-  const Bytes whole_over = saved_form(ring_of_most, unsure);
-  Bytes over_cut(whole_over.begin(), whole_over.end() - 1);
-  unsure.back().event_name = "\xFF";
-  const Bytes over_bad_text = saved_form(ring_of_most, unsure);
+  const RingForms ring_of_most = ring_forms(8, 9);
   // One frame record of a count no input could hold, under a ring that holds all of them, and
   // under one that holds all but one: the ring's room is weighed by the input left, not the count.
   const auto one_of_many = [](uint64_t frame_capacity) {
@@ -1484,12 +1483,13 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
       {"record cut short", truncated, sim::EncodingError::UnexpectedEnd},
       {"count beyond the input", huge_count, sim::EncodingError::UnexpectedEnd},
       {"ring records beyond the input", huge_ring, sim::EncodingError::UnexpectedEnd},
-      {"indexed ring records, the last cut short", ring_cut, sim::EncodingError::UnexpectedEnd},
-      {"indexed ring records, the last named by no text", ring_bad_text,
-       sim::EncodingError::BadUtf8},
-      {"ring records one over their ring, the last cut short", over_cut,
+      {"indexed ring records, the last cut short", ring_of_all.cut,
        sim::EncodingError::UnexpectedEnd},
-      {"ring records one over their ring, the last named by no text", over_bad_text,
+      {"indexed ring records, the last named by no text", ring_of_all.bad_text,
+       sim::EncodingError::BadUtf8},
+      {"ring records one over their ring, the last cut short", ring_of_most.cut,
+       sim::EncodingError::UnexpectedEnd},
+      {"ring records one over their ring, the last named by no text", ring_of_most.bad_text,
        sim::EncodingError::BadUtf8},
       {"a ring record of a count beyond the input, the ring as long", one_of_many(0xFFFF'FFFF),
        sim::EncodingError::UnexpectedEnd},
@@ -1506,8 +1506,8 @@ TEST(CausalStoreRestore, RefusesDamagedSavedForms) {
     EXPECT_LT(allocated.bytes(), sim::MAX_RESERVE_BYTES);
   }
   EXPECT_TRUE(decode_causal_store(good));
-  EXPECT_TRUE(decode_causal_store(whole_ring));
-  EXPECT_TRUE(decode_causal_store(whole_over));
+  EXPECT_TRUE(decode_causal_store(ring_of_all.whole));
+  EXPECT_TRUE(decode_causal_store(ring_of_most.whole));
 }
 
 TEST(CausalStoreRestore, MutatedSavedFormsGiveAStoreOrAnError) {
