@@ -191,7 +191,7 @@ template <class... Ts>
 struct VariantOf<std::variant<Ts...>> : std::true_type {};
 
 // Written whole by its codec with nothing of a list in it: numbers, flags, enumerations and the
-// fixed groups of them. A variant is taken as one too.
+// fixed groups of them. A variant counts as one here; the walk goes into the alternative it holds.
 template <class T>
 constexpr bool is_fixed();
 template <class T>
@@ -519,6 +519,11 @@ class Walker {
       byte_string([&](auto& w) { w.session_bytes(f); });
     } else if constexpr (std::is_same_v<Form, PlainForm> && walkable<T>) {
       walk_record(f);
+    } else if constexpr (std::is_same_v<Form, PlainForm> && VariantOf<T>::value) {
+      // The alternative's index, then the alternative it holds, as its codec writes them: a list
+      // in that alternative (a fact's text, a command's payload) is a site like any other.
+      out_.w().write_variant_index(static_cast<uint32_t>(f.index()));
+      std::visit([&](auto& alternative) { value(alternative, PlainForm{}); }, f);
     } else if constexpr (std::is_same_v<Form, PlainForm> && OptionalOf<T>::value) {
       using Inner = typename OptionalOf<T>::Inner;
       if constexpr (walkable<Inner> || is_list<Inner>) {
@@ -1068,8 +1073,18 @@ FieldNames field_names() {
     name_field(names, c, c.pending_months, "pending_months");
   }
   {
+    static const causality::CauseOrigin o;
+    name_field(names, o, o.value, "value");
+  }
+  {
     static const ReplayLog l;
     name_field(names, l, l.commands, "commands");
+    static const records::QueuedWorldCommand q;
+    name_field(names, q, q.command, "command");
+    static const records::WorldCommand c;
+    name_field(names, c, c.form, "form");
+    static const records::WorldCommand::ReplayScenario r;
+    name_field(names, r, r.payload, "payload");
   }
   {
     static const sim::WorldSetup s;
