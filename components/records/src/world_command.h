@@ -4,6 +4,7 @@
 // fields; whoever reads them checks the range before applying them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ constexpr std::string_view operation_name(WorldCommandKind kind) {
 
 // The time-rate code of half speed; every other code is the integral rate itself.
 inline constexpr uint8_t HALF_SPEED_RATE_CODE = 255;
+
+// The most bytes the setup heading a replay log may take; a longer one is refused as its length
+// is read.
+inline constexpr size_t SCENARIO_PAYLOAD_MAX = 65'536;
 
 struct WorldCommand {
   // Read-only: does the target still exist?
@@ -156,7 +161,7 @@ struct WorldCommand {
   };
   // The setup a logged world was built from; heads a replay log and is never applied.
   struct ReplayScenario {
-    std::vector<uint8_t> payload;  // at most 65,536 bytes
+    std::vector<uint8_t> payload;  // at most SCENARIO_PAYLOAD_MAX bytes
     friend bool operator==(const ReplayScenario&, const ReplayScenario&) = default;
   };
   // Observed weather of a Real world.

@@ -198,7 +198,7 @@ template <>
 struct CompactFields<records::WorldCommand::ReplayScenario> {
   template <class V>
   static void visit(V& v, records::WorldCommand::ReplayScenario& c) {
-    v(c.payload);
+    v(c.payload, CountAtMost{records::SCENARIO_PAYLOAD_MAX});
   }
 };
 

@@ -85,5 +85,18 @@ TEST(WorldCommandCodec, EveryKindKeepsItsBytesThroughARoundTrip) {
   EXPECT_EQ(kinds.size(), WORLD_COMMAND_KINDS + 1u);
 }
 
+// The setup heading a replay log is bounded: the longest reads back, and a longer one is refused
+// at its length, before any of its bytes (none follow it here).
+TEST(WorldCommandCodec, RefusesAScenarioPayloadPastItsBoundAtItsLength) {
+  const RoundTrip longest =
+      command({WorldCommand::ReplayScenario{Bytes(SCENARIO_PAYLOAD_MAX, 0x5A)}});
+  EXPECT_FALSE(longest.failed);
+  EXPECT_TRUE(longest.same_value);
+  const Bytes past = hex("11 81 80 04");  // kind 17, length 65,537
+  const auto read = sim::from_compact_bytes<WorldCommand>(past);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), sim::EncodingError::DecodeRejected);
+}
+
 }  // namespace
 }  // namespace velmora::records

@@ -193,9 +193,13 @@ uint32_t CompactReader::read_variant_index(uint32_t variants) {
 
 uint64_t CompactReader::read_length() { return read_unsigned<uint64_t>(); }
 
-std::optional<size_t> CompactReader::read_counted_length() {
+std::optional<size_t> CompactReader::read_counted_length(size_t at_most) {
   const uint64_t count = read_length();
   if (error_) return std::nullopt;
+  if (count > at_most) {
+    fail(EncodingError::DecodeRejected);
+    return std::nullopt;
+  }
   if (count > remaining()) {
     pos_ = end_;
     fail(EncodingError::UnexpectedEnd);
@@ -230,8 +234,8 @@ std::string CompactReader::read_text() {
   return out;
 }
 
-std::vector<uint8_t> CompactReader::read_byte_string() {
-  const std::optional<size_t> counted = read_counted_length();
+std::vector<uint8_t> CompactReader::read_byte_string(size_t at_most) {
+  const std::optional<size_t> counted = read_counted_length(at_most);
   if (!counted) return {};
   const size_t n = *counted;
   // Copied once from the input, without a zero fill ahead of the copy; only a zero tail is filled.

@@ -211,8 +211,11 @@ class CompactReader {
   // of the input (UnexpectedEnd). A view read from it (read_byte_view) lasts until the next read,
   // and a rewind goes back no further than the current place or an open Hold.
   explicit CompactReader(ByteWindow& window)
-      : in_(window.held()), end_(window.total() - window.base()), window_(&window),
-        base_(window.base()), stop_(window.total()) {}
+      : in_(window.held()),
+        end_(window.total() - window.base()),
+        window_(&window),
+        base_(window.base()),
+        stop_(window.total()) {}
   // Reads the next `length` bytes of `outer`'s input (length <= outer.remaining()) as an input of
   // their own, followed by `zero_tail` zero bytes, as a reader of a span with a zero tail reads.
   // Over a window it slides the window on as it reads, keeping only what `outer` holds; `outer`
@@ -248,7 +251,9 @@ class CompactReader {
   // UnexpectedEnd at once when the count exceeds the remaining input, then BadUtf8 when the
   // bytes are not valid UTF-8.
   std::string read_text();
-  std::vector<uint8_t> read_byte_string();
+  std::vector<uint8_t> read_byte_string() { return read_byte_string(SIZE_MAX); }
+  // The same, refused (DecodeRejected) as its count is read when that is past `at_most`.
+  std::vector<uint8_t> read_byte_string(size_t at_most);
   // The same byte string as a view of the input, valid while the input is, so that a large blob
   // is not copied. A string that reaches into the zero tail is UnexpectedEnd: those bytes are
   // not there to be viewed.
@@ -325,9 +330,9 @@ class CompactReader {
   // The first error, if any.
   std::optional<EncodingError> finish() const { return error_; }
 
-  // The count of a text or byte string; none, with the read failed (UnexpectedEnd, the cursor at
-  // the end), when fewer bytes remain.
-  std::optional<size_t> read_counted_length();
+  // The count of a text or byte string; none, with the read failed, when it is past `at_most`
+  // (DecodeRejected) or fewer bytes remain (UnexpectedEnd, the cursor at the end).
+  std::optional<size_t> read_counted_length(size_t at_most = SIZE_MAX);
 
  private:
   // Where the input's own bytes end, from in_'s first byte; the zero tail lies past it.

@@ -606,7 +606,11 @@ struct CompactFormCodec<std::vector<T>, CountAtMost> {
     compact_write(w, v);
   }
   static void read(CompactReader& r, std::vector<T>& v, CountAtMost form) {
-    compact_read(r, v, StoreColumn<>{form.count});
+    if constexpr (std::is_same_v<T, uint8_t>) {
+      v = r.read_byte_string(form.count);  // copied at once, as a byte string is
+    } else {
+      compact_read(r, v, StoreColumn<>{form.count});
+    }
   }
 };
 

@@ -16,7 +16,7 @@
 namespace velmora::app {
 
 inline constexpr size_t REPLAY_COMMANDS_MAX = 1'000'000;
-inline constexpr size_t SCENARIO_PAYLOAD_MAX = 65'536;
+using records::SCENARIO_PAYLOAD_MAX;
 inline constexpr uint16_t REPLAY_SCHEMA = 1;
 
 // Why a command did not enter the log (or a saved log cannot be used). The alternative's index is
