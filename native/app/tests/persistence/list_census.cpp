@@ -191,7 +191,7 @@ template <class... Ts>
 struct VariantOf<std::variant<Ts...>> : std::true_type {};
 
 // Written whole by its codec with nothing of a list in it: numbers, flags, enumerations and the
-// fixed groups of them. A variant counts as one here; the walk goes into the alternative it holds.
+// fixed groups of them. A variant counts as one here; the walk goes into its alternatives.
 template <class T>
 constexpr bool is_fixed();
 template <class T>
@@ -520,10 +520,7 @@ class Walker {
     } else if constexpr (std::is_same_v<Form, PlainForm> && walkable<T>) {
       walk_record(f);
     } else if constexpr (std::is_same_v<Form, PlainForm> && VariantOf<T>::value) {
-      // The alternative's index, then the alternative it holds, as its codec writes them: a list
-      // in that alternative (a fact's text, a command's payload) is a site like any other.
-      out_.w().write_variant_index(static_cast<uint32_t>(f.index()));
-      std::visit([&](auto& alternative) { value(alternative, PlainForm{}); }, f);
+      alternatives(f, std::make_index_sequence<std::variant_size_v<T>>{});
     } else if constexpr (std::is_same_v<Form, PlainForm> && OptionalOf<T>::value) {
       using Inner = typename OptionalOf<T>::Inner;
       if constexpr (walkable<Inner> || is_list<Inner>) {
@@ -551,24 +548,91 @@ class Walker {
       value(phantom, form);
       return;
     }
-    std::vector<ListSite> inside;
-    WalkState probe = s_;
-    probe.found = &inside;
-    probe.unclassified = nullptr;
-    probe.next_site = 0;  // numbered from the phantom's first
-    CountingBody nowhere;
-    Walker<CountingBody> counter(nowhere, probe);
-    T copy = phantom;
-    counter.value(copy, form);
     const size_t first = s_.next_site;
-    const bool holds =
-        s_.target && s_.target->site >= first && s_.target->site < first + inside.size();
+    const size_t count = sites_in(phantom, form);
+    const bool holds = targets(first, count);
     out_.w().write_presence(holds);
     if (holds) {
       value(phantom, form);
     } else {
-      s_.next_site = first + inside.size();
+      s_.next_site = first + count;
     }
+  }
+
+  // A variant: the index of an alternative, then that alternative, as its codec writes them. The
+  // lists of every alternative are sites, the alternatives in their order: the one the base holds
+  // is walked as it is, each other through one of its defaults, written only where the target
+  // lies in it. Outside the first element of a list there are no sites, and the value is written
+  // as it is.
+  template <class V, size_t... I>
+  void alternatives(V& f, std::index_sequence<I...>) {
+    const auto held = [&]<size_t K>(std::integral_constant<size_t, K>) -> auto& {
+      return std::get<K>(f);
+    };
+    const auto phantom = [&]<size_t K>(std::integral_constant<size_t, K>) {
+      return std::variant_alternative_t<K, V>{};
+    };
+    // Alternative K, named by its index: the value the base holds, or one of its defaults.
+    const auto walk = [&]<size_t K>(std::integral_constant<size_t, K> k) {
+      named("(" + std::to_string(K) + ")", [&] {
+        if (f.index() == K) {
+          value(held(k), PlainForm{});
+        } else {
+          auto stand_in = phantom(k);
+          value(stand_in, PlainForm{});
+        }
+      });
+    };
+    if (s_.found != nullptr || s_.silent > 0) {
+      out_.w().write_variant_index(static_cast<uint32_t>(f.index()));
+      const auto met = [&]<size_t K>(std::integral_constant<size_t, K> k) {
+        if (f.index() == K || s_.silent == 0) walk(k);
+      };
+      (met(std::integral_constant<size_t, I>{}), ...);
+      return;
+    }
+    // Writing: the sites of each alternative, counted as the enumeration met them, choose the
+    // alternative written.
+    std::array<size_t, sizeof...(I) + 1> starts{};
+    starts[0] = s_.next_site;
+    const auto count = [&]<size_t K>(std::integral_constant<size_t, K> k) {
+      named("(" + std::to_string(K) + ")", [&] {
+        starts[K + 1] = starts[K] + (f.index() == K ? sites_in(held(k), PlainForm{})
+                                                    : sites_in(phantom(k), PlainForm{}));
+      });
+    };
+    (count(std::integral_constant<size_t, I>{}), ...);
+    size_t chosen = f.index();
+    for (size_t k = 0; k < sizeof...(I); ++k) {
+      if (k != f.index() && targets(starts[k], starts[k + 1] - starts[k])) chosen = k;
+    }
+    out_.w().write_variant_index(static_cast<uint32_t>(chosen));
+    const auto written = [&]<size_t K>(std::integral_constant<size_t, K> k) {
+      if (chosen != K) return;
+      s_.next_site = starts[K];
+      walk(k);
+    };
+    (written(std::integral_constant<size_t, I>{}), ...);
+    s_.next_site = starts.back();
+  }
+
+  // How many sites a walk of `v` meets, from where the walk is.
+  template <class T, class Form>
+  size_t sites_in(const T& v, const Form& form) {
+    std::vector<ListSite> inside;
+    WalkState probe = s_;
+    probe.found = &inside;
+    probe.unclassified = nullptr;
+    probe.next_site = 0;
+    CountingBody nowhere;
+    Walker<CountingBody> counter(nowhere, probe);
+    T copy = v;
+    counter.value(copy, form);
+    return inside.size();
+  }
+  // Whether the target is one of the `count` sites from `first`.
+  bool targets(size_t first, size_t count) const {
+    return s_.target && s_.target->site >= first && s_.target->site < first + count;
   }
 
   // A value written whole. One of a type the census cannot see into is noted: a list in it would
@@ -1075,6 +1139,9 @@ FieldNames field_names() {
   {
     static const causality::CauseOrigin o;
     name_field(names, o, o.value, "value");
+    static const causality::CausalFact f;
+    name_field(names, f, f.key, "key");
+    name_field(names, f, f.value, "value");
   }
   {
     static const ReplayLog l;

@@ -8,7 +8,9 @@
 // the walk, which writes the base byte for byte except for the one list a case names. A list
 // met inside a list (a record's causes inside a causal store's records) is made long in the
 // first element of the outer list; where the outer list is empty, one element of its defaults is
-// added to hold it. Maps of colony data are keyed by the dormant colony.
+// added to hold it. Maps of colony data are keyed by the dormant colony. A variant's lists are
+// found in each of its alternatives, the one it holds and the others through their defaults (a
+// fact's text, a cause origin's texts, the payload of a replay log's first command).
 //
 // A causal store's records are three lists, one per tier: durable records, and the two rings,
 // whose elements are bounded by the ring's saved capacity. New records follow the store's own.
