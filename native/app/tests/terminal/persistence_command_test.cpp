@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -566,6 +568,21 @@ TEST_F(PersistenceTest, DamagedSaves) {
   nan_session->dormant_colonies[0].ants.previous_position[0].y = NAN;
   const std::vector<uint8_t> nan_session_bytes = *nan_session->encode();
 
+  // The replay log's prologue holding the most payload it may, its three-byte length then
+  // written by hand as `length` (every byte after it as it was).
+  const auto prologue_length = [&](std::array<uint8_t, 3> length) {
+    const std::vector<uint8_t> payload(SCENARIO_PAYLOAD_MAX, 0xA5);
+    std::vector<uint8_t> bytes = rebuilt([&](NativeSaveEnvelope& e) {
+      e.replay_log->commands.front().command.form = records::WorldCommand::ReplayScenario{payload};
+    });
+    const uint8_t most[] = {0x80, 0x80, 0x04, 0xA5, 0xA5};  // 65,536, then the payload
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(most), std::end(most));
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end()) std::copy(length.begin(), length.end(), at);
+    return bytes;
+  };
+  static constexpr const char* PAST_BOUND =
+      "native save field replay_log holds a count or value past its bound";
   const std::string bad_container = std::string("VLSC") + std::string(11, '\0');
   static constexpr uint8_t BAD_NOTEBOOK_BYTE = 0xff;
   const struct {
@@ -589,6 +606,12 @@ TEST_F(PersistenceTest, DamagedSaves) {
          e.replay_log->commands.back().sequence = 9;
        }),
        "saved replay is invalid: InvalidScenarioPrologue", "the save data could not be read"},
+      // A prologue one byte past its bound, and one of two million bytes where far fewer follow:
+      // both refused at the length, before any room is taken for them.
+      {"prologue of 65,537", prologue_length({0x81, 0x80, 0x04}), PAST_BOUND,
+       "the save data could not be read"},
+      {"prologue of 2,097,151", prologue_length({0xFF, 0xFF, 0x7F}), PAST_BOUND,
+       "the save data could not be read"},
       {"seed mismatch", rebuilt([](NativeSaveEnvelope& e) { e.replay_log->seed = 5; }),
        "saved replay seed 5 does not match world seed 4242", "the save data could not be read"},
       {"colony id twice",
