@@ -1,10 +1,13 @@
 #include "strict_json.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <utility>
 
+#include "fatal.h"
 #include "json_lex.h"
 
 namespace velmora::mcp {
@@ -331,5 +334,54 @@ std::string describe(const JsonParseError& e) {
 }
 
 Result<Json, JsonParseError> parse_json_strict(std::string_view text) { return Parser(text).run(); }
+
+namespace {
+
+// The teardown reserve: blocks are cut from its front one after another and the front goes back
+// to the start once every block cut from it is given back.
+struct TeardownReserve {
+  alignas(std::max_align_t) std::byte room[JSON_TEARDOWN_RESERVE_BYTES];
+  size_t used = 0;
+  size_t blocks = 0;
+  std::mutex mutex;
+
+  bool holds(const void* block) const {
+    const auto* p = static_cast<const std::byte*>(block);
+    return p >= room && p < room + JSON_TEARDOWN_RESERVE_BYTES;
+  }
+};
+
+TeardownReserve& teardown_reserve() {
+  static TeardownReserve reserve;
+  return reserve;
+}
+
+}  // namespace
+
+void* take_json_teardown_room(size_t bytes) noexcept {
+  if (bytes == 0) bytes = 1;
+  if (void* block = std::malloc(bytes)) return block;
+  TeardownReserve& reserve = teardown_reserve();
+  const std::lock_guard<std::mutex> lock(reserve.mutex);
+  constexpr size_t ALIGN = alignof(std::max_align_t);
+  const size_t rounded = (bytes + ALIGN - 1) / ALIGN * ALIGN;
+  if (rounded > JSON_TEARDOWN_RESERVE_BYTES - reserve.used) {
+    fatal("the reserve for taking apart JSON values is used up");
+  }
+  void* block = reserve.room + reserve.used;
+  reserve.used += rounded;
+  ++reserve.blocks;
+  return block;
+}
+
+void give_back_json_teardown_room(void* block) noexcept {
+  TeardownReserve& reserve = teardown_reserve();
+  if (!reserve.holds(block)) {
+    std::free(block);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(reserve.mutex);
+  if (--reserve.blocks == 0) reserve.used = 0;
+}
 
 }  // namespace velmora::mcp
