@@ -6,7 +6,6 @@
 
 #include "ant_health.h"
 #include "class_labels.h"
-#include "reply_lists.h"
 #include "snapshot/session_codec.h"
 
 namespace velmora::mcp {
@@ -113,7 +112,7 @@ Json colony_status_payload(const ServerState& state, const records::FrameSnapsho
     colonies.push_back(colony_list_json(row));
   }
   Json predators = Json::array();
-  for (const auto& p : listed_rows(records::rows(frame.predators))) {
+  for (const auto& p : records::rows(frame.predators)) {
     predators.push_back(predator_json(p));
   }
 

@@ -170,7 +170,7 @@ Json snapshot_payload(const ServerState& state, uint64_t max_ants) {
   Json ant_sample = Json::array();
   for (const records::AntView& ant : ants.first(n)) ant_sample.push_back(ant_sample_json(ant));
   Json predators = Json::array();
-  for (const auto& row : listed_rows(records::rows(frame.predators))) {
+  for (const auto& row : records::rows(frame.predators)) {
     predators.push_back(predator_json(row));
   }
   // Brood is listed whole: a load bounds each colony's brood and a site holds at most five

@@ -60,8 +60,8 @@ TileRowsJson<records::ItemRow> tile_items_json(std::span<const records::ItemRow>
 Result<Json, std::string_view> inspect_tile_payload(const app::SnapshotSlot& slot, uint64_t x,
                                                     uint64_t y);
 
-// The published frame as a sample: the first min(max_ants, 512) ants, the predator rows a reply
-// lists (reply_lists.h), every brood row, the class counts of every ant, brood and item row, the
+// The published frame as a sample: the first min(max_ants, 512) ants, every predator and brood
+// row, the class counts of every ant, brood and item row, the
 // grid facts, the events with their texts, and the status record of the same moment.
 Json snapshot_payload(const ServerState& state, uint64_t max_ants);
 

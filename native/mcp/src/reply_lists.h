@@ -1,11 +1,12 @@
 #pragma once
 // How long a list in a reply may grow. A save written by hand can hold stores far larger than
-// play makes (a million predators, a million ants on one tile), and a list that grew with its
-// store would make every reply that carries it as large. Such a list carries its first rows in
-// frame order, at most REPLY_LIST_CAP of them, as the snapshot's ant sample does; the counts a
-// reply already gives still count every row. Worlds the program makes stay far below the cap (a
-// few predators, a handful of rows on a tile), so their lists are whole. The snapshot's brood is
-// not capped: a load bounds every colony's brood, so that list cannot grow with a crafted store.
+// play makes (a million ants on one tile), and a list that grew with its store would make every
+// reply that carries it as large. Such a list carries its first rows in frame order, at most
+// REPLY_LIST_CAP of them, as the snapshot's ant sample does; the counts a reply already gives
+// still count every row. Worlds the program makes stay far below the cap (a handful of rows on a
+// tile), so their lists are whole. The snapshot's brood and the predators are not capped: a load
+// bounds every colony's brood and the site's predators, so those lists cannot grow with a crafted
+// store.
 
 #include <algorithm>
 #include <cstddef>

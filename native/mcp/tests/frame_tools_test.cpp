@@ -540,7 +540,7 @@ TEST(Snapshot, EventObjects) {
   EXPECT_NE(text.find("\"id\": 18446744073709551615,"), std::string::npos);
 }
 
-// A start-up server whose world holds `n` more ants, food items and predators and `brood` more
+// A start-up server whose world holds `n` more ants and food items and `brood` more
 // brood items, every one on `tile`, put in through the stores as a hand-written save can hold
 // them, with a frame of that world published.
 ServerState crowded_server(size_t n, size_t brood, sim::TilePos tile) {
@@ -551,7 +551,6 @@ ServerState crowded_server(size_t n, size_t brood, sim::TilePos tile) {
     w.ants.spawn(centre.x, centre.y, sim::AntRole::Forager, sim::BehaviourState::Wander, 0,
                  1'000'000, {0.5f, 1, w.colony_id});
     w.site.food.add(tile.x, tile.y, sim::ItemKind::FoodSeed);
-    w.site.predators.add(tile.x, tile.y, sim::PredatorKind::GroundBeetle);
   }
   for (size_t i = 0; i < brood; ++i) {
     w.brood.add(tile.x, tile.y, false, false, 0.5f, 1, w.colony_id);
@@ -563,7 +562,8 @@ ServerState crowded_server(size_t n, size_t brood, sim::TilePos tile) {
 // Each reply that carries a list that grows with a store lists the first rows in frame order,
 // at most REPLY_LIST_CAP of them, so that it stays small however large the store; the counts
 // beside the lists still count every row. The snapshot's brood, which a load bounds, is whole:
-// here as much of it as a site's colonies may hold.
+// here as much of it as a site's colonies may hold. (The predators, which a load bounds at a
+// few, are listed whole as well.)
 TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
   constexpr size_t CROWD = 30'000;
   constexpr size_t REPLY_BYTES_MAX = 4 << 20;
@@ -589,7 +589,6 @@ TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
     }
     return out;
   };
-  const std::vector<Json> predators = ids_on(records::rows(frame->predators), false);
   const std::vector<Json> brood = ids_on(records::rows(frame->brood), false);
   const std::vector<Json> ants_on_tile = ids_on(records::rows(frame->ants), true);
   const std::vector<Json> brood_on_tile = ids_on(records::rows(frame->brood), true);
@@ -607,10 +606,7 @@ TEST(ReplyLists, ACrowdedWorldGivesSmallRepliesOfTheFirstRows) {
     const std::vector<Json>& rows;
     bool whole;
   } cases[] = {
-      {"colony_status", "{}", "/predators", predators, false},
-      {"snapshot", R"({"max_ants":512})", "/predators", predators, false},
       {"snapshot", R"({"max_ants":512})", "/brood", brood, true},
-      {"snapshot", R"({"max_ants":512})", "/status/predators", predators, false},
       {"inspect_tile", at_tile, "/occupancy/ants", ants_on_tile, false},
       {"inspect_tile", at_tile, "/occupancy/brood", brood_on_tile, false},
       {"inspect_tile", at_tile, "/occupancy/items", items_on_tile, false},
