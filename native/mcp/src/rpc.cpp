@@ -33,8 +33,21 @@ std::optional<Json> dispatch(ServerState& state, const std::string& method, cons
   if (method == "ping") return Json::object();
   if (method == "initialize") return initialize_result(params);
   if (method == "tools/list") return tools_list_result();
-  if (method == "tools/call") return call_tool(state, params).to_json();
+  if (method == "tools/call") {
+    const ToolResult result = call_tool(state, params);
+    try {
+      return result.to_json();
+    } catch (const std::bad_alloc&) {
+      if (!state.call_carried_out) throw;
+    }
+    return reply_not_built().to_json();
+  }
   return std::nullopt;
+}
+
+// The response to a request carried out whose own response could not be made.
+Json carried_out_response(Json id) {
+  return rpc_success(std::move(id), reply_not_built().to_json());
 }
 
 // The response to a line within the size limit.
@@ -63,17 +76,24 @@ std::optional<Json> respond_to_request(ServerState& state, const std::string& te
   try {
     result = dispatch(state, method, params);
   } catch (const std::bad_alloc&) {
+    if (state.call_carried_out) return carried_out_response(*id_it);
     return rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory", *id_it);
   } catch (const std::exception& e) {
     return rpc_error(RPC_INTERNAL_ERROR, std::string("internal error: ") + e.what(), *id_it);
   }
   if (!result) return rpc_error(RPC_METHOD_NOT_FOUND, "unsupported MCP method: " + method, *id_it);
-  return rpc_success(*id_it, std::move(*result));
+  try {
+    return rpc_success(*id_it, std::move(*result));
+  } catch (const std::bad_alloc&) {
+    if (!state.call_carried_out) throw;
+  }
+  return carried_out_response(*id_it);
 }
 
 }  // namespace
 
 std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
+  state.call_carried_out = false;
   if (line.over_limit) return invalid_request_error("request exceeds 1 MiB", nullptr);
   // A line whose JSON alone runs memory out is answered too, without the id it may hold.
   try {
@@ -83,17 +103,19 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line) {
   }
 }
 
-Result<Unit, std::string> write_response(int fd, const Json& response) {
+Result<Unit, std::string> write_response(int fd, const Json& response, bool carried_out) {
   // The line is made whole before any of it is written. Memory running out while it is made
-  // answers the request with its internal error instead, a line small enough to make.
+  // answers the request with a line small enough to make: that the call was carried out, or
+  // else its internal error.
   try {
     return write_line(fd, dump_compact(response));
   } catch (const std::bad_alloc&) {
-    const auto id = response.find("id");
-    return write_line(fd,
-                      dump_compact(rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory",
-                                             id != response.end() ? *id : Json())));
   }
+  const auto id_it = response.find("id");
+  Json id = id_it != response.end() ? *id_it : Json();
+  if (carried_out) return write_line(fd, dump_compact(carried_out_response(std::move(id))));
+  return write_line(fd, dump_compact(rpc_error(RPC_INTERNAL_ERROR, "internal error: out of memory",
+                                               std::move(id))));
 }
 
 void run_line_loop(ServerState& state, LineReader& in, int out_fd) {
@@ -106,7 +128,7 @@ void run_line_loop(ServerState& state, LineReader& in, int out_fd) {
     if (!line->has_value()) return;
     const auto response = respond_to_line(state, **line);
     if (!response) continue;
-    if (auto written = write_response(out_fd, *response); !written) {
+    if (auto written = write_response(out_fd, *response, state.call_carried_out); !written) {
       write_diagnostic("velmora-mcp stdout error: " + written.error());
       return;
     }

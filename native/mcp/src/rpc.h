@@ -31,8 +31,9 @@ std::optional<Json> respond_to_line(ServerState& state, const InputLine& line);
 
 // The compact line, a line feed, written in full; the system's text on failure. A response whose
 // line memory cannot hold is written as its request's internal error, "internal error: out of
-// memory".
-Result<Unit, std::string> write_response(int fd, const Json& response);
+// memory", or, when the request was `carried_out` (ServerState::call_carried_out), as a success
+// that says so (reply_not_built).
+Result<Unit, std::string> write_response(int fd, const Json& response, bool carried_out = false);
 
 // Serves lines from `in` until the end of input, a failed or non-UTF-8 read, or a failed write;
 // the last two leave a line on standard error.

@@ -168,6 +168,7 @@ ToolResult create_scenario_tool(ServerState& state, const Json& args) {
   auto setup = parse_scenario_args(args, state.runner.clocks);
   if (!setup) return tool_error(setup.error());
   if (auto applied = state.apply_scenario(*setup); !applied) return tool_error(applied.error());
+  state.call_carried_out = true;
   return tool_success(colony_status_payload(state));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "autostart_backend.h"
 #include "result.h"
@@ -15,6 +16,11 @@ namespace velmora::mcp {
 // The seed of the start-up world ("VELMORA" and 1).
 inline constexpr uint64_t DEFAULT_SERVER_SEED = 0x56454C4D4F524101ull;
 
+// The refusal of every tool that reads or changes an incomplete session.
+inline constexpr std::string_view WORLD_INCOMPLETE =
+    "the world was left incomplete when a change stopped midway (out of memory); load a save, "
+    "create a scenario or reset";
+
 struct ServerState {
   // Where named saves go; never changed while the process runs. It is not tested or created at
   // start-up: a folder that cannot be used shows when a save is written.
@@ -26,6 +32,9 @@ struct ServerState {
   // whenever the terminal state is rebuilt, so a change made outside the server since start-up
   // shows after a reset.
   app::AutostartBackend autostart;
+  // Set by a tool once what it was asked to do is done and the session stands whole, so that
+  // only its reply is left to build; cleared as each tool call begins.
+  bool call_carried_out = false;
 
   // The default world for DEFAULT_SERVER_SEED and a fresh terminal state.
   static ServerState start(std::filesystem::path save_dir, app::AutostartBackend autostart);

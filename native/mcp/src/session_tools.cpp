@@ -7,7 +7,6 @@
 #include "command_front_door.h"
 #include "persistence_command.h"
 #include "session_tick.h"
-#include "tools.h"
 
 namespace velmora::mcp {
 namespace {
@@ -62,6 +61,8 @@ Json finish_terminal_text(ServerState& state, std::string_view text,
     state.runner.world_incomplete = true;
     throw;
   }
+  // The command and its ticks are done; what is left is the reply.
+  state.call_carried_out = true;
   // What the ticks applied no longer holds back the commands that replace the world.
   app::settle_pending_results(terminal, state.runner);
 

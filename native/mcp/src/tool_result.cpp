@@ -16,6 +16,8 @@ ToolResult tool_success(const Json& payload) { return ToolResult{dump_pretty(pay
 
 ToolResult tool_error(std::string message) { return ToolResult{std::move(message), true}; }
 
+ToolResult reply_not_built() { return ToolResult{std::string(REPLY_NOT_BUILT), false}; }
+
 Result<uint64_t, std::string> read_u64_arg(const Json& args, std::string_view key,
                                            uint64_t default_value) {
   const auto it = args.find(key);

@@ -18,6 +18,13 @@ struct ToolResult {
   Json to_json() const;
 };
 
+// The answer to a call that was carried out but whose reply could not be built (memory ran out
+// while it was made): a success, since the call took effect.
+inline constexpr std::string_view REPLY_NOT_BUILT =
+    "the call was carried out, but its reply could not be built (out of memory); read the world "
+    "with colony_status";
+ToolResult reply_not_built();
+
 // The payload written as the readable JSON of dump_pretty.
 ToolResult tool_success(const Json& payload);
 // The message itself, not JSON.

@@ -1,6 +1,7 @@
 #include "tools.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "frame_tools.h"
@@ -48,7 +49,7 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
     {"reset", "Reset the native runner to a deterministic populated world using a supplied seed.",
      reset_schema, reset_tool, WorldUse::Replaces},
     {"save", "Persist a named native save through the desktop terminal persistence path.",
-     save_name_schema, save_tool, WorldUse::Changes},
+     save_name_schema, save_tool, WorldUse::Saves},
     {"load", "Load a named native save through the desktop terminal persistence path.",
      save_name_schema, load_tool, WorldUse::Replaces},
     {"species_registry",
@@ -57,15 +58,27 @@ constexpr std::array<ToolEntry, 14> TOOLS = {{
 }};
 
 ToolResult call_entry(const ToolEntry& tool, ServerState& state, const Json& args) {
-  const bool blocked = tool.world == WorldUse::Reads || tool.world == WorldUse::Changes;
+  const bool blocked = tool.world != WorldUse::None && tool.world != WorldUse::Replaces;
   if (blocked && state.runner.world_incomplete) return tool_error(std::string(WORLD_INCOMPLETE));
-  if (tool.world != WorldUse::Changes) return tool.handler(state, args);
+  const bool may_change = tool.world == WorldUse::Changes ||
+                          (tool.world == WorldUse::Saves && !state.runner.command_queue.empty());
+  const uint64_t session = state.runner.session_serial;
+  state.call_carried_out = false;
   try {
     return tool.handler(state, args);
+  } catch (const std::bad_alloc&) {
+    // A session swapped in whole is the call carried out, whatever ran out of memory after it.
+    if (tool.world == WorldUse::Replaces && state.runner.session_serial != session &&
+        !state.runner.world_incomplete) {
+      state.call_carried_out = true;
+    }
+    if (state.call_carried_out) return reply_not_built();
+    if (may_change) state.runner.world_incomplete = true;
+    throw;
   } catch (...) {
     // Columns may have been left of unequal length, a command half applied: nothing tells, so
     // the session is given up as a whole.
-    state.runner.world_incomplete = true;
+    if (may_change) state.runner.world_incomplete = true;
     throw;
   }
 }

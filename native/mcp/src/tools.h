@@ -21,6 +21,9 @@ enum class WorldUse : uint8_t {
   Reads,     // reads it: refused while it is incomplete
   Changes,   // may change it: refused while it is incomplete, and an exception out of it leaves
              // the session incomplete, since the change may have stopped halfway
+  Saves,     // writes it out: refused while it is incomplete; it changes the session only by
+             // first applying the commands still queued, so only then does an exception out of
+             // it leave the session incomplete
   Replaces,  // builds a whole session and swaps it in only once built: always served, and the
              // way out of an incomplete session
 };
@@ -33,11 +36,6 @@ struct ToolEntry {
   WorldUse world;
 };
 
-// The refusal of every tool that reads or changes an incomplete session.
-inline constexpr std::string_view WORLD_INCOMPLETE =
-    "the world was left incomplete when a change stopped midway (out of memory); load a save, "
-    "create a scenario or reset";
-
 // The fourteen descriptors {"description", "inputSchema", "name"}, in catalogue order.
 Json tool_descriptors();
 
@@ -46,7 +44,8 @@ Json tools_list_result();
 
 // Routes a tools/call by its params; every failure is an error result, never a JSON-RPC error.
 // An exception out of a tool that changes the session marks the session incomplete and goes on
-// to the caller.
+// to the caller, unless the tool had carried out its call (ServerState::call_carried_out), which
+// is then answered with reply_not_built().
 ToolResult call_tool(ServerState& state, const Json& params);
 
 // The handlers of the fixed, performance and world tools; the other tools' files declare their

@@ -33,6 +33,7 @@ ToolResult step_tool(ServerState& state, const Json& args) {
     app::tick_active(state.runner, /*full_frame=*/i == *ticks, /*ignore_rate=*/false,
                      /*advance=*/true);
   }
+  state.call_carried_out = true;
   return tool_success(Json{{"status", colony_status_payload(state)}, {"ticksAdvanced", *ticks}});
 }
 
@@ -43,6 +44,7 @@ ToolResult reset_tool(ServerState& state, const Json& args) {
     return tool_error("reset requires a non-negative integer seed");
   }
   state.reset(it->get<uint64_t>());
+  state.call_carried_out = true;
   return tool_success(colony_status_payload(state));
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -308,6 +309,95 @@ TEST(IncompleteWorld, ALoadIsNotHeldBackByTheSessionItReplaces) {
   EXPECT_EQ(loaded["terminal"]["title"], "Save loaded");
   EXPECT_EQ(loaded["status"]["stateHash"], kept["status"]["stateHash"]);
   EXPECT_EQ(success_payload(call(state, "colony_status")), loaded["status"]);
+}
+
+// A save that runs out of memory is a failed save: the terminal says "Save rejected", the backend
+// log gives the cause, and the session it would have written is still the one in use.
+TEST(SaveOutOfMemory, IsRefusedAndKeepsTheSession) {
+  for (const bool queued : {false, true}) {
+    SCOPED_TRACE(queued ? "with a command queued" : "with nothing queued");
+    ServerState state = test_server_state();
+    if (queued) {
+      ASSERT_EQ(success_payload(call(state, "run_command",
+                                     R"({"command":"food 10,12","ticks":0})"))["terminal"]["title"],
+                "Command queued");
+    }
+    std::string line;
+    {
+      // The encoded world alone is far more than this; the reply is far less.
+      const test::AllocationLimit limit(2048 * 1024);
+      line = call(state, "save", R"({"name":"kept"})");
+    }
+    const Json saved = success_payload(line);
+    EXPECT_EQ(saved["terminal"]["title"], "Save rejected");
+    EXPECT_EQ(saved["terminal"]["severity"], "Error");
+    ASSERT_FALSE(state.runner.backend_log.empty());
+    const app::BackendLogEntry& last = state.runner.backend_log.back();
+    EXPECT_EQ(last.message, "backend.save.failed");
+    ASSERT_EQ(last.details.size(), 1u);
+    EXPECT_EQ(last.details[0].value, causality::FactValue(std::string("out of memory")));
+    EXPECT_FALSE(state.runner.world_incomplete);
+    EXPECT_EQ(success_payload(call(state, "colony_status")), saved["status"]);
+    // Nothing was kept under the name, and a save with memory to spare stores it.
+    EXPECT_EQ(success_payload(call(state, "load", R"({"name":"kept"})"))["terminal"]["title"],
+              "No saved colonies yet");
+    EXPECT_EQ(success_payload(call(state, "save", R"({"name":"kept"})"))["terminal"]["title"],
+              "Save stored");
+  }
+}
+
+// A call carried out whose reply cannot be built answers that it was carried out, and the session
+// it left is whole: the step's ticks stand, the load's session is the loaded one.
+TEST(ReplyNotBuilt, TheCallStandsAndIsSaidToHaveRun) {
+  ServerState reference = test_server_state();
+  ASSERT_EQ(success_payload(call(reference, "save", R"({"name":"kept"})"))["terminal"]["title"],
+            "Save stored");
+  const Json stepped = success_payload(call(reference, "step", R"({"ticks":2})"));
+  const std::string not_built =
+      Json{{"content", {{{"text", REPLY_NOT_BUILT}, {"type", "text"}}}}}.dump();
+  const struct {
+    const char* tool;
+    const char* args;
+    std::string hash;  // of the session the call leaves
+  } cases[] = {
+      {"step", R"({"ticks":2})", stepped["status"]["stateHash"].get<std::string>()},
+      {"load", R"({"name":"kept"})",
+       success_payload(call(reference, "load", R"({"name":"kept"})"))["status"]["stateHash"]
+           .get<std::string>()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    // How many requests the call makes in all, then a fault at each of the last ones, which
+    // build the reply.
+    const std::string request = R"({"id":1,"method":"tools/call","params":{"name":")" +
+                                std::string(c.tool) + R"(","arguments":)" + c.args + "}}";
+    size_t total = 0;
+    {
+      ServerState state = test_server_state();
+      (void)call(state, "save", R"({"name":"kept"})");
+      test::AllocationFault fault;
+      fault.arm(0);
+      (void)respond_to_line(state, InputLine{request, false});
+      total = fault.requests();
+    }
+    size_t carried = 0;
+    for (size_t nth = total; nth + 8 > total; --nth) {
+      ServerState state = test_server_state();
+      (void)call(state, "save", R"({"name":"kept"})");
+      std::optional<Json> response;
+      {
+        test::AllocationFault fault;
+        fault.arm(nth);
+        response = respond_to_line(state, InputLine{request, false});
+      }
+      ASSERT_TRUE(response);
+      if (!response->contains("result") || (*response)["result"].dump() != not_built) continue;
+      ++carried;
+      EXPECT_FALSE(state.runner.world_incomplete);
+      EXPECT_EQ(success_payload(call(state, "colony_status"))["stateHash"], c.hash);
+    }
+    EXPECT_GT(carried, 0u);
+  }
 }
 
 TEST(ColonyStatus, StartUpRecord) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
@@ -18,6 +19,10 @@
 #include "save_container.h"
 
 namespace velmora::app {
+
+// Why a save failed when memory ran out while it was encoded or stored: short enough to be made
+// without taking memory.
+inline constexpr std::string_view SAVE_OUT_OF_MEMORY = "out of memory";
 
 // The container of the whole session, or the encoding failure's message.
 Result<std::vector<uint8_t>, std::string> encode_session(const Runner& runner,

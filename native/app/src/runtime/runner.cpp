@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <type_traits>
 
 #include "change_records.h"
 #include "command_subjects.h"
@@ -81,6 +83,16 @@ std::map<uint32_t, uint64_t> colony_seeds_of(const sim::WorldSetup& setup) {
   seeds[setup.primary.colony_id] = setup.primary.colony_seed;
   for (const sim::ColonySetup& rival : setup.rivals) seeds[rival.colony_id] = rival.colony_seed;
   return seeds;
+}
+
+// A World lent to an operation and handed back moves without taking memory, so that nothing of a
+// session is lost while an exception unwinds through the lending.
+static_assert(std::is_nothrow_move_constructible_v<sim::World>);
+static_assert(std::is_nothrow_move_assignable_v<sim::World>);
+
+uint64_t next_session_serial() noexcept {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Runner Runner::holding(sim::World world, platform::Clocks clocks) {

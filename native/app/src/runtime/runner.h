@@ -139,6 +139,9 @@ struct WorldStartError {
 // Where every placeholder World has its one nest.
 inline constexpr sim::TilePos PLACEHOLDER_NEST{277, 40};
 
+// A serial no runner built before has had.
+uint64_t next_session_serial() noexcept;
+
 struct Runner {
   std::optional<uint64_t> last_sequence;  // the highest sequence submit_command accepted
   sim::World world;                       // the active colony; the only World that ticks
@@ -187,6 +190,10 @@ struct Runner {
   // What the load that built this session was charged for what the session keeps; none for a
   // session built here. A load beside it may take only what is left (load_budget_beside).
   uint64_t loaded_bytes = 0;
+  // Tells this session from every other one the process has built, so that a caller can learn
+  // whether a call installed a new session even where the call ended in an exception. A move
+  // carries it; a runner built anew takes the next.
+  uint64_t session_serial = next_session_serial();
 
   // A runner owning the World and the clocks and nothing else of a session: no frame published
   // yet, every other part at its start. Every runner is built from one.

@@ -1,6 +1,7 @@
 #include "persistence_command.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -52,27 +53,40 @@ TerminalReply run_save(PersistenceTerminalView terminal, const command::Terminal
   r.log_backend("backend.save.requested", AuditStage::Requested, AuditSeverity::Information,
                 {slot_fact(name)});
 
-  auto container = encode_session(r, terminal.notebook, options.envelope_bytes_max);
-  if (!container) {
-    r.log_backend("backend.save.failed", AuditStage::Failed, AuditSeverity::Error,
-                  {{"error", container.error()}});
-    return rejected(keys::TERMINAL_PERSISTENCE_SAVE_REASON_ENCODE);
-  }
-
-  bool retained = false;
+  // Memory running out fails a save as any other failure does, and leaves the session as it was.
+  // A slot already written stands: the save is then only not kept in the session.
+  std::optional<std::string> encode_error;
   std::optional<std::string> failure;
-  if (!terminal.save_dir) {
-    auto stored = store_session_save(r, name, std::move(*container));
-    retained = stored.has_value();
-    if (!stored) failure = stored.error();
-  } else if (auto written = write_slot(
-                 *terminal.save_dir, name, *container,
-                 options.file_system ? *options.file_system : platform::posix_file_system(),
-                 options.slot_bytes_max);
-             !written) {
-    failure = written.error();
-  } else {
-    retained = store_session_save(r, name, std::move(*container)).has_value();
+  bool retained = false;
+  bool stored = false;
+  try {
+    auto container = encode_session(r, terminal.notebook, options.envelope_bytes_max);
+    if (!container) {
+      encode_error = std::move(container.error());
+    } else if (!terminal.save_dir) {
+      auto kept = store_session_save(r, name, std::move(*container));
+      retained = stored = kept.has_value();
+      if (!kept) failure = std::move(kept.error());
+    } else if (auto written = write_slot(
+                   *terminal.save_dir, name, *container,
+                   options.file_system ? *options.file_system : platform::posix_file_system(),
+                   options.slot_bytes_max);
+               !written) {
+      failure = std::move(written.error());
+    } else {
+      stored = true;
+      retained = store_session_save(r, name, std::move(*container)).has_value();
+    }
+  } catch (const std::bad_alloc&) {
+    if (!stored) {
+      failure.reset();
+      encode_error = std::string(SAVE_OUT_OF_MEMORY);
+    }
+  }
+  if (encode_error) {
+    r.log_backend("backend.save.failed", AuditStage::Failed, AuditSeverity::Error,
+                  {{"error", *encode_error}});
+    return rejected(keys::TERMINAL_PERSISTENCE_SAVE_REASON_ENCODE);
   }
 
   if (failure) {
