@@ -31,16 +31,16 @@ inline constexpr uint64_t DEFLATE_RATIO_MAX = 1032;
 // writes (a 772 MB envelope, its history of a few hundred thousand records kept compressed) is
 // charged about 880 MB.
 inline constexpr uint64_t LOAD_BUDGET_BYTES = uint64_t{3} << 29;  // 1.5 GiB
-// What a load and the session it would replace may hold together. The running session lives on
-// until the loaded one is built, so a load beside a session that keeps much of what its own load
-// was charged (see Runner::loaded_bytes) gets only what is left of this. A session this program
-// builds keeps far less than the 256 MiB above LOAD_BUDGET_BYTES, and leaves a load its whole
-// budget; only a crafted one can shrink it, until a reset or a scenario replaces it.
+// What the process may hold while a load builds: all it holds when the load begins (the running
+// session above all, which lives on until the loaded one is built) and all the load is charged.
+// A load builds less than it is charged, so the process stays under 2 GB. A process holding
+// little leaves a load its whole budget; one holding more, however its session was made or grown,
+// shrinks it.
 inline constexpr uint64_t LOADS_TOGETHER_BYTES = uint64_t{7} << 28;  // 1.75 GiB
 
-// The budget of a load beside a running session that keeps `kept` bytes.
-constexpr uint64_t load_budget_beside(uint64_t kept) {
-  const uint64_t left = kept < LOADS_TOGETHER_BYTES ? LOADS_TOGETHER_BYTES - kept : 0;
+// The budget of a load in a process that holds `held` bytes (platform::memory_held).
+constexpr uint64_t load_budget_beside(uint64_t held) {
+  const uint64_t left = held < LOADS_TOGETHER_BYTES ? LOADS_TOGETHER_BYTES - held : 0;
   return left < LOAD_BUDGET_BYTES ? left : LOAD_BUDGET_BYTES;
 }
 

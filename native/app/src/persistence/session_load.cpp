@@ -51,13 +51,16 @@ class LentParts {
 
 Result<LoadedSession, LoadFailure> load_session(std::span<const uint8_t> bytes, Runner& runner,
                                                 const platform::EnvLookup& env,
-                                                const LoadStepObserver& observe) {
+                                                const LoadStepObserver& observe,
+                                                const MemoryReading& held) {
   const auto begin = [&](LoadStep step) {
     if (observe) observe(step);
   };
   try {
     begin(LoadStep::Decode);
-    auto decoded = decode_save(bytes, load_budget_beside(runner.loaded_bytes));
+    // The process weighed as it stands, freed memory given back first so that it is not counted.
+    platform::return_freed_memory();
+    auto decoded = decode_save(bytes, load_budget_beside(held()));
     if (!decoded) return Fail{std::move(decoded.error())};
     const bool stamped = decoded->envelope.schema != 0;
     const uint64_t saved_at_ms = decoded->envelope.saved_at_ms;
@@ -90,6 +93,7 @@ Result<LoadedSession, LoadFailure> load_session(std::span<const uint8_t> bytes, 
     Result<LoadedSession, LoadFailure> done = std::move(loaded);
     lent.keep();
     runner = std::move(next);
+    platform::return_freed_memory();
     return done;
   } catch (const std::bad_alloc&) {
     // Whatever was built is gone by now, and the running session is as it was.

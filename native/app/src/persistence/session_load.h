@@ -12,6 +12,7 @@
 #include "app_data_dir.h"
 #include "load_failure.h"
 #include "notebook.h"
+#include "process_memory.h"
 #include "result.h"
 #include "runner.h"
 #include "tick/offline.h"
@@ -36,6 +37,9 @@ enum class LoadStep : uint8_t {
 // throwing from it or by making the memory the step asks for run out.
 using LoadStepObserver = std::function<void(LoadStep)>;
 
+// How much memory the process holds now (platform::memory_held); a test hands a figure.
+using MemoryReading = std::function<uint64_t()>;
+
 // The failure a load reports when memory runs out after the save was decoded.
 inline constexpr std::string_view LOAD_OUT_OF_MEMORY =
     "not enough memory to build the loaded session";
@@ -51,8 +55,13 @@ inline constexpr std::string_view LOAD_OUT_OF_MEMORY =
 // running out at any step is a failure like a refused save; any other exception leaves `runner`
 // as it was and goes on to the caller. The running session's named saves and backend log are
 // lent to the new one while it is built and come back if it fails.
+//
+// The load may take what the process may hold beside what `held` reads once the memory freed
+// before it has gone back to the system (load_budget_beside); the memory of a replaced session
+// goes back as well.
 Result<LoadedSession, LoadFailure> load_session(std::span<const uint8_t> bytes, Runner& runner,
                                                 const platform::EnvLookup& env,
-                                                const LoadStepObserver& observe = {});
+                                                const LoadStepObserver& observe = {},
+                                                const MemoryReading& held = platform::memory_held);
 
 }  // namespace velmora::app

@@ -188,7 +188,7 @@ struct Runner {
   // runner starts without it.
   bool world_incomplete = false;
   // What the load that built this session was charged for what the session keeps; none for a
-  // session built here. A load beside it may take only what is left (load_budget_beside).
+  // session built here. A later load is weighed against all the process holds, not this.
   uint64_t loaded_bytes = 0;
   // Tells this session from every other one the process has built, so that a caller can learn
   // whether a call installed a new session even where the call ended in an exception. A move

@@ -371,5 +371,31 @@ TEST(SaveContainer, ForgedHeaderAllocatesNothingNearItsDeclaration) {
   EXPECT_LT(allocated, size_t{4} << 20);
 }
 
+// A load gets what the process may hold beside what it holds now, never more than a load's own
+// budget.
+TEST(LoadBudget, IsWhatTheProcessLeavesOfWhatItMayHold) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  constexpr uint64_t ROOM_ABOVE = LOADS_TOGETHER_BYTES - LOAD_BUDGET_BYTES;
+  const struct {
+    const char* name;
+    uint64_t held;
+    uint64_t budget;
+  } cases[] = {
+      {"nothing held", 0, LOAD_BUDGET_BYTES},
+      {"a fresh server", 100 * MiB, LOAD_BUDGET_BYTES},
+      {"just the room above the budget", ROOM_ABOVE, LOAD_BUDGET_BYTES},
+      {"1 MiB past it", ROOM_ABOVE + MiB, LOAD_BUDGET_BYTES - MiB},
+      {"a session grown by play to 1.6 GB", 1'600'000'000, LOADS_TOGETHER_BYTES - 1'600'000'000},
+      {"all but 1 MiB", LOADS_TOGETHER_BYTES - MiB, MiB},
+      {"all it may hold", LOADS_TOGETHER_BYTES, 0},
+      {"2 GB", 2'000'000'000, 0},
+      {"more than any process holds", UINT64_MAX, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(load_budget_beside(c.held), c.budget);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::app

@@ -280,9 +280,9 @@ TEST(DecodeSave, ThePartsReadAsTheyStreamShareTheLoadsBudget) {
   }
 }
 
-// The running session lives on while a load builds the next, so a load beside one that keeps
-// much of what its own load was charged may take only what the two may hold together.
-TEST(LoadSession, ALoadBesideASessionThatKeepsMuchGetsWhatIsLeft) {
+// What a load's own charge says its session keeps: the texts it holds, not the body they were
+// read from.
+TEST(LoadSession, LoadedBytesCountWhatTheSessionKeeps) {
   constexpr size_t TEXT_BYTES = size_t{4} << 20;
   Runner saved = shared_runner();
   const auto small = encode_session(saved, terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
@@ -295,22 +295,47 @@ TEST(LoadSession, ALoadBesideASessionThatKeepsMuchGetsWhatIsLeft) {
   plain = loaded_into(*small, plain);
   Runner r = Runner::new_default(7, fixed_clocks());
   r = loaded_into(*large, r);
-  // The text is kept; the body it was read from, as large again, is not.
   EXPECT_GE(r.loaded_bytes - plain.loaded_bytes, TEXT_BYTES);
   EXPECT_LT(r.loaded_bytes - plain.loaded_bytes, TEXT_BYTES + TEXT_BYTES / 4);
+}
 
-  const uint64_t before = r.world.state_hash();
-  r.loaded_bytes = LOADS_TOGETHER_BYTES - (uint64_t{1} << 20);
-  const auto refused =
-      load_session(*small, r, [](std::string_view) { return std::optional<std::string>(); });
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message,
-            "save needs more memory than a load may take beside the world in play (1 MiB)");
-  EXPECT_EQ(r.world.state_hash(), before);
-  EXPECT_EQ(r.colony_records.at(1).text.size(), TEXT_BYTES);
-
-  // A session this program builds leaves a load its whole budget.
-  EXPECT_EQ(load_budget_beside(plain.loaded_bytes), LOAD_BUDGET_BYTES);
+// The running session lives on while a load builds the next, so a load gets only what the
+// process may hold beside what it holds when the load begins. A session built here, which no
+// load was charged for, weighs what the process holds like any other.
+TEST(LoadSession, ALoadGetsWhatTheProcessLeaves) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  const auto bytes = encode_session(shared_runner(), terminal_ui::Notebook{}, ENVELOPE_BYTES_MAX);
+  ASSERT_TRUE(bytes);
+  const struct {
+    const char* name;
+    uint64_t held;
+    const char* refusal;  // none when the save loads
+  } cases[] = {
+      {"a process holding little", 100 * MiB, nullptr},
+      {"a session grown to 1.6 GB", 1'600'000'000, nullptr},
+      {"all but 1 MiB of what it may hold", LOADS_TOGETHER_BYTES - MiB,
+       "save needs more memory than a load may take beside the world in play (1 MiB)"},
+      {"2 GB", 2'000'000'000,
+       "save needs more memory than a load may take beside the world in play (0 MiB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runner r = Runner::new_default(7, fixed_clocks());
+    ASSERT_EQ(r.loaded_bytes, 0u);
+    r.colony_records[1].text = "kept";
+    const uint64_t before = r.world.state_hash();
+    const auto loaded = load_session(
+        *bytes, r, [](std::string_view) { return std::optional<std::string>(); }, {},
+        [&] { return c.held; });
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(loaded) << loaded.error().message;
+      continue;
+    }
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message, c.refusal);
+    EXPECT_EQ(r.world.state_hash(), before);
+    EXPECT_EQ(r.colony_records.at(1).text, "kept");
+  }
 }
 
 // Memory running out while a save is decoded fails the load like a save too large to load, and
