@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "process_memory.h"
 #include "scenario_tools.h"
 
 namespace velmora::mcp {
@@ -38,6 +39,8 @@ void ServerState::reset(uint64_t new_seed) {
   seed = new_seed;
   runner = std::move(next_runner);
   terminal = std::move(next_terminal);
+  // What the replaced session held goes back to the system, not to the allocator's free lists.
+  platform::return_freed_memory();
 }
 
 Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& setup) {
@@ -47,6 +50,7 @@ Result<Unit, std::string> ServerState::apply_scenario(const sim::WorldSetup& set
   seed = setup.world_seed;
   runner = std::move(*built);
   terminal = std::move(next_terminal);
+  platform::return_freed_memory();
   return Unit{};
 }
 

@@ -35,6 +35,9 @@ struct ServerState {
   // Set by a tool once what it was asked to do is done and the session stands whole, so that
   // only its reply is left to build; cleared as each tool call begins.
   bool call_carried_out = false;
+  // Set by a tool while what it runs only reads the session, so that memory running out there
+  // leaves the session as it was, in use; cleared as each tool call begins.
+  bool call_only_reads = false;
 
   // The default world for DEFAULT_SERVER_SEED and a fresh terminal state.
   static ServerState start(std::filesystem::path save_dir, app::AutostartBackend autostart);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "canonical_text.h"
+#include "command_parser.h"
 #include "colony_status.h"
 #include "command_front_door.h"
 #include "persistence_command.h"
@@ -24,6 +25,29 @@ Json terminal_json(const records::TerminalOutcome& outcome) {
               {"severity", records::fmt_name(reply.severity)},
               {"canonical", reply.canonical ? Json(*reply.canonical) : Json(nullptr)},
               {"queued", outcome.queued ? receipt_json(*outcome.queued) : Json(nullptr)}};
+}
+
+// Whether the command of `text` only reads the session: a view or a why. A line that does not
+// parse is refused before it touches anything.
+bool only_reads(std::string_view text) {
+  const auto parsed = command::parse_command(text);
+  if (!parsed) return true;
+  using command::CommandTag;
+  switch (parsed->tag()) {
+    case CommandTag::Inspect:
+    case CommandTag::Acts:
+    case CommandTag::Log:
+    case CommandTag::Charts:
+    case CommandTag::Status:
+    case CommandTag::Minimap:
+    case CommandTag::Explain:
+    case CommandTag::Help:
+    case CommandTag::Wiki:
+    case CommandTag::Why:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Types `text` into an emptied input line and runs it through the command front door.
@@ -123,7 +147,9 @@ ToolResult named_save_tool(ServerState& state, const Json& args, std::string_vie
 }  // namespace
 
 Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks) {
+  state.call_only_reads = only_reads(text);
   const records::TerminalOutcome outcome = execute_text(state, text);
+  state.call_only_reads = false;
   return finish_terminal_text(state, text, outcome, ticks);
 }
 

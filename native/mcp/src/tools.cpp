@@ -64,6 +64,7 @@ ToolResult call_entry(const ToolEntry& tool, ServerState& state, const Json& arg
                           (tool.world == WorldUse::Saves && !state.runner.command_queue.empty());
   const uint64_t session = state.runner.session_serial;
   state.call_carried_out = false;
+  state.call_only_reads = false;
   try {
     return tool.handler(state, args);
   } catch (const std::bad_alloc&) {
@@ -73,12 +74,12 @@ ToolResult call_entry(const ToolEntry& tool, ServerState& state, const Json& arg
       state.call_carried_out = true;
     }
     if (state.call_carried_out) return reply_not_built();
-    if (may_change) state.runner.world_incomplete = true;
+    if (may_change && !state.call_only_reads) state.runner.world_incomplete = true;
     throw;
   } catch (...) {
     // Columns may have been left of unequal length, a command half applied: nothing tells, so
     // the session is given up as a whole.
-    if (may_change) state.runner.world_incomplete = true;
+    if (may_change && !state.call_only_reads) state.runner.world_incomplete = true;
     throw;
   }
 }
