@@ -199,8 +199,4 @@ Runner runner_from_save(DecodedSave save, const Runner& previous) {
   return r;
 }
 
-std::string replay_invalid_message(const ReplayError& error) {
-  return "saved replay is invalid: " + error.debug_text();
-}
-
 }  // namespace velmora::app

@@ -48,7 +48,4 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
 // out first.
 Runner runner_from_save(DecodedSave save, const Runner& previous);
 
-// "saved replay is invalid: " and the error's debug rendering.
-std::string replay_invalid_message(const ReplayError& error);
-
 }  // namespace velmora::app

@@ -581,6 +581,22 @@ TEST_F(PersistenceTest, DamagedSaves) {
     if (at != bytes.end()) std::copy(length.begin(), length.end(), at);
     return bytes;
   };
+  // Charts lists one sample past their bounds, written whole.
+  const auto samples = [](size_t n) { return std::vector<ChartSample>(n); };
+  // The bare envelope up to its replay log's count, written by hand as `count` with no command
+  // after it: a list that long is refused at its count.
+  const auto replay_count = [&](uint16_t schema, uint64_t count) {
+    sim::CompactWriter w;
+    w.write_unsigned(ENVELOPE_SCHEMA);
+    sim::compact_write(w, base.saved_at_ms);
+    w.write_byte_string(base.world_snapshot);
+    w.write_byte_string(base.notebook);
+    w.write_presence(true);
+    w.write_unsigned(schema);
+    sim::compact_write(w, base.replay_log->seed);
+    w.write_length(count);
+    return std::move(w).take();
+  };
   static constexpr const char* PAST_BOUND =
       "native save field replay_log holds a count or value past its bound";
   const std::string bad_container = std::string("VLSC") + std::string(11, '\0');
@@ -611,6 +627,24 @@ TEST_F(PersistenceTest, DamagedSaves) {
       {"prologue of 65,537", prologue_length({0x81, 0x80, 0x04}), PAST_BOUND,
        "the save data could not be read"},
       {"prologue of 2,097,151", prologue_length({0xFF, 0xFF, 0x7F}), PAST_BOUND,
+       "the save data could not be read"},
+      {"1,000,001 replay commands", replay_count(REPLAY_SCHEMA, REPLAY_COMMANDS_MAX + 1),
+       "saved replay is invalid: TooManyCommands", "the save data could not be read"},
+      {"1,000,001 replay commands of schema 2", replay_count(2, REPLAY_COMMANDS_MAX + 1),
+       "saved replay is invalid: UnsupportedSchema(2)", "the save data could not be read"},
+      {"241 hourly chart samples", rebuilt([&](NativeSaveEnvelope& e) {
+         e.chart_history.hours = ChartRing(CHART_HOURS_KEPT, samples(241));
+       }),
+       "saved chart hour history has 241 samples; maximum is 240",
+       "the save data could not be read"},
+      {"24 pending day samples",
+       rebuilt([&](NativeSaveEnvelope& e) { e.chart_history.pending_days = samples(24); }),
+       "saved chart day roll-up has 24 pending samples; maximum is 23",
+       "the save data could not be read"},
+      {"a dormant colony's 241 hourly samples", rebuilt([&](NativeSaveEnvelope& e) {
+         e.dormant_chart_histories[RIVAL_ID].hours = ChartRing(CHART_HOURS_KEPT, samples(241));
+       }),
+       "saved chart hour history has 241 samples; maximum is 240",
        "the save data could not be read"},
       {"seed mismatch", rebuilt([](NativeSaveEnvelope& e) { e.replay_log->seed = 5; }),
        "saved replay seed 5 does not match world seed 4242", "the save data could not be read"},
