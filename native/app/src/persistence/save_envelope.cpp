@@ -1,7 +1,5 @@
 #include "save_envelope.h"
 
-#include <limits>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -174,23 +172,10 @@ std::span<const uint8_t> read_blob(CompactReader& r, Draft& d) {
   return d.kept->back();
 }
 
-// Reads a part of the body as it streams past (see StreamedRead), charging what it builds to the
-// budget in force as the rest of the body is charged. Memory running out reads as that budget's
-// running out: it is marked exhausted, so that the load is refused for its size.
-template <class T, class Read>
-StreamedRead<T> read_streamed(Read read) {
-  try {
-    return StreamedRead<T>{read()};
-  } catch (const std::bad_alloc&) {
-    if (sim::DecodeBudget* load = sim::DecodeBudget::in_force()) {
-      (void)load->charge(std::numeric_limits<uint64_t>::max());
-    }
-    return StreamedRead<T>{Fail{std::string("out of memory")}};
-  }
-}
-
 // A byte field that holds a part of the session: its bytes, or, when the load asks for it, what
-// `decode` reads of them as they stream past.
+// `decode` reads of them as they stream past (see StreamedRead), charging what it builds to the
+// budget in force as the rest of the body is charged. Memory running out on the way goes on to
+// the load, which tells it as such: it is not the budget that ran out.
 template <class T, class Decode>
 void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
                std::optional<StreamedRead<T>>& streamed, Decode decode) {
@@ -199,7 +184,7 @@ void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t
     return;
   }
   const std::optional<size_t> length = r.read_counted_length();
-  if (length) streamed = read_streamed<T>([&] { return decode(r, *length); });
+  if (length) streamed = StreamedRead<T>{decode(r, *length)};
 }
 
 void read_snapshot(CompactReader& r, Draft& d) {

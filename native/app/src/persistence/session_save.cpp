@@ -160,8 +160,9 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
     }
     return decoded;
   } catch (const std::bad_alloc&) {
-    // Every part is decoded on copies, so the session in hand is as it was.
-    return Fail{too_large()};
+    // Every part is decoded on copies, so the session in hand is as it was. The budget did not
+    // run out, memory did: the load says so.
+    return Fail{LoadFailure{std::string(DECODE_OUT_OF_MEMORY)}};
   }
 }
 

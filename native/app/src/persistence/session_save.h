@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ecosystem/ecosystem.h"
@@ -34,6 +35,10 @@ struct DecodedSave {
   // What the load was charged for all of this: its budget's charge but for the body's room.
   uint64_t kept_bytes = 0;
 };
+
+// The failure a load reports when memory runs out while the save is decoded, before the budget
+// does.
+inline constexpr std::string_view DECODE_OUT_OF_MEMORY = "not enough memory to decode the save";
 
 // The session of a container or bare envelope, every part decoded and checked within `budget`
 // bytes, or why not.

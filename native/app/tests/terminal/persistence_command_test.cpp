@@ -28,6 +28,7 @@
 #include "command_parser.h"
 #include "long_tests.h"
 #include "session_load.h"
+#include "session_save.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
 #include "snapshot/snapshot.h"
@@ -841,14 +842,14 @@ TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
   }
   ASSERT_GT(publish_requests, 1u);
 
-  const std::string budget = "save needs more memory than a load may take (1536 MiB)";
+  const std::string decoding(DECODE_OUT_OF_MEMORY);
   const std::string memory(LOAD_OUT_OF_MEMORY);
   const struct {
     LoadStep step;
     size_t nth;  // the request of the step that fails; 0: the step throws something else
     std::string error;
   } cases[] = {
-      {LoadStep::Decode, 1, budget},         {LoadStep::Decode, 200, budget},
+      {LoadStep::Decode, 1, decoding},       {LoadStep::Decode, 200, decoding},
       {LoadStep::BuildRunner, 1, memory},    {LoadStep::BuildRunner, 100, memory},
       {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, publish_requests, memory},
       {LoadStep::CatchUp, 1, memory},        {LoadStep::CatchUp, 300, memory},
