@@ -32,8 +32,10 @@ bool within_budget(uint64_t body_bytes) {
   return budget == nullptr || budget->charge(body_bytes);
 }
 
-// A body its own layout refuses, told by the field that held the refused value.
-LoadFailure refusal_of(const LayoutRead& read) {
+// A body its own layout refuses: told by the list and the count read when a list was refused at
+// its count, otherwise by the field that held the refused value.
+LoadFailure refusal_of(LayoutRead& read) {
+  if (!read.count_refused.empty()) return LoadFailure{std::move(read.count_refused)};
   return LoadFailure{"native save field " + std::string(read.field) +
                      " holds a count or value past its bound"};
 }

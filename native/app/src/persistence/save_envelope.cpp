@@ -1,7 +1,6 @@
 #include "save_envelope.h"
 
-#include <limits>
-#include <new>
+#include <string>
 #include <utility>
 
 #include "encoding/compact_codec.h"
@@ -104,7 +103,7 @@ class StreamedFieldWriter {
     }
   }
   // The count bound is the reader's: the commands are written as any list of them.
-  void operator()(const std::vector<QueuedWorldCommand>& commands, sim::CountAtMost) {
+  void operator()(const std::vector<QueuedWorldCommand>& commands, LoggedCommands) {
     (*this)(commands);
   }
 
@@ -156,6 +155,8 @@ struct Draft {
   PartBytes parts = PartBytes::Copied;
   std::optional<LegacyCausalList> legacy_active;
   std::map<uint32_t, LegacyCausalList> legacy_dormant;
+  // Why a list was refused at its count, in the words a load tells its user; empty otherwise.
+  std::string count_refused;
 
   bool builds_stores() const { return env.schema == layout; }
   // A body that will not be kept needs no parts read.
@@ -171,23 +172,10 @@ std::span<const uint8_t> read_blob(CompactReader& r, Draft& d) {
   return d.kept->back();
 }
 
-// Reads a part of the body as it streams past (see StreamedRead), charging what it builds to the
-// budget in force as the rest of the body is charged. Memory running out reads as that budget's
-// running out: it is marked exhausted, so that the load is refused for its size.
-template <class T, class Read>
-StreamedRead<T> read_streamed(Read read) {
-  try {
-    return StreamedRead<T>{read()};
-  } catch (const std::bad_alloc&) {
-    if (sim::DecodeBudget* load = sim::DecodeBudget::in_force()) {
-      (void)load->charge(std::numeric_limits<uint64_t>::max());
-    }
-    return StreamedRead<T>{Fail{std::string("out of memory")}};
-  }
-}
-
 // A byte field that holds a part of the session: its bytes, or, when the load asks for it, what
-// `decode` reads of them as they stream past.
+// `decode` reads of them as they stream past (see StreamedRead), charging what it builds to the
+// budget in force as the rest of the body is charged. Memory running out on the way goes on to
+// the load, which tells it as such: it is not the budget that ran out.
 template <class T, class Decode>
 void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t>>& bytes,
                std::optional<StreamedRead<T>>& streamed, Decode decode) {
@@ -196,7 +184,7 @@ void read_part(CompactReader& r, Draft& d, std::optional<std::span<const uint8_t
     return;
   }
   const std::optional<size_t> length = r.read_counted_length();
-  if (length) streamed = read_streamed<T>([&] { return decode(r, *length); });
+  if (length) streamed = StreamedRead<T>{decode(r, *length)};
 }
 
 void read_snapshot(CompactReader& r, Draft& d) {
@@ -234,6 +222,68 @@ void read_value_map(CompactReader& r, std::map<uint32_t, V>& out) {
   read_map(r, out, [](CompactReader& rr, V& value) { sim::compact_read(rr, value); });
 }
 
+// Walks a record's field list as compact_read does, but a list kept within a bound (see
+// ChartListOf) has its count looked at first: past the bound, the read is refused there with
+// the text that says which list and what count, and no element is read.
+class BoundedListReader {
+ public:
+  BoundedListReader(CompactReader& r, std::string& refused) : r_(r), refused_(refused) {}
+  template <class T>
+  void operator()(T& value) {
+    if (!r_.failed()) sim::compact_read(r_, value);
+  }
+  template <class T, class Form>
+  void operator()(T& value, const Form& form) {
+    if (r_.failed()) return;
+    if constexpr (requires { count_refusal(form, uint64_t{}); }) {
+      if (!count_within(form)) return;
+    }
+    sim::compact_read(r_, value, form);
+  }
+
+ private:
+  // Reads the count ahead, and goes back to it when it is within the bound.
+  template <class Form>
+  bool count_within(const Form& form) {
+    const size_t start = r_.position();
+    const CompactReader::Hold hold(r_, start);
+    const uint64_t count = r_.read_length();
+    if (r_.failed()) return false;
+    if (count > list_bound(form)) {
+      refused_ = count_refusal(form, count);
+      r_.fail(sim::EncodingError::DecodeRejected);
+      return false;
+    }
+    r_.rewind(start);
+    return true;
+  }
+
+  CompactReader& r_;
+  std::string& refused_;
+};
+
+// A record whose lists are kept within bounds, its refusal told by the list it names.
+template <class T>
+void read_bounded(CompactReader& r, Draft& d, T& value) {
+  BoundedListReader v(r, d.count_refused);
+  sim::CompactFields<T>::visit(v, value);
+}
+
+// A log of a schema this build does not replay is refused for that, whatever its length, as a
+// load checks the schema first.
+void read_replay_log(CompactReader& r, Draft& d) {
+  d.env.replay_log.reset();
+  if (!r.read_presence()) return;
+  ReplayLog log;
+  read_bounded(r, d, log);
+  if (!r.failed()) {
+    d.env.replay_log = std::move(log);
+  } else if (!d.count_refused.empty() && log.schema != REPLAY_SCHEMA) {
+    d.count_refused =
+        replay_invalid_message(ReplayError{ReplayError::UnsupportedSchema{log.schema}});
+  }
+}
+
 using FieldReader = void (*)(CompactReader&, Draft&);
 using FieldWriter = void (*)(EnvelopeStream&, const SessionToSave&);
 
@@ -269,8 +319,7 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        out.w().write_byte_string(s.notebook);
        out.settle();
      }},
-    {"replay_log", 8, OPEN,
-     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.replay_log); },
+    {"replay_log", 8, OPEN, read_replay_log,
      [](EnvelopeStream& out, const SessionToSave& s) {
        write_replay_log(out, s.runner.replay_log);
      }},
@@ -355,12 +404,15 @@ constexpr EnvelopeField ENVELOPE_FIELDS[] = {
        if (s.runner.scenario) sim::compact_write(out.w(), *s.runner.scenario);
      }},
     {"chart_history", 9, OPEN,
-     [](CompactReader& r, Draft& d) { sim::compact_read(r, d.env.chart_history); },
+     [](CompactReader& r, Draft& d) { read_bounded(r, d, d.env.chart_history); },
      [](EnvelopeStream& out, const SessionToSave& s) {
        sim::compact_write(out.w(), s.runner.chart_history);
      }},
     {"dormant_chart_histories", 9, OPEN,
-     [](CompactReader& r, Draft& d) { read_value_map(r, d.env.dormant_chart_histories); },
+     [](CompactReader& r, Draft& d) {
+       read_map(r, d.env.dormant_chart_histories,
+                [&d](CompactReader& rr, Charts& charts) { read_bounded(rr, d, charts); });
+     },
      [](EnvelopeStream& out, const SessionToSave& s) {
        write_value_map(out, s.runner.dormant_chart_histories);
      }},
@@ -413,11 +465,12 @@ LayoutRead no_match(sim::EncodingError e) {
   return out;
 }
 
-LayoutRead refused(sim::EncodingError e, const char* field) {
+LayoutRead refused(sim::EncodingError e, const char* field, std::string count_refused) {
   LayoutRead out;
   out.kind = LayoutRead::Kind::Refused;
   out.error = e;
   out.field = field;
+  out.count_refused = std::move(count_refused);
   return out;
 }
 
@@ -448,7 +501,7 @@ LayoutRead decode_layout(uint16_t layout, CompactReader& r, std::span<const uint
     // refused: read as another, it would only fail for a false cause. A value that does not read
     // at all (the body ends, a varint or flag is malformed) may still be another layout's.
     if (*err == sim::EncodingError::DecodeRejected && layout != 0 && d.env.schema == layout) {
-      return refused(*err, failed_in);
+      return refused(*err, failed_in, std::move(d.count_refused));
     }
     return no_match(*err);
   }

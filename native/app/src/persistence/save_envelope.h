@@ -125,6 +125,9 @@ struct LayoutRead {
   uint16_t schema = 0;                         // when Unsupported: the schema read
   sim::EncodingError error = sim::EncodingError::UnexpectedEnd;  // when NoMatch or Refused
   const char* field = "";  // when Refused: the name of the field whose value was refused
+  // When Refused for a list whose count is past the bound a session keeps it within: the text a
+  // load refuses it with, naming the list and the count read. Empty for any other refusal.
+  std::string count_refused;
 };
 
 // The envelopes below view `body` (see NativeSaveEnvelope::body), which must outlive them.

@@ -8,6 +8,8 @@
 //   replay log     schema (16-bit), seed, the commands counted (world_command_codec.h)
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,10 +21,23 @@
 
 namespace velmora::app {
 
-// A chart ring's wire form: its samples, read back into a ring that keeps `capacity`.
-struct RingOf {
-  size_t capacity;
+// The lists a running session keeps within a bound, whose longer saved count a load refuses as
+// soon as it is read, before any element is built: the forms of a chart's five lists and of the
+// replay log's commands. Each tells the bound and the text the load refuses a longer count with,
+// the cause its user reads rather than the field that held it.
+struct ChartListOf {
+  ChartList list;
 };
+struct LoggedCommands {};
+
+inline size_t list_bound(ChartListOf form) { return chart_list_bound(form.list); }
+inline size_t list_bound(LoggedCommands) { return REPLAY_COMMANDS_MAX; }
+inline std::string count_refusal(ChartListOf form, uint64_t count) {
+  return chart_count_refusal(form.list, count);
+}
+inline std::string count_refusal(LoggedCommands, uint64_t) {
+  return replay_invalid_message(ReplayError{ReplayError::TooManyCommands{}});
+}
 
 }  // namespace velmora::app
 
@@ -49,17 +64,39 @@ struct CompactFields<app::ChartSample> {
 };
 
 template <>
-struct CompactFormCodec<app::ChartRing, app::RingOf> {
-  static void write(CompactWriter& w, const app::ChartRing& ring, app::RingOf) {
+struct CompactFormCodec<app::ChartRing, app::ChartListOf> {
+  static void write(CompactWriter& w, const app::ChartRing& ring, app::ChartListOf) {
     w.write_length(ring.size());
     for (size_t i = 0; i < ring.size(); ++i) compact_write(w, ring[i]);
   }
   // No ring is saved with more samples than it keeps: a longer count is refused as it is read,
   // before any sample is built.
-  static void read(CompactReader& r, app::ChartRing& ring, app::RingOf form) {
+  static void read(CompactReader& r, app::ChartRing& ring, app::ChartListOf form) {
     std::vector<app::ChartSample> samples;
-    compact_read(r, samples, CountAtMost{form.capacity});
-    ring = app::ChartRing(form.capacity, std::move(samples));
+    compact_read(r, samples, form);
+    ring = app::ChartRing(app::list_bound(form), std::move(samples));
+  }
+};
+
+// A pending roll-up holds fewer than a roll-up's worth between pushes.
+template <>
+struct CompactFormCodec<std::vector<app::ChartSample>, app::ChartListOf> {
+  static void write(CompactWriter& w, const std::vector<app::ChartSample>& samples,
+                    app::ChartListOf) {
+    compact_write(w, samples);
+  }
+  static void read(CompactReader& r, std::vector<app::ChartSample>& samples,
+                   app::ChartListOf form) {
+    compact_read(r, samples, CountAtMost{app::list_bound(form)});
+  }
+};
+
+template <>
+struct CompactFormSkip<std::vector<app::ChartSample>, app::ChartListOf> {
+  static void skip(CompactReader& r, std::vector<app::ChartSample>& scratch,
+                   app::ChartListOf form) {
+    CompactFormSkip<std::vector<app::ChartSample>, CountAtMost>::skip(
+        r, scratch, CountAtMost{app::list_bound(form)});
   }
 };
 
@@ -67,12 +104,34 @@ template <>
 struct CompactFields<app::Charts> {
   template <class V>
   static void visit(V& v, app::Charts& c) {
-    v(c.hours, app::RingOf{app::CHART_HOURS_KEPT});
-    v(c.days, app::RingOf{app::CHART_DAYS_KEPT});
-    v(c.months, app::RingOf{app::CHART_MONTHS_KEPT});
-    // Fewer than a roll-up's worth wait between roll-ups.
-    v(c.pending_days, CountAtMost{app::HOURS_PER_DAY_SAMPLE - 1});
-    v(c.pending_months, CountAtMost{app::DAYS_PER_MONTH_SAMPLE - 1});
+    v(c.hours, app::ChartListOf{app::ChartList::Hours});
+    v(c.days, app::ChartListOf{app::ChartList::Days});
+    v(c.months, app::ChartListOf{app::ChartList::Months});
+    v(c.pending_days, app::ChartListOf{app::ChartList::PendingDays});
+    v(c.pending_months, app::ChartListOf{app::ChartList::PendingMonths});
+  }
+};
+
+// The log never holds more than REPLAY_COMMANDS_MAX; a longer saved count is refused before any
+// command is built.
+template <>
+struct CompactFormCodec<std::vector<records::QueuedWorldCommand>, app::LoggedCommands> {
+  static void write(CompactWriter& w, const std::vector<records::QueuedWorldCommand>& commands,
+                    app::LoggedCommands) {
+    compact_write(w, commands);
+  }
+  static void read(CompactReader& r, std::vector<records::QueuedWorldCommand>& commands,
+                   app::LoggedCommands form) {
+    compact_read(r, commands, CountAtMost{app::list_bound(form)});
+  }
+};
+
+template <>
+struct CompactFormSkip<std::vector<records::QueuedWorldCommand>, app::LoggedCommands> {
+  static void skip(CompactReader& r, std::vector<records::QueuedWorldCommand>& scratch,
+                   app::LoggedCommands form) {
+    CompactFormSkip<std::vector<records::QueuedWorldCommand>, CountAtMost>::skip(
+        r, scratch, CountAtMost{app::list_bound(form)});
   }
 };
 
@@ -95,8 +154,7 @@ struct CompactFields<app::ReplayLog> {
   static void visit(V& v, app::ReplayLog& log) {
     v(log.schema);
     v(log.seed);
-    // The log never holds more; a longer saved count is refused before any command is built.
-    v(log.commands, CountAtMost{app::REPLAY_COMMANDS_MAX});
+    v(log.commands, app::LoggedCommands{});
   }
 };
 

@@ -160,8 +160,9 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
     }
     return decoded;
   } catch (const std::bad_alloc&) {
-    // Every part is decoded on copies, so the session in hand is as it was.
-    return Fail{too_large()};
+    // Every part is decoded on copies, so the session in hand is as it was. The budget did not
+    // run out, memory did: the load says so.
+    return Fail{LoadFailure{std::string(DECODE_OUT_OF_MEMORY)}};
   }
 }
 
@@ -197,10 +198,6 @@ Runner runner_from_save(DecodedSave save, const Runner& previous) {
   r.scenario = std::move(env.scenario);
   if (r.scenario) r.colony_seeds = colony_seeds_of(*r.scenario);
   return r;
-}
-
-std::string replay_invalid_message(const ReplayError& error) {
-  return "saved replay is invalid: " + error.debug_text();
 }
 
 }  // namespace velmora::app

@@ -40,6 +40,10 @@ struct DecodedSave {
   uint64_t kept_bytes = 0;
 };
 
+// The failure a load reports when memory runs out while the save is decoded, before the budget
+// does.
+inline constexpr std::string_view DECODE_OUT_OF_MEMORY = "not enough memory to decode the save";
+
 // The session of a container or bare envelope, every part decoded and checked within `budget`
 // bytes, or why not.
 Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
@@ -52,8 +56,5 @@ Result<DecodedSave, LoadFailure> decode_save(std::span<const uint8_t> bytes,
 // for the load to hand over. The notebook is the terminal's, not the runner's: a caller takes it
 // out first.
 Runner runner_from_save(DecodedSave save, const Runner& previous);
-
-// "saved replay is invalid: " and the error's debug rendering.
-std::string replay_invalid_message(const ReplayError& error);
 
 }  // namespace velmora::app

@@ -33,21 +33,52 @@ bool chronological(const std::vector<ChartSample>& list) {
                         [](const ChartSample& a, const ChartSample& b) { return a.tick < b.tick; });
 }
 
-std::string count_text(const char* name, size_t count, size_t maximum) {
-  return "saved chart " + std::string(name) + " history has " + std::to_string(count) +
-         " samples; maximum is " + std::to_string(maximum);
-}
-
-std::string pending_text(const char* name, size_t count, size_t maximum) {
-  return "saved chart " + std::string(name) + " roll-up has " + std::to_string(count) +
-         " pending samples; maximum is " + std::to_string(maximum);
-}
-
 std::string order_text(const char* name) {
   return "saved chart " + std::string(name) + " samples are not in chronological order";
 }
 
 }  // namespace
+
+size_t chart_list_bound(ChartList list) {
+  switch (list) {
+    case ChartList::Hours:
+      return CHART_HOURS_KEPT;
+    case ChartList::Days:
+      return CHART_DAYS_KEPT;
+    case ChartList::Months:
+      return CHART_MONTHS_KEPT;
+    case ChartList::PendingDays:
+      return HOURS_PER_DAY_SAMPLE - 1;
+    case ChartList::PendingMonths:
+      return DAYS_PER_MONTH_SAMPLE - 1;
+  }
+  return 0;
+}
+
+std::string chart_count_refusal(ChartList list, uint64_t count) {
+  const std::string maximum = std::to_string(chart_list_bound(list));
+  const auto history = [&](const char* name) {
+    return "saved chart " + std::string(name) + " history has " + std::to_string(count) +
+           " samples; maximum is " + maximum;
+  };
+  const auto pending = [&](const char* name) {
+    return "saved chart " + std::string(name) + " roll-up has " + std::to_string(count) +
+           " pending samples; maximum is " + maximum;
+  };
+  switch (list) {
+    case ChartList::Hours:
+      return history("hour");
+    case ChartList::Days:
+      return history("day");
+    case ChartList::Months:
+      return history("month");
+    case ChartList::PendingDays:
+      return pending("day");
+    case ChartList::PendingMonths:
+      return pending("month");
+  }
+  return {};
+}
 
 void ChartRing::push(const ChartSample& s) {
   if (capacity_ == 0) return;
@@ -89,16 +120,16 @@ void Charts::push(const ChartSample& sample) {
 }
 
 std::optional<std::string> Charts::validate() const {
-  if (hours.size() > CHART_HOURS_KEPT) return count_text("hour", hours.size(), CHART_HOURS_KEPT);
-  if (days.size() > CHART_DAYS_KEPT) return count_text("day", days.size(), CHART_DAYS_KEPT);
-  if (months.size() > CHART_MONTHS_KEPT) {
-    return count_text("month", months.size(), CHART_MONTHS_KEPT);
-  }
-  if (pending_days.size() >= HOURS_PER_DAY_SAMPLE) {
-    return pending_text("day", pending_days.size(), HOURS_PER_DAY_SAMPLE - 1);
-  }
-  if (pending_months.size() >= DAYS_PER_MONTH_SAMPLE) {
-    return pending_text("month", pending_months.size(), DAYS_PER_MONTH_SAMPLE - 1);
+  const struct {
+    ChartList list;
+    size_t size;
+  } lengths[] = {{ChartList::Hours, hours.size()},
+                 {ChartList::Days, days.size()},
+                 {ChartList::Months, months.size()},
+                 {ChartList::PendingDays, pending_days.size()},
+                 {ChartList::PendingMonths, pending_months.size()}};
+  for (const auto& l : lengths) {
+    if (l.size > chart_list_bound(l.list)) return chart_count_refusal(l.list, l.size);
   }
   if (!chronological(hours)) return order_text("hour");
   if (!chronological(days)) return order_text("day");

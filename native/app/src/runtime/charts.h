@@ -71,6 +71,14 @@ class ChartRing {
   size_t head_ = 0;  // where the oldest sample sits once the ring has wrapped
 };
 
+// The five lists of a Charts, in the order a load checks their lengths.
+enum class ChartList : uint8_t { Hours, Days, Months, PendingDays, PendingMonths };
+
+// The most samples a list of a Charts holds between pushes.
+size_t chart_list_bound(ChartList list);
+// The text a load refuses charts with whose `list` holds `count` samples, past its bound.
+std::string chart_count_refusal(ChartList list, uint64_t count);
+
 struct Charts {
   ChartRing hours{CHART_HOURS_KEPT};
   ChartRing days{CHART_DAYS_KEPT};

@@ -73,6 +73,10 @@ std::string ReplayError::debug_text() const {
       detail);
 }
 
+std::string replay_invalid_message(const ReplayError& error) {
+  return "saved replay is invalid: " + error.debug_text();
+}
+
 Result<Unit, ReplayError> ReplayLog::append(records::QueuedWorldCommand command) {
   if (commands.size() >= REPLAY_COMMANDS_MAX) {
     return Fail{ReplayError{ReplayError::TooManyCommands{}}};

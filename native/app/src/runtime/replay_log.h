@@ -68,6 +68,9 @@ struct ReplayLog {
   friend bool operator==(const ReplayLog&, const ReplayLog&) = default;
 };
 
+// "saved replay is invalid: " and the error's debug rendering: why a load refuses a saved log.
+std::string replay_invalid_message(const ReplayError& error);
+
 // The receipt of a command the replay log refused; such a command is not applied.
 records::CommandReceipt replay_refusal_receipt(const ReplayError& error, uint64_t sequence);
 

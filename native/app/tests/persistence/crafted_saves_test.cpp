@@ -190,48 +190,71 @@ std::vector<uint8_t> with_field(BodyField f, std::span<const uint8_t> bytes) {
 // A body whose layout refuses a count past its bound is refused for that count, bare or in a
 // container, and not read again as another layout: the bare form reads a body that begins with
 // schema 9 as a 9-byte snapshot and a notebook cut out of the fields after it, and fails for a
-// cause the save does not have.
+// cause the save does not have. A list whose refusal a load words itself is told in those words,
+// with the count read; any other by the field that held it.
 TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
-  const auto samples = [](CompactWriter& w, uint64_t n) {
-    w.write_length(n);
-    for (uint64_t i = 0; i < n; ++i) sim::compact_write(w, ChartSample{});
+  // Charts whose one list `long_list` holds `n` samples.
+  const auto charts = [](ChartList long_list, uint64_t n) {
+    CompactWriter w;
+    for (ChartList list : {ChartList::Hours, ChartList::Days, ChartList::Months,
+                           ChartList::PendingDays, ChartList::PendingMonths}) {
+      const uint64_t count = list == long_list ? n : 0;
+      w.write_length(count);
+      for (uint64_t i = 0; i < count; ++i) sim::compact_write(w, ChartSample{});
+    }
+    return std::move(w).take();
   };
-  CompactWriter hours, pending, dormant, log;
-  samples(hours, CHART_HOURS_KEPT + 1);
-  for (int ring = 0; ring < 4; ++ring) hours.write_length(0);
-  for (int ring = 0; ring < 3; ++ring) pending.write_length(0);
-  samples(pending, HOURS_PER_DAY_SAMPLE);
-  pending.write_length(0);
+  CompactWriter dormant;
   dormant.write_length(1);
   dormant.write_unsigned(CRAFTED_COLONY_ID);
-  dormant.write_raw(hours.bytes());
-  log.write_presence(true);
-  log.write_unsigned(REPLAY_SCHEMA);
-  log.write_unsigned(base().seed);
-  log.write_length(REPLAY_COMMANDS_MAX + 1);  // and not one command: the count is refused first
+  dormant.write_raw(charts(ChartList::Hours, CHART_HOURS_KEPT + 1));
+  // The count, and not one command: it is refused first.
+  const auto log = [](uint16_t schema) {
+    CompactWriter w;
+    w.write_presence(true);
+    w.write_unsigned(schema);
+    w.write_unsigned(base().seed);
+    w.write_length(REPLAY_COMMANDS_MAX + 1);
+    return std::move(w).take();
+  };
   // Every map is keyed by colony id: one entry more than a site's colonies, and not one entry.
   CompactWriter colonies;
   colonies.write_length(sim::MAX_COLONIES + 1);
+  const auto field = [](const char* name) {
+    return "native save field " + std::string(name) + " holds a count or value past its bound";
+  };
   const struct {
     const char* what;
     BodyField field;
-    std::span<const uint8_t> bytes;
-    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string message;
   } cases[] = {
-      {"241 hourly samples", BodyField::ChartHistory, hours.bytes(), "chart_history"},
-      {"24 pending day samples", BodyField::ChartHistory, pending.bytes(), "chart_history"},
-      {"a dormant colony's 241 hourly samples", BodyField::DormantChartHistories, dormant.bytes(),
-       "dormant_chart_histories"},
-      {"1,000,001 replay commands", BodyField::ReplayLog, log.bytes(), "replay_log"},
+      {"241 hourly samples", BodyField::ChartHistory, charts(ChartList::Hours, 241),
+       "saved chart hour history has 241 samples; maximum is 240"},
+      {"361 daily samples", BodyField::ChartHistory, charts(ChartList::Days, 361),
+       "saved chart day history has 361 samples; maximum is 360"},
+      {"121 monthly samples", BodyField::ChartHistory, charts(ChartList::Months, 121),
+       "saved chart month history has 121 samples; maximum is 120"},
+      {"24 pending day samples", BodyField::ChartHistory, charts(ChartList::PendingDays, 24),
+       "saved chart day roll-up has 24 pending samples; maximum is 23"},
+      {"30 pending month samples", BodyField::ChartHistory, charts(ChartList::PendingMonths, 30),
+       "saved chart month roll-up has 30 pending samples; maximum is 29"},
+      {"a dormant colony's 241 hourly samples", BodyField::DormantChartHistories,
+       std::move(dormant).take(), "saved chart hour history has 241 samples; maximum is 240"},
+      {"1,000,001 replay commands", BodyField::ReplayLog, log(REPLAY_SCHEMA),
+       "saved replay is invalid: TooManyCommands"},
+      // A log's schema is judged before its length.
+      {"1,000,001 replay commands of schema 2", BodyField::ReplayLog, log(2),
+       "saved replay is invalid: UnsupportedSchema(2)"},
       {"six dormant stores", BodyField::DormantCausalStores, colonies.bytes(),
-       "dormant_causal_stores"},
+       field("dormant_causal_stores")},
       {"six dormant flags", BodyField::DormantCausalFlags, colonies.bytes(),
-       "dormant_causal_flags"},
+       field("dormant_causal_flags")},
       {"six watermarks", BodyField::DormantEventWatermarks, colonies.bytes(),
-       "dormant_event_watermarks"},
-      {"six colony records", BodyField::ColonyRecords, colonies.bytes(), "colony_records"},
+       field("dormant_event_watermarks")},
+      {"six colony records", BodyField::ColonyRecords, colonies.bytes(), field("colony_records")},
       {"six dormant chart histories", BodyField::DormantChartHistories, colonies.bytes(),
-       "dormant_chart_histories"},
+       field("dormant_chart_histories")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,8 +268,7 @@ TEST(CraftedSaves, ACountPastItsBoundIsTheRefusalTold) {
       const auto decoded = decode_save(*input);
       ASSERT_FALSE(decoded);
       EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
-      EXPECT_EQ(decoded.error().message, "native save field " + std::string(c.name) +
-                                             " holds a count or value past its bound");
+      EXPECT_EQ(decoded.error().message, c.message);
     }
   }
 }

@@ -275,10 +275,16 @@ struct ElementForm<sim::WeighedRows<G>> {
   static uint64_t bound(const sim::WeighedRows<G>&) { return UINT64_MAX; }
 };
 template <>
-struct ElementForm<RingOf> {
+struct ElementForm<ChartListOf> {
   using type = PlainForm;
-  static type of(const RingOf&) { return {}; }
-  static uint64_t bound(const RingOf& f) { return f.capacity; }
+  static type of(const ChartListOf&) { return {}; }
+  static uint64_t bound(const ChartListOf& f) { return list_bound(f); }
+};
+template <>
+struct ElementForm<LoggedCommands> {
+  using type = PlainForm;
+  static type of(const LoggedCommands&) { return {}; }
+  static uint64_t bound(const LoggedCommands& f) { return list_bound(f); }
 };
 
 template <class T, class Form>

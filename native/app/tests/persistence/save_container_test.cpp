@@ -279,6 +279,7 @@ std::optional<Result<NativeSaveEnvelope, std::string>> whole_body_load(
     read = decode_older_layout(layout, *body);
   }
   if (read.kind == LayoutRead::Kind::Refused) {
+    if (!read.count_refused.empty()) return Fail{read.count_refused};
     return Fail{"native save field " + std::string(read.field) +
                 " holds a count or value past its bound"};
   }

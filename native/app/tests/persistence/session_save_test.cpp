@@ -338,8 +338,8 @@ TEST(LoadSession, ALoadGetsWhatTheProcessLeaves) {
   }
 }
 
-// Memory running out while a save is decoded fails the load like a save too large to load, and
-// the same save decodes once there is room.
+// Memory running out while a save is decoded fails the load, told as memory running out rather
+// than as a save too large to load, and the same save decodes once there is room.
 TEST(DecodeSave, RunningOutOfMemoryIsAFailureNotAThrow) {
   const std::vector<uint8_t> bytes = saved_session_bytes();
   {
@@ -347,8 +347,29 @@ TEST(DecodeSave, RunningOutOfMemoryIsAFailureNotAThrow) {
     const auto decoded = decode_save(bytes);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, LoadFailureKind::Unreadable);
-    EXPECT_EQ(decoded.error().message, "save needs more memory than a load may take (1536 MiB)");
+    EXPECT_EQ(decoded.error().message, DECODE_OUT_OF_MEMORY);
   }
+  // Wherever it runs out: in a part read as it streams past as much as anywhere else.
+  size_t requests = 0;
+  {
+    const velmora::test::AllocationFault counting;
+    ASSERT_TRUE(decode_save(bytes));
+    requests = counting.requests();
+  }
+  size_t fired = 0;
+  for (size_t step = 1; step <= requests; step *= 2) {
+    for (const size_t nth : {step, step * 3 / 2}) {
+      SCOPED_TRACE(testing::Message() << "request " << nth << " of " << requests);
+      velmora::test::AllocationFault fault;
+      fault.arm(nth);
+      const auto decoded = decode_save(bytes);
+      if (!fault.fired()) continue;
+      ++fired;
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().message, DECODE_OUT_OF_MEMORY);
+    }
+  }
+  EXPECT_GT(fired, 10u);
   EXPECT_TRUE(decode_save(bytes));
 }
 

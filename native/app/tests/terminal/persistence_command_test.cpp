@@ -28,6 +28,7 @@
 #include "command_parser.h"
 #include "long_tests.h"
 #include "session_load.h"
+#include "session_save.h"
 #include "session_tick.h"
 #include "snapshot/session_codec.h"
 #include "snapshot/snapshot.h"
@@ -581,6 +582,22 @@ TEST_F(PersistenceTest, DamagedSaves) {
     if (at != bytes.end()) std::copy(length.begin(), length.end(), at);
     return bytes;
   };
+  // Charts lists one sample past their bounds, written whole.
+  const auto samples = [](size_t n) { return std::vector<ChartSample>(n); };
+  // The bare envelope up to its replay log's count, written by hand as `count` with no command
+  // after it: a list that long is refused at its count.
+  const auto replay_count = [&](uint16_t schema, uint64_t count) {
+    sim::CompactWriter w;
+    w.write_unsigned(ENVELOPE_SCHEMA);
+    sim::compact_write(w, base.saved_at_ms);
+    w.write_byte_string(base.world_snapshot);
+    w.write_byte_string(base.notebook);
+    w.write_presence(true);
+    w.write_unsigned(schema);
+    sim::compact_write(w, base.replay_log->seed);
+    w.write_length(count);
+    return std::move(w).take();
+  };
   static constexpr const char* PAST_BOUND =
       "native save field replay_log holds a count or value past its bound";
   const std::string bad_container = std::string("VLSC") + std::string(11, '\0');
@@ -611,6 +628,24 @@ TEST_F(PersistenceTest, DamagedSaves) {
       {"prologue of 65,537", prologue_length({0x81, 0x80, 0x04}), PAST_BOUND,
        "the save data could not be read"},
       {"prologue of 2,097,151", prologue_length({0xFF, 0xFF, 0x7F}), PAST_BOUND,
+       "the save data could not be read"},
+      {"1,000,001 replay commands", replay_count(REPLAY_SCHEMA, REPLAY_COMMANDS_MAX + 1),
+       "saved replay is invalid: TooManyCommands", "the save data could not be read"},
+      {"1,000,001 replay commands of schema 2", replay_count(2, REPLAY_COMMANDS_MAX + 1),
+       "saved replay is invalid: UnsupportedSchema(2)", "the save data could not be read"},
+      {"241 hourly chart samples", rebuilt([&](NativeSaveEnvelope& e) {
+         e.chart_history.hours = ChartRing(CHART_HOURS_KEPT, samples(241));
+       }),
+       "saved chart hour history has 241 samples; maximum is 240",
+       "the save data could not be read"},
+      {"24 pending day samples",
+       rebuilt([&](NativeSaveEnvelope& e) { e.chart_history.pending_days = samples(24); }),
+       "saved chart day roll-up has 24 pending samples; maximum is 23",
+       "the save data could not be read"},
+      {"a dormant colony's 241 hourly samples", rebuilt([&](NativeSaveEnvelope& e) {
+         e.dormant_chart_histories[RIVAL_ID].hours = ChartRing(CHART_HOURS_KEPT, samples(241));
+       }),
+       "saved chart hour history has 241 samples; maximum is 240",
        "the save data could not be read"},
       {"seed mismatch", rebuilt([](NativeSaveEnvelope& e) { e.replay_log->seed = 5; }),
        "saved replay seed 5 does not match world seed 4242", "the save data could not be read"},
@@ -807,14 +842,14 @@ TEST_F(PersistenceTest, ALoadStoppedAtAnyStepLeavesTheSessionAsItWas) {
   }
   ASSERT_GT(publish_requests, 1u);
 
-  const std::string budget = "save needs more memory than a load may take (1536 MiB)";
+  const std::string decoding(DECODE_OUT_OF_MEMORY);
   const std::string memory(LOAD_OUT_OF_MEMORY);
   const struct {
     LoadStep step;
     size_t nth;  // the request of the step that fails; 0: the step throws something else
     std::string error;
   } cases[] = {
-      {LoadStep::Decode, 1, budget},         {LoadStep::Decode, 200, budget},
+      {LoadStep::Decode, 1, decoding},       {LoadStep::Decode, 200, decoding},
       {LoadStep::BuildRunner, 1, memory},    {LoadStep::BuildRunner, 100, memory},
       {LoadStep::PublishFrame, 1, memory},   {LoadStep::PublishFrame, publish_requests, memory},
       {LoadStep::CatchUp, 1, memory},        {LoadStep::CatchUp, 300, memory},
