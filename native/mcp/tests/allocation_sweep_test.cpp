@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "causal_store.h"
+#include "clocks.h"
 #include "long_tests.h"
 #include "server_fixture.h"
 #include "support/allocation_counter.h"
@@ -38,6 +39,15 @@ constexpr std::string_view INCOMPLETE = "the world was left incomplete";
 constexpr size_t DESCRIBED_FAILURES = 3;
 // The seed of the reset that shows an incomplete world can be replaced.
 constexpr uint64_t RESET_SEED = 5;
+
+// A wall clock stopped at one instant, so that what a record or a save stamps with the time, and
+// so the allocations made for it, are the same in every run.
+platform::Clocks stopped_clocks() {
+  platform::Clocks clocks;
+  clocks.unix_time_ms = [] { return uint64_t{1'700'000'000'000}; };
+  clocks.local_now = [] { return std::optional<platform::LocalTime>(); };
+  return clocks;
+}
 
 std::string tool_line(const std::string& tool, const std::string& args) {
   return R"({"id":1,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + args +
@@ -128,6 +138,7 @@ class SweepWorlds {
   // load keeps some of the session it replaces (its frame count, which colony_status shows).
   void restore(ServerState& state, Start start) const {
     state = test_server_state(saves_.dir);
+    state.runner.clocks = stopped_clocks();
     const char* save = start == Start::Running ? "running" : "fixture";
     const Answer loaded = answer_to(state, "load", json_text(Json{{"name", save}}));
     ASSERT_EQ(loaded.kind, Answer::Kind::Success) << loaded.text;
@@ -148,6 +159,7 @@ class SweepWorlds {
 
   void build() {
     ServerState state = test_server_state(saves_.dir);
+    state.runner.clocks = stopped_clocks();
     const Answer created = answer_to(state, "create_scenario",
                                      R"({"world_seed":11,"mode":"sandbox","rivals":[)"
                                      R"({"id":2,"seed":20,"nest_site":{"x":500,"y":40}},)"
