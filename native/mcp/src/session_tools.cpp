@@ -3,9 +3,9 @@
 #include <string>
 
 #include "canonical_text.h"
-#include "command_parser.h"
 #include "colony_status.h"
 #include "command_front_door.h"
+#include "command_parser.h"
 #include "persistence_command.h"
 #include "session_tick.h"
 
@@ -147,6 +147,8 @@ ToolResult named_save_tool(ServerState& state, const Json& args, std::string_vie
 }  // namespace
 
 Json run_terminal_text(ServerState& state, std::string_view text, uint64_t ticks) {
+  // Nothing has run while the command is read.
+  state.call_only_reads = true;
   state.call_only_reads = only_reads(text);
   const records::TerminalOutcome outcome = execute_text(state, text);
   state.call_only_reads = false;

@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The answer of a change that took effect when memory ran out only as its reply was built.
-constexpr std::string_view REPLY_NOT_BUILT =
-    "the call took effect, but its reply could not be built (out of memory); read the world with "
-    "colony_status";
 constexpr std::string_view OUT_OF_MEMORY = "internal error: out of memory";
 // The start of every refusal of an incomplete world, whatever the way out it names.
 constexpr std::string_view INCOMPLETE = "the world was left incomplete";
@@ -56,7 +52,8 @@ std::string tool_line(const std::string& tool, const std::string& args) {
 
 // One response as a client reads it.
 struct Answer {
-  enum class Kind : uint8_t { Success, ToolError, RpcError };
+  // Refused: a success whose terminal reply is an error, as a failed save or load answers.
+  enum class Kind : uint8_t { Success, Refused, ToolError, RpcError };
   Kind kind = Kind::RpcError;
   std::string text;  // the tool result's text, or the JSON-RPC error's message
 };
@@ -66,9 +63,12 @@ Answer read_answer(const Json& response) {
     return {Answer::Kind::RpcError, error->value("message", std::string())};
   }
   const Json& result = response["result"];
-  const bool is_error = result.value("isError", false);
-  return {is_error ? Answer::Kind::ToolError : Answer::Kind::Success,
-          result["content"][0]["text"].get<std::string>()};
+  std::string text = result["content"][0]["text"].get<std::string>();
+  if (result.value("isError", false)) return {Answer::Kind::ToolError, std::move(text)};
+  const Json payload = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const bool refused = payload.is_object() && payload.contains("terminal") &&
+                       payload["terminal"].value("severity", std::string()) == "Error";
+  return {refused ? Answer::Kind::Refused : Answer::Kind::Success, std::move(text)};
 }
 
 Answer answer_to(ServerState& state, const std::string& tool, const std::string& args = "{}") {
@@ -298,8 +298,9 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
   const std::string status_before = answer_to(state, "colony_status").text;
   Reference reference;
   const uint64_t archived_before = state.runner.causal.active_store.archived_count();
+  const InputLine input{line, false};
   fault.arm(0);
-  const std::optional<Json> faultless = respond_to_line(state, InputLine{line, false});
+  const std::optional<Json> faultless = respond_to_line(state, input);
   reference.allocations = fault.requests();
   ASSERT_TRUE(faultless);
   const Answer expected = read_answer(*faultless);
@@ -331,7 +332,7 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
     std::string problem;
     fault.arm(nth);
     try {
-      response = respond_to_line(state, InputLine{line, false});
+      response = respond_to_line(state, input);
     } catch (...) {
       problem = "an exception escaped respond_to_line";
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "folder_listing.h"
 #include "os_error.h"
 #include "process_info.h"
 
@@ -90,17 +91,14 @@ void remove_stale_leftovers(const std::filesystem::path& target, FileSystem& fs)
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string target_name = target.filename().string();
   const uint32_t own = process_id();
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
   // Names are gathered first: removing entries while the listing runs may skip some.
-  std::vector<std::filesystem::path> stale;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
+  const auto names = folder_entry_names(folder);
+  if (!names) return;
+  for (const std::string& entry : *names) {
     const std::optional<uint32_t> pid = leftover_pid(entry, target_name);
     // An id reused by a new process keeps its leftovers until that one ends as well.
-    if (pid && *pid != own && process_is_gone(*pid)) stale.push_back(it->path());
+    if (pid && *pid != own && process_is_gone(*pid)) fs.unlink((folder / entry).c_str());
   }
-  for (const std::filesystem::path& path : stale) fs.unlink(path.c_str());
 }
 
 Result<Unit, ReplaceError> atomic_replace(const std::filesystem::path& target,

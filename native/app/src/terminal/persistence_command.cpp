@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "folder_listing.h"
 #include "message_keys.h"
 #include "numeric.h"
 #include "os_error.h"
@@ -129,10 +130,10 @@ SaveLookup find_save(const Runner& r, const std::optional<std::filesystem::path>
     return std::span<const uint8_t>(slot_bytes);
   }
   if (!slot.error().not_found) return LoadFailure{std::move(slot.error().message)};
-  std::error_code ec;
-  std::filesystem::directory_iterator listing(*save_dir, ec);
-  if (ec) return LoadFailure{"read save directory: " + platform::os_error_reason(ec.value())};
-  return NoSave{listing != std::filesystem::directory_iterator()};
+  const auto others = platform::folder_has_entries(*save_dir);
+  if (!others)
+    return LoadFailure{"read save directory: " + platform::os_error_reason(others.error())};
+  return NoSave{*others};
 }
 
 std::string restored_body(const localisation::Localiser& loc, const std::string& name,
