@@ -48,7 +48,7 @@ class SubjectIndex {
   ~SubjectIndex() = default;
 
   // Removes every entry and lets go of the slots.
-  void clear() {
+  void clear() noexcept {
     slots_ = {};
     mask_ = 0;
     size_ = 0;
@@ -84,6 +84,11 @@ class SubjectIndex {
       }
     }
     set_elsewhere(subject, seq);
+  }
+
+  // Takes room for `count` more entries, so that the next `count` sets allocate nothing.
+  void reserve_more(size_t count) {
+    while (2 * (size_ + count) > slots_.size()) grow();
   }
 
   // Removes the entry of `subject`, if it has one.
@@ -159,18 +164,20 @@ class SubjectIndex {
     return std::hash<records::SubjectRef>{}(subject)&mask_;
   }
 
-  // Doubles the slots and places every entry again.
+  // Doubles the slots and places every entry again, in new slots that replace the old ones once
+  // whole: memory running out leaves the index as it was.
   void grow() {
-    last_set_ = NO_SLOT;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? FIRST_SLOTS : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
+    std::vector<Slot> bigger(slots_.empty() ? FIRST_SLOTS : 2 * slots_.size());
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
       if (!slot.used) continue;
-      size_t i = home_of(slot.subject());
-      while (slots_[i].used) i = (i + 1) & mask_;
-      slots_[i] = slot;
+      size_t i = std::hash<records::SubjectRef>{}(slot.subject()) & mask;
+      while (bigger[i].used) i = (i + 1) & mask;
+      bigger[i] = slot;
     }
+    slots_.swap(bigger);
+    mask_ = mask;
+    last_set_ = NO_SLOT;
   }
 
   static constexpr size_t NO_SLOT = SIZE_MAX;
