@@ -175,19 +175,15 @@ class DurableQueue {
  public:
   void push(SavedSpan span) {
     if (count_ == slots_.size()) grow();
-    if (count_ == 0) front_ = span;
     slots_[(head_ + count_++) & mask_] = span;
   }
   size_t size() const { return count_; }
   SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
-  // The oldest, read for every record that arrives: kept apart from its slot, which is long
-  // out of the cache by then.
-  SavedSpan front() const { return front_; }
+  // The oldest; the queue must hold a record.
+  SavedSpan front() const { return slots_[head_]; }
   void pop(size_t count) {
-    if (count == 0) return;
     head_ = (head_ + count) & mask_;
     count_ -= count;
-    if (count_ > 0) front_ = slots_[head_];
   }
 
  private:
@@ -203,7 +199,6 @@ class DurableQueue {
   size_t mask_ = 0;               // their count less one
   size_t head_ = 0;
   size_t count_ = 0;
-  SavedSpan front_;
 };
 
 // The input a restore reads its records from by their place: all of it in a span, or the window
@@ -768,7 +763,7 @@ class CausalStore::SavedRead {
 
  private:
   // Scans the record at the reader and puts it where its tier goes.
-  [[gnu::always_inline]] void read_record(uint64_t index);
+  void read_record(uint64_t index);
   // Queues the durable record `index`, scanned at `start` to `end`, by its place.
   void wait_by_place(uint64_t index, size_t start, size_t end, bool is_encoding);
   // Reads the durable record at `start` whole into the store's durable list.
