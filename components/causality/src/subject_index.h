@@ -29,10 +29,7 @@ class SubjectIndex {
   SubjectIndex& operator=(const SubjectIndex&) = default;
   // A moved-from index is empty and ready for use, as a moved-from store's is.
   SubjectIndex(SubjectIndex&& other) noexcept
-      : slots_(std::move(other.slots_)),
-        mask_(other.mask_),
-        size_(other.size_),
-        last_set_(other.last_set_) {
+      : slots_(std::move(other.slots_)), mask_(other.mask_), size_(other.size_) {
     other.clear();
   }
   SubjectIndex& operator=(SubjectIndex&& other) noexcept {
@@ -40,7 +37,6 @@ class SubjectIndex {
       slots_ = std::move(other.slots_);
       mask_ = other.mask_;
       size_ = other.size_;
-      last_set_ = other.last_set_;
       other.clear();
     }
     return *this;
@@ -52,7 +48,6 @@ class SubjectIndex {
     slots_ = {};
     mask_ = 0;
     size_ = 0;
-    last_set_ = NO_SLOT;
   }
 
   size_t size() const { return size_; }
@@ -73,17 +68,20 @@ class SubjectIndex {
   }
 
   // Points `subject` at `seq`, adding the entry when it is missing.
-  [[gnu::always_inline]] void set(const records::SubjectRef& subject, uint64_t seq) {
-    // Records of one subject often come one after another: its slot is where the last set left
-    // it until the table grows or loses an entry.
-    if (last_set_ != NO_SLOT) {
-      Slot& last = slots_[last_set_];
-      if (last.id == subject.id && last.kind == subject.kind) {
-        last.seq = seq;
+  void set(const records::SubjectRef& subject, uint64_t seq) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = Slot{subject.id, seq, subject.kind, true};
+        ++size_;
+        return;
+      }
+      if (slot.id == subject.id && slot.kind == subject.kind) {
+        slot.seq = seq;
         return;
       }
     }
-    set_elsewhere(subject, seq);
   }
 
   // Takes room for `count` more entries, so that the next `count` sets allocate nothing.
@@ -94,7 +92,6 @@ class SubjectIndex {
   // Removes the entry of `subject`, if it has one.
   void erase(const records::SubjectRef& subject) {
     if (size_ == 0) return;
-    last_set_ = NO_SLOT;
     size_t hole = home_of(subject);
     for (;; hole = (hole + 1) & mask_) {
       const Slot& slot = slots_[hole];
@@ -129,25 +126,6 @@ class SubjectIndex {
   }
 
  private:
-  // set() of a subject other than the one set last.
-  [[gnu::noinline]] void set_elsewhere(const records::SubjectRef& subject, uint64_t seq) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot = Slot{subject.id, seq, subject.kind, true};
-        ++size_;
-        last_set_ = i;
-        return;
-      }
-      if (slot.id == subject.id && slot.kind == subject.kind) {
-        slot.seq = seq;
-        last_set_ = i;
-        return;
-      }
-    }
-  }
-
   // The subject's fields apart, so that a slot takes 24 bytes rather than 32.
   struct Slot {
     uint64_t id = 0;
@@ -177,15 +155,11 @@ class SubjectIndex {
     }
     slots_.swap(bigger);
     mask_ = mask;
-    last_set_ = NO_SLOT;
   }
-
-  static constexpr size_t NO_SLOT = SIZE_MAX;
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
-  size_t last_set_ = NO_SLOT;  // the slot of the subject set last, while it stays there
 };
 
 }  // namespace velmora::causality
