@@ -314,17 +314,7 @@ class BlockFeed {
 
   size_t count() const { return ends_.size(); }
   // Adds the record; false, with the reader failed, when it cannot be read.
-  bool add(SavedSpan span) {
-    // The commonest record inline: its own encoding, lying right after the one before it, in a
-    // block whose leading fields were gathered as its records were read.
-    if (span.is_encoding() && heads_ != nullptr && !ends_.empty() && span.start == stretch_end_) {
-      stretch_end_ = span.end();
-      written_ += span.length();
-      ends_.push_back(static_cast<uint32_t>(written_));
-      return true;
-    }
-    return add_any(span);
-  }
+  bool add(SavedSpan span);
   // The input added but not yet compressed, which must lie in memory until it is.
   size_t unwritten_start() const { return stretch_start_; }
   size_t unwritten() const { return stretch_end_ - stretch_start_; }
@@ -345,8 +335,6 @@ class BlockFeed {
   }
 
  private:
-  bool add_any(SavedSpan span);
-
   const PlacedInput& input_;
   ArchiveBlockBuilder builder_;
   BlockHeads* heads_;
@@ -358,7 +346,7 @@ class BlockFeed {
   CausalRecord head_;               // the leading fields of a record read from its encoding
 };
 
-bool BlockFeed::add_any(SavedSpan span) {
+bool BlockFeed::add(SavedSpan span) {
   size_t length = span.length();
   if (span.is_encoding()) {
     if (ends_.empty() || span.start != stretch_end_) {
