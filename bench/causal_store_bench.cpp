@@ -269,6 +269,65 @@ void BM_ReadSavedHistory(benchmark::State& state) { saved_history_pass(state, fa
 BENCHMARK(BM_SkipSavedHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSavedHistory)->Unit(benchmark::kMillisecond);
 
+// The saved form of 100,000 durable records restored from the bytes at hand, as a load restores
+// it, against its floor (vs_floor): one FNV-1a pass over the same bytes. The records of most of
+// them go into archive blocks straight from where they lie. Shapes: the change records above,
+// each naming an ant and a tile, and runs of 64 records naming one ant alone, as a history of
+// one subject's records has them.
+enum class HistoryShape : int64_t { ChangeRecords = 0, RunsOfOneSubject = 1 };
+
+const std::vector<uint8_t>& saved_history_of(HistoryShape shape) {
+  if (shape == HistoryShape::ChangeRecords) return saved_history();
+  static const std::vector<uint8_t> bytes = [] {
+    CausalStore s;
+    for (uint64_t i = 0; i < 100'000; ++i) {
+      CausalRecordDraft d = change_record(i);
+      d.subject = {SubjectKind::Ant, (i / 64) % 1500};
+      d.related.clear();
+      s.append(std::move(d));
+    }
+    return velmora::causality::encode_causal_store(s);
+  }();
+  return bytes;
+}
+
+void BM_RestoreSavedHistoryInPlace(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = saved_history_of(static_cast<HistoryShape>(state.range(0)));
+  double subject_seconds = 0.0, floor_seconds = 0.0;
+  bool ok = true;
+  uint64_t digest = 0;
+  uint64_t floor_hash = 0;
+  for (auto _ : state) {
+    std::optional<CausalStore> restored;
+    subject_seconds += velmora::bench::seconds_of([&] {
+      auto store = velmora::causality::decode_causal_store(bytes);
+      ok = ok && store.has_value();
+      if (store) restored.emplace(std::move(*store));
+    });
+    if (restored) {
+      velmora::Fnv1a h;
+      h.word(restored->record_count());
+      h.word(restored->archived_count());
+      for (const auto& [subject, seq] : restored->subject_index().entries()) h.word(seq);
+      digest = h.value();
+    }
+    floor_seconds += velmora::bench::seconds_of([&] {
+      velmora::Fnv1a f;
+      f.bytes(bytes);
+      floor_hash = f.value();
+    });
+  }
+  if (!ok) state.SkipWithError("the saved history did not read");
+  benchmark::DoNotOptimize(floor_hash);
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["saved_bytes"] = static_cast<double>(bytes.size());
+  state.counters["digest_low32"] = static_cast<double>(digest & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_RestoreSavedHistoryInPlace)
+    ->Arg(static_cast<int64_t>(HistoryShape::ChangeRecords))
+    ->Arg(static_cast<int64_t>(HistoryShape::RunsOfOneSubject))
+    ->Unit(benchmark::kMillisecond);
+
 // Saved stores shaped as a save from outside may shape them, restored against their floor
 // (vs_floor): decoding the same records once into a list of their exact size, with nothing
 // routed, archived or indexed. The long-text shape archives most of its records, whose compression

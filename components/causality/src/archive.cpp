@@ -101,7 +101,7 @@ ArchiveBlockBuilder::ArchiveBlockBuilder(ArchiveScratch& scratch) : scratch_(scr
   scratch_.compressed.clear();
 }
 
-ArchiveBlockBuilder::~ArchiveBlockBuilder() {
+ArchiveBlockBuilder::~ArchiveBlockBuilder() noexcept {
   if (!finished_) scratch_.heads.drop();
 }
 
@@ -128,14 +128,17 @@ void ArchiveBlockBuilder::finish(std::vector<ArchiveBlock>& blocks, uint64_t& ar
       end_offsets.back() != written_ || !std::is_sorted(end_offsets.begin(), end_offsets.end())) {
     fatal("causal archive end offsets must lie within their block");
   }
-  archived_count += end_offsets.size();
+  // Everything that allocates comes first, so that memory running out leaves `blocks` and
+  // `archived_count` as they were.
   // A copy of exactly the compressed length: the scratch keeps the room it grew to.
   block_.compressed.assign(scratch_.compressed.begin(), scratch_.compressed.end());
-  block_.raw_len = written_;
-  block_.end_offsets = std::move(end_offsets);
-  block_.cumulative_count = archived_count;
   heads.take_into(block_);
+  if (blocks.size() == blocks.capacity()) blocks.reserve(std::max<size_t>(1, 2 * blocks.size()));
+  block_.raw_len = written_;
+  block_.cumulative_count = archived_count + end_offsets.size();
+  block_.end_offsets = std::move(end_offsets);
   blocks.push_back(std::move(block_));
+  archived_count = blocks.back().cumulative_count;
   finished_ = true;
 }
 
@@ -147,8 +150,8 @@ void BlockHeads::take_into(ArchiveBlock& block) {
   count_ = 0;
 }
 
-void BlockHeads::drop() {
-  if (count_ > 0) (void)summary_.take();
+void BlockHeads::drop() noexcept {
+  summary_.drop();
   count_ = 0;
 }
 

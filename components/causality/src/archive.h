@@ -63,8 +63,9 @@ class BlockHeads {
   size_t count() const { return count_; }
   // Writes the block's seqs and summary, and starts over for the next block.
   void take_into(ArchiveBlock& block);
-  // Starts over, leaving no block anything.
-  void drop();
+  // Starts over, leaving no block anything. It allocates nothing: an unfinished block calls it
+  // while an exception unwinds.
+  void drop() noexcept;
 
  private:
   BlockSummaryBuilder summary_;
@@ -101,8 +102,9 @@ class ArchiveBlockBuilder {
  public:
   // Starts a block with the scratch's compressor and room.
   explicit ArchiveBlockBuilder(ArchiveScratch& scratch);
-  // A block left unfinished leaves nothing of its records in the scratch.
-  ~ArchiveBlockBuilder();
+  // A block left unfinished, its finish never reached or stopped by memory running out, leaves
+  // nothing of its records in the scratch, and allocates nothing to leave it so.
+  ~ArchiveBlockBuilder() noexcept;
   ArchiveBlockBuilder(const ArchiveBlockBuilder&) = delete;
   ArchiveBlockBuilder& operator=(const ArchiveBlockBuilder&) = delete;
 

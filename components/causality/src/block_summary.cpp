@@ -73,7 +73,7 @@ BlockSummary BlockSummary::open(size_t filter_bits) {
   return summary;
 }
 
-void BlockSummary::clear() {
+void BlockSummary::clear() noexcept {
   min_seq_ = std::numeric_limits<uint64_t>::max();
   min_tick_ = std::numeric_limits<uint64_t>::max();
   outcomes_ = 0;
@@ -146,10 +146,15 @@ BlockSummary BlockSummaryBuilder::take() {
   summary.tick_bands_ = open_->tick_bands_;
   summary.any_unfiltered_ = open_->any_unfiltered_;
   summary.filter_.assign(filter.begin(), filter.begin() + static_cast<std::ptrdiff_t>(wanted / 64));
-  open_->clear();
+  drop();
+  return summary;
+}
+
+void BlockSummaryBuilder::drop() noexcept {
+  // A take that failed may have left the open filter folded: clearing it undoes that too.
+  if (open_) open_->clear();
   distinct_ = 0;
   last_.reset();
-  return summary;
 }
 
 }  // namespace velmora::causality

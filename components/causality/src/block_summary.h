@@ -52,7 +52,7 @@ class BlockSummary {
   void add(const CausalRecord& head) { (void)add_keys(SummaryKeys::of(head)); }
   void add(const SummaryKeys& keys) { (void)add_keys(keys); }
   // Back to an open summary of no record, keeping the room of its filter.
-  void clear();
+  void clear() noexcept;
 
   // False only when no record of the block can answer `query` (may_answer is false for each);
   // true may still be said of a block none of whose records answers.
@@ -100,7 +100,7 @@ class LastLoneKeys {
     return add_new(summary, keys);
   }
   // Notes no record: the next is added whole, as to a summary opened anew.
-  void reset() { last_.reset(); }
+  void reset() noexcept { last_.reset(); }
 
  private:
   size_t add_new(BlockSummary& summary, const SummaryKeys& keys);
@@ -122,6 +122,10 @@ class BlockSummaryBuilder {
   void add(const SummaryKeys& keys) { distinct_ += last_.add(open_ ? *open_ : open_first(), keys); }
   // The summary of the records added since the last take, which starts the next.
   BlockSummary take();
+  // Starts the next summary as take() does, leaving the records added since the last take to
+  // none. It allocates nothing, so that a block given up while an exception unwinds, a take that
+  // ran out of memory among them, can start over.
+  void drop() noexcept;
 
  private:
   // An open summary with the largest filter, made by the first add (most stores never archive)

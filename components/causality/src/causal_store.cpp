@@ -167,40 +167,52 @@ uint64_t CausalStore::store_draft(CausalRecordDraft& draft) {
   normalise_related(draft.related, draft.subject);
   normalise_origins(draft.origins);
 
+  // Room first, then the record: memory running out before the record is in its tier leaves
+  // the store as it was, and once it is there the index takes it without allocating.
+  subject_index_.reserve_more(draft.related.size() + 1);
   const uint64_t seq = next_seq_;
-  next_seq_ = sat_inc(next_seq_);
+  const auto index_stored = [this](const CausalRecord& stored, uint64_t at) {
+    subject_index_.set(stored.subject, at);
+    for (const SubjectRef& s : stored.related) subject_index_.set(s, at);
+  };
 
   // A ring record is written into the store's one staged record, which keeps it after its ring
   // has encoded it; a durable one ends up at the back of its queue, as compaction keeps the
   // newest.
-  const CausalRecord* stored = nullptr;
   if (draft.tier != RecordTier::Durable && !ring_staged_.record) {
     ring_staged_.record = std::make_unique<CausalRecord>();
   }
   switch (draft.tier) {
     case RecordTier::Frame:
-      write_record_slot<Copy, Exchange>(*ring_staged_.record, seq, draft);
-      frame_.push(*ring_staged_.record);
-      evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
-      stored = ring_staged_.record.get();
-      break;
-    case RecordTier::Diagnostic:
-      write_record_slot<Copy, Exchange>(*ring_staged_.record, seq, draft);
-      diagnostic_.push(*ring_staged_.record);
-      evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
-      stored = ring_staged_.record.get();
-      break;
+    case RecordTier::Diagnostic: {
+      const bool frame = draft.tier == RecordTier::Frame;
+      EncodedRecordRing& ring = frame ? frame_ : diagnostic_;
+      CausalRecord& staged = *ring_staged_.record;
+      write_record_slot<Copy, Exchange>(staged, seq, draft);
+      ring.push(staged);
+      next_seq_ = sat_inc(next_seq_);
+      if (frame) {
+        evict_over_capacity(frame_, frame_capacity_, frame_evicted_);
+      } else {
+        evict_over_capacity(diagnostic_, diagnostic_capacity_, diagnostic_evicted_);
+      }
+      index_stored(staged, seq);
+      return seq;
+    }
     case RecordTier::Durable:
-      // Room for as many records as compaction lets the queue hold, taken at once: the slots
-      // then never move, and memory the queue does not reach is never touched.
-      if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
-      write_record_slot<Copy, Exchange>(durable_.push_slot(), seq, draft);
-      compact();
-      stored = &durable_.back();
       break;
   }
-  subject_index_.set(stored->subject, seq);
-  for (const SubjectRef& s : stored->related) subject_index_.set(s, seq);
+  // Room for as many records as compaction lets the queue hold, taken at once: the slots then
+  // never move, and memory the queue does not reach is never touched.
+  if (durable_.capacity() == 0) durable_.reserve(MAX_DURABLE_RECORDS + 1);
+  CausalRecord& slot = durable_.next_slot();
+  write_record_slot<Copy, Exchange>(slot, seq, draft);
+  durable_.count_next_slot();
+  next_seq_ = sat_inc(next_seq_);
+  // Indexed before compaction, which archives whole blocks or none and leaves the newest record
+  // where it is: memory running out there leaves the record stored and indexed.
+  index_stored(slot, seq);
+  compact();
   return seq;
 }
 
@@ -258,27 +270,28 @@ void CausalStore::archive_oldest(size_t count, ArchivedSubjects* noted) {
   }
   sim::CompactWriter block(std::move(archive_scratch_.raw));
   std::vector<uint32_t> end_offsets;
-  end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
-  for (size_t i = 0; i < count; ++i) {
-    const CausalRecord& oldest = durable_.pop_front();
-    if (noted != nullptr) noted->note(oldest);
-    sim::compact_write(block, oldest);
-    // End offsets are 32-bit.
-    if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
-      fatal("one causal archive block must remain smaller than 4 GiB");
+  end_offsets.reserve(std::min(count, ARCHIVE_BLOCK_RECORDS));
+  // A record leaves the durable list only once the block holding it is archived: memory running
+  // out midway leaves every record in the store, in one list or the other.
+  for (size_t left = count; left > 0;) {
+    const size_t records = std::min(left, ARCHIVE_BLOCK_RECORDS);
+    for (size_t i = 0; i < records; ++i) {
+      const CausalRecord& oldest = durable_[i];
+      if (noted != nullptr) noted->note(oldest);
+      sim::compact_write(block, oldest);
+      // End offsets are 32-bit.
+      if (block.bytes().size() > std::numeric_limits<uint32_t>::max()) {
+        fatal("one causal archive block must remain smaller than 4 GiB");
+      }
+      end_offsets.push_back(static_cast<uint32_t>(block.bytes().size()));
     }
-    end_offsets.push_back(static_cast<uint32_t>(block.bytes().size()));
-    if (end_offsets.size() == ARCHIVE_BLOCK_RECORDS) {
-      compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(end_offsets),
-                             archive_scratch_);
-      block = sim::CompactWriter(std::move(block).take());
-      end_offsets = {};
-      end_offsets.reserve(ARCHIVE_BLOCK_RECORDS);
-    }
-  }
-  if (!end_offsets.empty()) {
     compress_archive_block(blocks_, archived_count_, block.bytes(), std::move(end_offsets),
                            archive_scratch_);
+    for (size_t i = 0; i < records; ++i) (void)durable_.pop_front();
+    left -= records;
+    block = sim::CompactWriter(std::move(block).take());
+    end_offsets = {};
+    if (left > 0) end_offsets.reserve(std::min(left, ARCHIVE_BLOCK_RECORDS));
   }
   archive_scratch_.raw = std::move(block).take();
   archive_scratch_.raw.clear();

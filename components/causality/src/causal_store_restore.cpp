@@ -28,15 +28,25 @@
 //   the stretch its staged block has not compressed yet (at most RESTORE_STAGED_STRETCH_BYTES), to
 //   the record being read. A ring record's pass ahead holds beyond that at most
 //   RESTORE_STAGING_BYTES of durable records and one more, and the ring records among them.
-// - A ring record goes into its ring as its bytes lie. While no more records are left than its
-//   ring holds, none of its tier can be dropped, and the ring takes room once for as many as the
-//   rest of the input could hold, left untouched where none comes. While only a few more are left
-//   (an eighth of its capacity, at most RESTORE_RING_RECORDS_OVER), each goes in as it comes and
-//   the ring drops its oldest as routing does; those that stay are the oldest it holds, indexed at
-//   the end.
-//   Otherwise a pass ahead learns how many records of each ring tier follow: one with at least
-//   its ring's capacity of its tier behind it is dropped unread, and a ring whose every record the
-//   pass saw takes its room once.
+// - A ring record goes into its ring as its bytes lie (RingIntake), in the state its ring is in
+//   for it, which `left` (the records still to read, this one among them) and the ring's
+//   capacity decide:
+//
+//   | state          | when, in this order              | the record                           |
+//   |----------------|----------------------------------|--------------------------------------|
+//   | planned        | before the last pass ahead's end | dropped unread when at least its     |
+//   |                |                                  | capacity of its tier follow; else    |
+//   |                |                                  | pushed, indexed if the pass was whole|
+//   | keeps the rest | left <= capacity                 | pushed and indexed                   |
+//   | few over       | left - capacity <= min(capacity  | pushed, its ring dropping its oldest |
+//   |                | / 8, RESTORE_RING_RECORDS_OVER)  | as routing does; indexed at the end  |
+//   |                |                                  | if it stayed ("unsure")              |
+//   | unplanned      | otherwise                        | sends a pass ahead, then is planned  |
+//
+//   A ring takes its room once for the records a whole pass saw it keep (Taken), once for as many
+//   as the rest of the input could hold when it first keeps the rest (Estimated, left untouched
+//   where none comes), or as its records come (Grown); once every record is read, a Grown ring
+//   is shrunk to fit and an Estimated one if its room is loose.
 
 #include "causal_store_restore.h"
 
@@ -165,19 +175,15 @@ class DurableQueue {
  public:
   void push(SavedSpan span) {
     if (count_ == slots_.size()) grow();
-    if (count_ == 0) front_ = span;
     slots_[(head_ + count_++) & mask_] = span;
   }
   size_t size() const { return count_; }
   SavedSpan operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
-  // The oldest, read for every record that arrives: kept apart from its slot, which is long
-  // out of the cache by then.
-  SavedSpan front() const { return front_; }
+  // The oldest; the queue must hold a record.
+  SavedSpan front() const { return slots_[head_]; }
   void pop(size_t count) {
-    if (count == 0) return;
     head_ = (head_ + count) & mask_;
     count_ -= count;
-    if (count_ > 0) front_ = slots_[head_];
   }
 
  private:
@@ -193,7 +199,6 @@ class DurableQueue {
   size_t mask_ = 0;               // their count less one
   size_t head_ = 0;
   size_t count_ = 0;
-  SavedSpan front_;
 };
 
 // The input a restore reads its records from by their place: all of it in a span, or the window
@@ -309,17 +314,7 @@ class BlockFeed {
 
   size_t count() const { return ends_.size(); }
   // Adds the record; false, with the reader failed, when it cannot be read.
-  bool add(SavedSpan span) {
-    // The commonest record inline: its own encoding, lying right after the one before it, in a
-    // block whose leading fields were gathered as its records were read.
-    if (span.is_encoding() && heads_ != nullptr && !ends_.empty() && span.start == stretch_end_) {
-      stretch_end_ = span.end();
-      written_ += span.length();
-      ends_.push_back(static_cast<uint32_t>(written_));
-      return true;
-    }
-    return add_any(span);
-  }
+  bool add(SavedSpan span);
   // The input added but not yet compressed, which must lie in memory until it is.
   size_t unwritten_start() const { return stretch_start_; }
   size_t unwritten() const { return stretch_end_ - stretch_start_; }
@@ -340,8 +335,6 @@ class BlockFeed {
   }
 
  private:
-  bool add_any(SavedSpan span);
-
   const PlacedInput& input_;
   ArchiveBlockBuilder builder_;
   BlockHeads* heads_;
@@ -353,7 +346,7 @@ class BlockFeed {
   CausalRecord head_;               // the leading fields of a record read from its encoding
 };
 
-bool BlockFeed::add_any(SavedSpan span) {
+bool BlockFeed::add(SavedSpan span) {
   size_t length = span.length();
   if (span.is_encoding()) {
     if (ends_.empty() || span.start != stretch_end_) {
@@ -494,6 +487,229 @@ bool Staging::read_back(RecordRing& durable) {
   return true;
 }
 
+// A ring tier of the store being restored: its ring, its capacity and its count of dropped
+// records.
+struct RingTier {
+  EncodedRecordRing& records;
+  uint64_t capacity;
+  uint64_t& evicted;
+};
+
+// The ring records of a restore, each put into its ring or dropped as it is read, in the state
+// its ring is in for it (the table at the top of this file), and indexed once it is sure to stay.
+class RingIntake {
+ public:
+  // A pass ahead scans with `pass_scan`.
+  RingIntake(const PlacedInput& input, SavedRecordScan& pass_scan)
+      : input_(input), pass_scan_(pass_scan) {}
+
+  // Puts ring record `index` of `record_count`, which `scan` read from `start` to `end`, into
+  // `ring`, or drops it; `subject_index` takes it when it is sure to stay to the end.
+  void offer(uint64_t index, uint64_t record_count, size_t start, size_t end, bool is_encoding,
+             const SavedRecordScan& scan, RingTier ring, BatchedIndex& subject_index);
+  // Once every record is read: a ring that grew as its records came holds no more room than one
+  // that took it once, and one whose room was an estimate little more.
+  void settle_room(RecordTier tier, EncodedRecordRing& ring) const;
+  // How many of the oldest records `ring`, of `tier`, holds that the index did not take.
+  size_t unindexed(RecordTier tier, const EncodedRecordRing& ring) const {
+    return all_indexed_ ? unsure_[static_cast<size_t>(tier)] : ring.size();
+  }
+
+ private:
+  // What a pass ahead learns of the records from the one that sent it up to `end`, by tier: how
+  // many of them are still to be read, and their saved bytes. A ring record with at least its
+  // ring's capacity of its tier behind it is dropped unread. Only a pass that reached the last
+  // record (`whole`) knows how many records each ring keeps, and lets an empty ring take its room
+  // once; a ring record at or past `end` sends the next pass, unless its ring holds all but a few
+  // of the records left.
+  struct Plan {
+    uint64_t end = 0;
+    bool whole = false;
+    uint64_t ahead[3] = {0, 0, 0};
+    size_t bytes[3] = {0, 0, 0};
+  };
+  // By tier: how its ring took its room. Once, for the records a whole pass ahead saw it keep;
+  // once, for as many as the rest of the input could hold; or as its records came.
+  enum class Room : uint8_t { Grown, Taken, Estimated };
+  // The states of the table at the top of this file; an unplanned record sends a pass ahead and
+  // is then planned.
+  enum class State : uint8_t { Planned, KeepsTheRest, FewOver };
+
+  // The state a ring of `capacity` is in for record `index` of `record_count`, read at `start`.
+  State state_of(uint64_t index, uint64_t record_count, size_t start, uint64_t capacity);
+  // Pushes the record read at `start`, `length` bytes, into `ring`, which then drops its oldest
+  // beyond its capacity; false, with the reader failed, when the record cannot be kept.
+  bool push(size_t start, size_t length, bool is_encoding, const SavedRecordScan& scan,
+            RingTier ring);
+
+  // Plans the rings from the records from `start` on, the one of that place, `index`, first.
+  // Through a window the pass keeps what it passes for the read that follows, so it stops once
+  // it has passed RESTORE_STAGING_BYTES of durable records: no more of them than waiting
+  // durable records may hold before they are staged.
+  void plan(size_t start, uint64_t index, uint64_t record_count);
+
+  const PlacedInput& input_;
+  SavedRecordScan& pass_scan_;
+  Plan plan_;
+  Room room_[3] = {Room::Grown, Room::Grown, Room::Grown};
+  // Whether the index took every ring record kept but those pushed before it was known whether
+  // they stay: false once one came under a pass ahead that did not reach the end.
+  bool all_indexed_ = true;
+  // By tier: how many of the oldest records its ring holds were pushed unindexed, before it was
+  // known whether they stay.
+  size_t unsure_[3] = {0, 0, 0};
+};
+
+void RingIntake::plan(size_t start, uint64_t index, uint64_t record_count) {
+  sim::CompactReader& reader = input_.reader();
+  Plan plan;
+  // A pass through a window keeps what it passes, for the read that follows it.
+  sim::CompactReader ahead = reader;
+  ahead.rewind(start);
+  SavedRecordScan& scan = pass_scan_;
+  size_t durable_bytes = 0;
+  plan.end = index;
+  while (plan.end < record_count) {
+    if (reader.windowed() && durable_bytes > RESTORE_STAGING_BYTES) break;
+    const size_t at = ahead.position();
+    size_t end = 0;
+    if (input_.by_place() && input_.scan_in_place(ahead, at, scan, end, false)) {
+      ahead.skip_raw(end - at);
+    } else {
+      // A record that does not read ends the pass: the read that follows fails on it.
+      scan_saved_record(ahead, scan);
+      if (ahead.failed()) break;
+    }
+    const auto t = static_cast<size_t>(scan.tier);
+    ++plan.ahead[t];
+    plan.bytes[t] += ahead.position() - at;
+    if (scan.tier == RecordTier::Durable) durable_bytes += ahead.position() - at;
+    ++plan.end;
+  }
+  plan.whole = plan.end == record_count;
+  reader.follow_window();
+  plan_ = plan;
+}
+
+RingIntake::State RingIntake::state_of(uint64_t index, uint64_t record_count, size_t start,
+                                       uint64_t capacity) {
+  if (index < plan_.end) return State::Planned;
+  // With no more records left, this one included, than its ring holds, no record of its tier
+  // can be dropped from here on. With a few more, only the oldest few might be: pushed as they
+  // come, the ring drops them as routing would, and the end shows which stayed. Only beyond
+  // that does a pass ahead decide.
+  const uint64_t left = record_count - index;
+  if (capacity >= left) return State::KeepsTheRest;
+  if (left - capacity <= std::min(RESTORE_RING_RECORDS_OVER, capacity / 8)) return State::FewOver;
+  plan(start, index, record_count);
+  // A pass that cannot read the record leaves it unplanned; the read then fails on a later one.
+  return index < plan_.end ? State::Planned : State::FewOver;
+}
+
+bool RingIntake::push(size_t start, size_t length, bool is_encoding, const SavedRecordScan& scan,
+                      RingTier ring) {
+  sim::CompactReader& reader = input_.reader();
+  if (!is_encoding) {
+    // A longer form than needed of some number: the ring holds the record's own encoding.
+    reader.rewind(start);
+    CausalRecord record;
+    sim::compact_read(reader, record);
+    if (reader.failed()) return false;
+    ring.records.push(record);
+  } else {
+    // The bytes as they lie are the record's encoding: checked by the scan, copied once, and
+    // summarised by the leading fields the scan wrote into the record that drives it.
+    if (!reader.charge(length, 1)) return false;
+    const std::span<uint8_t> room =
+        ring.records.push_room(length, SummaryKeys{scan.shape, scan.related});
+    if (input_.by_place()) {
+      const auto at = input_.bytes_at(start, length);
+      std::copy(at.begin(), at.end(), room.begin());
+    } else {
+      reader.rewind(start);
+      reader.read_raw(room);
+    }
+  }
+  while (ring.records.size() > ring.capacity) {
+    ring.records.pop_front();
+    ring.evicted = sat_inc(ring.evicted);
+  }
+  return true;
+}
+
+void RingIntake::offer(uint64_t index, uint64_t record_count, size_t start, size_t end,
+                       bool is_encoding, const SavedRecordScan& scan, RingTier ring,
+                       BatchedIndex& subject_index) {
+  const size_t length = end - start;
+  const auto t = static_cast<size_t>(scan.tier);
+  const State state = state_of(index, record_count, start, ring.capacity);
+  bool kept_to_the_end = true;
+  switch (state) {
+    case State::Planned: {
+      const uint64_t behind = --plan_.ahead[t];
+      const size_t from_here = plan_.bytes[t];
+      plan_.bytes[t] = sat_sub(plan_.bytes[t], length);
+      if (behind >= ring.capacity) {
+        // Trimming would drop it as soon as its ring is full: the scan has checked it, and
+        // nothing of it is kept.
+        ring.evicted = sat_inc(ring.evicted);
+        return;
+      }
+      // The ring keeps this record and every one of its tier behind it.
+      if (plan_.whole && ring.records.empty()) {
+        ring.records.reserve(static_cast<size_t>(behind) + 1, from_here);
+        room_[t] = Room::Taken;
+      }
+      kept_to_the_end = plan_.whole;
+      break;
+    }
+    case State::KeepsTheRest:
+      if (room_[t] == Room::Grown) {
+        // Room for every record the rest of the input could hold, left untouched where none
+        // comes.
+        const uint64_t left = record_count - index;
+        const size_t rest = length + input_.reader().remaining();
+        ring.records.reserve_more(
+            static_cast<size_t>(std::min<uint64_t>(left, rest / LEAST_RECORD_BYTES)), rest);
+        room_[t] = Room::Estimated;
+      }
+      break;
+    case State::FewOver:
+      kept_to_the_end = false;
+      break;
+  }
+  const size_t held = ring.records.size();
+  if (!push(start, length, is_encoding, scan, ring)) return;
+  // The oldest records go first, so the records pushed before it is known whether they stay are
+  // the oldest the ring holds.
+  size_t& unsure = unsure_[t];
+  unsure -= std::min(unsure, held + 1 - ring.records.size());
+  if (!input_.by_place()) {
+    all_indexed_ = false;
+  } else if (kept_to_the_end) {
+    // The ring keeps it to the end, so the index takes it in input order with the durable ones.
+    subject_index.set(scan.subject, scan.seq);
+    for (const SubjectRef& s : scan.related) subject_index.set(s, scan.seq);
+  } else if (state == State::Planned) {
+    all_indexed_ = false;
+  } else {
+    ++unsure;
+  }
+}
+
+void RingIntake::settle_room(RecordTier tier, EncodedRecordRing& ring) const {
+  switch (room_[static_cast<size_t>(tier)]) {
+    case Room::Grown:
+      ring.shrink_to_fit();
+      break;
+    case Room::Estimated:
+      ring.shrink_if_loose();
+      break;
+    case Room::Taken:
+      break;
+  }
+}
+
 }  // namespace restore_parts
 
 using restore_parts::BatchedIndex;
@@ -501,6 +717,8 @@ using restore_parts::BlockFeed;
 using restore_parts::charge_block;
 using restore_parts::DurableQueue;
 using restore_parts::PlacedInput;
+using restore_parts::RingIntake;
+using restore_parts::RingTier;
 using restore_parts::SavedSpan;
 using restore_parts::SPAN_INPUT_MAX;
 using restore_parts::Staging;
@@ -518,7 +736,8 @@ class CausalStore::SavedRead {
       : reader_(reader),
         input_(reader, input),
         hold_(reader, reader.position()),
-        staging_(input_) {}
+        staging_(input_),
+        rings_(input_, archived_scan_) {}
 
   // The counters in front of the records: capacities raised to at least 1, the rest as saved.
   void read_head();
@@ -531,32 +750,19 @@ class CausalStore::SavedRead {
   CausalStore& store() { return restored_; }
 
  private:
-  // What a pass ahead learns of the records from the one that sent it up to `end`, by tier: how
-  // many of them are still to be read, and their saved bytes. A ring record with at least its
-  // ring's capacity of its tier behind it is dropped unread. Only a pass that reached the last
-  // record (`whole`) knows how many records each ring keeps, and lets an empty ring take its room
-  // once; a ring record at or past `end` sends the next pass, unless its ring holds all but a few
-  // of the records left.
-  struct RingPlan {
-    uint64_t end = 0;
-    bool whole = false;
-    uint64_t ahead[3] = {0, 0, 0};
-    size_t bytes[3] = {0, 0, 0};
-  };
-
   // Scans the record at the reader and puts it where its tier goes.
-  [[gnu::always_inline]] void read_record(uint64_t index);
+  void read_record(uint64_t index);
   // Queues the durable record `index`, scanned at `start` to `end`, by its place.
   void wait_by_place(uint64_t index, size_t start, size_t end, bool is_encoding);
   // Reads the durable record at `start` whole into the store's durable list.
   void read_whole_durable(size_t start);
-  // Puts the ring record `index`, scanned at `start` to `end`, into its ring, or drops it.
-  void offer_to_ring(uint64_t index, size_t start, size_t end, bool is_encoding);
-  // Plans the rings from the records from `start` on, the one of that place, `index`, first.
-  // Through a window the pass keeps what it passes for the read that follows, so it stops once
-  // it has passed RESTORE_STAGING_BYTES of durable records: no more of them than waiting
-  // durable records may hold before they are staged.
-  void plan_rings(size_t start, uint64_t index);
+  // The ring of a ring record's tier, its capacity and its count of dropped records.
+  RingTier ring_of(RecordTier tier) {
+    if (tier == RecordTier::Frame) {
+      return {restored_.frame_, restored_.frame_capacity_, restored_.frame_evicted_};
+    }
+    return {restored_.diagnostic_, restored_.diagnostic_capacity_, restored_.diagnostic_evicted_};
+  }
 
   // The durable records read and not yet archived or kept.
   size_t waiting() const { return input_.by_place() ? durable_.size() : restored_.durable_.size(); }
@@ -615,7 +821,8 @@ class CausalStore::SavedRead {
   uint64_t record_count_ = 0;
   size_t records_start_ = 0;
   SavedRecordScan scan_;
-  SavedRecordScan archived_scan_;  // the pass ahead's, and the read again of archived records'
+  SavedRecordScan archived_scan_;  // the ring intake's pass ahead's, and the read again of
+                                   // archived records'
   // By place: the durable records waiting, by where they lie.
   DurableQueue durable_;
   // The durable records read so far, however they are held.
@@ -625,24 +832,14 @@ class CausalStore::SavedRead {
   // Whether the seqs ascend in input order.
   bool ascending_ = true;
   uint64_t last_seq_ = 0;
-  RingPlan rings_;
-  // By tier: how its ring took its room. Once, for the records a whole pass ahead saw it keep;
-  // once, for as many as the rest of the input could hold; or as its records came.
-  enum class RingRoom : uint8_t { Grown, Taken, Estimated };
-  RingRoom ring_room_[3] = {RingRoom::Grown, RingRoom::Grown, RingRoom::Grown};
   // By place: for each subject, the seq of the last durable record naming it in input order,
-  // which is archive order, and of the last ring record naming it that the pass ahead saw its
-  // ring keep. With no ring record kept, or with seqs ascending, the store's index follows from
-  // it without a second read of the archived records.
+  // which is archive order, and of the last ring record naming it that the ring intake is sure
+  // its ring keeps. With no ring record kept, or with seqs ascending, the store's index follows
+  // from it without a second read of the archived records.
   BatchedIndex index_;
-  // Whether index_ took every ring record kept but those pushed before it was known whether they
-  // stay: false once one came under a pass ahead that did not reach the end.
-  bool rings_indexed_ = true;
-  // By tier: how many of the oldest records its ring holds were pushed unindexed, before it was
-  // known whether they stay.
-  size_t unsure_in_ring_[3] = {0, 0, 0};
   ArchivedSubjects archived_;
   Staging staging_;
+  RingIntake rings_;
 };
 
 void CausalStore::SavedRead::read_head() {
@@ -673,7 +870,7 @@ inline void CausalStore::SavedRead::read_record(uint64_t index) {
   if (scan_.seq < last_seq_) ascending_ = false;
   last_seq_ = scan_.seq;
   if (scan_.tier != RecordTier::Durable) {
-    offer_to_ring(index, start, end, is_encoding);
+    rings_.offer(index, record_count_, start, end, is_encoding, scan_, ring_of(scan_.tier), index_);
     return;
   }
   if (input_.by_place()) {
@@ -725,131 +922,7 @@ void CausalStore::SavedRead::read_records() {
   // A ring that grew as its records came holds no more room than one that took it once, and one
   // whose room was an estimate little more.
   for (RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
-    EncodedRecordRing& ring = tier == RecordTier::Frame ? restored_.frame_ : restored_.diagnostic_;
-    switch (ring_room_[static_cast<size_t>(tier)]) {
-      case RingRoom::Grown:
-        ring.shrink_to_fit();
-        break;
-      case RingRoom::Estimated:
-        ring.shrink_if_loose();
-        break;
-      case RingRoom::Taken:
-        break;
-    }
-  }
-}
-
-void CausalStore::SavedRead::plan_rings(size_t start, uint64_t index) {
-  RingPlan plan;
-  // A pass through a window keeps what it passes, for the read that follows it.
-  sim::CompactReader ahead = reader_;
-  ahead.rewind(start);
-  SavedRecordScan& scan = archived_scan_;
-  size_t durable_bytes = 0;
-  plan.end = index;
-  while (plan.end < record_count_) {
-    if (reader_.windowed() && durable_bytes > RESTORE_STAGING_BYTES) break;
-    const size_t at = ahead.position();
-    size_t end = 0;
-    if (input_.by_place() && input_.scan_in_place(ahead, at, scan, end, false)) {
-      ahead.skip_raw(end - at);
-    } else {
-      // A record that does not read ends the pass: the read that follows fails on it.
-      scan_saved_record(ahead, scan);
-      if (ahead.failed()) break;
-    }
-    const auto t = static_cast<size_t>(scan.tier);
-    ++plan.ahead[t];
-    plan.bytes[t] += ahead.position() - at;
-    if (scan.tier == RecordTier::Durable) durable_bytes += ahead.position() - at;
-    ++plan.end;
-  }
-  plan.whole = plan.end == record_count_;
-  reader_.follow_window();
-  rings_ = plan;
-}
-
-void CausalStore::SavedRead::offer_to_ring(uint64_t index, size_t start, size_t end,
-                                           bool is_encoding) {
-  const size_t length = end - start;
-  const auto t = static_cast<size_t>(scan_.tier);
-  const bool frame = scan_.tier == RecordTier::Frame;
-  EncodedRecordRing& ring = frame ? restored_.frame_ : restored_.diagnostic_;
-  const uint64_t capacity = frame ? restored_.frame_capacity_ : restored_.diagnostic_capacity_;
-  // With no more records left, this one included, than its ring holds, no record of its tier
-  // can be dropped from here on. With a few more, only the oldest few might be: pushed as they
-  // come, the ring drops them as routing would, and the end shows which stayed. Only beyond
-  // that does a pass ahead decide.
-  const uint64_t left = record_count_ - index;
-  const bool keeps_the_rest = capacity >= left;
-  const bool few_over =
-      !keeps_the_rest && left - capacity <= std::min(RESTORE_RING_RECORDS_OVER, capacity / 8);
-  if (index >= rings_.end && !keeps_the_rest && !few_over) plan_rings(start, index);
-  bool kept_to_the_end = true;
-  if (index < rings_.end) {
-    const uint64_t behind = --rings_.ahead[t];
-    const size_t from_here = rings_.bytes[t];
-    rings_.bytes[t] = sat_sub(rings_.bytes[t], length);
-    if (behind >= capacity) {
-      // Trimming would drop it as soon as its ring is full: the scan has checked it, and nothing
-      // of it is kept.
-      uint64_t& evicted = frame ? restored_.frame_evicted_ : restored_.diagnostic_evicted_;
-      evicted = sat_inc(evicted);
-      return;
-    }
-    // The ring keeps this record and every one of its tier behind it.
-    if (rings_.whole && ring.empty()) {
-      ring.reserve(static_cast<size_t>(behind) + 1, from_here);
-      ring_room_[t] = RingRoom::Taken;
-    }
-    kept_to_the_end = rings_.whole;
-  } else if (keeps_the_rest) {
-    if (ring_room_[t] == RingRoom::Grown) {
-      // Room for every record the rest of the input could hold, left untouched where none comes.
-      const size_t rest = length + reader_.remaining();
-      ring.reserve_more(static_cast<size_t>(std::min<uint64_t>(left, rest / LEAST_RECORD_BYTES)),
-                        rest);
-      ring_room_[t] = RingRoom::Estimated;
-    }
-  } else {
-    kept_to_the_end = false;
-  }
-  const size_t held = ring.size();
-  if (!is_encoding) {
-    // A longer form than needed of some number: the ring holds the record's own encoding.
-    reader_.rewind(start);
-    CausalRecord record;
-    sim::compact_read(reader_, record);
-    if (reader_.failed()) return;
-    ring.push(record);
-  } else {
-    // The bytes as they lie are the record's encoding: checked by the scan, copied once, and
-    // summarised by the leading fields the scan wrote into the record that drives it.
-    if (!reader_.charge(length, 1)) return;
-    const std::span<uint8_t> room = ring.push_room(length, SummaryKeys{scan_.shape, scan_.related});
-    if (input_.by_place()) {
-      const auto at = input_.bytes_at(start, length);
-      std::copy(at.begin(), at.end(), room.begin());
-    } else {
-      reader_.rewind(start);
-      reader_.read_raw(room);
-    }
-  }
-  restored_.trim_rings();
-  // The oldest records go first, so the records pushed before it is known whether they stay are
-  // the oldest the ring holds.
-  size_t& unsure = unsure_in_ring_[t];
-  unsure -= std::min(unsure, held + 1 - ring.size());
-  if (!input_.by_place()) {
-    rings_indexed_ = false;
-  } else if (kept_to_the_end) {
-    // The ring keeps it to the end, so the index takes it in input order with the durable ones.
-    index_.set(scan_.subject, scan_.seq);
-    for (const SubjectRef& s : scan_.related) index_.set(s, scan_.seq);
-  } else if (index < rings_.end) {
-    rings_indexed_ = false;
-  } else {
-    ++unsure;
+    rings_.settle_room(tier, ring_of(tier).records);
   }
 }
 
@@ -992,8 +1065,7 @@ void CausalStore::SavedRead::build_index() {
     for (const RecordTier tier : {RecordTier::Diagnostic, RecordTier::Frame}) {
       const EncodedRecordRing* ring =
           tier == RecordTier::Frame ? &restored_.frame_ : &restored_.diagnostic_;
-      const size_t unindexed =
-          rings_indexed_ ? unsure_in_ring_[static_cast<size_t>(tier)] : ring->size();
+      const size_t unindexed = rings_.unindexed(tier, *ring);
       for (size_t i = 0; i < unindexed; ++i) {
         ring->read_subjects(i, subject, related);
         const uint64_t seq = ring->seq(i);

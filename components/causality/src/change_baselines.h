@@ -115,8 +115,8 @@ struct EntryCache {
     clear();
     return *this;
   }
-  EntryCache(EntryCache&&) = default;
-  EntryCache& operator=(EntryCache&&) = default;
+  EntryCache(EntryCache&&) noexcept = default;
+  EntryCache& operator=(EntryCache&&) noexcept = default;
   ~EntryCache() = default;
 
   void clear() {

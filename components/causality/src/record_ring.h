@@ -98,10 +98,20 @@ class RecordRing {
   // The slot behind the newest record, now counted as the newest. It still holds whatever was
   // last written there (or nothing): the caller overwrites every field.
   CausalRecord& push_slot() {
-    if (count_ == slots_.size()) grow();
-    CausalRecord& slot = slots_[slot_of(count_)];
-    ++count_;
+    CausalRecord& slot = next_slot();
+    count_next_slot();
     return slot;
+  }
+  // The same in two steps, for a writer that may run out of memory: the slot behind the newest
+  // record, which stays out of the count until count_next_slot(), so that a record left half
+  // written is never held.
+  CausalRecord& next_slot() {
+    if (count_ == slots_.size()) grow();
+    return slots_[slot_of(count_)];
+  }
+  void count_next_slot() {
+    if (count_ == slots_.size()) fatal("a record ring counts only a slot it has");
+    ++count_;
   }
   void push_back(CausalRecord&& record) { push_slot() = std::move(record); }
 
@@ -127,7 +137,7 @@ class RecordRing {
   size_t capacity() const { return slots_.capacity(); }
 
   // Empties the ring and lets go of every slot.
-  void clear() {
+  void clear() noexcept {
     slots_.clear();
     head_ = 0;
     count_ = 0;
@@ -141,7 +151,7 @@ class RecordRing {
 
   // Adds a slot behind the newest record. A full ring that has wrapped first turns its oldest
   // record into the first slot, and then adds half as many slots again, so that turning stays
-  // rare.
+  // rare. Memory running out leaves the same records in the same order.
   void grow() {
     if (head_ == 0) {
       slots_.emplace_back();

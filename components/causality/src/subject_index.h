@@ -29,10 +29,7 @@ class SubjectIndex {
   SubjectIndex& operator=(const SubjectIndex&) = default;
   // A moved-from index is empty and ready for use, as a moved-from store's is.
   SubjectIndex(SubjectIndex&& other) noexcept
-      : slots_(std::move(other.slots_)),
-        mask_(other.mask_),
-        size_(other.size_),
-        last_set_(other.last_set_) {
+      : slots_(std::move(other.slots_)), mask_(other.mask_), size_(other.size_) {
     other.clear();
   }
   SubjectIndex& operator=(SubjectIndex&& other) noexcept {
@@ -40,7 +37,6 @@ class SubjectIndex {
       slots_ = std::move(other.slots_);
       mask_ = other.mask_;
       size_ = other.size_;
-      last_set_ = other.last_set_;
       other.clear();
     }
     return *this;
@@ -48,11 +44,10 @@ class SubjectIndex {
   ~SubjectIndex() = default;
 
   // Removes every entry and lets go of the slots.
-  void clear() {
+  void clear() noexcept {
     slots_ = {};
     mask_ = 0;
     size_ = 0;
-    last_set_ = NO_SLOT;
   }
 
   size_t size() const { return size_; }
@@ -73,23 +68,30 @@ class SubjectIndex {
   }
 
   // Points `subject` at `seq`, adding the entry when it is missing.
-  [[gnu::always_inline]] void set(const records::SubjectRef& subject, uint64_t seq) {
-    // Records of one subject often come one after another: its slot is where the last set left
-    // it until the table grows or loses an entry.
-    if (last_set_ != NO_SLOT) {
-      Slot& last = slots_[last_set_];
-      if (last.id == subject.id && last.kind == subject.kind) {
-        last.seq = seq;
+  void set(const records::SubjectRef& subject, uint64_t seq) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = Slot{subject.id, seq, subject.kind, true};
+        ++size_;
+        return;
+      }
+      if (slot.id == subject.id && slot.kind == subject.kind) {
+        slot.seq = seq;
         return;
       }
     }
-    set_elsewhere(subject, seq);
+  }
+
+  // Takes room for `count` more entries, so that the next `count` sets allocate nothing.
+  void reserve_more(size_t count) {
+    while (2 * (size_ + count) > slots_.size()) grow();
   }
 
   // Removes the entry of `subject`, if it has one.
   void erase(const records::SubjectRef& subject) {
     if (size_ == 0) return;
-    last_set_ = NO_SLOT;
     size_t hole = home_of(subject);
     for (;; hole = (hole + 1) & mask_) {
       const Slot& slot = slots_[hole];
@@ -124,25 +126,6 @@ class SubjectIndex {
   }
 
  private:
-  // set() of a subject other than the one set last.
-  [[gnu::noinline]] void set_elsewhere(const records::SubjectRef& subject, uint64_t seq) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    for (size_t i = home_of(subject);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot = Slot{subject.id, seq, subject.kind, true};
-        ++size_;
-        last_set_ = i;
-        return;
-      }
-      if (slot.id == subject.id && slot.kind == subject.kind) {
-        slot.seq = seq;
-        last_set_ = i;
-        return;
-      }
-    }
-  }
-
   // The subject's fields apart, so that a slot takes 24 bytes rather than 32.
   struct Slot {
     uint64_t id = 0;
@@ -159,26 +142,24 @@ class SubjectIndex {
     return std::hash<records::SubjectRef>{}(subject)&mask_;
   }
 
-  // Doubles the slots and places every entry again.
+  // Doubles the slots and places every entry again, in new slots that replace the old ones once
+  // whole: memory running out leaves the index as it was.
   void grow() {
-    last_set_ = NO_SLOT;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? FIRST_SLOTS : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
+    std::vector<Slot> bigger(slots_.empty() ? FIRST_SLOTS : 2 * slots_.size());
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : slots_) {
       if (!slot.used) continue;
-      size_t i = home_of(slot.subject());
-      while (slots_[i].used) i = (i + 1) & mask_;
-      slots_[i] = slot;
+      size_t i = std::hash<records::SubjectRef>{}(slot.subject()) & mask;
+      while (bigger[i].used) i = (i + 1) & mask;
+      bigger[i] = slot;
     }
+    slots_.swap(bigger);
+    mask_ = mask;
   }
-
-  static constexpr size_t NO_SLOT = SIZE_MAX;
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
-  size_t last_set_ = NO_SLOT;  // the slot of the subject set last, while it stays there
 };
 
 }  // namespace velmora::causality

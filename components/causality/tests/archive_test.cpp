@@ -3,19 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "record_codec.h"
 #include "record_head.h"
+#include "support/allocation_counter.h"
 #include "zlib_stream.h"
 
 namespace velmora::causality {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// What runs while an exception unwinds through a block in the making, or moves a block or its
+// scratch, must not throw: a throw there ends the process.
+static_assert(std::is_nothrow_destructible_v<ArchiveBlockBuilder>);
+static_assert(noexcept(std::declval<BlockHeads&>().drop()));
+static_assert(noexcept(std::declval<BlockSummaryBuilder&>().drop()));
+static_assert(std::is_nothrow_move_constructible_v<ArchiveBlock> &&
+              std::is_nothrow_move_assignable_v<ArchiveBlock>);
+static_assert(std::is_nothrow_move_constructible_v<ArchiveScratch> &&
+              std::is_nothrow_move_assignable_v<ArchiveScratch>);
+static_assert(std::is_nothrow_move_constructible_v<ArchiveCache> &&
+              std::is_nothrow_move_assignable_v<ArchiveCache>);
+static_assert(std::is_nothrow_move_constructible_v<Deflater> &&
+              std::is_nothrow_move_assignable_v<Deflater>);
+static_assert(std::is_nothrow_move_constructible_v<Inflater> &&
+              std::is_nothrow_move_assignable_v<Inflater>);
 
 CausalRecord numbered_record(uint64_t seq) {
   CausalRecord r;
@@ -97,6 +117,70 @@ TEST(ArchiveBlocks, AReusedScratchCompressesAsANewCompressor) {
     EXPECT_EQ(reused_blocks.back().end_offsets, fresh_blocks.back().end_offsets);
     EXPECT_EQ(reused_count, fresh_count);
   }
+}
+
+// Memory running out at each request of archiving a block in turn, the summary's among them:
+// the failure unwinds without asking for memory again, leaves the blocks and their count as they
+// were, and the same scratch then makes the block a scratch that never failed makes.
+TEST(ArchiveBlocks, MemoryRunningOutLeavesTheBlocksAndAScratchThatServes) {
+  const auto raw_of = [](uint64_t first, uint64_t count, std::vector<uint32_t>& ends) {
+    sim::CompactWriter w;
+    for (uint64_t seq = first; seq < first + count; ++seq) {
+      sim::compact_write(w, numbered_record(seq));
+      ends.push_back(static_cast<uint32_t>(w.bytes().size()));
+    }
+    return std::move(w).take();
+  };
+  std::vector<uint32_t> first_ends;
+  const Bytes first_raw = raw_of(1, 100, first_ends);
+  std::vector<uint32_t> ends;
+  const Bytes raw = raw_of(101, 300, ends);
+  std::vector<ArchiveBlock> expected;
+  uint64_t expected_count = 0;
+  compress_archive_block(expected, expected_count, Bytes(first_raw), first_ends);
+  compress_archive_block(expected, expected_count, Bytes(raw), ends);
+
+  size_t failures = 0;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "request " << nth);
+    ArchiveScratch scratch;
+    std::vector<ArchiveBlock> blocks;
+    uint64_t count = 0;
+    compress_archive_block(blocks, count, first_raw, first_ends, scratch);
+    bool failed = false;
+    size_t requests = 0;
+    {
+      velmora::test::AllocationFault fault;
+      fault.arm(nth);
+      try {
+        compress_archive_block(blocks, count, raw, ends, scratch);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      requests = fault.requests();
+    }
+    if (failed) {
+      ++failures;
+      EXPECT_EQ(requests, nth) << "asked for memory while unwinding";
+      ASSERT_EQ(blocks.size(), 1u);
+      EXPECT_EQ(count, 100u);
+      compress_archive_block(blocks, count, raw, ends, scratch);
+    }
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(count, expected_count);
+    const ArchiveBlock& made = blocks.back();
+    const ArchiveBlock& want = expected.back();
+    EXPECT_EQ(made.compressed, want.compressed);
+    EXPECT_EQ(made.end_offsets, want.end_offsets);
+    EXPECT_EQ(std::tie(made.raw_len, made.cumulative_count, made.first_seq, made.last_seq,
+                       made.seqs_ascend),
+              std::tie(want.raw_len, want.cumulative_count, want.first_seq, want.last_seq,
+                       want.seqs_ascend));
+    EXPECT_TRUE(made.summary == want.summary);
+    if (!failed) break;
+  }
+  // The block's copy, its summary's filter and its place in the list, at least.
+  EXPECT_GE(failures, 3u);
 }
 
 // The compressor takes a block's bytes in the pieces its caller holds them in: whatever the cut,

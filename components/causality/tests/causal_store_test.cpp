@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
+
+// A store, its parts and its reads move without throwing: a restore hands its store over by a
+// move once every step has succeeded, and a move while an exception unwinds must not throw.
+template <class T>
+constexpr bool MOVES_WITHOUT_THROWING = std::is_nothrow_move_constructible_v<T>&&
+    std::is_nothrow_move_assignable_v<T>&& std::is_nothrow_destructible_v<T>;
+static_assert(MOVES_WITHOUT_THROWING<CausalStore>);
+static_assert(MOVES_WITHOUT_THROWING<CausalRecord>);
+static_assert(MOVES_WITHOUT_THROWING<CausalRecordIter>);
+static_assert(MOVES_WITHOUT_THROWING<RecordRing>);
+static_assert(MOVES_WITHOUT_THROWING<EncodedRecordRing>);
+static_assert(MOVES_WITHOUT_THROWING<SubjectIndex>);
+static_assert(noexcept(std::declval<RecordRing&>().clear()));
+static_assert(noexcept(std::declval<SubjectIndex&>().clear()));
 
 SubjectRef ant_ref(uint64_t id) { return {SubjectKind::Ant, id}; }
 SubjectRef tile_ref(uint64_t id) { return {SubjectKind::Tile, id}; }
@@ -434,6 +450,65 @@ TEST(CausalStoreCompaction, ArchiveBlocksHoldFixedBytesHoweverTheStoreWasReached
     if (!straight_saved) straight_saved = saved;
     EXPECT_EQ(saved, *straight_saved);
   }
+}
+
+// Memory running out at each request of an append that archives two blocks, in turn: the
+// failure unwinds without asking for memory again and leaves the store whole, without the record
+// or with it stored and indexed; the store then takes the record and the next as one that never
+// failed does, and saves the same bytes.
+TEST(CausalStoreCompaction, MemoryRunningOutWhileArchivingLeavesTheStoreWhole) {
+  const auto durable_draft = [](uint64_t i) {
+    CausalRecordDraft d = varied_draft(i);
+    d.tier = RecordTier::Durable;
+    return d;
+  };
+  CausalStore before;
+  for (uint64_t i = 0; i < MAX_DURABLE_RECORDS; ++i) before.append(durable_draft(i));
+  ASSERT_TRUE(before.blocks().empty());
+  CausalStore with_record = before;
+  with_record.append(durable_draft(MAX_DURABLE_RECORDS));
+  ASSERT_EQ(with_record.blocks().size(), 2u);
+  CausalStore expected = with_record;
+  expected.append(durable_draft(MAX_DURABLE_RECORDS + 1));
+
+  size_t failures = 0;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(testing::Message() << "request " << nth);
+    CausalStore store = before;
+    bool failed = false;
+    size_t requests = 0;
+    {
+      velmora::test::AllocationFault fault;
+      fault.arm(nth);
+      try {
+        store.append(durable_draft(MAX_DURABLE_RECORDS));
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      requests = fault.requests();
+    }
+    if (failed) {
+      ++failures;
+      EXPECT_EQ(requests, nth) << "asked for memory while unwinding";
+      const bool stored = store.next_seq() == with_record.next_seq();
+      const CausalStore& as = stored ? with_record : before;
+      ASSERT_EQ(store.next_seq(), as.next_seq());
+      ASSERT_EQ(ascending_seqs(store), ascending_seqs(as));
+      ASSERT_EQ(descending_seqs(store), descending_seqs(as));
+      EXPECT_TRUE(store.subject_index() == as.subject_index());
+      EXPECT_EQ(encode_causal_store(store), encode_causal_store(as));
+      if (!stored) store.append(durable_draft(MAX_DURABLE_RECORDS));
+    }
+    // A compaction cut short archives the rest at the next one, in blocks cut from there: the
+    // records and the saved bytes are the same.
+    store.append(durable_draft(MAX_DURABLE_RECORDS + 1));
+    EXPECT_EQ(ascending_seqs(store), ascending_seqs(expected));
+    EXPECT_TRUE(store.subject_index() == expected.subject_index());
+    EXPECT_EQ(encode_causal_store(store), encode_causal_store(expected));
+    if (!failed) break;
+  }
+  // Two blocks, each with its copy, its summary and its place in the list, at least.
+  EXPECT_GE(failures, 6u);
 }
 
 // Once compaction has freed slots, a record like the ones before it is written into the buffers
@@ -1094,6 +1169,72 @@ TEST(CausalStoreRestore, StagesLargeWaitingRecordsAndTheWindowLetsGoOfThem) {
         RESTORE_STAGING_BYTES + RESTORE_STAGED_STRETCH_BYTES + 2 * step + 2 * (name + 64);
     ASSERT_GT((KEPT_DURABLE_RECORDS + ARCHIVE_BLOCK_RECORDS) * name, bound);
     EXPECT_LE(most_held, bound);
+  }
+}
+
+// Memory running out at each request of a restore that archives blocks, in turn, from the saved
+// form at hand and from a stream: the failure unwinds without asking for memory again, the store
+// read into is left as it was, and a restore after it gives the store a whole one gives.
+TEST(CausalStoreRestore, MemoryRunningOutLeavesTheStoreReadIntoAsItWas) {
+  std::vector<CausalRecord> records;
+  for (uint64_t i = 0; i < MAX_DURABLE_RECORDS + 1000; ++i) {
+    const RecordTier tier = i % 97 == 0 ? RecordTier::Frame : RecordTier::Durable;
+    records.push_back(record(i + 1, tier, ant_ref(i % 29)));
+    if (i % 64 == 0) records.back().related = {tile_ref(i % 7)};
+  }
+  Counters counters;
+  counters.next_seq = records.size() + 1;
+  const Bytes saved = saved_form(counters, records);
+  const CausalStore built =
+      CausalStore::create(records, counters.diagnostic_capacity, counters.next_seq);
+  ASSERT_EQ(built.blocks().size(), 2u);
+  CausalStore held;
+  held.append(draft_about(ant_ref(3)));
+  const Bytes held_saved = encode_causal_store(held);
+  const Bytes built_saved = encode_causal_store(built);
+
+  for (const bool at_hand : {true, false}) {
+    SCOPED_TRACE(at_hand ? "at hand" : "streamed");
+    size_t failures = 0;
+    for (size_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << "request " << nth);
+      CausalStore store = held;
+      bool failed = false;
+      size_t requests = 0;
+      {
+        sim::CompactReader reader(saved);
+        velmora::test::AllocationFault fault;
+        fault.arm(nth);
+        try {
+          read_causal_store(reader,
+                            at_hand ? std::span<const uint8_t>(saved) : std::span<const uint8_t>(),
+                            store);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+        requests = fault.requests();
+        if (!failed) {
+          ASSERT_FALSE(reader.failed());
+        }
+      }
+      if (failed) {
+        ++failures;
+        EXPECT_EQ(requests, nth) << "asked for memory while unwinding";
+        ASSERT_EQ(encode_causal_store(store), held_saved);
+        sim::CompactReader again(saved);
+        read_causal_store(again, saved, store);
+        ASSERT_FALSE(again.failed());
+      }
+      ASSERT_EQ(store.blocks().size(), built.blocks().size());
+      for (size_t b = 0; b < store.blocks().size(); ++b) {
+        EXPECT_EQ(store.blocks()[b].compressed, built.blocks()[b].compressed);
+        EXPECT_TRUE(store.blocks()[b].summary == built.blocks()[b].summary);
+      }
+      EXPECT_TRUE(store.subject_index() == built.subject_index());
+      EXPECT_EQ(encode_causal_store(store), built_saved);
+      if (!failed) break;
+    }
+    EXPECT_GE(failures, 6u);
   }
 }
 

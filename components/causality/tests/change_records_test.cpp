@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,13 @@
 
 namespace velmora::causality {
 namespace {
+
+// A runner's causal history is handed over by moves, a load's among them once every step has
+// succeeded: none of them may throw.
+static_assert(std::is_nothrow_move_constructible_v<ChangeBaselines> &&
+              std::is_nothrow_move_assignable_v<ChangeBaselines>);
+static_assert(std::is_nothrow_move_constructible_v<CausalState> &&
+              std::is_nothrow_move_assignable_v<CausalState>);
 
 using records::AntView;
 using records::BroodRow;
