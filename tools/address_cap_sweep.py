@@ -5,20 +5,26 @@ Each scenario brings a fresh server to its starting world with no cap, reads col
 the server's VmSize, caps its soft RLIMIT_AS at VmSize + the offset, sends the one call, reads
 its reply, lifts the cap and reads colony_status again:
 
-    step  on the crafted world with the most alates (step {"ticks": 10})
-    load  of the crafted save with the most placed upgrades, over the default world
-    save  of that large world, to a new name
+    step  on the crafted world of 450,000 alates (step {"ticks": 10})
+    load  of the crafted save of a million placed upgrades, over the default world
+    save  of the crafted world of 5.5 million placed upgrades, about the most a load takes, to a
+          new name
+
+(the shapes are flags: a load of the largest world needs about 1.2 GiB beyond the default world,
+so every cap up to 350 MiB stops it as it decodes, before it builds anything).
 
 The saves are written first by velmora_write_crafted_saves, and both binaries are copied to a
 folder of this run's own, so that a rebuild does not change them midway:
 
-    tools/address_cap_sweep.py [--from 4] [--to 350] [--step 2] [--jobs 2] [--only step,load]
+    tools/address_cap_sweep.py [--from 4] [--to 350] [--every 2] [--every-for step=4] \\
+        [--jobs 2] [--only step,load] [--server PATH] [--writer PATH] [--work DIR]
 
 An uncapped reference run of each scenario gives the world the call leaves. Under every cap an
 outcome is one of:
 
     a:done         a success reply, and the world is the reference run's after the call (a saved
-                   file is written, and loading it gives the world it was saved from)
+                   file is written, and loading it in a fresh server gives the world it was
+                   saved from)
     b:refused      a failure reply (a JSON-RPC error, isError, or the terminal's refusal), and the
                    world is as before the call
     b:incomplete   (step only) a failure reply, and colony_status refuses the world as incomplete
@@ -121,9 +127,13 @@ class Server:
                     return int(line.split()[1]) * 1024
         return 0
 
-    def close(self):
-        """The exit status if the server had already ended, else None; the server is ended."""
-        status = self.proc.poll()
+    def close(self, grace=0.0):
+        """The exit status if the server ended by itself within `grace` seconds, else None; the
+        server is ended."""
+        try:
+            status = self.proc.wait(timeout=grace) if grace > 0 else self.proc.poll()
+        except subprocess.TimeoutExpired:
+            status = None
         if status is None:
             self.proc.kill()
         self.proc.wait()
@@ -194,8 +204,8 @@ class Scenario:
 def scenarios(args):
     return {
         "step": Scenario("step", args.alate_shape, "step", {"ticks": 10}),
-        "load": Scenario("load", None, "load", {"name": args.upgrade_shape}, "Save loaded"),
-        "save": Scenario("save", args.upgrade_shape, "save", {"name": OUT_NAME}, "Save stored"),
+        "load": Scenario("load", None, "load", {"name": args.load_shape}, "Save loaded"),
+        "save": Scenario("save", args.save_shape, "save", {"name": OUT_NAME}, "Save stored"),
     }
 
 
@@ -216,6 +226,7 @@ def run_case(scenario, offset, args, reference):
         shutil.copy(os.path.join(args.saves, name + ".velmora-save"), saves)
     server = Server(args.server_copy, saves, os.path.join(work, "stderr"))
     problem = None
+    gone = False
     try:
         server.handshake(args.timeout)
         if scenario.start_save:
@@ -280,27 +291,26 @@ def run_case(scenario, offset, args, reference):
                 problem = f"failure ({row['reply']}) but the change took effect: {after[1]}"
             else:
                 problem = f"failure ({row['reply']}) and colony_status: {short(after[1])}"
-        # A saved file must give back the world it was saved from.
-        if scenario.name == "save" and written and not problem and args.verify_saves:
-            kind, text, payload = server.call("load", {"name": OUT_NAME}, args.timeout)
-            again = read_status(server, args.timeout)
-            if terminal_title(payload) != "Save loaded":
-                problem = f"the saved file does not load: {reply_label(kind, text, payload)}"
-            elif again != before:
-                problem = f"the saved file loads as {again[1]}, not {before[1]}"
+        row["verify"] = scenario.name == "save" and written and success and args.verify_saves
     except TimeoutError:
         problem = f"no reply within {args.timeout:.0f}s"
-    except (ServerGone, ValueError) as e:
-        problem = "server ended" if isinstance(e, ServerGone) else f"unreadable reply: {e}"
+    except ServerGone:
+        problem = "server ended"
+        gone = True
+    except ValueError as e:
+        problem = f"unreadable reply: {e}"
     except RuntimeError as e:
         problem = f"setup: {e}"
-    status = server.close()
+    # A server whose output closed is given a moment to end, so that its status is known.
+    status = server.close(grace=10 if gone else 0)
     if status is not None:
         signal = f"signal {-status}" if status < 0 else f"exit {status}"
         with open(os.path.join(work, "stderr"), "rb") as f:
             tail = f.read().decode(errors="replace").strip().splitlines()[-2:]
         problem = f"server ended ({signal}): {short(' | '.join(tail), 200)}" + (
             f"; {problem}" if problem and not problem.startswith("server ended") else "")
+    if not problem and row.get("verify"):
+        problem = verify_save(saves, work, row["before"], args)
     if problem:
         row["class"] = "violation"
         row["detail"] = problem
@@ -308,6 +318,25 @@ def run_case(scenario, offset, args, reference):
         row["detail"] = row.get("reply", "")
     shutil.rmtree(work, ignore_errors=True)
     return row
+
+
+def verify_save(saves, work, before, args):
+    """Why the file a save wrote does not load, in a fresh server, as the world it was saved
+    from (loading it beside that large world would pass the load's budget); None when it does."""
+    server = Server(args.server_copy, saves, os.path.join(work, "stderr-verify"))
+    try:
+        server.handshake(args.timeout)
+        kind, text, payload = server.call("load", {"name": OUT_NAME}, args.timeout)
+        if terminal_title(payload) != "Save loaded":
+            return f"the saved file does not load: {reply_label(kind, text, payload)}"
+        again = read_status(server, args.timeout)
+        if again != ("state", before):
+            return f"the saved file loads as {again[1]}, not {before}"
+        return None
+    except (TimeoutError, ServerGone, ValueError) as e:
+        return f"the saved file's check failed: {type(e).__name__}"
+    finally:
+        server.close()
 
 
 # ---- the run ----
@@ -329,7 +358,7 @@ def prepare(args):
           flush=True)
     args.saves = os.path.join(args.work, "saves")
     os.makedirs(args.saves, exist_ok=True)
-    shapes = sorted({args.alate_shape, args.upgrade_shape})
+    shapes = sorted({args.alate_shape, args.load_shape, args.save_shape})
     written = subprocess.run([writer_copy, args.saves] + shapes, capture_output=True, text=True)
     for line in written.stdout.splitlines():
         print("# " + " ".join(line.split()), flush=True)
@@ -357,19 +386,25 @@ def main():
                         help="the run's folder: binary copies, saves, servers' save folders")
     parser.add_argument("--from", dest="first", type=int, default=4, help="first offset, MiB")
     parser.add_argument("--to", dest="last", type=int, default=350, help="last offset, MiB")
-    parser.add_argument("--step", type=int, default=2, help="offset step, MiB")
+    parser.add_argument("--every", type=int, default=2, help="MiB between offsets")
+    parser.add_argument("--every-for", action="append", default=[], metavar="SCENARIO=MIB",
+                        help="MiB between offsets for one scenario (repeatable)")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--timeout", type=float, default=120, help="seconds a reply may take")
     parser.add_argument("--only", default="step,load,save", help="scenarios, comma-separated")
     parser.add_argument("--alate-shape", default="world-alates-own-ids")
-    parser.add_argument("--upgrade-shape", default="world-upgrades-most")
+    parser.add_argument("--load-shape", default="world-upgrade-million")
+    parser.add_argument("--save-shape", default="world-upgrades-most")
     parser.add_argument("--no-verify-saves", dest="verify_saves", action="store_false",
-                        help="do not load a file a capped save wrote")
+                        help="do not load the file a save wrote in a fresh server")
     args = parser.parse_args()
     prepare(args)
     table = scenarios(args)
     chosen = [table[name] for name in args.only.split(",") if name]
-    offsets = list(range(args.first, args.last + 1, args.step))
+    every = {s.name: args.every for s in chosen}
+    for item in args.every_for:
+        name, _, mib = item.partition("=")
+        every[name] = int(mib)
     started = time.monotonic()
 
     references = {}
@@ -383,15 +418,16 @@ def main():
               f"after {ref['after']}; {ref['reply']}", flush=True)
 
     print("scenario\toffset_mib\tclass\tms\tdetail", flush=True)
-    cases = [(s, o) for s in chosen for o in offsets]
+    cases = [(s, o) for s in chosen for o in range(args.first, args.last + 1, every[s.name])]
     rows = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for row in pool.map(lambda c: run_case(c[0], c[1], args, references[c[0].name]), cases):
             print_row(row)
             rows.append(row)
 
-    print(f"# {len(rows)} cases in {time.monotonic() - started:.0f} s "
-          f"(offsets {args.first} to {args.last} MiB every {args.step}, {args.jobs} jobs)")
+    print(f"# {len(rows)} cases in {time.monotonic() - started:.0f} s, offsets {args.first} to "
+          f"{args.last} MiB every " + ", ".join(f"{every[s.name]} ({s.name})" for s in chosen)
+          + f", {args.jobs} jobs")
     for scenario in chosen:
         counts = {}
         for row in rows:
