@@ -315,6 +315,9 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
   const size_t budget =
       std::max<size_t>(1, velmora::test::long_test_size(request.faults_full, request.faults_short));
   const size_t stride = (reference.allocations + budget - 1) / budget;
+  // In the test's XML report: how many requests the call makes, and every how many one failed.
+  RecordProperty("allocations", std::to_string(reference.allocations));
+  RecordProperty("stride", std::to_string(stride));
   std::vector<size_t> failing;
   std::string described;
   bool as_before = false;  // whether the state still holds the start's world untouched
