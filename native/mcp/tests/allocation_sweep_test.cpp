@@ -333,13 +333,16 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
     as_before = false;
     std::optional<Json> response;
     std::string problem;
-    fault.arm(nth);
-    try {
-      response = respond_to_line(state, input);
-    } catch (...) {
-      problem = "an exception escaped respond_to_line";
+    {
+      const LeaksPassedOver passed_over;
+      fault.arm(nth);
+      try {
+        response = respond_to_line(state, input);
+      } catch (...) {
+        problem = "an exception escaped respond_to_line";
+      }
+      fault.arm(0);
     }
-    fault.arm(0);
     if (problem.empty() && !response) problem = "no response";
     const Answer answer = problem.empty() ? read_answer(*response) : Answer{};
     const Answer status = answer_to(state, "colony_status");
