@@ -37,7 +37,8 @@ class LeaksPassedOver {
   LeaksPassedOver() { __lsan_disable(); }
   ~LeaksPassedOver() { __lsan_enable(); }
 #else
-  LeaksPassedOver() = default;
+  LeaksPassedOver() {}
+  ~LeaksPassedOver() {}
 #endif
   LeaksPassedOver(const LeaksPassedOver&) = delete;
   LeaksPassedOver& operator=(const LeaksPassedOver&) = delete;
