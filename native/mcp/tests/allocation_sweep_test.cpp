@@ -264,7 +264,8 @@ std::string request_args(const SweptRequest& request) {
 }
 
 const SweptRequest SWEPT_REQUESTS[] = {
-    {"step", Start::ArchiveEdge, "step", R"({"ticks":1})", Failed::AsBeforeOrGivenUp, 600, 60},
+    // Its restore steps to the archiving tick, some 25 s a run under the sanitizers.
+    {"step", Start::ArchiveEdge, "step", R"({"ticks":1})", Failed::AsBeforeOrGivenUp, 600, 8},
     {"load", Start::Running, "load", R"({"name":"fixture"})", Failed::AsBefore, 300, 30},
     {"save", Start::Fixture, "save", R"({"name":"copy"})", Failed::AsBefore, 600, 60},
     {"run_command", Start::Fixture, "run_command", R"({"command":"food 10,12","ticks":1})",
