@@ -147,18 +147,8 @@ TEST(ArchiveBlocks, MemoryRunningOutLeavesTheBlocksAndAScratchThatServes) {
     std::vector<ArchiveBlock> blocks;
     uint64_t count = 0;
     compress_archive_block(blocks, count, first_raw, first_ends, scratch);
-    bool failed = false;
-    size_t requests = 0;
-    {
-      velmora::test::AllocationFault fault;
-      fault.arm(nth);
-      try {
-        compress_archive_block(blocks, count, raw, ends, scratch);
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-      requests = fault.requests();
-    }
+    const auto [failed, requests] = velmora::test::run_with_fault(
+        nth, [&] { compress_archive_block(blocks, count, raw, ends, scratch); });
     if (failed) {
       ++failures;
       EXPECT_EQ(requests, nth) << "asked for memory while unwinding";

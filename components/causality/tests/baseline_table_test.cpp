@@ -117,16 +117,7 @@ TEST(BaselineTable, MemoryRunningOutMidwayLeavesItWhole) {
     Table table;
     for (uint32_t k = 0; k < 64; ++k) table.add(k, k + 1);  // a first block, and its index, full
     const uint64_t* first = table.find(0);
-    bool failed = false;
-    {
-      velmora::test::AllocationFault fault;
-      fault.arm(nth);
-      try {
-        table.add(64, 65);
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
+    const bool failed = velmora::test::run_with_fault(nth, [&] { table.add(64, 65); }).failed;
     ASSERT_EQ(table.size(), failed ? 64u : 65u);
     EXPECT_EQ(table.find(0), first);
     for (uint32_t k = 0; k < 64; ++k) ASSERT_EQ(*table.find(k), k + 1);
@@ -139,16 +130,7 @@ TEST(BaselineTable, MemoryRunningOutMidwayLeavesItWhole) {
     SCOPED_TRACE(testing::Message() << "reset, request " << nth);
     Table table;
     for (uint32_t k = 0; k < 10; ++k) table.add(k, k + 1);
-    bool failed = false;
-    {
-      velmora::test::AllocationFault fault;
-      fault.arm(nth);
-      try {
-        table.reset(5000);
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
+    const bool failed = velmora::test::run_with_fault(nth, [&] { table.reset(5000); }).failed;
     // Either as it was, or empty; whichever, it takes a frame's entries as a fresh one does.
     ASSERT_TRUE(table.size() == 10 || table.size() == 0);
     for (uint32_t k = 0; k < 10; ++k) {

@@ -475,18 +475,8 @@ TEST(CausalStoreCompaction, MemoryRunningOutWhileArchivingLeavesTheStoreWhole) {
   for (size_t nth = 1;; ++nth) {
     SCOPED_TRACE(testing::Message() << "request " << nth);
     CausalStore store = before;
-    bool failed = false;
-    size_t requests = 0;
-    {
-      velmora::test::AllocationFault fault;
-      fault.arm(nth);
-      try {
-        store.append(durable_draft(MAX_DURABLE_RECORDS));
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-      requests = fault.requests();
-    }
+    const auto [failed, requests] = velmora::test::run_with_fault(
+        nth, [&] { store.append(durable_draft(MAX_DURABLE_RECORDS)); });
     if (failed) {
       ++failures;
       EXPECT_EQ(requests, nth) << "asked for memory while unwinding";
@@ -1199,25 +1189,14 @@ TEST(CausalStoreRestore, MemoryRunningOutLeavesTheStoreReadIntoAsItWas) {
     for (size_t nth = 1;; ++nth) {
       SCOPED_TRACE(testing::Message() << "request " << nth);
       CausalStore store = held;
-      bool failed = false;
-      size_t requests = 0;
-      {
-        sim::CompactReader reader(saved);
-        velmora::test::AllocationFault fault;
-        fault.arm(nth);
-        try {
-          read_causal_store(reader,
-                            at_hand ? std::span<const uint8_t>(saved) : std::span<const uint8_t>(),
-                            store);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-        requests = fault.requests();
-        if (!failed) {
-          ASSERT_FALSE(reader.failed());
-        }
-      }
-      if (failed) {
+      sim::CompactReader reader(saved);
+      const auto [failed, requests] = velmora::test::run_with_fault(nth, [&] {
+        read_causal_store(
+            reader, at_hand ? std::span<const uint8_t>(saved) : std::span<const uint8_t>(), store);
+      });
+      if (!failed) {
+        ASSERT_FALSE(reader.failed());
+      } else {
         ++failures;
         EXPECT_EQ(requests, nth) << "asked for memory while unwinding";
         ASSERT_EQ(encode_causal_store(store), held_saved);

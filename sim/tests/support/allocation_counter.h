@@ -5,6 +5,7 @@
 // the replacement only forwards to malloc.
 
 #include <cstddef>
+#include <new>
 
 namespace velmora::test {
 
@@ -48,5 +49,27 @@ class AllocationFault {
   // Requests since the fault was made or last armed, the failed one included.
   size_t requests() const;
 };
+
+// What a piece of work did when its nth request failed: whether the failure reached the caller
+// as std::bad_alloc, and how many requests it made, the failed one included (more than nth: it
+// asked for memory again while unwinding).
+struct FaultedRun {
+  bool failed = false;
+  size_t requests = 0;
+};
+
+template <class Work>
+FaultedRun run_with_fault(size_t nth, Work&& work) {
+  FaultedRun run;
+  AllocationFault fault;
+  fault.arm(nth);
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    run.failed = true;
+  }
+  run.requests = fault.requests();
+  return run;
+}
 
 }  // namespace velmora::test
