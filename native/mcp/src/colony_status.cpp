@@ -6,6 +6,7 @@
 
 #include "ant_health.h"
 #include "class_labels.h"
+#include "json_object.h"
 #include "snapshot/session_codec.h"
 
 namespace velmora::mcp {
@@ -35,19 +36,19 @@ std::string_view world_mode(const app::Runner& runner) {
 }  // namespace
 
 Json predator_json(const records::PredatorRow& p) {
-  return Json{{"ageTicks", p.age_ticks},
-              {"hp", p.hp},
-              {"id", p.id},
-              {"kind", std::string(sim::fmt_name(p.kind))},
-              {"position", {{"x", p.tile.x}, {"y", p.tile.y}}}};
+  return json_object({{"ageTicks", p.age_ticks},
+                      {"hp", p.hp},
+                      {"id", p.id},
+                      {"kind", std::string(sim::fmt_name(p.kind))},
+                      {"position", json_object({{"x", p.tile.x}, {"y", p.tile.y}})}});
 }
 
 Json HealthSummary::to_json() const {
-  return Json{{"highBioburden", high_bioburden},
-              {"impaired", impaired},
-              {"mean", optional_f32_json(mean)},
-              {"meanBioburden", optional_f32_json(mean_bioburden)},
-              {"minimum", optional_f32_json(minimum)}};
+  return json_object({{"highBioburden", high_bioburden},
+                      {"impaired", impaired},
+                      {"mean", optional_f32_json(mean)},
+                      {"meanBioburden", optional_f32_json(mean_bioburden)},
+                      {"minimum", optional_f32_json(minimum)}});
 }
 
 HealthSummary summarise_health(std::span<const records::AntView> ants) {
@@ -69,17 +70,18 @@ Json class_counts_json(const records::FrameSnapshot& frame) {
   for (const auto& a : records::rows(frame.ants)) ++ants[ant_class_label(a.ant_class)];
   for (const auto& b : records::rows(frame.brood)) ++brood[brood_class_label(b.stage, b.alate)];
   for (const auto& i : records::rows(frame.items)) ++items[item_class_label(i.kind)];
-  return Json{
-      {"ants", counts_json(ants)}, {"brood", counts_json(brood)}, {"items", counts_json(items)}};
+  return json_object(
+      {{"ants", counts_json(ants)}, {"brood", counts_json(brood)}, {"items", counts_json(items)}});
 }
 
 Json colony_list_json(const app::ColonySummary& row) {
-  return Json{{"active", row.active},
-              {"founderLineage", row.founder_lineage ? Json(*row.founder_lineage) : Json(nullptr)},
-              {"id", row.id},
-              {"introduced", row.introduced},
-              {"label", row.label},
-              {"seed", row.seed}};
+  return json_object(
+      {{"active", row.active},
+       {"founderLineage", row.founder_lineage ? Json(*row.founder_lineage) : Json(nullptr)},
+       {"id", row.id},
+       {"introduced", row.introduced},
+       {"label", row.label},
+       {"seed", row.seed}});
 }
 
 Json colonies_payload(const app::Runner& runner) {
@@ -87,9 +89,9 @@ Json colonies_payload(const app::Runner& runner) {
   for (const app::ColonySummary& row : runner.colony_summaries()) {
     rows.push_back(colony_list_json(row));
   }
-  return Json{{"activeColonyId", runner.active_colony_id},
-              {"colonies", std::move(rows)},
-              {"mode", "shared-ecosystem"}};
+  return json_object({{"activeColonyId", runner.active_colony_id},
+                      {"colonies", std::move(rows)},
+                      {"mode", "shared-ecosystem"}});
 }
 
 uint64_t live_state_hash(const app::Runner& runner) {

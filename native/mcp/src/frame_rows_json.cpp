@@ -4,6 +4,7 @@
 
 #include "class_labels.h"
 #include "colony_status.h"
+#include "json_object.h"
 
 namespace velmora::mcp {
 namespace {
@@ -13,7 +14,7 @@ Json optional_json(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-Json tile_json(sim::TilePos tile) { return Json{{"x", tile.x}, {"y", tile.y}}; }
+Json tile_json(sim::TilePos tile) { return json_object({{"x", tile.x}, {"y", tile.y}}); }
 
 Json optional_tile_json(const std::optional<sim::TilePos>& tile) {
   return tile ? tile_json(*tile) : Json(nullptr);
@@ -27,7 +28,7 @@ Json label_or_null(std::string_view label) {
 Json ant_head_json(const records::AntView& ant) {
   const std::string label(ant_class_label(ant.ant_class));
   Json out = Json::object();
-  out["id"] = Json{{"index", ant.id.index}, {"generation", ant.id.generation}};
+  out["id"] = json_object({{"index", ant.id.index}, {"generation", ant.id.generation}});
   out["class"] = label;
   out["biologicalCaste"] = ant.ant_class == records::AntClass::Queen ? "Queen" : "Worker";
   out["caste"] = label;
@@ -123,8 +124,8 @@ Json event_row_json(const records::EventView& event, const std::optional<std::st
   out["kind"] = records::fmt_name(event.category);
   out["code"] = event.code;
   out["position"] = optional_tile_json(event.tile);
-  out["subject"] = event.subject ? Json{{"kind", records::fmt_name(event.subject->kind)},
-                                        {"raw", event.subject->id}}
+  out["subject"] = event.subject ? json_object({{"kind", records::fmt_name(event.subject->kind)},
+                                                {"raw", event.subject->id}})
                                  : Json(nullptr);
   out["colonyId"] = optional_json(event.colony_id);
   out["antRole"] = label_or_null(event_ant_role_label(event.ant_role));

@@ -8,6 +8,7 @@
 #include "class_labels.h"
 #include "colony_status.h"
 #include "frame_rows_json.h"
+#include "json_object.h"
 #include "localiser.h"
 #include "numeric.h"
 #include "reply_lists.h"
@@ -153,7 +154,7 @@ Result<Json, std::string_view> inspect_tile_payload(const app::SnapshotSlot& slo
   const sim::TileMaterial* material = layer_at(frame.tiles, index);
   Json out = Json::object();
   out["tick"] = frame.tick;
-  out["position"] = Json{{"x", x}, {"y", y}};
+  out["position"] = json_object({{"x", x}, {"y", y}});
   out["material"] = material ? Json(sim::fmt_name(*material)) : Json(nullptr);
   out["environment"] = environment_json(frame, index);
   out["occupancy"] = std::move(occupancy);
@@ -188,10 +189,10 @@ Json snapshot_payload(const ServerState& state, uint64_t max_ants) {
 
   Json out = Json::object();
   out["status"] = colony_status_payload(state, frame);
-  out["world"] = Json{{"width", frame.width},
-                      {"height", frame.height},
-                      {"tileSizePx", frame.tile_size_px},
-                      {"maxAntsPerTile", frame.max_ants_per_tile}};
+  out["world"] = json_object({{"width", frame.width},
+                              {"height", frame.height},
+                              {"tileSizePx", frame.tile_size_px},
+                              {"maxAntsPerTile", frame.max_ants_per_tile}});
   out["antExportLimit"] = limit;
   out["antsReturned"] = n;
   out["totalAnts"] = ants.size();

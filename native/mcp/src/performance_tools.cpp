@@ -1,16 +1,17 @@
 #include "performance_tools.h"
 
 #include "fatal.h"
+#include "json_object.h"
 #include "tools.h"
 
 namespace velmora::mcp {
 namespace {
 
 Json percentiles_json(const app::TickPercentiles& p) {
-  return Json{{"max", to_micros(p.max)},
-              {"p50", to_micros(p.p50)},
-              {"p95", to_micros(p.p95)},
-              {"p99", to_micros(p.p99)}};
+  return json_object({{"max", to_micros(p.max)},
+                      {"p50", to_micros(p.p50)},
+                      {"p95", to_micros(p.p95)},
+                      {"p99", to_micros(p.p99)}});
 }
 
 }  // namespace
@@ -19,36 +20,37 @@ uint64_t to_micros(const app::Duration& d) { return d.secs * 1'000'000u + d.nano
 
 Json performance_metrics_payload(const app::Runner& runner) {
   const app::StepTimings& t = runner.step_timings;
-  return Json{{"tick", runner.world.site.tick},
-              {"lastStep",
-               {{"commandApplyUs", to_micros(t.command_apply)},
-                {"simulationUs", to_micros(t.simulation)},
-                {"eventRecordUs", to_micros(t.event_record)},
-                {"snapshotBuildUs", to_micros(t.snapshot_build)},
-                {"activityRecordUs", to_micros(t.activity_record)},
-                {"publicationUs", to_micros(t.publication)},
-                {"totalUs", to_micros(t.total)},
-                {"snapshotEntities", t.snapshot_entities},
-                {"causalRecords", t.causal_records}}},
-              {"note",
-               "Measurements are from the last authoritative tick; simulationUs includes the "
-               "field update and excludes rendering."}};
+  return json_object(
+      {{"tick", runner.world.site.tick},
+       {"lastStep", json_object({{"commandApplyUs", to_micros(t.command_apply)},
+                                 {"simulationUs", to_micros(t.simulation)},
+                                 {"eventRecordUs", to_micros(t.event_record)},
+                                 {"snapshotBuildUs", to_micros(t.snapshot_build)},
+                                 {"activityRecordUs", to_micros(t.activity_record)},
+                                 {"publicationUs", to_micros(t.publication)},
+                                 {"totalUs", to_micros(t.total)},
+                                 {"snapshotEntities", t.snapshot_entities},
+                                 {"causalRecords", t.causal_records}})},
+       {"note",
+        "Measurements are from the last authoritative tick; simulationUs includes the "
+        "field update and excludes rendering."}});
 }
 
 Json profile_report_json(const app::ProfileReport& report) {
-  return Json{{"seed", report.seed},
-              {"world", {{"width", report.width}, {"height", report.height}}},
-              {"antCount", report.ant_count},
-              {"warmupTicks", report.warmup_ticks},
-              {"sampledTicks", report.sampled_ticks},
-              {"isolated", true},
-              {"totalStepUs", percentiles_json(report.total_step)},
-              {"simulationUs", percentiles_json(report.simulation)},
-              {"snapshotBuildUs", percentiles_json(report.snapshot_build)},
-              {"note",
-               "Nearest-rank p50/p95/p99 and observed maximum over an isolated deterministic "
-               "runner. It measures authoritative simulation and immutable snapshot publication, "
-               "excludes rendering, and is not a portability or 60 FPS claim."}};
+  return json_object(
+      {{"seed", report.seed},
+       {"world", json_object({{"width", report.width}, {"height", report.height}})},
+       {"antCount", report.ant_count},
+       {"warmupTicks", report.warmup_ticks},
+       {"sampledTicks", report.sampled_ticks},
+       {"isolated", true},
+       {"totalStepUs", percentiles_json(report.total_step)},
+       {"simulationUs", percentiles_json(report.simulation)},
+       {"snapshotBuildUs", percentiles_json(report.snapshot_build)},
+       {"note",
+        "Nearest-rank p50/p95/p99 and observed maximum over an isolated deterministic "
+        "runner. It measures authoritative simulation and immutable snapshot publication, "
+        "excludes rendering, and is not a portability or 60 FPS claim."}});
 }
 
 Json performance_profile_payload(uint64_t seed, uint64_t ticks) {

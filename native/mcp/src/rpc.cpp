@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "json_object.h"
 #include "json_writer.h"
 #include "rpc_methods.h"
 #include "tools.h"
@@ -13,9 +14,9 @@
 namespace velmora::mcp {
 
 Json rpc_error(int code, std::string message, Json id) {
-  return Json{{"error", {{"code", code}, {"message", std::move(message)}}},
-              {"id", std::move(id)},
-              {"jsonrpc", "2.0"}};
+  return json_object({{"error", json_object({{"code", code}, {"message", std::move(message)}})},
+                      {"id", std::move(id)},
+                      {"jsonrpc", "2.0"}});
 }
 
 Json invalid_request_error(std::string_view message, Json id) {
@@ -23,7 +24,7 @@ Json invalid_request_error(std::string_view message, Json id) {
 }
 
 Json rpc_success(Json id, Json result) {
-  return Json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+  return json_object({{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}});
 }
 
 namespace {

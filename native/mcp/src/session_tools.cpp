@@ -6,6 +6,7 @@
 #include "colony_status.h"
 #include "command_front_door.h"
 #include "command_parser.h"
+#include "json_object.h"
 #include "persistence_command.h"
 #include "session_tick.h"
 
@@ -13,18 +14,18 @@ namespace velmora::mcp {
 namespace {
 
 Json receipt_json(const records::CommandReceipt& receipt) {
-  return Json{{"code", records::fmt_name(receipt.code)},
-              {"message", receipt.message},
-              {"sequence", receipt.sequence}};
+  return json_object({{"code", records::fmt_name(receipt.code)},
+                      {"message", receipt.message},
+                      {"sequence", receipt.sequence}});
 }
 
 Json terminal_json(const records::TerminalOutcome& outcome) {
   const records::TerminalReply& reply = outcome.reply;
-  return Json{{"title", reply.title},
-              {"body", reply.body},
-              {"severity", records::fmt_name(reply.severity)},
-              {"canonical", reply.canonical ? Json(*reply.canonical) : Json(nullptr)},
-              {"queued", outcome.queued ? receipt_json(*outcome.queued) : Json(nullptr)}};
+  return json_object({{"title", reply.title},
+                      {"body", reply.body},
+                      {"severity", records::fmt_name(reply.severity)},
+                      {"canonical", reply.canonical ? Json(*reply.canonical) : Json(nullptr)},
+                      {"queued", outcome.queued ? receipt_json(*outcome.queued) : Json(nullptr)}});
 }
 
 // Whether the command of `text` only reads the session: a view or a why. A line that does not
@@ -94,11 +95,11 @@ Json finish_terminal_text(ServerState& state, std::string_view text,
   for (const records::CommandReceipt& receipt : state.runner.notices) {
     applied.push_back(receipt_json(receipt));
   }
-  return Json{{"command", std::string(text)},
-              {"terminal", terminal_json(outcome)},
-              {"ticksAdvanced", ticks_advanced},
-              {"appliedResults", std::move(applied)},
-              {"status", colony_status_payload(state)}};
+  return json_object({{"command", std::string(text)},
+                      {"terminal", terminal_json(outcome)},
+                      {"ticksAdvanced", ticks_advanced},
+                      {"appliedResults", std::move(applied)},
+                      {"status", colony_status_payload(state)}});
 }
 
 // What a load keeps of an incomplete session (its named saves, its backend log, its clocks, time

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "json_object.h"
 #include "json_writer.h"
 
 namespace velmora::mcp {
 
 Json ToolResult::to_json() const {
-  Json result{{"content", Json::array({Json{{"text", text}, {"type", "text"}}})}};
+  Json result =
+      json_object({{"content", Json::array({json_object({{"text", text}, {"type", "text"}})})}});
   if (is_error) result["isError"] = true;
   return result;
 }

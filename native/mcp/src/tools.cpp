@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame_tools.h"
+#include "json_object.h"
 #include "scenario_tools.h"
 #include "session_tools.h"
 #include "tool_catalogue.h"
@@ -89,14 +90,14 @@ ToolResult call_entry(const ToolEntry& tool, ServerState& state, const Json& arg
 Json tool_descriptors() {
   Json out = Json::array();
   for (const ToolEntry& tool : TOOLS) {
-    out.push_back(Json{{"description", std::string(tool.description)},
-                       {"inputSchema", tool.input_schema()},
-                       {"name", std::string(tool.name)}});
+    out.push_back(json_object({{"description", std::string(tool.description)},
+                               {"inputSchema", tool.input_schema()},
+                               {"name", std::string(tool.name)}}));
   }
   return out;
 }
 
-Json tools_list_result() { return Json{{"tools", tool_descriptors()}}; }
+Json tools_list_result() { return json_object({{"tools", tool_descriptors()}}); }
 
 ToolResult call_tool(ServerState& state, const Json& params) {
   if (!params.is_object()) return tool_error("tools/call requires a string name");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "colony_status.h"
+#include "json_object.h"
 #include "session_tick.h"
 #include "tools.h"
 
@@ -34,7 +35,8 @@ ToolResult step_tool(ServerState& state, const Json& args) {
                      /*advance=*/true);
   }
   state.call_carried_out = true;
-  return tool_success(Json{{"status", colony_status_payload(state)}, {"ticksAdvanced", *ticks}});
+  return tool_success(
+      json_object({{"status", colony_status_payload(state)}, {"ticksAdvanced", *ticks}}));
 }
 
 ToolResult reset_tool(ServerState& state, const Json& args) {
