@@ -335,7 +335,6 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
     std::optional<Json> response;
     std::string problem;
     {
-      const LeaksPassedOver passed_over;
       fault.arm(nth);
       try {
         response = respond_to_line(state, input);

@@ -6,10 +6,6 @@
 #include <string>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "json_writer.h"
 #include "rpc.h"
 #include "server_state.h"
@@ -26,23 +22,6 @@ inline app::AutostartBackend quiet_autostart() {
 inline ServerState test_server_state(std::filesystem::path save_dir = {}) {
   return ServerState::start(std::move(save_dir), quiet_autostart());
 }
-
-// While alive, the leak checker passes over what is allocated. nlohmann's constructor of an object
-// from an initializer list leaks the object it was building when memory runs out inside it (a
-// few hundred bytes each time); a test that makes memory run out while a reply is built holds
-// one of these around the call.
-class LeaksPassedOver {
- public:
-#if defined(__SANITIZE_ADDRESS__)
-  LeaksPassedOver() { __lsan_disable(); }
-  ~LeaksPassedOver() { __lsan_enable(); }
-#else
-  LeaksPassedOver() {}
-  ~LeaksPassedOver() {}
-#endif
-  LeaksPassedOver(const LeaksPassedOver&) = delete;
-  LeaksPassedOver& operator=(const LeaksPassedOver&) = delete;
-};
 
 // The whole response line to one request line, or "" when none is written.
 inline std::string respond(ServerState& state, const std::string& line) {

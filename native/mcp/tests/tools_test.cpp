@@ -386,7 +386,6 @@ TEST(ReplyNotBuilt, TheCallStandsAndIsSaidToHaveRun) {
       (void)call(state, "save", R"({"name":"kept"})");
       std::optional<Json> response;
       {
-        const LeaksPassedOver passed_over;
         test::AllocationFault fault;
         fault.arm(nth);
         response = respond_to_line(state, InputLine{request, false});
