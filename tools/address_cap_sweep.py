@@ -40,12 +40,13 @@ import concurrent.futures
 import json
 import os
 import resource
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from mcp_pipe import McpPipe, ServerGone
 
 MIB = 1 << 20
 
@@ -55,54 +56,19 @@ INCOMPLETE = "the world was left incomplete"
 OUT_NAME = "capsweep-out"
 
 
-class ServerGone(Exception):
-    pass
-
-
-class Server:
+class Server(McpPipe):
     def __init__(self, binary, save_dir, stderr_path):
         self.stderr = open(stderr_path, "wb")
-        self.proc = subprocess.Popen(
+        super().__init__(subprocess.Popen(
             [binary, "--save-dir", save_dir],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=self.stderr,
-        )
-        self.next_id = 1
-        self.buffer = b""
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def _line(self, timeout):
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self.buffer:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError
-            ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if not ready:
-                raise TimeoutError
-            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
-            if not chunk:
-                raise ServerGone
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return line
+        ))
 
     def request(self, method, params=None, notify=False, timeout=120):
-        message = {"jsonrpc": "2.0", "method": method}
-        if params is not None:
-            message["params"] = params
-        if not notify:
-            message["id"] = self.next_id
-            self.next_id += 1
-        try:
-            self.proc.stdin.write((json.dumps(message) + "\n").encode())
-            self.proc.stdin.flush()
-        except (BrokenPipeError, ConnectionResetError):
-            raise ServerGone
-        return None if notify else self._line(timeout)
+        self.send(method, params, notify)
+        return None if notify else self.read_line(time.monotonic() + timeout)
 
     def handshake(self, timeout):
         self.request("initialize", {"protocolVersion": "2025-06-18"}, timeout=timeout)

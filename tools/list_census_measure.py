@@ -30,12 +30,13 @@ import concurrent.futures
 import json
 import os
 import resource
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from mcp_pipe import McpPipe
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 MB = 1_000_000
@@ -55,50 +56,23 @@ def peak_rss_bytes(pid):
     return 0
 
 
-class Server:
+class Server(McpPipe):
     def __init__(self, binary, save_dir, memory_bytes, deadline):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (memory_bytes, memory_bytes))
 
-        self.proc = subprocess.Popen(
+        super().__init__(subprocess.Popen(
             [binary, "--save-dir", save_dir],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
             preexec_fn=limit,
-        )
+        ))
         self.deadline = deadline
-        self.next_id = 1
-        self.buffer = b""
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def _line(self):
-        while b"\n" not in self.buffer:
-            left = self.deadline - time.monotonic()
-            if left <= 0:
-                raise TimeoutError
-            ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if not ready:
-                raise TimeoutError
-            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
-            if not chunk:
-                raise EOFError
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return line
 
     def request(self, method, params=None, notify=False):
-        message = {"jsonrpc": "2.0", "method": method}
-        if params is not None:
-            message["params"] = params
-        if not notify:
-            message["id"] = self.next_id
-            self.next_id += 1
-        self.proc.stdin.write((json.dumps(message) + "\n").encode())
-        self.proc.stdin.flush()
-        return None if notify else self._line()
+        self.send(method, params, notify)
+        return None if notify else self.read_line(self.deadline)
 
     def call(self, tool, arguments):
         """(cpu seconds, reply bytes, payload or None, is_error)."""
