@@ -1,7 +1,9 @@
 #include "save_envelope.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "encoding/compact_codec.h"
 #include "legacy_causal.h"
@@ -222,9 +224,38 @@ void read_value_map(CompactReader& r, std::map<uint32_t, V>& out) {
   read_map(r, out, [](CompactReader& rr, V& value) { sim::compact_read(rr, value); });
 }
 
+// Reads a replay log's first command as far as its setup's length: its fields as compact_read
+// reads them, and of the command only its kind and, for a setup, the setup's length.
+class LogHeadingReader {
+ public:
+  explicit LogHeadingReader(CompactReader& r) : r_(r) {}
+  template <class T>
+  void operator()(T& value) {
+    sim::compact_read(r_, value);
+  }
+  template <class T, class Form>
+  void operator()(T& value, const Form& form) {
+    sim::compact_read(r_, value, form);
+  }
+  void operator()(records::WorldCommand& command) {
+    const uint32_t kind = r_.read_variant_index(std::variant_size_v<decltype(command.form)>);
+    if (kind == static_cast<uint32_t>(records::WorldCommandKind::ReplayScenario)) {
+      setup_length_ = r_.read_length();
+    }
+  }
+  // The setup's length; 0 for any other command.
+  uint64_t setup_length() const { return setup_length_; }
+
+ private:
+  CompactReader& r_;
+  uint64_t setup_length_ = 0;
+};
+
 // Walks a record's field list as compact_read does, but a list kept within a bound (see
 // ChartListOf) has its count looked at first: past the bound, the read is refused there with
-// the text that says which list and what count, and no element is read.
+// the text that says which list and what count, and no element is read. So is a replay log whose
+// first command heads it as a setup does (sequence 0, the setup's origin) with a setup longer
+// than a setup may be.
 class BoundedListReader {
  public:
   BoundedListReader(CompactReader& r, std::string& refused) : r_(r), refused_(refused) {}
@@ -237,6 +268,9 @@ class BoundedListReader {
     if (r_.failed()) return;
     if constexpr (requires { count_refusal(form, uint64_t{}); }) {
       if (!count_within(form)) return;
+    }
+    if constexpr (std::is_same_v<Form, LoggedCommands>) {
+      if (!setup_within_bound()) return;
     }
     sim::compact_read(r_, value, form);
   }
@@ -254,6 +288,29 @@ class BoundedListReader {
       r_.fail(sim::EncodingError::DecodeRejected);
       return false;
     }
+    r_.rewind(start);
+    return true;
+  }
+
+  // Reads the log's count and its first command ahead, and goes back to the count unless the
+  // command is a setup heading the log and past its bound. A setup anywhere else is refused for
+  // its field as its length is read.
+  bool setup_within_bound() {
+    const size_t start = r_.position();
+    const CompactReader::Hold hold(r_, start);
+    if (r_.read_length() > 0) {
+      QueuedWorldCommand first;
+      LogHeadingReader heading(r_);
+      sim::CompactFields<QueuedWorldCommand>::visit(heading, first);
+      if (r_.failed()) return false;
+      if (first.sequence == 0 && first.origin == records::ORIGIN_SCENARIO_PROLOGUE &&
+          heading.setup_length() > SCENARIO_PAYLOAD_MAX) {
+        refused_ = replay_invalid_message(ReplayError{ReplayError::ScenarioTooLarge{}});
+        r_.fail(sim::EncodingError::DecodeRejected);
+        return false;
+      }
+    }
+    if (r_.failed()) return false;
     r_.rewind(start);
     return true;
   }

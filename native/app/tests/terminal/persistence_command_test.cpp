@@ -570,11 +570,14 @@ TEST_F(PersistenceTest, DamagedSaves) {
   const std::vector<uint8_t> nan_session_bytes = *nan_session->encode();
 
   // The replay log's prologue holding the most payload it may, its three-byte length then
-  // written by hand as `length` (every byte after it as it was).
-  const auto prologue_length = [&](std::array<uint8_t, 3> length) {
+  // written by hand as `length` (every byte after it as it was); with an origin other than the
+  // prologue's, the setup no longer heads the log.
+  const auto prologue_length = [&](std::array<uint8_t, 3> length,
+                                   uint8_t origin = records::ORIGIN_SCENARIO_PROLOGUE) {
     const std::vector<uint8_t> payload(SCENARIO_PAYLOAD_MAX, 0xA5);
     std::vector<uint8_t> bytes = rebuilt([&](NativeSaveEnvelope& e) {
       e.replay_log->commands.front().command.form = records::WorldCommand::ReplayScenario{payload};
+      e.replay_log->commands.front().origin = origin;
     });
     const uint8_t most[] = {0x80, 0x80, 0x04, 0xA5, 0xA5};  // 65,536, then the payload
     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(most), std::end(most));
@@ -624,10 +627,13 @@ TEST_F(PersistenceTest, DamagedSaves) {
        }),
        "saved replay is invalid: InvalidScenarioPrologue", "the save data could not be read"},
       // A prologue one byte past its bound, and one of two million bytes where far fewer follow:
-      // both refused at the length, before any room is taken for them.
-      {"prologue of 65,537", prologue_length({0x81, 0x80, 0x04}), PAST_BOUND,
-       "the save data could not be read"},
-      {"prologue of 2,097,151", prologue_length({0xFF, 0xFF, 0x7F}), PAST_BOUND,
+      // both refused at the length, before any room is taken for them. A setup that does not
+      // head the log is refused for its field.
+      {"prologue of 65,537", prologue_length({0x81, 0x80, 0x04}),
+       "saved replay is invalid: ScenarioTooLarge", "the save data could not be read"},
+      {"prologue of 2,097,151", prologue_length({0xFF, 0xFF, 0x7F}),
+       "saved replay is invalid: ScenarioTooLarge", "the save data could not be read"},
+      {"setup of 65,537 from the terminal", prologue_length({0x81, 0x80, 0x04}, 0), PAST_BOUND,
        "the save data could not be read"},
       {"1,000,001 replay commands", replay_count(REPLAY_SCHEMA, REPLAY_COMMANDS_MAX + 1),
        "saved replay is invalid: TooManyCommands", "the save data could not be read"},
