@@ -635,6 +635,10 @@ TEST_F(PersistenceTest, DamagedSaves) {
        "saved replay is invalid: ScenarioTooLarge", "the save data could not be read"},
       {"setup of 65,537 from the terminal", prologue_length({0x81, 0x80, 0x04}, 0), PAST_BOUND,
        "the save data could not be read"},
+      // Within the bound, but the body ends where the first command should start: refused,
+      // whichever layout's reading of it is logged.
+      {"5 replay commands, none written", replay_count(REPLAY_SCHEMA, 5), "",
+       "the save data could not be read"},
       {"1,000,001 replay commands", replay_count(REPLAY_SCHEMA, REPLAY_COMMANDS_MAX + 1),
        "saved replay is invalid: TooManyCommands", "the save data could not be read"},
       {"1,000,001 replay commands of schema 2", replay_count(2, REPLAY_COMMANDS_MAX + 1),
