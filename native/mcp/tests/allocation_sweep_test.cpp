@@ -1,14 +1,23 @@
 // Memory running out at every point of one request of each kind that takes memory: the request
-// is run again and again from the same world, its nth allocation failed for every n in turn. Each
-// time the server answers; an answer is an error or the truth; and the world it leaves is the one
-// it had or, after a change that stopped midway, one that refuses every read and change until a
-// load, a new scenario or a reset replaces it.
+// is run again and again from the same world, its nth allocation failed for every n in turn, each
+// run in a process forked from the one that holds that world. Each time the server answers; an
+// answer is an error or the truth; and the world it leaves is the one it had or, after a change
+// that stopped midway, one that refuses every read and change until a load, a new scenario or a
+// reset replaces it.
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +29,7 @@
 #include "clocks.h"
 #include "long_tests.h"
 #include "server_fixture.h"
+#include "session_tick.h"
 #include "support/allocation_counter.h"
 #include "tools.h"
 
@@ -117,7 +127,7 @@ struct SweptRequest {
   Failed failed;
   // At most this many faults in the normal build and in the sanitizer build: a request with more
   // allocations than that fails every stride-th one and its last. Each bound is set from the
-  // time one run of the request and its restore takes.
+  // time one run of the request takes.
   size_t faults_full;
   size_t faults_short;
 };
@@ -205,25 +215,18 @@ class SweepWorlds {
     ASSERT_EQ(answer_to(state, "save", R"({"name":"running"})").kind, Answer::Kind::Success);
 
     // A loaded store keeps its newest records out of the archive and archives again once they
-    // pass a bound: the tick at which that happens is found a stretch of ticks at a time, then
-    // one tick at a time from the start of the stretch.
-    for (const uint64_t stretch : {uint64_t{32}, uint64_t{1}}) {
-      restore(state, Start::Fixture);
-      const causality::CausalStore& loaded = state.runner.causal.active_store;
-      const uint64_t archived = loaded.archived_count();
-      ASSERT_GT(archived, 0u);
-      if (edge_ticks > 0) {
-        ASSERT_EQ(answer_to(state, "step", json_text(Json{{"ticks", edge_ticks}})).kind,
-                  Answer::Kind::Success);
-      }
-      while (loaded.archived_count() == archived) {
-        ASSERT_EQ(answer_to(state, "step", json_text(Json{{"ticks", stretch}})).kind,
-                  Answer::Kind::Success);
-        edge_ticks += stretch;
-        ASSERT_LT(edge_ticks, 10'000u) << "the loaded store never archives";
-      }
-      edge_ticks -= stretch;
+    // pass a bound: the tick at which that happens is found one tick at a time, each as a step
+    // of many ticks runs it, without the reply of a step call for each.
+    restore(state, Start::Fixture);
+    const causality::CausalStore& loaded = state.runner.causal.active_store;
+    const uint64_t archived = loaded.archived_count();
+    ASSERT_GT(archived, 0u);
+    while (loaded.archived_count() == archived) {
+      app::tick_active(state.runner, /*full_frame=*/false, /*ignore_rate=*/false,
+                       /*advance=*/true);
+      ASSERT_LT(++edge_ticks, 10'000u) << "the loaded store never archives";
     }
+    --edge_ticks;
 
     restore(state, Start::Fixture);
     const causality::CausalStore& store_loaded = state.runner.causal.active_store;
@@ -264,8 +267,7 @@ std::string request_args(const SweptRequest& request) {
 }
 
 const SweptRequest SWEPT_REQUESTS[] = {
-    // Its restore steps to the archiving tick, some 25 s a run under the sanitizers.
-    {"step", Start::ArchiveEdge, "step", R"({"ticks":1})", Failed::AsBeforeOrGivenUp, 600, 8},
+    {"step", Start::ArchiveEdge, "step", R"({"ticks":1})", Failed::AsBeforeOrGivenUp, 600, 30},
     {"load", Start::Running, "load", R"({"name":"fixture"})", Failed::AsBefore, 300, 30},
     {"save", Start::Fixture, "save", R"({"name":"copy"})", Failed::AsBefore, 600, 60},
     {"run_command", Start::Fixture, "run_command", R"({"command":"food 10,12","ticks":1})",
@@ -277,12 +279,126 @@ const SweptRequest SWEPT_REQUESTS[] = {
     {"snapshot", Start::Fixture, "snapshot", R"({"max_ants":64})", Failed::AsBefore, 3000, 300},
 };
 
+// How a run in a child process ended: what it wrote, or how it ended when it did not exit whole.
+struct ChildEnd {
+  std::string output;
+  std::string failure;  // empty when the child exited of itself, status 0
+};
+
+// Runs `work` in a child process forked from this one, so that each run starts from this
+// process's world exactly, allocations and all, and nothing it leaves reaches the next run. What
+// `work` returns comes back through a pipe. Under the leak checker the child looks for memory
+// lost since the fork before it exits.
+template <class Work>
+ChildEnd run_in_child(Work&& work) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {{}, "no pipe for the child"};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    return {{}, "no child process"};
+  }
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    int status = 0;
+    std::string output;
+    try {
+      output = work();
+    } catch (...) {
+      status = 2;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    if (status == 0 && __lsan_do_recoverable_leak_check() != 0) status = 3;
+#endif
+    for (size_t written = 0; status == 0 && written < output.size();) {
+      const ssize_t n = ::write(pipe_ends[1], output.data() + written, output.size() - written);
+      if (n <= 0) status = 4;
+      written += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    // Neither the test framework's end nor the destructors of this process's statics (the saves'
+    // folder among them) belong to the child.
+    ::_exit(status);
+  }
+  ::close(pipe_ends[1]);
+  ChildEnd end;
+  char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    end.output.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    end.failure = "the process ended by signal " + std::to_string(WTERMSIG(status));
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.failure = code == 2   ? "an exception escaped the run"
+                  : code == 3 ? "memory was lost (the leak checker's report is above)"
+                              : "the run ended with status " + std::to_string(code);
+  }
+  return end;
+}
+
 // What one run of the request without a fault answered and left.
 struct Reference {
   size_t allocations = 0;
   std::string text;
   std::string status_after;
 };
+
+// The request with its nth allocation failed, in a world the run may spoil: what went wrong with
+// the answer or with the world it leaves, or "" when nothing did.
+std::string faulted_run(ServerState& state, const InputLine& input, size_t nth,
+                        const SweptRequest& request, const Reference& reference,
+                        const std::string& status_before) {
+  std::optional<Json> response;
+  {
+    test::AllocationFault fault;
+    fault.arm(nth);
+    try {
+      response = respond_to_line(state, input);
+    } catch (...) {
+      return "an exception escaped respond_to_line";
+    }
+  }
+  if (!response) return "no response";
+  const Answer answer = read_answer(*response);
+  const Answer status = answer_to(state, "colony_status");
+  if (answer.kind == Answer::Kind::Success) {
+    if (answer.text != reference.text && answer.text != REPLY_NOT_BUILT) {
+      return "a success that differs from the faultless reply: " + answer.text;
+    }
+    if (status.text != reference.status_after) {
+      return "a success whose world differs from the faultless run's: " + status.text;
+    }
+    return "";
+  }
+  if (answer.kind == Answer::Kind::RpcError && answer.text != OUT_OF_MEMORY) {
+    return "an internal error other than memory running out: " + answer.text;
+  }
+  if (status.kind == Answer::Kind::Success && status.text == status_before) return "";
+  if (request.failed == Failed::AsBefore || status.kind != Answer::Kind::ToolError ||
+      !status.text.starts_with(INCOMPLETE)) {
+    return "a failure (" + answer.text +
+           ") that left colony_status answering: " + status.text.substr(0, 300);
+  }
+  const Answer step = answer_to(state, "step", R"({"ticks":1})");
+  const Answer reset = answer_to(state, "reset", json_text(Json{{"seed", RESET_SEED}}));
+  const Answer after_reset = answer_to(state, "colony_status");
+  if (step.kind != Answer::Kind::ToolError || !step.text.starts_with(INCOMPLETE)) {
+    return "an incomplete world that still steps: " + step.text.substr(0, 300);
+  }
+  if (reset.kind != Answer::Kind::Success || after_reset.kind != Answer::Kind::Success) {
+    return "an incomplete world that a reset did not replace: " + reset.text + " / " +
+           after_reset.text.substr(0, 300);
+  }
+  return "";
+}
 
 class AllocationSweep : public testing::TestWithParam<SweptRequest> {};
 
@@ -291,26 +407,34 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
   const SweepWorlds& worlds = SweepWorlds::get();
   ASSERT_FALSE(HasFatalFailure());
   const std::string line = tool_line(request.tool, request_args(request));
+  const InputLine input{line, false};
   ServerState state = test_server_state(worlds.save_dir());
-  test::AllocationFault fault;
-
   worlds.restore(state, request.start);
   ASSERT_FALSE(HasFatalFailure());
   const std::string status_before = answer_to(state, "colony_status").text;
-  Reference reference;
   const uint64_t archived_before = state.runner.causal.active_store.archived_count();
-  const InputLine input{line, false};
-  fault.arm(0);
-  const std::optional<Json> faultless = respond_to_line(state, input);
-  reference.allocations = fault.requests();
-  ASSERT_TRUE(faultless);
-  const Answer expected = read_answer(*faultless);
+
+  // The faultless run, in a child too, so that it and every faulted run start from one world.
+  const ChildEnd faultless = run_in_child([&] {
+    test::AllocationFault fault;
+    const std::optional<Json> response = respond_to_line(state, input);
+    const size_t allocations = fault.requests();
+    if (!response) return std::string();
+    return Json{{"allocations", allocations},
+                {"response", *response},
+                {"status_after", answer_to(state, "colony_status").text},
+                {"archived", state.runner.causal.active_store.archived_count()}}
+        .dump();
+  });
+  ASSERT_EQ(faultless.failure, "");
+  ASSERT_FALSE(faultless.output.empty()) << "no response";
+  const Json ran = Json::parse(faultless.output);
+  const Answer expected = read_answer(ran["response"]);
   ASSERT_EQ(expected.kind, Answer::Kind::Success) << expected.text;
-  reference.text = expected.text;
-  reference.status_after = answer_to(state, "colony_status").text;
+  const Reference reference{ran["allocations"].get<size_t>(), expected.text,
+                            ran["status_after"].get<std::string>()};
   if (request.start == Start::ArchiveEdge) {
-    ASSERT_GT(state.runner.causal.active_store.archived_count(), archived_before)
-        << "the step archived nothing";
+    ASSERT_GT(ran["archived"].get<uint64_t>(), archived_before) << "the step archived nothing";
   }
 
   const size_t budget =
@@ -321,57 +445,12 @@ TEST_P(AllocationSweep, EveryAllocationFailedInTurnLeavesTheServerAnswering) {
   RecordProperty("stride", std::to_string(stride));
   std::vector<size_t> failing;
   std::string described;
-  bool as_before = false;  // whether the state still holds the start's world untouched
   for (size_t nth = 1; nth <= reference.allocations;
        nth = nth == reference.allocations ? nth + 1
                                           : std::min(nth + stride, reference.allocations)) {
-    if (!as_before) {
-      worlds.restore(state, request.start);
-      ASSERT_FALSE(HasFatalFailure()) << request.what << " n=" << nth;
-      ASSERT_EQ(answer_to(state, "colony_status").text, status_before)
-          << request.what << " n=" << nth << ": the start's world did not come back";
-    }
-    as_before = false;
-    std::optional<Json> response;
-    std::string problem;
-    {
-      fault.arm(nth);
-      try {
-        response = respond_to_line(state, input);
-      } catch (...) {
-        problem = "an exception escaped respond_to_line";
-      }
-      fault.arm(0);
-    }
-    if (problem.empty() && !response) problem = "no response";
-    const Answer answer = problem.empty() ? read_answer(*response) : Answer{};
-    const Answer status = answer_to(state, "colony_status");
-    if (!problem.empty()) {
-    } else if (answer.kind == Answer::Kind::Success) {
-      if (answer.text != reference.text && answer.text != REPLY_NOT_BUILT) {
-        problem = "a success that differs from the faultless reply: " + answer.text;
-      } else if (status.text != reference.status_after) {
-        problem = "a success whose world differs from the faultless run's: " + status.text;
-      }
-    } else if (answer.kind == Answer::Kind::RpcError && answer.text != OUT_OF_MEMORY) {
-      problem = "an internal error other than memory running out: " + answer.text;
-    } else if (status.kind == Answer::Kind::Success && status.text == status_before) {
-      as_before = true;
-    } else if (request.failed == Failed::AsBefore || status.kind != Answer::Kind::ToolError ||
-               !status.text.starts_with(INCOMPLETE)) {
-      problem = "a failure (" + answer.text +
-                ") that left colony_status answering: " + status.text.substr(0, 300);
-    } else {
-      const Answer step = answer_to(state, "step", R"({"ticks":1})");
-      const Answer reset = answer_to(state, "reset", json_text(Json{{"seed", RESET_SEED}}));
-      const Answer after_reset = answer_to(state, "colony_status");
-      if (step.kind != Answer::Kind::ToolError || !step.text.starts_with(INCOMPLETE)) {
-        problem = "an incomplete world that still steps: " + step.text.substr(0, 300);
-      } else if (reset.kind != Answer::Kind::Success || after_reset.kind != Answer::Kind::Success) {
-        problem = "an incomplete world that a reset did not replace: " + reset.text + " / " +
-                  after_reset.text.substr(0, 300);
-      }
-    }
+    const ChildEnd end = run_in_child(
+        [&] { return faulted_run(state, input, nth, request, reference, status_before); });
+    const std::string problem = end.failure.empty() ? end.output : end.failure;
     if (!problem.empty()) {
       failing.push_back(nth);
       if (failing.size() <= DESCRIBED_FAILURES) {
