@@ -24,8 +24,8 @@ void write_le(std::vector<uint8_t>& out, size_t at, uint64_t v, size_t width) {
 CraftedBody::CraftedBody(causality::Deflater deflater)
     : deflater_(std::move(deflater)), file_(CONTAINER_HEADER_BYTES, 0) {}
 
-Result<CraftedBody, std::string> CraftedBody::open() {
-  auto deflater = causality::Deflater::open(CRAFTED_DEFLATE_LEVEL);
+Result<CraftedBody, std::string> CraftedBody::open(int level) {
+  auto deflater = causality::Deflater::open(level);
   if (!deflater) return Fail{std::string(causality::describe(deflater.error()))};
   return CraftedBody(std::move(*deflater));
 }

@@ -19,10 +19,13 @@ namespace velmora::app::test {
 
 // The level a hostile save is written at: runs of one short pattern come out near 1,000:1.
 inline constexpr int CRAFTED_DEFLATE_LEVEL = 9;
+// The level of a save whose lists are short, where the file's size is no concern: it writes
+// about five times faster, and a load reads every level alike.
+inline constexpr int CRAFTED_FAST_DEFLATE_LEVEL = 1;
 
 class CraftedBody {
  public:
-  static Result<CraftedBody, std::string> open();
+  static Result<CraftedBody, std::string> open(int level = CRAFTED_DEFLATE_LEVEL);
 
   // Small pieces of the envelope are written here; settle() passes them on once they pass a
   // chunk, so the writer never holds more than about one.

@@ -1317,8 +1317,9 @@ const CensusCase* ListCensus::find(std::string_view name) const {
   return nullptr;
 }
 
-Result<CraftedSave, std::string> ListCensus::craft(const CensusCase& c, uint64_t count) const {
-  auto body = CraftedBody::open();
+Result<CraftedSave, std::string> ListCensus::craft(const CensusCase& c, uint64_t count,
+                                                   int level) const {
+  auto body = CraftedBody::open(level);
   if (!body) return Fail{c.name + ": " + body.error()};
   WalkState state;
   state.target = Target{c.site, c.shape, count};

@@ -68,8 +68,10 @@ class ListCensus {
   // "<path>: <type>": none, or a list may hide in one.
   const std::vector<std::string>& unclassified() const;
 
-  // The base save with the case's list holding `count` elements of its shape.
-  Result<CraftedSave, std::string> craft(const CensusCase& c, uint64_t count) const;
+  // The base save with the case's list holding `count` elements of its shape, deflated at
+  // `level`.
+  Result<CraftedSave, std::string> craft(const CensusCase& c, uint64_t count,
+                                         int level = CRAFTED_DEFLATE_LEVEL) const;
   // The base envelope as the walk writes it with no list changed.
   std::vector<uint8_t> rewrite_base() const;
 

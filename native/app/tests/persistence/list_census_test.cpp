@@ -146,7 +146,7 @@ TEST_P(ListCensusLoad, RefusesOrServesTheSession) {
     SCOPED_TRACE(c.name);
     if (i % CASE_STRIDE != GetParam() % CASE_STRIDE || known_failure(c.name) != nullptr) continue;
     const uint64_t count = census_test_count(census(), c);
-    auto save = census().craft(c, count);
+    auto save = census().craft(c, count, CRAFTED_FAST_DEFLATE_LEVEL);
     ASSERT_TRUE(save) << save.error();
     ASSERT_TRUE(write_file(folder / "census.velmora-save", save->file));
 
