@@ -10,6 +10,8 @@
 #include "ecosystem/construction.h"
 #include "ecosystem/ecosystem.h"
 #include "ecosystem/founding.h"
+#include "floor.h"
+#include "fnv1a.h"
 #include "snapshot/session_codec.h"
 #include "snapshot/snapshot_world.h"
 
@@ -77,13 +79,28 @@ void BM_DecodeFourDormantColonies(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFourDormantColonies)->Unit(benchmark::kMillisecond);
 
+// The session's part of the digest, beside its floor in the same run: FNV-1a over the session's
+// bytes already encoded, which any digest of them has to read.
 void BM_HashFourDormantColonies(benchmark::State& state) {
   const FullSite s = full_site();
+  const uint64_t world_hash = s.world.state_hash();
+  const std::vector<uint8_t> bytes = *s.session.encode();
   uint64_t digest = 0;
+  double subject_seconds = 0.0, floor_seconds = 0.0;
   for (auto _ : state) {
-    digest = ecosystem_state_hash(s.session, s.world);
-    benchmark::DoNotOptimize(digest);
+    subject_seconds += velmora::bench::seconds_of([&] {
+      digest = extend_state_hash(world_hash, s.session);
+      benchmark::DoNotOptimize(digest);
+    });
+    floor_seconds += velmora::bench::seconds_of([&] {
+      velmora::Fnv1a h(world_hash);
+      h.word(bytes.size());
+      h.bytes(bytes);
+      benchmark::DoNotOptimize(h.value());
+    });
   }
+  velmora::bench::report_floor(state, subject_seconds, floor_seconds);
+  state.counters["bytes"] = static_cast<double>(bytes.size());
   state.SetLabel("digest " + std::to_string(digest));
 }
 BENCHMARK(BM_HashFourDormantColonies)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "fatal.h"
 #include "fnv1a.h"
 #include "snapshot/compact_world.h"
 #include "snapshot/dormant_colony_record.h"
@@ -38,13 +39,64 @@ Colony deserialize_colony(CompactReader& r) {
   return c;
 }
 
+namespace {
+
+// The session's bytes in order. `after_colony` runs after each colony's record, where a writer
+// that passes its bytes on may do so.
+template <class AfterColony>
+void write_session(CompactWriter& w, const EcosystemSession& session, AfterColony after_colony) {
+  w.write_byte(session.marker);
+  w.write_length(session.dormant_colonies.size());
+  for (const Colony& colony : session.dormant_colonies) {
+    serialize_colonies(w, {&colony, 1});
+    after_colony();
+  }
+  w.write_unsigned(session.contact_count);
+}
+
+// A run of at least this many bytes goes to the digest from where it lies, never through the
+// writer's buffer.
+constexpr size_t DIGEST_RUN_BYTES = 4096;
+
+// Where the session's bytes go when only their digest is wanted: counted, and fed to the digest
+// when one is given. They run to tens of megabytes on a crowded site and are never held whole:
+// the writer holds at most one colony's short values between its long runs.
+class DigestSpill final : public ByteSpill {
+ public:
+  explicit DigestSpill(Fnv1a* digest) : digest_(digest) {}
+  DigestSpill(const DigestSpill&) = delete;
+  DigestSpill& operator=(const DigestSpill&) = delete;
+
+  void spill(std::span<const uint8_t> bytes) override {
+    length_ += bytes.size();
+    if (digest_ != nullptr) digest_->bytes(bytes);
+  }
+  uint64_t length() const { return length_; }
+
+ private:
+  Fnv1a* digest_;
+  uint64_t length_ = 0;
+};
+
+void spill_session(const EcosystemSession& session, DigestSpill& spill) {
+  CompactWriter w;
+  w.spill_long_runs(spill, DIGEST_RUN_BYTES);
+  const auto pass_on = [&] {
+    std::vector<uint8_t> held = std::move(w).take();
+    spill.spill(held);
+    w = CompactWriter(std::move(held));
+    w.spill_long_runs(spill, DIGEST_RUN_BYTES);
+  };
+  write_session(w, session, pass_on);
+  pass_on();
+}
+
+}  // namespace
+
 Result<std::vector<uint8_t>, std::string> EcosystemSession::encode() const {
   // Every sequence carries its count and the writer only grows, so nothing here can fail.
   CompactWriter w;
-  w.write_byte(marker);
-  w.write_length(dormant_colonies.size());
-  serialize_colonies(w, dormant_colonies);
-  w.write_unsigned(contact_count);
+  write_session(w, *this, [] {});
   return std::move(w).take();
 }
 
@@ -99,12 +151,14 @@ Result<EcosystemSession, std::string> EcosystemSession::decode(CompactReader& in
 }
 
 uint64_t extend_state_hash(uint64_t world_hash, const EcosystemSession& session) {
-  auto bytes = session.encode();
-  if (!bytes) fatal("ecosystem session state fits in memory");
-  // The world's digest goes on over the length, as eight little-endian bytes, and the bytes.
+  // The world's digest goes on over the length, as eight little-endian bytes, and the bytes: the
+  // session is written twice, once to count its bytes and once to feed them to the digest.
+  DigestSpill counted(nullptr);
+  spill_session(session, counted);
   Fnv1a h(world_hash);
-  h.word(bytes->size());
-  h.bytes(*bytes);
+  h.word(counted.length());
+  DigestSpill digested(&h);
+  spill_session(session, digested);
   return h.value();
 }
 

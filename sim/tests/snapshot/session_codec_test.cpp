@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fnv1a.h"
 #include "long_tests.h"
 #include "support/allocation_counter.h"
 #include "support/test_ecosystem.h"
@@ -296,6 +297,27 @@ TEST(EcosystemStateHash, ContinuesTheWorldDigest) {
   EXPECT_EQ(ecosystem_state_hash(built.session, built.world), digest);
   built.session.dormant_colonies[1].first_trail_tile.x ^= 1;
   EXPECT_NE(ecosystem_state_hash(built.session, built.world), digest);
+}
+
+// The digest is taken from the session's bytes as they are written, never held whole: it is the
+// digest of the encoding, and it is taken where no allocation may come near the encoding's size.
+TEST(EcosystemStateHash, IsTheDigestOfTheEncodingWithoutHoldingIt) {
+  constexpr size_t LARGEST_REQUEST = 256 * 1024;
+  const auto built = ticked_three_colonies();
+  const EcosystemSession empty;
+  for (const EcosystemSession* session : {&built.session, &empty}) {
+    const Bytes bytes = encode(*session);
+    Fnv1a expected(FNV1A_OFFSET);
+    expected.word(bytes.size());
+    expected.bytes(bytes);
+    uint64_t digest = 0;
+    {
+      velmora::test::AllocationLimit limit(LARGEST_REQUEST);
+      EXPECT_NO_THROW(digest = extend_state_hash(FNV1A_OFFSET, *session));
+    }
+    EXPECT_EQ(digest, expected.value()) << bytes.size() << " bytes";
+  }
+  EXPECT_GT(encode(built.session).size(), 8 * LARGEST_REQUEST);
 }
 
 TEST(EcosystemStateHash, SameRunTwiceSameDigest) {
