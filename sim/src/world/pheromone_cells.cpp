@@ -126,14 +126,25 @@ void PheromoneCells::become_sum_of(std::span<const PheromoneCells* const> grids)
 
 bool PheromoneCells::knowledge_holds() const {
   if (!(bound_ >= 0.0f)) return false;
+  // Row by row: the debug builds check every layer this way on every tick.
   const size_t n = cells_.size();
-  for (size_t i = 0; i < n; ++i) {
-    const size_t y = i / MAP_WIDTH;
-    const size_t x = i % MAP_WIDTH;
-    const bool in_run = y >= MAP_HEIGHT || (runs_[y].lo <= x && x < runs_[y].hi);
-    if (!in_run && !pheromone_cell_is_plus_zero(cells_[i])) return false;
+  for (size_t y = 0, start = 0; start < n; ++y, start += MAP_WIDTH) {
+    const float* row = cells_.data() + start;
+    const size_t width = std::min<size_t>(MAP_WIDTH, n - start);
+    // A row past the whole grid's may hold anything up to the bound.
+    const size_t hi = y < MAP_HEIGHT ? std::min<size_t>(runs_[y].hi, width) : width;
+    const size_t lo = y < MAP_HEIGHT ? std::min<size_t>(runs_[y].lo, hi) : 0;
+    for (size_t x = 0; x < lo; ++x) {
+      if (!pheromone_cell_is_plus_zero(row[x])) return false;
+    }
+    for (size_t x = lo; x < hi; ++x) {
+      if (row[x] > bound_) return false;
+    }
+    for (size_t x = hi; x < width; ++x) {
+      if (!pheromone_cell_is_plus_zero(row[x])) return false;
+    }
   }
-  return std::none_of(cells_.begin(), cells_.end(), [&](float v) { return v > bound_; });
+  return true;
 }
 
 }  // namespace velmora::sim
