@@ -844,6 +844,11 @@ class Walker {
       ++s_.silent;
       for (size_t i = added ? 0 : 1; i < items.size(); ++i) element(items[i], form);
       --s_.silent;
+    } else if constexpr (std::is_same_v<E, float> && std::is_same_v<EForm, PlainForm>) {
+      // The grids of every colony, most of a save's values, written as one run as the codec
+      // writes them: element by element they were most of a crafted save's time.
+      sim::compact_write(out_.w(), items);
+      out_.settle();
     } else {
       out_.w().write_length(items.size());
       ++s_.silent;
