@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "world/pheromone.h"
 
@@ -126,7 +127,12 @@ void PheromoneCells::become_sum_of(std::span<const PheromoneCells* const> grids)
 
 bool PheromoneCells::knowledge_holds() const {
   if (!(bound_ >= 0.0f)) return false;
-  // Row by row: the debug builds check every layer this way on every tick.
+  // +0.0 is the float whose bits are all zero, so a stretch of them compares equal to this row.
+  static constexpr std::array<float, MAP_WIDTH> PLUS_ZERO_ROW{};
+  const auto all_plus_zero = [](const float* cells, size_t n) {
+    return n == 0 || std::memcmp(cells, PLUS_ZERO_ROW.data(), n * sizeof(float)) == 0;
+  };
+  // Row by row, without a pass per cell: the debug builds check every layer on every tick.
   const size_t n = cells_.size();
   for (size_t y = 0, start = 0; start < n; ++y, start += MAP_WIDTH) {
     const float* row = cells_.data() + start;
@@ -134,15 +140,8 @@ bool PheromoneCells::knowledge_holds() const {
     // A row past the whole grid's may hold anything up to the bound.
     const size_t hi = y < MAP_HEIGHT ? std::min<size_t>(runs_[y].hi, width) : width;
     const size_t lo = y < MAP_HEIGHT ? std::min<size_t>(runs_[y].lo, hi) : 0;
-    for (size_t x = 0; x < lo; ++x) {
-      if (!pheromone_cell_is_plus_zero(row[x])) return false;
-    }
-    for (size_t x = lo; x < hi; ++x) {
-      if (row[x] > bound_) return false;
-    }
-    for (size_t x = hi; x < width; ++x) {
-      if (!pheromone_cell_is_plus_zero(row[x])) return false;
-    }
+    if (!all_plus_zero(row, lo) || !all_plus_zero(row + hi, width - hi)) return false;
+    if (pheromone_cells_largest(row + lo, hi - lo) > bound_) return false;
   }
   return true;
 }
