@@ -333,6 +333,32 @@ class VectorBody {
   CompactWriter w_;
 };
 
+// What a walk writes to: every byte kept, only counted, or deflated as it comes. One walker serves
+// all three through this, so its many field instantiations are compiled once, not once a body.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual CompactWriter& w() = 0;
+  virtual void settle() = 0;
+  virtual void put(std::span<const uint8_t> bytes) = 0;
+  virtual void repeat(std::span<const uint8_t> pattern, uint64_t times) = 0;
+};
+
+template <class Body>
+class SinkInto final : public Sink {
+ public:
+  explicit SinkInto(Body& body) : body_(body) {}
+  CompactWriter& w() override { return body_.w(); }
+  void settle() override { body_.settle(); }
+  void put(std::span<const uint8_t> bytes) override { body_.put(bytes); }
+  void repeat(std::span<const uint8_t> pattern, uint64_t times) override {
+    body_.repeat(pattern, times);
+  }
+
+ private:
+  Body& body_;
+};
+
 // ---- varying an element ----
 
 // Sets the first free value of an element from i: a number not held to an enumeration's range
@@ -483,10 +509,9 @@ struct WalkState {
   const std::vector<ListSite>& sites() const { return found ? *found : parts->sites; }
 };
 
-template <class Body>
 class Walker {
  public:
-  Walker(Body& out, WalkState& s) : out_(out), s_(s) {}
+  Walker(Sink& out, WalkState& s) : out_(out), s_(s) {}
 
   template <class T>
   void operator()(T& f) {
@@ -631,7 +656,8 @@ class Walker {
     probe.unclassified = nullptr;
     probe.next_site = 0;
     CountingBody nowhere;
-    Walker<CountingBody> counter(nowhere, probe);
+    SinkInto sink(nowhere);
+    Walker counter(sink, probe);
     T copy = v;
     counter.value(copy, form);
     return inside.size();
@@ -715,7 +741,8 @@ class Walker {
     if (s_.found == nullptr) {
       WalkState copy = s_;
       CountingBody counted;
-      Walker<CountingBody> counter(counted, copy);
+      SinkInto sink(counted);
+      Walker counter(sink, copy);
       write(counter);
       out_.w().write_length(counted.size());
     } else {
@@ -750,7 +777,8 @@ class Walker {
         WalkState quiet = s_;
         quiet.found = nullptr;
         quiet.silent = 1;
-        Walker<VectorBody> w(one, quiet);
+        SinkInto sink(one);
+        Walker w(sink, quiet);
         E copy = model;
         w.element(copy, form);
         site.element_bytes = one.size();
@@ -868,7 +896,8 @@ class Walker {
     if (t.shape == ListShape::Copies) {
       VectorBody one;
       WalkState quiet = s_;
-      Walker<VectorBody> w(one, quiet);
+      SinkInto sink(one);
+      Walker w(sink, quiet);
       E copy = model;
       w.element(copy, form);
       out_.repeat(std::move(one).take(), t.count);
@@ -1036,11 +1065,8 @@ class Walker {
     });
   }
 
-  Body& out_;
+  Sink& out_;
   WalkState& s_;
-
-  template <class B>
-  friend class Walker;
 };
 
 // ---- names ----
@@ -1267,7 +1293,8 @@ std::vector<bool> chain_of(const std::vector<ListSite>& sites, size_t target) {
 template <class Body>
 void walk_envelope_parts(const ListCensus::Parts& parts, WalkState& state, Body& out) {
   state.parts = &parts;
-  Walker<Body> w(out, state);
+  SinkInto sink(out);
+  Walker w(sink, state);
   w.walk_record(const_cast<EnvelopeParts&>(parts.envelope));
 }
 
