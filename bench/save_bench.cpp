@@ -108,8 +108,8 @@ void BM_DecodeNativeSave(benchmark::State& state) {
 BENCHMARK(BM_DecodeNativeSave)->Unit(benchmark::kMillisecond);
 
 // A save of a few megabytes whose envelope inflates to the whole 1 GiB allowed: a world
-// snapshot of zeros, which no load accepts. The zeros come from calloc and are only read, so
-// building it maps no memory.
+// snapshot of zeros, which no load accepts. The zeros come from calloc and are only read while
+// the save is written, and are given back when it is.
 std::vector<uint8_t> inflating_save_bytes() {
   constexpr size_t SNAPSHOT_ZEROS = (size_t{1} << 30) - 4096;
   const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
@@ -136,9 +136,8 @@ void BM_RefuseInflatingSave(benchmark::State& state) {
   double subject_seconds = 0.0, floor_seconds = 0.0;
   for (auto _ : state) {
     const velmora::bench::HeapPeak heap;
-    subject_seconds += velmora::bench::seconds_of([&] {
-      refused = !velmora::app::decode_save(bytes);
-    });
+    subject_seconds +=
+        velmora::bench::seconds_of([&] { refused = !velmora::app::decode_save(bytes); });
     peak = std::max(peak, heap.bytes());
     state.PauseTiming();
     floor_seconds += velmora::bench::seconds_of([&] {

@@ -699,8 +699,10 @@ TEST_F(PersistenceTest, ASmallSaveThatInflatesHugeIsRefusedHoldingItOnce) {
   const size_t inflated =
       velmora::test::long_test_size<size_t>(ENVELOPE_BYTES_MAX, ENVELOPE_BYTES_MAX / 16);
   const size_t zeros_size = inflated - 4096;
-  // calloc's zeros are only read while the save is written, so they take no memory.
-  const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
+  // calloc's zeros are only read while the save is written. Some kernels still map a page of
+  // their own for each page read, so the zeros are given back before the load: the budget weighs
+  // what the process holds, and this load is weighed beside the default world alone.
+  std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
       static_cast<uint8_t*>(std::calloc(zeros_size, 1)), &std::free);
   ASSERT_TRUE(zeros);
   const std::vector<uint8_t> notebook_bytes = terminal_ui::Notebook{}.encode();
@@ -711,6 +713,7 @@ TEST_F(PersistenceTest, ASmallSaveThatInflatesHugeIsRefusedHoldingItOnce) {
       encode_native_save([&](ByteSink& sink) { return encode_native_envelope(source, sink); });
   ASSERT_TRUE(container) << container.error();
   EXPECT_LT(container->size(), inflated / 128);  // a few megabytes for the whole gigabyte
+  zeros.reset();
 
   Runner r = default_runner();
   r.save_cache["huge"] = std::move(*container);
